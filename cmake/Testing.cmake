@@ -1,0 +1,20 @@
+# tw_add_test(NAME name SOURCES ... LIBS ... [GUI])
+# One GoogleTest executable per library. GUI tests get a QApplication on the
+# offscreen platform; the others a QCoreApplication. Both get private XDG folders.
+function(tw_add_test)
+  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  if(T_GUI)
+    target_link_libraries(${T_NAME} PRIVATE tw_testmain_gui)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE tw_testmain_core)
+  endif()
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tw::warnings GTest::gtest GTest::gmock)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+endfunction()

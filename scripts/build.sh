@@ -5,7 +5,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1; shift
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=1
-jobs=$(nproc)
+jobs=${TW_JOBS:-$(nproc)}
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
 else

@@ -1,0 +1,174 @@
+#include "Regions.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace tw {
+
+namespace {
+
+std::int32_t clampCoordinate(std::int32_t v) noexcept
+{
+    return std::clamp(v, -kRegionCoordinateLimit, kRegionCoordinateLimit);
+}
+
+// Pairwise unions up a balanced tree: each rectangle takes part in log2(n) unions of
+// regions of similar size, instead of n unions into one ever-growing region.
+QRegion balancedUnion(std::vector<QRegion> level)
+{
+    if (level.empty())
+        return {};
+    while (level.size() > 1) {
+        std::size_t out = 0;
+        for (std::size_t i = 0; i + 1 < level.size(); i += 2)
+            level[out++] = level[i].united(level[i + 1]);
+        if (level.size() % 2 == 1)
+            level[out++] = std::move(level.back());
+        level.resize(out);
+    }
+    return std::move(level.front());
+}
+
+} // namespace
+
+ExclusiveRect normalized(ExclusiveRect rect) noexcept
+{
+    if (rect.left > rect.right)
+        std::swap(rect.left, rect.right);
+    if (rect.top > rect.bottom)
+        std::swap(rect.top, rect.bottom);
+    return rect;
+}
+
+QRect toQRect(const ExclusiveRect &rect) noexcept
+{
+    const std::int32_t l = clampCoordinate(rect.left);
+    const std::int32_t t = clampCoordinate(rect.top);
+    const std::int32_t r = clampCoordinate(rect.right);
+    const std::int32_t b = clampCoordinate(rect.bottom);
+    if (r <= l || b <= t)
+        return {};
+    return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+}
+
+ExclusiveRect toExclusiveRect(const QRect &rect) noexcept
+{
+    if (rect.isEmpty())
+        return {rect.left(), rect.top(), rect.left(), rect.top()};
+    // QRect's right() is inclusive; +1 cannot overflow for a non-empty rectangle
+    // whose right edge came from a coordinate below INT_MAX.
+    return {rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1};
+}
+
+bool isBanded(std::span<const QRect> rects) noexcept
+{
+    std::size_t prev = 0, prevEnd = 0; // the previous band [prev, prevEnd), none at first
+    std::size_t band = 0;
+    while (band < rects.size()) {
+        const QRect &first = rects[band];
+        if (first.isEmpty())
+            return false;
+        std::size_t end = band + 1;
+        for (; end < rects.size() && rects[end].top() == first.top(); ++end) {
+            const QRect &r = rects[end];
+            // Abutting rectangles would be one wider rectangle in canonical form.
+            if (r.isEmpty() || r.bottom() != first.bottom() || r.left() <= qint64(rects[end - 1].right()) + 1)
+                return false;
+        }
+        if (prevEnd > prev) {
+            const QRect &above = rects[prev];
+            if (first.top() <= above.bottom())
+                return false;
+            // A touching band with the same spans would have been merged into the one
+            // above by Qt, and equality with Qt-built regions would fail.
+            if (qint64(first.top()) == qint64(above.bottom()) + 1 && end - band == prevEnd - prev) {
+                bool same = true;
+                for (std::size_t k = 0; k < end - band && same; ++k)
+                    same = rects[prev + k].left() == rects[band + k].left()
+                        && rects[prev + k].right() == rects[band + k].right();
+                if (same)
+                    return false;
+            }
+        }
+        prev = band;
+        prevEnd = end;
+        band = end;
+    }
+    return true;
+}
+
+QRegion regionFromRects(std::span<const QRect> rects)
+{
+    if (rects.empty())
+        return {};
+    if (rects.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max()) && isBanded(rects)) {
+        QRegion region;
+        region.setRects(rects.data(), static_cast<int>(rects.size()));
+        return region;
+    }
+    // Sorting by top keeps the partners of each union close together, so the
+    // intermediate regions stay small bands instead of interleaving across the picture.
+    std::vector<QRect> sorted;
+    sorted.reserve(rects.size());
+    for (const QRect &r : rects)
+        if (!r.isEmpty())
+            sorted.push_back(r);
+    std::sort(sorted.begin(), sorted.end(), [](const QRect &x, const QRect &y) {
+        return x.top() != y.top() ? x.top() < y.top() : x.left() < y.left();
+    });
+    std::vector<QRegion> level;
+    level.reserve(sorted.size());
+    for (const QRect &r : sorted)
+        level.emplace_back(r);
+    return balancedUnion(std::move(level));
+}
+
+QRegion regionFromRects(std::span<const ExclusiveRect> rects)
+{
+    std::vector<QRect> converted;
+    converted.reserve(rects.size());
+    for (const ExclusiveRect &r : rects)
+        converted.push_back(toQRect(normalized(r)));
+    return regionFromRects(std::span<const QRect>(converted));
+}
+
+std::vector<ExclusiveRect> rectsFromRegion(const QRegion &region)
+{
+    std::vector<ExclusiveRect> out;
+    out.reserve(static_cast<std::size_t>(region.rectCount()));
+    for (const QRect &r : region)
+        out.push_back(toExclusiveRect(r));
+    return out;
+}
+
+void rasterizeRegion(const QRegion &region, const QRect &frame, std::uint8_t *mask,
+                     std::ptrdiff_t stride, std::uint8_t value)
+{
+    if (frame.isEmpty())
+        return;
+    for (const QRect &r : region) {
+        const QRect clipped = r.intersected(frame);
+        if (clipped.isEmpty())
+            continue;
+        const std::ptrdiff_t x0 = clipped.left() - frame.left();
+        const std::size_t n = static_cast<std::size_t>(clipped.width());
+        for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+            const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y - frame.top()) * stride;
+            std::memset(mask + row + x0, value, n);
+        }
+    }
+}
+
+std::vector<std::uint8_t> regionMask(const QRegion &region, int width, int height,
+                                     std::uint8_t value)
+{
+    if (width <= 0 || height <= 0)
+        return {};
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    rasterizeRegion(region, QRect(0, 0, width, height), mask.data(), width, value);
+    return mask;
+}
+
+} // namespace tw

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Exception.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+
+// Tabular data on the wire and in cache files: field definitions and rows, where a
+// field of type Dataset holds a whole packet per row (a nested detail table).
+// Deltas are packets whose rows carry a change status; a cell left unassigned in a
+// modified row is one the client did not change.
+//
+// Cells are QVariant: invalid = null, qint64 for Integer, bool, double, QString for
+// Text and Memo, QDateTime, QByteArray for Blob, TDataPacket for Dataset, and
+// TDataPacket::unassigned() in deltas only.
+namespace tw {
+
+enum class TFieldType : quint8 { Integer, Boolean, Float, Text, Memo, DateTime, Blob, Dataset };
+
+struct TPacketField
+{
+    QString name;
+    TFieldType type = TFieldType::Integer;
+    int size = 0; // characters for Text, 0 where it does not apply
+    bool key = false;
+
+    bool operator==(const TPacketField &) const = default;
+};
+
+enum class TRowStatus : quint8 { Unmodified, Inserted, Modified, Deleted };
+
+struct TPacketRow
+{
+    TRowStatus status = TRowStatus::Unmodified;
+    QVariantList cells;
+};
+
+class EPacketError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+class TDataPacket
+{
+public:
+    QList<TPacketField> fields;
+    QList<TPacketRow> rows;
+
+    // Index of the field, compared without regard to case as the databases do; -1 if absent.
+    int fieldIndex(const QString &name) const;
+    bool isDelta() const;
+
+    QByteArray toCbor() const;
+    // Throws EPacketError naming what is wrong; never trusts a count in the data.
+    static TDataPacket fromCbor(const QByteArray &bytes);
+
+    static QVariant unassigned();
+    static bool isUnassigned(const QVariant &cell);
+
+    bool operator==(const TDataPacket &other) const;
+
+    static constexpr int maxNesting = 16;
+};
+
+QString fieldTypeName(TFieldType type);
+
+} // namespace tw
+
+Q_DECLARE_METATYPE(tw::TDataPacket)

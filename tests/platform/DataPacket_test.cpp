@@ -1,0 +1,173 @@
+#include "DataPacket.h"
+
+#include <gtest/gtest.h>
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
+#include <QDateTime>
+
+namespace {
+
+using tw::EPacketError;
+using tw::TDataPacket;
+using tw::TFieldType;
+using tw::TPacketField;
+using tw::TPacketRow;
+using tw::TRowStatus;
+
+TDataPacket colours()
+{
+    TDataPacket p;
+    p.fields = {{QStringLiteral("ColorID"), TFieldType::Integer, 0, true},
+                {QStringLiteral("Name"), TFieldType::Text, 50, false}};
+    p.rows = {{TRowStatus::Unmodified, {qint64(7), QStringLiteral("Sienna")}},
+              {TRowStatus::Unmodified, {qint64(8), QVariant()}}};
+    return p;
+}
+
+TDataPacket everyType()
+{
+    TDataPacket p;
+    p.fields = {{QStringLiteral("ID"), TFieldType::Integer, 0, true},
+                {QStringLiteral("Flag"), TFieldType::Boolean, 0, false},
+                {QStringLiteral("Ratio"), TFieldType::Float, 0, false},
+                {QStringLiteral("Name"), TFieldType::Text, 50, false},
+                {QStringLiteral("Notes"), TFieldType::Memo, 0, false},
+                {QStringLiteral("When"), TFieldType::DateTime, 0, false},
+                {QStringLiteral("Picture"), TFieldType::Blob, 0, false},
+                {QStringLiteral("qryColors"), TFieldType::Dataset, 0, false}};
+    const QDateTime when(QDate(2024, 2, 29), QTime(23, 59, 58, 125), Qt::UTC);
+    p.rows = {{TRowStatus::Unmodified,
+               {qint64(-9007199254740993LL), true, 0.1, QStringLiteral("\u00c4rger \U0001F3A8"),
+                QStringLiteral("line\nline"), when, QByteArray("\0\xff", 2), QVariant::fromValue(colours())}},
+              {TRowStatus::Unmodified,
+               {qint64(2), false, QVariant(), QString(), QVariant(), QVariant(), QVariant(), QVariant()}}};
+    return p;
+}
+
+TEST(DataPacket, RoundTripsEveryTypeWithNestedDatasetsAndNulls)
+{
+    const TDataPacket p = everyType();
+    const TDataPacket back = TDataPacket::fromCbor(p.toCbor());
+    EXPECT_EQ(back, p);
+    EXPECT_FALSE(back.isDelta());
+    const TDataPacket nested = back.rows.at(0).cells.at(7).value<TDataPacket>();
+    EXPECT_EQ(nested.rows.at(0).cells.at(1).toString(), QStringLiteral("Sienna"));
+    EXPECT_TRUE(nested.rows.at(1).cells.at(1).isNull());
+    EXPECT_EQ(back.rows.at(0).cells.at(5).toDateTime().time().msec(), 125);
+}
+
+TEST(DataPacket, DeltaKeepsRowStatusAndUnassignedCells)
+{
+    TDataPacket d = colours();
+    d.rows = {{TRowStatus::Inserted, {qint64(9), QStringLiteral("Umber")}},
+              {TRowStatus::Modified, {qint64(7), TDataPacket::unassigned()}},
+              {TRowStatus::Deleted, {qint64(8), QVariant()}},
+              {TRowStatus::Unmodified, {qint64(1), QStringLiteral("kept")}}};
+    const TDataPacket back = TDataPacket::fromCbor(d.toCbor());
+    EXPECT_EQ(back, d);
+    EXPECT_TRUE(back.isDelta());
+    EXPECT_TRUE(TDataPacket::isUnassigned(back.rows.at(1).cells.at(1)));
+    EXPECT_FALSE(TDataPacket::isUnassigned(back.rows.at(2).cells.at(1)));
+}
+
+TEST(DataPacket, FieldLookupIgnoresCase)
+{
+    EXPECT_EQ(colours().fieldIndex(QStringLiteral("colorid")), 0);
+    EXPECT_EQ(colours().fieldIndex(QStringLiteral("Pwd")), -1);
+}
+
+QByteArray cbor(const QCborValue &v)
+{
+    return v.toCbor();
+}
+
+QCborArray field(const char *name, const char *type)
+{
+    return QCborArray{QString::fromLatin1(name), QString::fromLatin1(type), 0, false};
+}
+
+// Lists of arrays spelled out, since QCborArray{anArray} would copy instead of nest.
+QCborMap packet(std::initializer_list<QCborArray> fields, std::initializer_list<QCborArray> rows)
+{
+    QCborArray f;
+    for (const QCborArray &a : fields)
+        f.append(a);
+    QCborArray r;
+    for (const QCborArray &a : rows)
+        r.append(a);
+    QCborMap m;
+    m.insert(QStringLiteral("fields"), f);
+    m.insert(QStringLiteral("rows"), r);
+    return m;
+}
+
+QByteArray nestedTooDeep()
+{
+    QCborValue inner = packet({}, {});
+    for (int i = 0; i <= TDataPacket::maxNesting; ++i)
+        inner = packet({field("d", "Dataset")}, {QCborArray{inner}});
+    return cbor(inner);
+}
+
+struct BadCase
+{
+    const char *name;
+    QByteArray bytes;
+    const char *message;
+};
+
+TEST(DataPacket, RefusesMalformedInputWithAClearMessage)
+{
+    const QByteArray good = colours().toCbor();
+    QCborMap withStatus = packet({field("ID", "Integer")}, {QCborArray{1}, QCborArray{2}});
+    withStatus.insert(QStringLiteral("status"), QCborArray{1});
+    QCborMap unassignedDeleted = packet({field("ID", "Integer")}, {QCborArray{QCborValue(QCborSimpleType::Undefined)}});
+    unassignedDeleted.insert(QStringLiteral("status"), QCborArray{3});
+    const BadCase cases[] = {
+        {"empty", QByteArray(), "Malformed data packet: Unexpected end of input data (more bytes needed)"},
+        {"truncated", good.left(good.size() - 3), "Malformed data packet: Unexpected end of input data (more bytes needed)"},
+        {"trailing bytes", good + '\0', "Malformed data packet: bytes after the end of the packet"},
+        {"not a map", cbor(QCborArray{1, 2}), "Malformed data packet: a packet is not a map"},
+        {"no rows", cbor(QCborMap{{QStringLiteral("fields"), QCborArray{}}}),
+         "Malformed data packet: fields or rows missing"},
+        {"short field", cbor(packet({QCborArray{QStringLiteral("ID")}}, {})),
+         "Malformed data packet: a field definition is not [name, type, size, key]"},
+        {"unknown type", cbor(packet({field("ID", "Money")}, {})),
+         "Malformed data packet: field \"ID\" has the unknown type \"Money\""},
+        {"negative size", cbor(packet({QCborArray{QStringLiteral("N"), QStringLiteral("Text"), -1, false}}, {})),
+         "Malformed data packet: field \"N\" has the size -1"},
+        {"repeated field", cbor(packet({field("ID", "Integer"), field("id", "Text")}, {})),
+         "Malformed data packet: field name \"id\" is empty or repeated"},
+        {"short row", cbor(packet({field("ID", "Integer"), field("N", "Text")}, {QCborArray{1}})),
+         "Malformed data packet: row 0 does not have 2 cells"},
+        {"wrong cell type", cbor(packet({field("ID", "Integer")}, {QCborArray{QStringLiteral("1; drop")}})),
+         "Malformed data packet: a cell of field \"ID\" does not hold a value of type Integer"},
+        {"nested not a packet", cbor(packet({field("d", "Dataset")}, {QCborArray{5}})),
+         "Malformed data packet: a packet is not a map"},
+        {"status count", cbor(withStatus), "Malformed data packet: the status list does not match the rows"},
+        {"unassigned in a deleted row", cbor(unassignedDeleted),
+         "Malformed data packet: row 0 leaves a cell unassigned"},
+        {"too deep", nestedTooDeep(), "Malformed data packet: datasets nested deeper than 16 levels"},
+    };
+    for (const BadCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            TDataPacket::fromCbor(c.bytes);
+            ADD_FAILURE() << "accepted";
+        } catch (const EPacketError &e) {
+            EXPECT_EQ(e.message().toStdString(), c.message);
+        }
+    }
+}
+
+TEST(DataPacket, HugeDeclaredLengthIsRefusedWithoutAllocating)
+{
+    // A text string header claiming 2^62 bytes followed by nothing.
+    QByteArray bytes("\xa2\x66" "fields" "\x80\x64" "rows\x81\x81\x7b", 17);
+    bytes += QByteArray("\x40\x00\x00\x00\x00\x00\x00\x00", 8);
+    EXPECT_THROW(TDataPacket::fromCbor(bytes), EPacketError);
+}
+
+} // namespace

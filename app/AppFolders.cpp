@@ -1,0 +1,49 @@
+#include "AppFolders.h"
+
+#include "UserInterface.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+
+QString withSlash(const QString &path)
+{
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+} // namespace
+
+QString GetAppFolder()
+{
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QFileInfo installed(programDir + QStringLiteral("/../share/qorhuevant"));
+    if (installed.isDir())
+        return withSlash(installed.canonicalFilePath());
+    return withSlash(programDir);
+}
+
+QString GetWritableFolder()
+{
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(path);
+    return withSlash(path);
+}
+
+QString GetDefaultTutorialsPath()
+{
+    return GetAppFolder() + QStringLiteral("Tutorials/index.htm");
+}
+
+QString GetTutorialProgramPath()
+{
+    return GetAppFolder() + QStringLiteral("Tutorials/Primerun");
+}
+
+void RunTutorialProgram()
+{
+    userInterface().openUrl(QUrl::fromLocalFile(GetTutorialProgramPath()));
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The program's read-only data folder, with a trailing '/': the folder of the running
+// program in a build tree, <prefix>/share/qorhuevant when installed. Base of "Data/",
+// "Help/", "Tutorials/" and the built-in layouts.
+QString GetAppFolder();
+
+// The user's folder for everything the program writes (layouts, caches, the local
+// colour database), with a trailing '/'; created when missing.
+QString GetWritableFolder();
+
+QString GetDefaultTutorialsPath();
+QString GetTutorialProgramPath();
+// Opens the tutorial program with the desktop's handler; a failure is not reported.
+void RunTutorialProgram();

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The open dialog's filter in Qt's form ("Name (*.a *.b);;..."): every picture the
+// program can open first, then the image documents, then one entry per picture format
+// that QImageReader really reads here. Only the image documents when the reader knows
+// no format.
+QString GetOpenPictureFilter();
+
+// The readable extensions as the albums window and the open check list them
+// ("*.qor;*.png;...").
+QString GetKnownImageExtensions();
+
+// Lower-case extensions without the dot that QImageReader reads here, plus "qor".
+QStringList readablePictureSuffixes();

@@ -1,0 +1,145 @@
+#include "UserInterface.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+
+TUserInterface::~TUserInterface() = default;
+
+namespace {
+
+std::unique_ptr<TUserInterface> &installed()
+{
+    static std::unique_ptr<TUserInterface> ui;
+    return ui;
+}
+
+struct ButtonMap
+{
+    TMsgDlgBtn button;
+    QMessageBox::StandardButton qt;
+    int result;
+};
+
+constexpr ButtonMap kButtons[] = {
+    {TMsgDlgBtn::mbYes, QMessageBox::Yes, mrYes},
+    {TMsgDlgBtn::mbNo, QMessageBox::No, mrNo},
+    {TMsgDlgBtn::mbOK, QMessageBox::Ok, mrOk},
+    {TMsgDlgBtn::mbCancel, QMessageBox::Cancel, mrCancel},
+    {TMsgDlgBtn::mbAbort, QMessageBox::Abort, mrAbort},
+    {TMsgDlgBtn::mbRetry, QMessageBox::Retry, mrRetry},
+    {TMsgDlgBtn::mbIgnore, QMessageBox::Ignore, mrIgnore},
+    {TMsgDlgBtn::mbAll, QMessageBox::YesToAll, mrAll},
+    {TMsgDlgBtn::mbNoToAll, QMessageBox::NoToAll, mrNoToAll},
+    {TMsgDlgBtn::mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
+    {TMsgDlgBtn::mbHelp, QMessageBox::Help, mrNone},
+};
+
+QMessageBox::Icon iconOf(TMsgDlgType type)
+{
+    switch (type) {
+    case TMsgDlgType::mtWarning: return QMessageBox::Warning;
+    case TMsgDlgType::mtError: return QMessageBox::Critical;
+    case TMsgDlgType::mtInformation: return QMessageBox::Information;
+    case TMsgDlgType::mtConfirmation: return QMessageBox::Question;
+    case TMsgDlgType::mtCustom: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString captionOf(TMsgDlgType type)
+{
+    switch (type) {
+    case TMsgDlgType::mtWarning: return QStringLiteral("Warning");
+    case TMsgDlgType::mtError: return QStringLiteral("Error");
+    case TMsgDlgType::mtInformation: return QStringLiteral("Information");
+    case TMsgDlgType::mtConfirmation: return QStringLiteral("Confirm");
+    case TMsgDlgType::mtCustom: break;
+    }
+    return QApplication::applicationDisplayName();
+}
+
+} // namespace
+
+TUserInterface &userInterface()
+{
+    auto &ui = installed();
+    if (!ui)
+        ui = std::make_unique<TQtUserInterface>();
+    return *ui;
+}
+
+std::unique_ptr<TUserInterface> setUserInterface(std::unique_ptr<TUserInterface> ui)
+{
+    auto previous = std::move(installed());
+    installed() = std::move(ui);
+    return previous;
+}
+
+int TQtUserInterface::messageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    // The string table stores line breaks as "\n\r" (and a few as "\n\n\r").
+    QString shown = text;
+    shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    QMessageBox box(iconOf(type), captionOf(type), shown, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    for (const auto &b : kButtons) {
+        if (buttons.testFlag(b.button))
+            box.addButton(b.qt);
+    }
+    if (buttons == TMsgDlgButtons())
+        box.addButton(QMessageBox::Ok);
+    box.exec();
+    const auto clicked = box.standardButton(box.clickedButton());
+    for (const auto &b : kButtons) {
+        if (b.qt == clicked && buttons.testFlag(b.button))
+            return b.result;
+    }
+    // Closed with Escape or the title bar: the cancelling answer the set offers.
+    if (buttons.testFlag(TMsgDlgBtn::mbCancel))
+        return mrCancel;
+    if (buttons.testFlag(TMsgDlgBtn::mbNo))
+        return mrNo;
+    if (buttons.testFlag(TMsgDlgBtn::mbOK))
+        return mrOk;
+    return mrCancel;
+}
+
+QString TQtUserInterface::getOpenFileName(QWidget *parent, const QString &caption,
+                                          const QString &folder, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
+QString TQtUserInterface::getSaveFileName(QWidget *parent, const QString &caption,
+                                          const QString &path, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, path, filter);
+}
+
+QString TQtUserInterface::getExistingDirectory(QWidget *parent, const QString &caption,
+                                               const QString &folder)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, folder);
+}
+
+QString TQtUserInterface::startProgram(const QString &program, const QStringList &arguments,
+                                       const QString &workingFolder)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(workingFolder);
+    if (process.startDetached())
+        return {};
+    const QString reason = process.errorString();
+    return reason.isEmpty() ? QStringLiteral("The program could not be started.") : reason;
+}
+
+bool TQtUserInterface::openUrl(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}

@@ -1,0 +1,246 @@
+#include "AppFolders.h"
+#include "Exception.h"
+#include "ImageInformation.h"
+#include "MessageDlg.h"
+#include "MiscUtils.h"
+#include "PictureFilters.h"
+#include "ProductID.h"
+#include "StringTable.h"
+#include "TempHomeTest.h"
+#include "UserInterfaceRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QTreeWidgetItem>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+using tw::test::ScopedUserInterfaceRecorder;
+
+TEST(MessageDlg, GoesThroughTheServiceWithTextTypeAndButtons)
+{
+    ScopedUserInterfaceRecorder ui;
+    ui->answers = {mrNo, mrYes};
+    EXPECT_EQ(ShowMessageDlg(QStringLiteral("Save?"), TMsgDlgType::mtConfirmation,
+                             TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo | TMsgDlgBtn::mbCancel),
+              mrNo);
+    EXPECT_EQ(ShowMessageDlgRes(1023, TMsgDlgType::mtWarning, TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo), mrYes);
+    ASSERT_EQ(ui->messages.size(), 2u);
+    EXPECT_EQ(ui->messages[0].text, QStringLiteral("Save?"));
+    EXPECT_EQ(ui->messages[0].type, TMsgDlgType::mtConfirmation);
+    EXPECT_EQ(ui->messages[0].buttons, TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo | TMsgDlgBtn::mbCancel);
+    EXPECT_EQ(ui->messages[1].text, QStringLiteral("<not available>"));
+    EXPECT_EQ(ui->messages[1].type, TMsgDlgType::mtWarning);
+}
+
+TEST(MessageDlg, RecorderIsRemovedWithItsScope)
+{
+    TUserInterface *before = &userInterface();
+    {
+        ScopedUserInterfaceRecorder ui;
+        EXPECT_EQ(&userInterface(), &*ui);
+    }
+    EXPECT_EQ(&userInterface(), before);
+}
+
+TEST(MessageDlg, GuardShowsErrorsAndSwallowsAborts)
+{
+    ScopedUserInterfaceRecorder ui;
+    guarded([] { throw Exception(QStringLiteral("Invalid file format.")); });
+    guarded([] { throw EAbort(); });
+    guarded([] { throw std::runtime_error("disk full"); });
+    bool ran = false;
+    guarded([&] { ran = true; });
+    EXPECT_TRUE(ran);
+    ASSERT_EQ(ui->messages.size(), 2u);
+    EXPECT_EQ(ui->messages[0].text, QStringLiteral("Invalid file format."));
+    EXPECT_EQ(ui->messages[0].type, TMsgDlgType::mtError);
+    EXPECT_EQ(ui->messages[0].buttons, TMsgDlgButtons(TMsgDlgBtn::mbOK));
+    EXPECT_EQ(ui->messages[1].text, QStringLiteral("disk full"));
+}
+
+TEST(StringTable, HoldsExactTextsAndAnswersEmptyForUnknownIds)
+{
+    EXPECT_EQ(LoadStr(1023), QStringLiteral("<not available>"));
+    EXPECT_TRUE(LoadStr(1004).startsWith(QStringLiteral("*.qor;*.png;*.psp;")));
+    EXPECT_TRUE(LoadStr(1004).endsWith(QStringLiteral(";*.jfif;*.bmp")));
+    EXPECT_FALSE(HasStr(999999));
+    EXPECT_TRUE(LoadStr(999999).isEmpty());
+}
+
+TEST(CompareRounded, ComparesWholeParts)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Row
+    {
+        double a, b;
+        int expected;
+    } rows[] = {
+        {2.9, 2.1, 0},   {-0.5, 0.4, 0},  {3.0, 2.99, 1}, {2.99, 3.0, -1}, {-1.5, -0.5, -1},
+        {-2.1, -2.9, 0}, {1e300, 1e300, 0}, {inf, 1e300, 1}, {-inf, 0.0, -1},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(CompareRounded(r.a, r.b), r.expected) << r.a << " " << r.b;
+}
+
+TEST(ShiftState, MapsShiftCtrlAndAlt)
+{
+    EXPECT_EQ(ShiftStateFromModifiers(Qt::NoModifier), TShiftState());
+    EXPECT_EQ(ShiftStateFromModifiers(Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier),
+              TShiftStateFlag::ssShift | TShiftStateFlag::ssCtrl);
+    EXPECT_EQ(ShiftStateFromModifiers(Qt::AltModifier), TShiftState(TShiftStateFlag::ssAlt));
+}
+
+namespace {
+QTreeWidgetItem *node(QTreeWidgetItem *parent, QVariant id)
+{
+    auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem;
+    if (id.isValid())
+        item->setData(0, TProductID::kIdRole, id);
+    return item;
+}
+
+QString failureOf(const QTreeWidgetItem *item)
+{
+    try {
+        TProductID id(item);
+    } catch (const Exception &e) {
+        return e.message();
+    }
+    return {};
+}
+} // namespace
+
+TEST(ProductID, TakesTheIdsOfNodeParentAndGrandparent)
+{
+    std::unique_ptr<QTreeWidgetItem> category(node(nullptr, 7));
+    QTreeWidgetItem *company = node(category.get(), -3);
+    QTreeWidgetItem *product = node(company, 123456789);
+    EXPECT_EQ(TProductID(product), TProductID(123456789, -3, 7));
+
+    EXPECT_EQ(failureOf(nullptr), QStringLiteral("aNode"));
+    EXPECT_EQ(failureOf(category.get()), QStringLiteral("aParent"));
+    EXPECT_EQ(failureOf(company), QStringLiteral("aParent->Parent"));
+    QTreeWidgetItem *noData = node(company, QVariant());
+    EXPECT_EQ(failureOf(noData), QStringLiteral("aNode->Data"));
+    std::unique_ptr<QTreeWidgetItem> bare(node(nullptr, QVariant()));
+    QTreeWidgetItem *child = node(node(bare.get(), 1), 2);
+    EXPECT_EQ(failureOf(child), QStringLiteral("aParent->Parent->Data"));
+}
+
+TEST(ImageInformation, ResetsToNothingCreatedToday)
+{
+    TImageInformation info;
+    EXPECT_EQ(info.Version, QStringLiteral("<not available>"));
+    EXPECT_TRUE(info.Author.isEmpty());
+    EXPECT_TRUE(info.Comments.isEmpty());
+    EXPECT_EQ(info.CreationDate.time(), QTime(0, 0));
+    EXPECT_LE(std::abs(info.CreationDate.date().daysTo(QDate::currentDate())), 1);
+    EXPECT_EQ(info.Width, 0);
+    EXPECT_EQ(info.Height, 0);
+
+    info.Version = QStringLiteral("2.0");
+    info.Width = 640;
+    TImageInformation copy = info;
+    EXPECT_EQ(copy.Version, QStringLiteral("2.0"));
+    EXPECT_EQ(copy.Width, 640);
+}
+
+TEST(PictureFilters, ListOnlyWhatTheReaderReadsPlusDocuments)
+{
+    const QString filter = GetOpenPictureFilter();
+    const QStringList entries = filter.split(QStringLiteral(";;"));
+    ASSERT_GE(entries.size(), 3);
+    EXPECT_TRUE(entries[0].startsWith(QStringLiteral("All Pictures (*.qor ")));
+    EXPECT_EQ(entries[1], QStringLiteral("QOR Files (*.qor)"));
+
+    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+    ASSERT_TRUE(formats.contains("png"));
+    for (const QString &entry : entries) {
+        const qsizetype open = entry.lastIndexOf(QLatin1Char('('));
+        ASSERT_GT(open, 0) << entry.toStdString();
+        ASSERT_TRUE(entry.endsWith(QLatin1Char(')'))) << entry.toStdString();
+        for (const QString &pattern : entry.mid(open + 1).chopped(1).split(QLatin1Char(' '))) {
+            ASSERT_TRUE(pattern.startsWith(QStringLiteral("*."))) << entry.toStdString();
+            const QString suffix = pattern.mid(2);
+            EXPECT_TRUE(suffix == QStringLiteral("qor") || formats.contains(suffix.toLatin1()))
+                << suffix.toStdString();
+        }
+    }
+    EXPECT_TRUE(filter.contains(QStringLiteral("*.jpg")));
+    // Listed by the old table but not readable here.
+    EXPECT_FALSE(filter.contains(QStringLiteral("*.psp")));
+
+    const QString known = GetKnownImageExtensions();
+    EXPECT_TRUE(known.startsWith(QStringLiteral("*.qor;")));
+    EXPECT_TRUE(known.contains(QStringLiteral(";*.png")));
+    EXPECT_FALSE(known.contains(QStringLiteral("*.psp")));
+}
+
+class AppFoldersTest : public tw::test::TempHomeTest
+{
+};
+
+TEST_F(AppFoldersTest, DataFolderIsBesideTheProgramInABuildTree)
+{
+    const QString folder = GetAppFolder();
+    EXPECT_EQ(folder, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    EXPECT_EQ(GetDefaultTutorialsPath(), folder + QStringLiteral("Tutorials/index.htm"));
+    EXPECT_EQ(GetTutorialProgramPath(), folder + QStringLiteral("Tutorials/Primerun"));
+}
+
+TEST_F(AppFoldersTest, WritableFolderLiesInTheUsersDataFolder)
+{
+    const QString folder = GetWritableFolder();
+    EXPECT_TRUE(folder.endsWith(QLatin1Char('/')));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(folder.startsWith(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QLatin1Char('/')))
+        << folder.toStdString();
+}
+
+TEST_F(AppFoldersTest, TutorialIsOpenedByTheDesktopAndFailureIsSilent)
+{
+    ScopedUserInterfaceRecorder ui;
+    ui->openUrlResult = false;
+    RunTutorialProgram();
+    ASSERT_EQ(ui->openedUrls.size(), 1u);
+    EXPECT_EQ(ui->openedUrls[0], QUrl::fromLocalFile(GetTutorialProgramPath()));
+    EXPECT_TRUE(ui->messages.empty());
+}
+
+TEST(DrawShadowText, ShadowAndTextStayInTheirClipsAndThePenComesBack)
+{
+    QImage image(120, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 14, QFont::Bold));
+    painter.setPen(QColor(Qt::blue));
+    const QRect rect(10, 5, 60, 25);
+    DrawShadowText(painter, rect, 12, 6, QColor(Qt::red), QStringLiteral("WWWWWWWWWW"));
+    EXPECT_EQ(painter.pen().color(), QColor(Qt::blue));
+    EXPECT_FALSE(painter.hasClipping());
+    painter.end();
+
+    const QRect both = rect.united(rect.translated(2, 2));
+    bool blue = false, red = false;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (!both.contains(x, y)) {
+                ASSERT_EQ(p, qRgb(255, 255, 255)) << x << "," << y;
+            }
+            blue |= p == qRgb(0, 0, 255);
+            red |= p == qRgb(255, 0, 0);
+        }
+    }
+    EXPECT_TRUE(blue);
+    EXPECT_TRUE(red);
+}

@@ -1,0 +1,48 @@
+// The library's whole outside interface: four plain C functions looked up by name.
+// Everything else is hidden (visibility and the version script lumetra.map).
+//
+// The display they act on follows LUMETRA_DISPLAY_GAMMA (see DisplayGamma.cpp): "memory"
+// keeps the ramp inside the process, otherwise the X11 display in DISPLAY is used.
+// No exception crosses this boundary: a failure is a 0 result.
+
+#include "GammaRamp.h"
+#include "RegistryManager.h"
+
+#define LUMETRA_EXPORT extern "C" __attribute__((visibility("default")))
+
+// The calibration wizard is not part of the library yet; until it is there is nothing to show.
+LUMETRA_EXPORT void _ShowCalibratorModal()
+{
+}
+
+LUMETRA_EXPORT int _RestoreRamp()
+{
+    try {
+        return RestoreLinearRamp() ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// 1 when a stored ramp was read, also when the ramp check or the display refused it.
+LUMETRA_EXPORT int _LoadLastKnownRamp()
+{
+    try {
+        TGammaRamp ramp;
+        if (!TRegistryManager().ReadRampCurve(ramp))
+            return 0;
+        ApplyRamp(ramp);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+LUMETRA_EXPORT double _GetLastCalibratedDateTime()
+{
+    try {
+        return TRegistryManager().ReadCalibrationDate();
+    } catch (...) {
+        return 0;
+    }
+}

@@ -1,0 +1,104 @@
+#include "RegistryManager.h"
+
+#include "GammaRamp.h"
+
+#include <QDateTime>
+#include <QSettings>
+#include <QVariant>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// A value read back from the file is text; one written in this process may still be the
+// number itself. Anything else (a list, a fraction, garbage) is not a whole number.
+std::optional<qlonglong> wholeNumber(const QVariant &value)
+{
+    bool ok = false;
+    qlonglong number = 0;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        number = value.toLongLong(&ok);
+        break;
+    case QMetaType::QString:
+        number = value.toString().toLongLong(&ok);
+        break;
+    default:
+        break;
+    }
+    return ok ? std::optional<qlonglong>(number) : std::nullopt;
+}
+
+} // namespace
+
+TRegistryManager::TRegistryManager()
+    : FRegistry(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                            QStringLiteral("Tintwise"), QStringLiteral("QORColorCali")))
+    , FRampCurveKey(QStringLiteral("Monitor/RampCurve"))
+    , FCalibrationDateKey(QStringLiteral("Monitor/CalibrationDate"))
+{
+}
+
+TRegistryManager::~TRegistryManager() = default;
+
+bool TRegistryManager::WriteRampCurve(const TGammaRamp &ramp)
+{
+    if (!IsRampValid(ramp) || !FRegistry->isWritable())
+        return false;
+    FRegistry->beginGroup(FRampCurveKey);
+    for (int n = 0; n < TGammaRamp::WordCount; ++n)
+        FRegistry->setValue(QString::number(n), int(ramp.words[static_cast<std::size_t>(n)]));
+    FRegistry->endGroup();
+    FRegistry->sync();
+    return FRegistry->status() == QSettings::NoError;
+}
+
+bool TRegistryManager::ReadRampCurve(TGammaRamp &ramp)
+{
+    if (FRegistry->status() != QSettings::NoError)
+        return false;
+    TGammaRamp result;
+    FRegistry->beginGroup(FRampCurveKey);
+    bool complete = true;
+    for (int n = 0; n < TGammaRamp::WordCount && complete; ++n) {
+        const auto word = wholeNumber(FRegistry->value(QString::number(n)));
+        complete = word && *word >= 0 && *word <= 65535;
+        if (complete)
+            result.words[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(*word);
+    }
+    FRegistry->endGroup();
+    if (!complete)
+        return false;
+    ramp = result;
+    return true;
+}
+
+bool TRegistryManager::WriteCalibrationDate(double dateTime)
+{
+    if (!FRegistry->isWritable())
+        return false;
+    FRegistry->setValue(FCalibrationDateKey + QStringLiteral("/Date"), dateTime);
+    FRegistry->sync();
+    return FRegistry->status() == QSettings::NoError;
+}
+
+double TRegistryManager::ReadCalibrationDate()
+{
+    const QVariant value = FRegistry->value(FCalibrationDateKey + QStringLiteral("/Date"));
+    bool ok = false;
+    double date = 0;
+    if (value.typeId() == QMetaType::Double)
+        date = value.toDouble(&ok);
+    else if (value.typeId() == QMetaType::QString)
+        date = value.toString().toDouble(&ok);
+    return ok && std::isfinite(date) ? date : 0;
+}
+
+double DateTimeToFloat(const QDateTime &dateTime)
+{
+    const QDateTime local = dateTime.toLocalTime();
+    const qint64 days = QDate(1899, 12, 30).daysTo(local.date());
+    return double(days) + double(local.time().msecsSinceStartOfDay()) / 86400000.0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QDateTime;
+class QSettings;
+struct TGammaRamp;
+
+// The library's only persistent state: the accepted ramp and the date it was accepted,
+// in the user's settings (organisation "Tintwise", application "QORColorCali", INI format,
+// group "Monitor"). Short-lived: one per call.
+class TRegistryManager
+{
+public:
+    TRegistryManager();
+    ~TRegistryManager();
+    TRegistryManager(const TRegistryManager &) = delete;
+    TRegistryManager &operator=(const TRegistryManager &) = delete;
+
+    // Writes the 768 words; false, writing nothing, for a ramp that fails the ramp check,
+    // and false when the settings cannot be written.
+    bool WriteRampCurve(const TGammaRamp &ramp);
+    // True only when all 768 values are present and each is an integer 0..65535: a damaged
+    // store counts as none, so nothing partial ever reaches the display.
+    bool ReadRampCurve(TGammaRamp &ramp);
+
+    bool WriteCalibrationDate(double dateTime);
+    // 0 when no date is stored or the stored one does not parse.
+    double ReadCalibrationDate();
+
+private:
+    std::unique_ptr<QSettings> FRegistry;
+    const QString FRampCurveKey;
+    const QString FCalibrationDateKey;
+};
+
+// A local date-time as a floating date-time: days since 30 December 1899, the fraction
+// being the time of day.
+double DateTimeToFloat(const QDateTime &dateTime);

@@ -1,0 +1,96 @@
+#include "CalibrationTestSupport.h"
+#include "RegistryManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QLibrary>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <cstdlib>
+
+namespace {
+
+TEST(LumetraLibrary, ExportsOnlyItsFourEntryPoints)
+{
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral(LUMETRA_PATH)});
+    ASSERT_TRUE(nm.waitForFinished(30000));
+    ASSERT_EQ(nm.exitCode(), 0);
+    QStringList names;
+    for (const QByteArray &line : nm.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 2)
+            names << QString::fromLatin1(fields.last());
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"_GetLastCalibratedDateTime", "_LoadLastKnownRamp", "_RestoreRamp",
+                                  "_ShowCalibratorModal"}));
+}
+
+// The exports on the in-memory display.
+class Lumetra : public CalibrationStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        CalibrationStoreTest::SetUp();
+        ::setenv("LUMETRA_DISPLAY_GAMMA", "memory", 1);
+        m_library.setFileName(QStringLiteral(LUMETRA_PATH));
+        ASSERT_TRUE(m_library.load()) << m_library.errorString().toStdString();
+        showCalibratorModal = reinterpret_cast<void (*)()>(m_library.resolve("_ShowCalibratorModal"));
+        restoreRamp = reinterpret_cast<int (*)()>(m_library.resolve("_RestoreRamp"));
+        loadLastKnownRamp = reinterpret_cast<int (*)()>(m_library.resolve("_LoadLastKnownRamp"));
+        lastCalibrated = reinterpret_cast<double (*)()>(m_library.resolve("_GetLastCalibratedDateTime"));
+        ASSERT_TRUE(showCalibratorModal && restoreRamp && loadLastKnownRamp && lastCalibrated);
+    }
+    void TearDown() override
+    {
+        m_library.unload();
+        ::unsetenv("LUMETRA_DISPLAY_GAMMA");
+        CalibrationStoreTest::TearDown();
+    }
+
+    void storeRampWord(int n, const QString &value)
+    {
+        QSettings(settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("Monitor/RampCurve/%1").arg(n), value);
+    }
+
+    QLibrary m_library;
+    void (*showCalibratorModal)() = nullptr;
+    int (*restoreRamp)() = nullptr;
+    int (*loadLastKnownRamp)() = nullptr;
+    double (*lastCalibrated)() = nullptr;
+};
+
+TEST_F(Lumetra, WithoutAStoreThereIsNothingToLoad)
+{
+    EXPECT_EQ(restoreRamp(), 1);
+    EXPECT_EQ(loadLastKnownRamp(), 0);
+    EXPECT_EQ(lastCalibrated(), 0.0);
+    showCalibratorModal();
+}
+
+TEST_F(Lumetra, AStoredRampIsLoadedEvenWhenTheCheckRefusesIt)
+{
+    ASSERT_TRUE(TRegistryManager().WriteRampCurve(sampleRamp()));
+    EXPECT_EQ(loadLastKnownRamp(), 1);
+    storeRampWord(0, QStringLiteral("40000"));
+    EXPECT_EQ(loadLastKnownRamp(), 1);
+}
+
+TEST_F(Lumetra, ADamagedStoreCountsAsNone)
+{
+    ASSERT_TRUE(TRegistryManager().WriteRampCurve(sampleRamp()));
+    storeRampWord(400, QStringLiteral("lots"));
+    EXPECT_EQ(loadLastKnownRamp(), 0);
+}
+
+TEST_F(Lumetra, LastCalibratedDateComesFromTheStore)
+{
+    ASSERT_TRUE(TRegistryManager().WriteCalibrationDate(45000.25));
+    EXPECT_EQ(lastCalibrated(), 45000.25);
+}
+
+} // namespace

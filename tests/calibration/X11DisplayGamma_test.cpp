@@ -1,0 +1,118 @@
+#include "X11DisplayGamma.h"
+
+#include "CalibrationTestSupport.h"
+#include "RegistryManager.h"
+#include "XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <QLibrary>
+
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+// The first CRTC's gamma read straight through RandR, independent of the backend.
+std::optional<TGammaRamp> readCrtcGamma(const QByteArray &displayName)
+{
+    Display *display = XOpenDisplay(displayName.constData());
+    if (!display)
+        return std::nullopt;
+    std::optional<TGammaRamp> result;
+    XRRScreenResources *resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+    if (resources && resources->ncrtc > 0) {
+        XRRCrtcGamma *gamma = XRRGetCrtcGamma(display, resources->crtcs[0]);
+        if (gamma && gamma->size == 256) {
+            TGammaRamp ramp;
+            std::copy(gamma->red, gamma->red + 256, ramp.words.begin());
+            std::copy(gamma->green, gamma->green + 256, ramp.words.begin() + 256);
+            std::copy(gamma->blue, gamma->blue + 256, ramp.words.begin() + 512);
+            result = ramp;
+        }
+        if (gamma)
+            XRRFreeGamma(gamma);
+    }
+    if (resources)
+        XRRFreeScreenResources(resources);
+    XCloseDisplay(display);
+    return result;
+}
+
+class X11DisplayGamma : public CalibrationStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        CalibrationStoreTest::SetUp();
+        ASSERT_TRUE(m_xvfb.isRunning()) << m_xvfb.error().toStdString();
+    }
+
+    XvfbServer m_xvfb;
+};
+
+TEST_F(X11DisplayGamma, WritesAndReadsTheCrtcRamp)
+{
+    TX11DisplayGamma display(m_xvfb.displayName());
+    EXPECT_TRUE(display.isSupported());
+    ASSERT_TRUE(display.writeRamp(sampleRamp()));
+    EXPECT_EQ(readCrtcGamma(m_xvfb.displayName()), sampleRamp());
+    TGammaRamp read;
+    ASSERT_TRUE(display.readRamp(read));
+    EXPECT_EQ(read, sampleRamp());
+}
+
+// Through the library as the programs load it, on the display named by DISPLAY.
+class LumetraOnX11 : public X11DisplayGamma
+{
+protected:
+    void SetUp() override
+    {
+        X11DisplayGamma::SetUp();
+        ::unsetenv("LUMETRA_DISPLAY_GAMMA");
+        ::setenv("DISPLAY", m_xvfb.displayName().constData(), 1);
+        m_library.setFileName(QStringLiteral(LUMETRA_PATH));
+        ASSERT_TRUE(m_library.load()) << m_library.errorString().toStdString();
+        m_restoreRamp = reinterpret_cast<int (*)()>(m_library.resolve("_RestoreRamp"));
+        m_loadLastKnownRamp = reinterpret_cast<int (*)()>(m_library.resolve("_LoadLastKnownRamp"));
+        ASSERT_TRUE(m_restoreRamp && m_loadLastKnownRamp);
+        ASSERT_TRUE(TX11DisplayGamma(m_xvfb.displayName()).writeRamp(sampleRamp()));
+    }
+    void TearDown() override
+    {
+        m_library.unload();
+        ::unsetenv("DISPLAY");
+        X11DisplayGamma::TearDown();
+    }
+
+    QLibrary m_library;
+    int (*m_restoreRamp)() = nullptr;
+    int (*m_loadLastKnownRamp)() = nullptr;
+};
+
+TEST_F(LumetraOnX11, RestoreRampPutsTheLinearRampOnTheCrtc)
+{
+    EXPECT_NE(m_restoreRamp(), 0);
+    EXPECT_EQ(readCrtcGamma(m_xvfb.displayName()), LinearRamp());
+}
+
+TEST_F(LumetraOnX11, LoadLastKnownRampWithoutAStoreChangesNothing)
+{
+    EXPECT_EQ(m_loadLastKnownRamp(), 0);
+    EXPECT_EQ(readCrtcGamma(m_xvfb.displayName()), sampleRamp());
+}
+
+TEST_F(LumetraOnX11, LoadLastKnownRampAppliesTheStoredRamp)
+{
+    TGammaRamp stored = LinearRamp();
+    for (int i = 0; i < 256; ++i)
+        stored.at(TGammaRamp::Blue, i) = static_cast<std::uint16_t>(i * 200);
+    ASSERT_TRUE(TRegistryManager().WriteRampCurve(stored));
+    EXPECT_EQ(m_loadLastKnownRamp(), 1);
+    EXPECT_EQ(readCrtcGamma(m_xvfb.displayName()), stored);
+}
+
+} // namespace

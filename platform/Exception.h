@@ -25,3 +25,10 @@ class EAbort : public Exception
 public:
     EAbort();
 };
+
+// An operation that is not allowed in the object's current state or with these values.
+class EInvalidOperation : public Exception
+{
+public:
+    using Exception::Exception;
+};

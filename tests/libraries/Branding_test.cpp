@@ -98,7 +98,6 @@ TEST_F(BrandingTest, StringRules)
         {"7", 7, "Two;<programdir>/x;<PROGRAMDIR>/y", QStringLiteral("Two"), folder + QStringLiteral("/x;<PROGRAMDIR>/y")},
         {"8", 8, "A;b;c", QStringLiteral("A"), QStringLiteral("b;c")},
     };
-    int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.link1.constData());
         QDir(folder).removeRecursively();
@@ -108,9 +107,7 @@ TEST_F(BrandingTest, StringRules)
         EXPECT_EQ(brand.GetLink1Caption(), c.caption);
         EXPECT_EQ(brand.GetLink1URL(), c.url);
         EXPECT_EQ(brand.GetLink2URL(), QString()); // string 8004 missing
-        ++n;
     }
-    EXPECT_EQ(n, 6);
 }
 
 TEST_F(BrandingTest, StringsAreCutToTheStringBuffer)

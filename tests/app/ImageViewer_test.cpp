@@ -1,0 +1,274 @@
+#include "ImageViewer.h"
+
+#include "Exception.h"
+#include "ImageNavigatorFrm.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// A picture whose every pixel encodes its own coordinates, so a painted view
+// shows exactly which picture pixel landed where.
+QImage coordinatePicture(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgb(x & 0xFF, y & 0xFF, ((x >> 8) << 4) | (y >> 8));
+    }
+    return image;
+}
+
+QPoint pictureCoordinate(QRgb c)
+{
+    return QPoint(qRed(c) | ((qBlue(c) >> 4) << 8), qGreen(c) | ((qBlue(c) & 0xF) << 8));
+}
+
+QImage render(TImageViewer &viewer)
+{
+    QImage out(viewer.size(), QImage::Format_RGB32);
+    out.fill(Qt::black);
+    viewer.render(&out);
+    return out;
+}
+
+class ImageViewerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        viewer.resize(400, 300);
+        viewer.SetOptions(TImageViewer::ivShowNavigator);
+        viewer.show();
+    }
+    TImageViewer viewer;
+};
+
+TEST_F(ImageViewerTest, MappingTruncates)
+{
+    viewer.SetBitmap(coordinatePicture(1000, 800));
+    viewer.SetZoom(50);
+    EXPECT_EQ(viewer.WorkspaceToImage(QPoint(101, 51)), QPoint(202, 102));
+    EXPECT_EQ(viewer.ImageToWorkspace(QPoint(3, 3)), QPoint(1, 1));
+    viewer.SetZoom(33);
+    EXPECT_EQ(viewer.WorkspaceToImage(QPoint(10, 1)), QPoint(30, 3));
+    EXPECT_EQ(viewer.ImageToWorkspace(QPoint(100, 7)), QPoint(33, 2));
+    // Rectangles convert corner by corner, right and bottom exclusive.
+    EXPECT_EQ(viewer.ImageToWorkspace(QRect(0, 0, 1000, 800)), QRect(0, 0, 330, 264));
+    EXPECT_EQ(viewer.workspaceRect(), QRect(0, 0, 330, 264));
+}
+
+TEST_F(ImageViewerTest, ZoomRange)
+{
+    viewer.SetBitmap(coordinatePicture(100, 100));
+    const double bad[] = {0.99, 1600.5, -5, std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity()};
+    for (double zoom : bad) {
+        SCOPED_TRACE(zoom);
+        try {
+            viewer.SetZoom(zoom);
+            FAIL() << "no exception";
+        } catch (const EInvalidOperation &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Zoom value can only be between 1 and 1600."));
+        }
+    }
+    EXPECT_EQ(viewer.zoom(), 100.0);
+    viewer.SetZoom(1);
+    viewer.SetZoom(1600);
+    EXPECT_EQ(viewer.zoom(), 1600.0);
+}
+
+TEST_F(ImageViewerTest, ZoomFactorsStepThroughTheSortedList)
+{
+    viewer.SetZoomFactors({QStringLiteral("1600"), QStringLiteral("10"), QStringLiteral("100"), QStringLiteral("25"),
+                           QStringLiteral("50"), QStringLiteral("1200"), QStringLiteral("75")});
+    EXPECT_EQ(viewer.ZoomFactors(),
+              QStringList({"10", "25", "50", "75", "100", "1200", "1600"}));
+    viewer.SetBitmap(coordinatePicture(50, 50));
+    struct Step
+    {
+        double from;
+        bool in;
+        double to;
+    };
+    const Step steps[] = {{30, true, 50}, {30, false, 25}, {1600, true, 1600}, {10, false, 10},
+                          {100, true, 1200}, {1, true, 10}, {1599, true, 1600}};
+    for (const Step &s : steps) {
+        viewer.SetZoom(s.from);
+        s.in ? viewer.FactorZoomIn() : viewer.FactorZoomOut();
+        EXPECT_EQ(viewer.zoom(), s.to) << s.from << (s.in ? " in" : " out");
+    }
+}
+
+TEST_F(ImageViewerTest, NewBitmapResetsZoomUnlessLocked)
+{
+    viewer.SetBitmap(coordinatePicture(600, 600));
+    viewer.SetZoom(200);
+    QSignalSpy zoomSpy(&viewer, &TImageViewer::zoomChanged);
+    viewer.LockBitmap();
+    viewer.SetBitmap(coordinatePicture(600, 600));
+    EXPECT_EQ(viewer.zoom(), 200.0);
+    EXPECT_EQ(zoomSpy.count(), 0);
+    viewer.UnlockBitmap(false);
+    viewer.SetBitmap(coordinatePicture(300, 200));
+    EXPECT_EQ(viewer.zoom(), 100.0);
+    EXPECT_EQ(zoomSpy.count(), 1);
+    EXPECT_EQ(viewer.pictureRect(), QRect(0, 0, 300, 200));
+}
+
+TEST_F(ImageViewerTest, SmallPictureHidesScrollBars)
+{
+    viewer.SetBitmap(coordinatePicture(1000, 1000));
+    viewer.ScrollTo(100, 100);
+    EXPECT_EQ(viewer.GetOffsetX(), 100);
+    viewer.SetBitmap(coordinatePicture(200, 100));
+    EXPECT_TRUE(viewer.horizontalScrollBar()->isHidden());
+    EXPECT_TRUE(viewer.verticalScrollBar()->isHidden());
+    EXPECT_EQ(viewer.GetOffsetX(), 0);
+    EXPECT_EQ(viewer.GetOffsetY(), 0);
+    EXPECT_EQ(viewer.visibleRect(), QRect(0, 0, 200, 100));
+}
+
+TEST_F(ImageViewerTest, ScrollStopsAtTheWorkspaceEdges)
+{
+    viewer.SetBitmap(coordinatePicture(1000, 800));
+    const QRect client = viewer.CalculateClientRect();
+    viewer.ScrollTo(5000, 5000);
+    EXPECT_EQ(viewer.visibleRect(), QRect(1000 - client.width(), 800 - client.height(), client.width(), client.height()));
+    EXPECT_EQ(viewer.GetOffsetX(), 1000 - client.width());
+    viewer.ScrollTo(-3, 10); // outside the workspace: ignored
+    EXPECT_EQ(viewer.GetOffsetX(), 1000 - client.width());
+    viewer.horizontalScrollBar()->setValue(17);
+    EXPECT_EQ(viewer.visibleRect().left(), 17);
+    EXPECT_EQ(viewer.GetOffsetX(), 17);
+}
+
+TEST_F(ImageViewerTest, ZoomKeepsTheTopLeftPicturePoint)
+{
+    viewer.SetBitmap(coordinatePicture(2000, 2000));
+    viewer.ScrollTo(300, 200);
+    viewer.SetZoom(200);
+    EXPECT_EQ(viewer.GetOffsetX(), 600);
+    EXPECT_EQ(viewer.GetOffsetY(), 400);
+    viewer.ZoomAt(400, 1000, 1000);
+    const QRect vis = viewer.visibleRect();
+    EXPECT_EQ(vis.left(), 4000 - vis.width() / 2);
+    EXPECT_EQ(vis.top(), 4000 - vis.height() / 2);
+}
+
+TEST_F(ImageViewerTest, ZoomToFitClampsAndIgnoresAnEmptyClient)
+{
+    viewer.SetBitmap(coordinatePicture(800, 300));
+    viewer.ZoomToFit();
+    EXPECT_DOUBLE_EQ(viewer.zoom(), 50.0); // width decides: 800 / 400
+    viewer.SetBitmap(coordinatePicture(40000, 10));
+    viewer.ZoomToFit();
+    EXPECT_EQ(viewer.zoom(), 1.0);
+    viewer.SetBitmap(coordinatePicture(2, 2));
+    viewer.ZoomToFit();
+    EXPECT_EQ(viewer.zoom(), 1600.0);
+    viewer.SetZoom(100);
+    viewer.resize(0, 0);
+    viewer.ZoomToFit();
+    EXPECT_EQ(viewer.zoom(), 100.0);
+}
+
+TEST_F(ImageViewerTest, PaintsTheVisiblePartAtEachZoom)
+{
+    viewer.SetBitmap(coordinatePicture(1000, 900));
+    for (double zoom : {100.0, 200.0, 400.0, 300.0}) {
+        SCOPED_TRACE(zoom);
+        viewer.SetZoom(zoom);
+        viewer.ScrollTo(123, 77);
+        const QImage out = render(viewer);
+        const QRect client = viewer.CalculateClientRect();
+        for (QPoint c : {QPoint(0, 0), QPoint(1, 1), QPoint(37, 19), QPoint(client.width() - 1, client.height() - 1)}) {
+            const QPoint workspace = c + QPoint(viewer.GetOffsetX(), viewer.GetOffsetY());
+            EXPECT_EQ(pictureCoordinate(out.pixel(c)), viewer.WorkspaceToImage(workspace)) << c.x() << "," << c.y();
+        }
+    }
+}
+
+TEST_F(ImageViewerTest, PartialRepaintMatchesFullPaint)
+{
+    viewer.SetBitmap(coordinatePicture(1000, 900));
+    viewer.SetZoom(300);
+    viewer.ScrollTo(101, 53);
+    const QImage full = render(viewer);
+    QImage part(viewer.size(), QImage::Format_RGB32);
+    part.fill(Qt::black);
+    viewer.render(&part, QPoint(37, 11), QRegion(37, 11, 61, 29));
+    EXPECT_EQ(part.copy(37, 11, 61, 29), full.copy(37, 11, 61, 29));
+}
+
+TEST_F(ImageViewerTest, BackgroundOutsideThePicture)
+{
+    viewer.SetBitmap(coordinatePicture(50, 40));
+    const QImage out = render(viewer);
+    EXPECT_EQ(pictureCoordinate(out.pixel(49, 39)), QPoint(49, 39));
+    EXPECT_EQ(out.pixel(60, 20), viewer.palette().window().color().rgb());
+}
+
+TEST_F(ImageViewerTest, HooksRunWithTheBitmapLocked)
+{
+    viewer.SetBitmap(coordinatePicture(100, 100));
+    viewer.SetZoom(200);
+    bool lockedInHook = false;
+    QObject::connect(&viewer, &TImageViewer::afterPaint, [&](QPainter *p) {
+        lockedInHook = viewer.isBitmapLocked();
+        p->fillRect(0, 0, 2, 2, Qt::magenta);
+        viewer.SetBitmap(coordinatePicture(10, 10)); // must not reset the zoom mid-paint
+    });
+    const QImage out = render(viewer);
+    EXPECT_TRUE(lockedInHook);
+    EXPECT_FALSE(viewer.isBitmapLocked());
+    EXPECT_EQ(out.pixel(0, 0), QColor(Qt::magenta).rgb());
+    EXPECT_EQ(viewer.zoom(), 200.0);
+}
+
+TEST_F(ImageViewerTest, NavigatorFitsThePictureAndClampsItsRectangle)
+{
+    viewer.SetBitmap(coordinatePicture(1000, 500));
+    viewer.ScrollTo(100, 50);
+    TImageNavigatorFrm *nav = viewer.ImageNavigator();
+    viewer.ShowNavigator();
+    const QSize box = nav->pbImage()->size();
+    EXPECT_EQ(nav->pictureRect(), QRect(0, 0, box.width(), int(std::trunc(box.width() / 2.0))));
+    EXPECT_DOUBLE_EQ(nav->scale(), box.width() * 100.0 / 1000);
+    const QRect view = nav->viewRect();
+    EXPECT_EQ(view.left(), int(std::trunc(100 * nav->scale() * 0.01)));
+
+    // Drag the rectangle far right: it stays inside the picture.
+    const QPoint grab = view.center();
+    QTest::mousePress(nav->pbImage(), Qt::LeftButton, {}, grab);
+    QTest::mouseMove(nav->pbImage(), grab + QPoint(5, 0));
+    EXPECT_EQ(nav->viewRect().left(), view.left() + 5);
+    QTest::mouseMove(nav->pbImage(), grab + QPoint(500, 0));
+    EXPECT_EQ(nav->viewRect().left(), view.left() + 5);
+    EXPECT_TRUE(nav->pictureRect().contains(nav->viewRect()));
+    QTest::mouseRelease(nav->pbImage(), Qt::LeftButton, {}, grab + QPoint(500, 0));
+    // Hot tracking scrolled the viewer to the rectangle's picture position.
+    const int pictureLeft = int(std::trunc(nav->viewRect().left() * 100.0 / nav->scale()));
+    EXPECT_EQ(viewer.GetOffsetX(), pictureLeft);
+    nav->hide();
+}
+
+TEST_F(ImageViewerTest, NavigatorShowsASmallPictureAtItsOwnSize)
+{
+    viewer.SetBitmap(coordinatePicture(60, 30));
+    viewer.ShowNavigator();
+    EXPECT_EQ(viewer.ImageNavigator()->pictureRect(), QRect(0, 0, 60, 30));
+    EXPECT_EQ(viewer.ImageNavigator()->scale(), 100.0);
+    viewer.ImageNavigator()->hide();
+}
+
+} // namespace

@@ -16,6 +16,11 @@ struct Bound
     int upper;
 };
 
+void PrintTo(const Bound &r, std::ostream *os)
+{
+    *os << "index " << r.index;
+}
+
 class RampBounds : public ::testing::TestWithParam<Bound>
 {
 };

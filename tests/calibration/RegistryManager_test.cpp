@@ -59,6 +59,11 @@ struct Damage
     const char *value; // nullptr removes the value
 };
 
+void PrintTo(const Damage &r, std::ostream *os)
+{
+    *os << r.name;
+}
+
 class DamagedRamp : public RegistryManager, public ::testing::WithParamInterface<Damage>
 {
 };

@@ -1,0 +1,35 @@
+#include "AbstractCalibratorModel.h"
+
+TAbstractCalibratorModel::TAbstractCalibratorModel()
+    : FXYZToRGB(3, 3)
+{
+    ReadDeviceRamp(FSavedRamp);
+}
+
+TAbstractCalibratorModel::~TAbstractCalibratorModel() = default;
+
+void TAbstractCalibratorModel::Calibrate(const QString &, float, float, double, double, double, double, double,
+                                         double, double, double, double)
+{
+}
+
+bool TAbstractCalibratorModel::ApplyOriginalRamp()
+{
+    return ApplyRamp(FSavedRamp);
+}
+
+bool TAbstractCalibratorModel::ApplyLinearRamp()
+{
+    return RestoreLinearRamp();
+}
+
+bool TAbstractCalibratorModel::ApplyNewRamp()
+{
+    return ApplyRamp(FNewRamp);
+}
+
+void TAbstractCalibratorModel::SetTargetWhite(const TYxyRecord &white)
+{
+    FTargetWhite = white;
+    FTargetWhiteXYZ = WhiteXYZ(white.x, white.y);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+class TQORCalibratorModel;
+
+// Holds one instance of each calibration model for the library's life, made on first
+// request, so a second wizard in the same process reuses them (and their saved ramp).
+class TCalibratorModelFactory
+{
+public:
+    TCalibratorModelFactory();
+    ~TCalibratorModelFactory();
+
+    TQORCalibratorModel &GetVisualModel();
+
+private:
+    std::unique_ptr<TQORCalibratorModel> FVisualModel;
+};
+
+// The process-wide factory.
+TCalibratorModelFactory &CalibratorModelFactory();

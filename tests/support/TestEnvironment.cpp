@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -34,6 +35,9 @@ void pointXdgAt(const QString &root)
     setEnv("XDG_DATA_HOME", base.filePath(QStringLiteral("data")));
     setEnv("XDG_CACHE_HOME", base.filePath(QStringLiteral("cache")));
     setEnv("XDG_RUNTIME_DIR", base.filePath(QStringLiteral("runtime")));
+    // QSettings reads XDG_CONFIG_HOME once per process; point it at the new folder too.
+    for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, base.filePath(QStringLiteral("config")));
 }
 
 void setUpProcessEnvironment()

@@ -1,0 +1,247 @@
+#include "QORImage.h"
+
+#include "ByteStream.h"
+#include "DocumentError.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QSaveFile>
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr char kMagic[] = "QOR Systems Image"; // 17 characters and its NUL
+constexpr qsizetype kVersionAt = 18;
+constexpr qsizetype kVersionField = 11;
+constexpr qsizetype kDateAt = 29;
+constexpr qsizetype kDateField = 9;
+constexpr qsizetype kAuthorAt = 38;
+constexpr qsizetype kAuthorField = 31;
+constexpr qsizetype kCommentsAt = 69;
+constexpr qsizetype kCommentsField = 256;
+constexpr qsizetype kLengthAt = 328;
+
+QString fieldText(const QByteArray &header, qsizetype at, qsizetype size)
+{
+    tw::document::TByteReader reader(QByteArrayView(header).sliced(at, size));
+    return reader.readText(size);
+}
+
+void writeAll(QIODevice &stream, QByteArrayView bytes)
+{
+    if (stream.write(bytes.data(), bytes.size()) != bytes.size())
+        throw EQORImageError(QString::fromLatin1(tw::document::kStreamWriteError));
+}
+
+// Reads exactly `size` bytes, refusing sizes the stream cannot hold before allocating.
+QByteArray readExactly(QIODevice &stream, qint64 size)
+{
+    if (size > stream.size() - stream.pos())
+        tw::document::throwReadError();
+    QByteArray out = stream.read(size);
+    if (out.size() != size)
+        tw::document::throwReadError();
+    return out;
+}
+
+} // namespace
+
+TQORImage::TQORImage() : CreationDate(QDate::currentDate()) {}
+
+QString TQORImage::GetImageType()
+{
+    return QString::fromLatin1(kMagic);
+}
+
+QString TQORImage::GetVersion() const
+{
+    return GetAlphaChannels().Version == 1 ? QStringLiteral("1.0") : QStringLiteral("2.0");
+}
+
+void TQORImage::SetVersion(const QString &version)
+{
+    GetAlphaChannels().Version = version == QLatin1String("1.0") ? 1 : 2;
+}
+
+void TQORImage::Assign(const TQORImage &source)
+{
+    if (&source != this)
+        m_data.SetImage(source.m_data.GetImage());
+}
+
+void TQORImage::Assign(const QImage &bitmap)
+{
+    m_data.SetBitmap(bitmap);
+}
+
+void TQORImage::Draw(QPainter &painter, const QRect &rect) const
+{
+    if (GetEmpty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(rect, m_data.GetImage().bitmap());
+    painter.restore();
+}
+
+QByteArray TQORImage::WriteHeader(std::int32_t imageSize) const
+{
+    QByteArray header(kHeaderSize, '\0');
+    std::memcpy(header.data(), kMagic, 17);
+    const QByteArray version = GetVersion().toLatin1().left(10);
+    std::memcpy(header.data() + kVersionAt, version.constData(), std::size_t(version.size()));
+    const QDate date = CreationDate.isValid() ? CreationDate : QDate(1900, 1, 1);
+    const QByteArray dateText = QString::asprintf("%02d%02d%04d", date.day(), date.month(), date.year()).toLatin1().left(8);
+    std::memcpy(header.data() + kDateAt, dateText.constData(), std::size_t(dateText.size()));
+    QByteArray texts;
+    tw::document::TByteWriter writer(texts);
+    writer.writeText(Author, kAuthorField, 30);
+    writer.writeText(Comments, kCommentsField, 255);
+    std::memcpy(header.data() + kAuthorAt, texts.constData(), std::size_t(texts.size()));
+    tw::document::putInt32(header.data() + kLengthAt, imageSize);
+    return header;
+}
+
+void TQORImage::ReadHeader(const QByteArray &header)
+{
+    if (header.size() < kHeaderSize || std::memcmp(header.constData(), kMagic, sizeof kMagic) != 0)
+        tw::document::throwInvalidFormat();
+    SetVersion(fieldText(header, kVersionAt, kVersionField));
+    CreationDate = tw::document::parseHeaderDate(fieldText(header, kDateAt, kDateField));
+    Author = fieldText(header, kAuthorAt, kAuthorField);
+    Comments = fieldText(header, kCommentsAt, kCommentsField);
+    ImageSize = tw::document::int32At(header.constData() + kLengthAt);
+}
+
+void TQORImage::LoadFromStream(QIODevice &stream)
+{
+    if (stream.isSequential()) {
+        // Lengths can only be checked against what remains when the size is known.
+        QByteArray all = stream.readAll();
+        QBuffer buffer(&all);
+        buffer.open(QIODevice::ReadOnly);
+        LoadFromStream(buffer);
+        return;
+    }
+    stream.seek(0);
+    // Everything goes into a fresh document first, so a failure keeps nothing.
+    TQORImage loaded;
+    loaded.m_pixelLimit = m_pixelLimit;
+    loaded.m_data.SetQuality(m_data.GetQuality());
+    const QByteArray header = stream.read(kHeaderSize);
+    if (header.size() < kHeaderSize)
+        tw::document::throwInvalidFormat();
+    loaded.ReadHeader(header);
+    if (loaded.ImageSize < 0)
+        tw::document::throwInvalidFormat();
+    loaded.m_data.ReadImage(readExactly(stream, loaded.ImageSize), m_pixelLimit);
+    const QByteArray rest = stream.readAll();
+    tw::document::TByteReader reader(rest);
+    loaded.GetAlphaChannels().LoadFromStream(reader);
+
+    Author = std::move(loaded.Author);
+    Comments = std::move(loaded.Comments);
+    CreationDate = loaded.CreationDate;
+    ImageSize = loaded.ImageSize;
+    m_data.SetImage(loaded.m_data.GetImage());
+    m_data.SetAlphaChannels(loaded.GetAlphaChannels());
+}
+
+void TQORImage::SaveToStream(QIODevice &stream)
+{
+    // Encode (at most once) before writing anything, so an encoding failure leaves
+    // the stream as it was.
+    const QByteArray jpeg = m_data.GetImageBytes();
+    if (jpeg.size() > std::numeric_limits<std::int32_t>::max() - kHeaderSize)
+        throw EQORImageError(QStringLiteral("The picture is too large to save."));
+    QByteArray channels;
+    tw::document::TByteWriter writer(channels);
+    GetAlphaChannels().SaveToStream(writer);
+
+    if (!stream.isSequential())
+        stream.seek(0);
+    if (auto *file = qobject_cast<QFile *>(&stream))
+        file->resize(0);
+    ImageSize = std::int32_t(jpeg.size());
+    writeAll(stream, WriteHeader(ImageSize));
+    writeAll(stream, jpeg);
+    writeAll(stream, channels);
+}
+
+void TQORImage::LoadFromFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EQORImageError(QStringLiteral("Cannot open file \"%1\". %2")
+                                 .arg(QDir::toNativeSeparators(path), file.errorString()));
+    LoadFromStream(file);
+}
+
+void TQORImage::SaveToFile(const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EQORImageError(QStringLiteral("Cannot create file \"%1\". %2")
+                                 .arg(QDir::toNativeSeparators(path), file.errorString()));
+    SaveToStream(file);
+    if (!file.commit())
+        throw EQORImageError(QStringLiteral("Cannot create file \"%1\". %2")
+                                 .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+namespace tw::document {
+
+QDate parseHeaderDate(const QString &text)
+{
+    const auto part = [&](qsizetype from, qsizetype length, int fallback) {
+        bool ok = false;
+        const int value = text.mid(from, length).toInt(&ok);
+        return ok ? value : fallback;
+    };
+    const int day = part(0, 2, 1);
+    const int month = part(2, 2, 1);
+    const int year = part(4, 4, 1900);
+    const QDate date(year, month, day);
+    // Years 1..9999 are those a date of the original platform can hold.
+    if (!date.isValid() || year < 1 || year > 9999)
+        return QDate(1900, 1, 1);
+    return date;
+}
+
+QString documentPathFor(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString folder = path.left(path.size() - name.size());
+    return folder + base + QStringLiteral(".qor");
+}
+
+QString saveDocument(TQORImage &image, const QString &path, bool createBackupFile)
+{
+    const QString target = documentPathFor(path);
+    if (createBackupFile && QFileInfo(target).isFile()) {
+        const QString backup = target.left(target.size() - 4) + QStringLiteral(".bak");
+        QFile source(target);
+        QSaveFile copy(backup);
+        if (source.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly)) {
+            bool ok = true;
+            while (ok && !source.atEnd()) {
+                const QByteArray chunk = source.read(1 << 20);
+                ok = !chunk.isEmpty() && copy.write(chunk) == chunk.size();
+            }
+            if (ok)
+                copy.commit();
+        }
+    }
+    image.SaveToFile(target);
+    return target;
+}
+
+} // namespace tw::document

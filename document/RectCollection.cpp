@@ -1,0 +1,113 @@
+#include "RectCollection.h"
+
+#include "ByteStream.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+std::int32_t saturate(std::int64_t v) noexcept
+{
+    return std::int32_t(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                 std::numeric_limits<std::int32_t>::max()));
+}
+
+constexpr qsizetype kRectBytes = 16;
+
+} // namespace
+
+void TRectCollectionItem::SetWidth(std::int64_t width) noexcept
+{
+    if (width != GetWidth())
+        m_rect.right = saturate(std::int64_t(m_rect.left) + width);
+}
+
+void TRectCollectionItem::SetHeight(std::int64_t height) noexcept
+{
+    if (height != GetHeight())
+        m_rect.bottom = saturate(std::int64_t(m_rect.top) + height);
+}
+
+void TRectCollectionItem::LoadFromStream(tw::document::TByteReader &stream)
+{
+    const QByteArrayView bytes = stream.readBytes(kRectBytes);
+    using tw::document::int32At;
+    m_rect = tw::normalized({int32At(bytes.data()), int32At(bytes.data() + 4), int32At(bytes.data() + 8),
+                             int32At(bytes.data() + 12)});
+}
+
+void TRectCollectionItem::SaveToStream(tw::document::TByteWriter &stream) const
+{
+    stream.writeInt32(m_rect.left);
+    stream.writeInt32(m_rect.top);
+    stream.writeInt32(m_rect.right);
+    stream.writeInt32(m_rect.bottom);
+}
+
+TRectCollectionItem &TRectCollection::Add()
+{
+    return m_items.emplace_back();
+}
+
+qsizetype TRectCollection::IndexOf(const tw::ExclusiveRect &rect) const noexcept
+{
+    const auto it = std::find_if(m_items.begin(), m_items.end(),
+                                 [&](const TRectCollectionItem &item) { return item.rect() == rect; });
+    return it == m_items.end() ? -1 : qsizetype(it - m_items.begin());
+}
+
+const TRectCollectionItem *TRectCollection::Find(const tw::ExclusiveRect &rect) const noexcept
+{
+    const qsizetype i = IndexOf(rect);
+    return i < 0 ? nullptr : &m_items[std::size_t(i)];
+}
+
+void TRectCollection::LoadFromStream(tw::document::TByteReader &stream)
+{
+    const qsizetype count = stream.readCount(kRectBytes);
+    m_items.reserve(m_items.size() + std::size_t(count));
+    for (qsizetype i = 0; i < count; ++i)
+        m_items.emplace_back().LoadFromStream(stream);
+}
+
+void TRectCollection::SaveToStream(tw::document::TByteWriter &stream) const
+{
+    stream.writeInt32(std::int32_t(m_items.size()));
+    for (const TRectCollectionItem &item : m_items)
+        item.SaveToStream(stream);
+}
+
+std::int64_t TRectCollection::CalculateArea() const noexcept
+{
+    // One product of two 32-bit spans can exceed int64 on a hostile file; sum wider
+    // and saturate instead of wrapping.
+    __int128 sum = 0;
+    for (const TRectCollectionItem &item : m_items)
+        sum += __int128(item.GetWidth()) * item.GetHeight();
+    constexpr std::int64_t hi = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t lo = std::numeric_limits<std::int64_t>::min();
+    return sum > hi ? hi : sum < lo ? lo : std::int64_t(sum);
+}
+
+std::vector<tw::ExclusiveRect> TRectCollection::rects() const
+{
+    std::vector<tw::ExclusiveRect> out;
+    out.reserve(m_items.size());
+    for (const TRectCollectionItem &item : m_items)
+        out.push_back(item.rect());
+    return out;
+}
+
+QRegion TRectCollection::toRegion() const
+{
+    const std::vector<tw::ExclusiveRect> all = rects();
+    return tw::regionFromRects(std::span<const tw::ExclusiveRect>(all));
+}
+
+void TRectCollection::appendRegion(const QRegion &region)
+{
+    m_items.reserve(m_items.size() + std::size_t(region.rectCount()));
+    for (const QRect &r : region)
+        m_items.emplace_back(tw::toExclusiveRect(r));
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Regions.h"
+
+#include <QRegion>
+
+#include <cstdint>
+#include <vector>
+
+namespace tw::document {
+class TByteReader;
+class TByteWriter;
+} // namespace tw::document
+
+// One rectangle of an area in picture pixels, right and bottom exclusive.
+class TRectCollectionItem
+{
+public:
+    TRectCollectionItem() = default;
+    explicit TRectCollectionItem(const tw::ExclusiveRect &rect) noexcept : m_rect(rect) {}
+
+    std::int32_t GetLeft() const noexcept { return m_rect.left; }
+    std::int32_t GetTop() const noexcept { return m_rect.top; }
+    // 64-bit: a file may hold edges at both ends of the 32-bit range.
+    std::int64_t GetWidth() const noexcept { return std::int64_t(m_rect.right) - m_rect.left; }
+    std::int64_t GetHeight() const noexcept { return std::int64_t(m_rect.bottom) - m_rect.top; }
+    // The opposite edge stays put.
+    void SetLeft(std::int32_t value) noexcept { m_rect.left = value; }
+    void SetTop(std::int32_t value) noexcept { m_rect.top = value; }
+    // Move the right or bottom edge; a result outside the 32-bit range saturates.
+    void SetWidth(std::int64_t width) noexcept;
+    void SetHeight(std::int64_t height) noexcept;
+
+    const tw::ExclusiveRect &rect() const noexcept { return m_rect; }
+    void setRect(const tw::ExclusiveRect &rect) noexcept { m_rect = rect; }
+
+    // 16 bytes: Left, Top, Right, Bottom. Read rectangles are normalised.
+    void LoadFromStream(tw::document::TByteReader &stream);
+    void SaveToStream(tw::document::TByteWriter &stream) const;
+
+    friend bool operator==(const TRectCollectionItem &, const TRectCollectionItem &) = default;
+
+private:
+    tw::ExclusiveRect m_rect;
+};
+
+// An area's rectangles in insertion order. Items are values: the reference that Add()
+// and GetItem() return is valid until the collection next grows.
+class TRectCollection
+{
+public:
+    TRectCollectionItem &Add();
+    TRectCollectionItem &GetItem(qsizetype i) { return m_items.at(std::size_t(i)); }
+    const TRectCollectionItem &GetItem(qsizetype i) const { return m_items.at(std::size_t(i)); }
+    void SetItem(qsizetype i, const TRectCollectionItem &item) { m_items.at(std::size_t(i)) = item; }
+    qsizetype Count() const noexcept { return qsizetype(m_items.size()); }
+    void Clear() noexcept { m_items.clear(); }
+
+    // Index of the first item with all four edges equal, -1 when none.
+    qsizetype IndexOf(const tw::ExclusiveRect &rect) const noexcept;
+    const TRectCollectionItem *Find(const tw::ExclusiveRect &rect) const noexcept;
+
+    // A count, then that many rectangles, appended (the collection is not cleared).
+    void LoadFromStream(tw::document::TByteReader &stream);
+    void SaveToStream(tw::document::TByteWriter &stream) const;
+
+    // Sum of Width x Height in square pixels; overlapping rectangles count twice.
+    std::int64_t CalculateArea() const noexcept;
+
+    // The union of the rectangles; appending the rectangles of a region.
+    QRegion toRegion() const;
+    void appendRegion(const QRegion &region);
+
+    std::vector<tw::ExclusiveRect> rects() const;
+
+    friend bool operator==(const TRectCollection &, const TRectCollection &) = default;
+
+private:
+    std::vector<TRectCollectionItem> m_items;
+};

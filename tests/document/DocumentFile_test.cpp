@@ -1,0 +1,201 @@
+#include "DocumentError.h"
+#include "DocumentFixture.h"
+#include "QORImage.h"
+#include "TempHomeTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <turbojpeg.h>
+
+namespace {
+
+class DocumentFile : public tw::test::TempHomeTest
+{
+protected:
+    static QByteArray readFile(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QStringList folderEntries() const
+    {
+        return QDir(tempPath()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    static TQORImage sample()
+    {
+        TQORImage image;
+        image.Assign(tw::test::gradientPicture(40, 30));
+        image.Author = QStringLiteral("Ann");
+        TAlphaChannel &c = image.GetAlphaChannels().Add();
+        c.SetAlphaName(QStringLiteral("Wall"));
+        c.GetRectangles().Add().setRect({0, 0, 20, 10});
+        return image;
+    }
+};
+
+// Quantisation tables of the stream, and its chroma subsampling.
+struct JpegTraits
+{
+    bool allQuantisersOne = true;
+    int tables = 0;
+    int subsampling = -1;
+};
+
+JpegTraits traitsOf(const QByteArray &jpeg)
+{
+    JpegTraits t;
+    for (qsizetype i = 0; i + 4 < jpeg.size(); ++i) {
+        if (uchar(jpeg[i]) != 0xFF || uchar(jpeg[i + 1]) != 0xDB)
+            continue;
+        const int length = (uchar(jpeg[i + 2]) << 8) | uchar(jpeg[i + 3]);
+        for (qsizetype p = i + 4; p < i + 2 + length; p += 65) {
+            ++t.tables;
+            const bool sixteenBit = (uchar(jpeg[p]) >> 4) != 0;
+            for (int k = 1; k <= 64 && !sixteenBit; ++k)
+                t.allQuantisersOne = t.allQuantisersOne && uchar(jpeg[p + k]) == 1;
+        }
+    }
+    tjhandle h = tjInitDecompress();
+    int w = 0, hgt = 0, sub = -1, cs = 0;
+    tjDecompressHeader3(h, reinterpret_cast<const unsigned char *>(jpeg.constData()), jpeg.size(), &w, &hgt, &sub, &cs);
+    tjDestroy(h);
+    t.subsampling = sub;
+    return t;
+}
+
+} // namespace
+
+TEST_F(DocumentFile, SavingReplacesAWholeLongerFile)
+{
+    const QString path = tempPath(QStringLiteral("house.qor"));
+    writeFile(path, QByteArray(100000, 'x'));
+    TQORImage image = sample();
+    image.SaveToFile(path);
+    const QByteArray bytes = readFile(path);
+    EXPECT_EQ(bytes.size(), 332 + image.ImageSize + 4 + 296 + 4 + 16);
+    TQORImage read;
+    read.LoadFromFile(path);
+    EXPECT_EQ(read.GetAlphaChannels().GetItem(0).GetRectangles().GetItem(0).rect(), (tw::ExclusiveRect{0, 0, 20, 10}));
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("house.qor")});
+}
+
+TEST_F(DocumentFile, AFailedSaveLeavesThePreviousFileByteForByte)
+{
+    const QString path = tempPath(QStringLiteral("house.qor"));
+    const QByteArray before = QByteArray("previous document ") + QByteArray(5000, 'p');
+    writeFile(path, before);
+    TQORImage image;
+    image.Assign(QImage(70000, 1, QImage::Format_RGB32)); // wider than JPEG allows
+    try {
+        image.SaveToFile(path);
+        FAIL() << "saved a picture JPEG cannot hold";
+    } catch (const EQORImageError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("JPEG error: "))) << e.message().toStdString();
+    }
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("house.qor")});
+
+    // A folder that does not exist: the open fails with the file's name.
+    TQORImage good = sample();
+    const QString missing = tempPath(QStringLiteral("no/such/folder/house.qor"));
+    try {
+        good.SaveToFile(missing);
+        FAIL() << "saved into a missing folder";
+    } catch (const EQORImageError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(missing)))
+            << e.message().toStdString();
+    }
+}
+
+TEST_F(DocumentFile, SaveForcesTheExtensionAndBacksUpTheFinalPath)
+{
+    const QString typed = tempPath(QStringLiteral("house.front.jpg"));
+    const QString target = tempPath(QStringLiteral("house.front.qor"));
+    const QString backup = tempPath(QStringLiteral("house.front.bak"));
+    writeFile(typed, "the photograph");
+    TQORImage image = sample();
+
+    // No document yet: nothing to back up.
+    EXPECT_EQ(tw::document::saveDocument(image, typed, true), target);
+    EXPECT_FALSE(QFile::exists(backup));
+    const QByteArray first = readFile(target);
+
+    writeFile(backup, "an older backup");
+    image.Author = QStringLiteral("Bob");
+    EXPECT_EQ(tw::document::saveDocument(image, typed, true), target);
+    EXPECT_EQ(readFile(backup), first);
+    EXPECT_EQ(readFile(typed), "the photograph");
+    TQORImage read;
+    read.LoadFromFile(target);
+    EXPECT_EQ(read.Author, QStringLiteral("Bob"));
+
+    const QByteArray second = readFile(target);
+    image.Author = QStringLiteral("Cy");
+    tw::document::saveDocument(image, target, false);
+    EXPECT_EQ(readFile(backup), first);
+    EXPECT_NE(readFile(target), second);
+}
+
+TEST_F(DocumentFile, DocumentPathsTakeTheQorExtension)
+{
+    const std::pair<QString, QString> rows[] = {
+        {QStringLiteral("/a/photo.jpg"), QStringLiteral("/a/photo.qor")},
+        {QStringLiteral("/a/photo"), QStringLiteral("/a/photo.qor")},
+        {QStringLiteral("/a.b/photo"), QStringLiteral("/a.b/photo.qor")},
+        {QStringLiteral("/a/x.y.QOR"), QStringLiteral("/a/x.y.qor")},
+        {QStringLiteral("photo.qor"), QStringLiteral("photo.qor")},
+    };
+    for (const auto &[in, out] : rows)
+        EXPECT_EQ(tw::document::documentPathFor(in), out) << in.toStdString();
+}
+
+TEST_F(DocumentFile, AnUnchangedPictureIsWrittenBackAsRead)
+{
+    tw::test::Fixture f;
+    f.jpeg = tw::test::fixtureJpeg(32, 24); // quality 90, 4:2:0 from another encoder
+    const QString path = tempPath(QStringLiteral("a.qor"));
+    writeFile(path, tw::test::buildDocument(f));
+    const QString again = tempPath(QStringLiteral("b.qor"));
+
+    TQORImage image;
+    image.LoadFromFile(path);
+    (void)image.data().GetImage().bitmap(); // decoding does not count as a change
+    image.SetOriginalCompression(50);
+    image.SaveToFile(again);
+    EXPECT_EQ(readFile(again), readFile(path));
+}
+
+TEST_F(DocumentFile, AChangedPictureIsEncodedAtQuality100WithoutSubsampling)
+{
+    TQORImage image = sample();
+    const QByteArray jpeg = image.data().GetImageBytes();
+    EXPECT_EQ(jpeg.constData(), image.data().GetImageBytes().constData()); // encoded once
+    const JpegTraits traits = traitsOf(jpeg);
+    EXPECT_EQ(traits.subsampling, TJSAMP_444);
+    EXPECT_GE(traits.tables, 2);
+    EXPECT_TRUE(traits.allQuantisersOne);
+
+    image.SetOriginalCompression(75);
+    EXPECT_FALSE(traitsOf(image.data().GetImageBytes()).allQuantisersOne);
+}
+
+TEST_F(DocumentFile, MissingFilesGiveTheirName)
+{
+    TQORImage image;
+    const QString path = tempPath(QStringLiteral("gone.qor"));
+    try {
+        image.LoadFromFile(path);
+        FAIL();
+    } catch (const EQORImageError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path)));
+    }
+}

@@ -33,6 +33,15 @@ QString GetWritableFolder()
     return withSlash(path);
 }
 
+QString GetLibraryFolder()
+{
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QFileInfo installed(programDir + QStringLiteral("/../lib/qorhuevant"));
+    if (installed.isDir())
+        return withSlash(installed.canonicalFilePath());
+    return withSlash(programDir);
+}
+
 QString GetDefaultTutorialsPath()
 {
     return GetAppFolder() + QStringLiteral("Tutorials/index.htm");

@@ -11,6 +11,11 @@ QString GetAppFolder();
 // colour database), with a trailing '/'; created when missing.
 QString GetWritableFolder();
 
+// The folder of the program's own shared libraries (the calibration library),
+// with a trailing '/': the program's folder in a build tree, <prefix>/lib/qorhuevant
+// when installed.
+QString GetLibraryFolder();
+
 QString GetDefaultTutorialsPath();
 QString GetTutorialProgramPath();
 // Opens the tutorial program with the desktop's handler; a failure is not reported.

@@ -1,18 +1,21 @@
 #include "Mixwell.h"
 
 #include "ColorManagerException.h"
+#include "Options.h"
 #include "QORColorModel.h"
+#include "Registry.h"
 #include "UserInterface.h"
 
 #include <QFileInfo>
-#include <QSettings>
 
 QString GetMixwellPath()
 {
-    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tintwise"),
-                             QStringLiteral("QOR Huevant.2"));
-    const QString path = settings.value(QStringLiteral("MixwellPath")).toString();
-    return path.isEmpty() ? QString::fromLatin1(kDefaultMixwellPath) : path;
+    const QString fallback = QString::fromLatin1(kDefaultMixwellPath);
+    TRegistry registry;
+    if (!registry.OpenKey(GetRegistryBaseKey(), false))
+        return fallback;
+    const QString path = ReadStringDef(registry, QStringLiteral("MixwellPath"), fallback);
+    return path.isEmpty() ? fallback : path;
 }
 
 bool IsMixwellInstalled()

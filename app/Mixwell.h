@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// The outside formulation program. Its location is the setting "MixwellPath" of the
-// program's settings (default kDefaultMixwellPath), not a fixed path.
+// The outside formulation program. Its location is the value "MixwellPath" under the
+// program's settings key (default kDefaultMixwellPath), not a fixed path.
 inline constexpr char kDefaultMixwellPath[] = "/opt/Tintwise/Mixwell/Mixwell";
 
 QString GetMixwellPath();

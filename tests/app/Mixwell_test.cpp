@@ -1,13 +1,14 @@
 #include "ColorManager.h"
 #include "ColorManagerException.h"
 #include "Mixwell.h"
+#include "Options.h"
+#include "Registry.h"
 #include "TempHomeTest.h"
 #include "UserInterfaceRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QSettings>
 
 using tw::test::ScopedUserInterfaceRecorder;
 
@@ -16,9 +17,9 @@ class MixwellTest : public tw::test::TempHomeTest
 protected:
     void setPath(const QString &path)
     {
-        QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tintwise"),
-                           QStringLiteral("QOR Huevant.2"));
-        settings.setValue(QStringLiteral("MixwellPath"), path);
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(GetRegistryBaseKey(), true));
+        registry.WriteString(QStringLiteral("MixwellPath"), path);
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QCborValue>
 #include <QDateTime>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -46,7 +47,8 @@ QCborMap encodePacket(const TDataPacket &packet)
             cells.append(encodeCell(i < row.cells.size() ? row.cells.at(i) : QVariant(), packet.fields.at(i).type));
         rows.append(cells);
         status.append(static_cast<int>(row.status));
-        anyStatus = anyStatus || row.status != TRowStatus::Unmodified;
+        anyStatus = anyStatus || row.status != TRowStatus::Unmodified
+            || std::any_of(row.cells.begin(), row.cells.end(), TDataPacket::isUnassigned);
     }
     QCborMap map;
     map.insert(kFields, fields);
@@ -195,9 +197,8 @@ TDataPacket decodePacket(const QCborValue &value, int depth)
         row.cells.reserve(cells.size());
         for (qsizetype c = 0; c < cells.size(); ++c) {
             QVariant cell = decodeCell(cells.at(c), packet.fields.at(c), depth);
-            if (TDataPacket::isUnassigned(cell) && row.status != TRowStatus::Modified
-                && row.status != TRowStatus::Inserted)
-                malformed(QStringLiteral("row %1 leaves a cell unassigned").arg(r));
+            if (TDataPacket::isUnassigned(cell) && status.isEmpty())
+                malformed(QStringLiteral("row %1 leaves a cell unassigned outside a delta").arg(r));
             row.cells.append(std::move(cell));
         }
         packet.rows.append(std::move(row));

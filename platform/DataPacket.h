@@ -10,8 +10,8 @@
 
 // Tabular data on the wire and in cache files: field definitions and rows, where a
 // field of type Dataset holds a whole packet per row (a nested detail table).
-// Deltas are packets whose rows carry a change status; a cell left unassigned in a
-// modified row is one the client did not change.
+// Deltas are packets whose rows carry a change status; a cell left unassigned is one
+// the client did not change (or, in an unchanged row, does not send).
 //
 // Cells are QVariant: invalid = null, qint64 for Integer, bool, double, QString for
 // Text and Memo, QDateTime, QByteArray for Blob, TDataPacket for Dataset, and

@@ -64,12 +64,17 @@ TEST(DataPacket, DeltaKeepsRowStatusAndUnassignedCells)
     d.rows = {{TRowStatus::Inserted, {qint64(9), QStringLiteral("Umber")}},
               {TRowStatus::Modified, {qint64(7), TDataPacket::unassigned()}},
               {TRowStatus::Deleted, {qint64(8), QVariant()}},
-              {TRowStatus::Unmodified, {qint64(1), QStringLiteral("kept")}}};
+              {TRowStatus::Unmodified, {qint64(1), TDataPacket::unassigned()}}};
     const TDataPacket back = TDataPacket::fromCbor(d.toCbor());
     EXPECT_EQ(back, d);
     EXPECT_TRUE(back.isDelta());
     EXPECT_TRUE(TDataPacket::isUnassigned(back.rows.at(1).cells.at(1)));
     EXPECT_FALSE(TDataPacket::isUnassigned(back.rows.at(2).cells.at(1)));
+
+    // A delta that only carries keys of unchanged rows stays a delta.
+    TDataPacket carrier = colours();
+    carrier.rows = {{TRowStatus::Unmodified, {qint64(7), TDataPacket::unassigned()}}};
+    EXPECT_EQ(TDataPacket::fromCbor(carrier.toCbor()), carrier);
 }
 
 TEST(DataPacket, FieldLookupIgnoresCase)
@@ -123,8 +128,7 @@ TEST(DataPacket, RefusesMalformedInputWithAClearMessage)
     const QByteArray good = colours().toCbor();
     QCborMap withStatus = packet({field("ID", "Integer")}, {QCborArray{1}, QCborArray{2}});
     withStatus.insert(QStringLiteral("status"), QCborArray{1});
-    QCborMap unassignedDeleted = packet({field("ID", "Integer")}, {QCborArray{QCborValue(QCborSimpleType::Undefined)}});
-    unassignedDeleted.insert(QStringLiteral("status"), QCborArray{3});
+    const QCborMap unassignedPlain = packet({field("ID", "Integer")}, {QCborArray{QCborValue(QCborSimpleType::Undefined)}});
     const BadCase cases[] = {
         {"empty", QByteArray(), "Malformed data packet: Unexpected end of input data (more bytes needed)"},
         {"truncated", good.left(good.size() - 3), "Malformed data packet: Unexpected end of input data (more bytes needed)"},
@@ -147,8 +151,8 @@ TEST(DataPacket, RefusesMalformedInputWithAClearMessage)
         {"nested not a packet", cbor(packet({field("d", "Dataset")}, {QCborArray{5}})),
          "Malformed data packet: a packet is not a map"},
         {"status count", cbor(withStatus), "Malformed data packet: the status list does not match the rows"},
-        {"unassigned in a deleted row", cbor(unassignedDeleted),
-         "Malformed data packet: row 0 leaves a cell unassigned"},
+        {"unassigned outside a delta", cbor(unassignedPlain),
+         "Malformed data packet: row 0 leaves a cell unassigned outside a delta"},
         {"too deep", nestedTooDeep(), "Malformed data packet: datasets nested deeper than 16 levels"},
     };
     for (const BadCase &c : cases) {

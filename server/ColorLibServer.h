@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tw {
+
+class TQORUniversalColorLib;
+
+struct TServerConfig
+{
+    QString databasePath;
+    QString settingsPath;
+    // Local time now; tests set the clock.
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+
+    // "QORUCL.db" in the AppDataLocation of "Tintwise"/"QORUCLSrvr", settings in its
+    // AppConfigLocation, whatever the running program is called.
+    static TServerConfig standard();
+};
+
+// What the whole server process shares: the live connection count and the
+// maintenance lock. Sessions count themselves in and out.
+class TColorLibServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TColorLibServer(TServerConfig config, QObject *parent = nullptr);
+    ~TColorLibServer() override;
+
+    const TServerConfig &config() const { return m_config; }
+
+    // A new session with its own database connection. Refused (EServerError,
+    // Failed) while maintenance runs or when the database cannot be opened.
+    std::unique_ptr<TQORUniversalColorLib> connect();
+
+    int activeConnections() const { return m_count; }
+    bool TooManyConnections() const { return m_count > 1; }
+
+    // Held from the "one client only" check to the end of the work.
+    class TMaintenanceLock
+    {
+    public:
+        explicit TMaintenanceLock(TColorLibServer &server);
+        ~TMaintenanceLock();
+        TMaintenanceLock(const TMaintenanceLock &) = delete;
+        TMaintenanceLock &operator=(const TMaintenanceLock &) = delete;
+
+    private:
+        TColorLibServer &m_server;
+    };
+    // Empty when more than one client is connected (or another maintenance runs).
+    std::unique_ptr<TMaintenanceLock> lockForMaintenance();
+    bool maintenanceRunning() const { return m_maintenance; }
+
+signals:
+    void activeConnectionsChanged(int count);
+
+private:
+    friend class TQORUniversalColorLib;
+    void SetConnectionCount(int count);
+
+    TServerConfig m_config;
+    int m_count = 0;
+    bool m_maintenance = false;
+};
+
+} // namespace tw

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "DataPacket.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QSqlDatabase;
+
+namespace tw {
+
+struct TColumnDef
+{
+    QString name;
+    TFieldType type = TFieldType::Integer;
+    int size = 0; // enforced maximum length of Text columns
+    bool key = false;
+    QString constraint; // extra column constraint, e.g. a default
+};
+
+struct TTableDef
+{
+    QString name;
+    QList<TColumnDef> columns;
+    QStringList indexedColumns;
+
+    const TColumnDef *column(const QString &name) const;
+    QStringList columnNames() const;
+};
+
+// The local colour database as this version of the server writes it.
+class TDatabaseSchema
+{
+public:
+    // PRAGMA user_version of a database brought fully up to date.
+    static constexpr int version = 1;
+
+    static const QList<TTableDef> &tables();
+    static const TTableDef &table(const QString &name);
+    // The tables whose rows make up the user's data (everything a restore copies).
+    static QStringList dataTables();
+
+    // Brings a new or older database up to `version` in one transaction; an older
+    // file keeps its rows and gets the missing columns, tables and indexes. Clear-text
+    // passwords of old files are replaced by hashes. Throws EServerError.
+    static void upgrade(QSqlDatabase &db);
+
+    // Checks that `db` holds every table with every column of this schema.
+    static void verify(QSqlDatabase &db);
+};
+
+} // namespace tw

@@ -1,0 +1,94 @@
+#include "LocalDatabase.h"
+
+#include "DatabaseSchema.h"
+#include "ServerError.h"
+#include "Sql.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tw {
+
+namespace {
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("qorucl-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+// The database holds the user's data: only the user may read it.
+void createPrivateFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return;
+    if (!QDir().mkpath(info.absolutePath()))
+        throw EServerError(TServerErrorKind::Failed, QStringLiteral("Cannot create the folder %1.").arg(info.absolutePath()));
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST)
+        throw EServerError(TServerErrorKind::Failed, QStringLiteral("Cannot create the database file %1.").arg(path));
+    if (fd >= 0)
+        ::close(fd);
+}
+} // namespace
+
+QSqlDatabase openSqlite(const QString &connectionName, const QString &path, bool readOnly)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    db.setDatabaseName(path);
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(TLocalDatabase::busyTimeoutMs);
+    if (readOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    db.setConnectOptions(options);
+    if (!db.open()) {
+        const QString text = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        throw EServerError(TServerErrorKind::Failed, QStringLiteral("Cannot open the database %1: %2").arg(path, text));
+    }
+    // A database file from outside must not run functions named in its schema.
+    sql::exec(db, QStringLiteral("PRAGMA trusted_schema = OFF"));
+    return db;
+}
+
+TLocalDatabase::TLocalDatabase(QString path)
+    : m_path(std::move(path))
+    , m_connectionName(nextConnectionName())
+{
+    createPrivateFile(m_path);
+    m_db = openSqlite(m_connectionName, m_path);
+    try {
+        sql::exec(m_db, QStringLiteral("PRAGMA journal_mode = WAL"));
+        TDatabaseSchema::upgrade(m_db);
+    } catch (...) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw;
+    }
+}
+
+TLocalDatabase::~TLocalDatabase()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+sqlite3 *TLocalDatabase::handle() const
+{
+    const QVariant v = m_db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        throw EServerError(TServerErrorKind::Exception, QStringLiteral("The database driver gives no SQLite handle."));
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+} // namespace tw

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+struct sqlite3;
+
+namespace tw {
+
+// One connection to the local colour database file. The first connection creates
+// the file (mode 0600, with its folder) and every open brings the schema up to date.
+// WAL journal so readers of other sessions never block a writer; busy timeout so
+// writers wait for each other instead of failing.
+class TLocalDatabase
+{
+public:
+    explicit TLocalDatabase(QString path);
+    ~TLocalDatabase();
+    TLocalDatabase(const TLocalDatabase &) = delete;
+    TLocalDatabase &operator=(const TLocalDatabase &) = delete;
+
+    const QSqlDatabase &db() const { return m_db; }
+    QSqlDatabase &db() { return m_db; }
+    const QString &path() const { return m_path; }
+    // The driver's own handle, for SQLite's backup API.
+    sqlite3 *handle() const;
+
+    static constexpr int busyTimeoutMs = 5000;
+
+private:
+    QString m_path;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+};
+
+// Opens `path` the way every connection of the server does (used for backup and
+// restore files too): busy timeout, no trust in schema-defined functions.
+QSqlDatabase openSqlite(const QString &connectionName, const QString &path, bool readOnly = false);
+
+} // namespace tw

@@ -1,0 +1,77 @@
+#include "PersistantDetails.h"
+
+#include "CheckedNumeric.h"
+
+#include <QSettings>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+
+namespace tw {
+
+namespace {
+const QString dateKey = QStringLiteral("7500/7501");
+const QString pathKey = QStringLiteral("7500/7502");
+const QDate epoch(1899, 12, 30);
+constexpr double msPerDay = 86400000.0;
+} // namespace
+
+TPersistantDetails::TPersistantDetails(QString settingsPath)
+    : m_settingsPath(std::move(settingsPath))
+{
+}
+
+double TPersistantDetails::toDays(const QDateTime &when)
+{
+    const QDateTime local = when.toLocalTime();
+    return double(epoch.daysTo(local.date())) + local.time().msecsSinceStartOfDay() / msPerDay;
+}
+
+QDateTime TPersistantDetails::fromDays(double days)
+{
+    if (!std::isfinite(days) || days <= 0)
+        return {};
+    const auto whole = checkedTrunc<qint32>(days);
+    const auto ms = checkedRound<qint64>((days - std::floor(days)) * msPerDay);
+    if (!whole || !ms)
+        return {};
+    return QDateTime(epoch.addDays(*whole), QTime(0, 0)).addMSecs(*ms);
+}
+
+void TPersistantDetails::SetLastBackUpDateTime(const QDateTime &when)
+{
+    const double days = toDays(when);
+    quint64 bits = 0;
+    std::memcpy(&bits, &days, sizeof bits);
+    QByteArray bytes(8, '\0');
+    qToLittleEndian(bits, bytes.data());
+    QSettings settings(m_settingsPath, QSettings::IniFormat);
+    settings.setValue(dateKey, bytes);
+}
+
+double TPersistantDetails::GetLastBackUpDateTime() const
+{
+    const QSettings settings(m_settingsPath, QSettings::IniFormat);
+    const QByteArray bytes = settings.value(dateKey).toByteArray();
+    if (bytes.size() != 8)
+        return 0;
+    const quint64 bits = qFromLittleEndian<quint64>(bytes.constData());
+    double days = 0;
+    std::memcpy(&days, &bits, sizeof days);
+    return std::isfinite(days) ? days : 0;
+}
+
+void TPersistantDetails::SetLastBackUpLocation(const QString &path)
+{
+    QSettings settings(m_settingsPath, QSettings::IniFormat);
+    settings.setValue(pathKey, path);
+}
+
+QString TPersistantDetails::GetLastBackUpLocation() const
+{
+    const QSettings settings(m_settingsPath, QSettings::IniFormat);
+    return settings.value(pathKey).toString();
+}
+
+} // namespace tw

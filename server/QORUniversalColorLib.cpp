@@ -1,0 +1,745 @@
+#include "QORUniversalColorLib.h"
+
+#include "ColorLibServer.h"
+#include "DataPacket.h"
+#include "DatabaseSchema.h"
+#include "PasswordHash.h"
+#include "ProviderCursor.h"
+#include "Providers.h"
+#include "ServerError.h"
+#include "Sql.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTemporaryFile>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <limits>
+
+namespace tw {
+
+namespace {
+
+constexpr qint64 cleanupIntervalMs = 30LL * 24 * 60 * 60 * 1000;
+
+// Runs `work`; a failure other than a refused argument reaches the client as Failed.
+template <class F>
+auto failedOnError(F &&work) -> decltype(work())
+{
+    try {
+        return work();
+    } catch (const EServerError &e) {
+        if (e.kind() == TServerErrorKind::Exception)
+            throw EServerError(TServerErrorKind::Failed, e.message());
+        throw;
+    } catch (const std::exception &e) {
+        throw EServerError(TServerErrorKind::Failed, QString::fromUtf8(e.what()));
+    }
+}
+
+QString likePattern(const QString &value)
+{
+    QString escaped = value;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+// A name beside `target` that no one else uses, created empty with mode 0600.
+QString temporaryBeside(const QString &target)
+{
+    QTemporaryFile temp(target + QStringLiteral(".XXXXXX"));
+    temp.setAutoRemove(false);
+    if (!temp.open())
+        throw EServerError(TServerErrorKind::Exception, QStringLiteral("Cannot create a file beside %1.").arg(target));
+    return temp.fileName();
+}
+
+void removeSqliteFiles(const QString &path)
+{
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+class TSqliteHandle
+{
+public:
+    explicit TSqliteHandle(const QString &path)
+    {
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_handle,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK)
+            fail(QStringLiteral("Cannot open %1").arg(path));
+    }
+    ~TSqliteHandle() { sqlite3_close_v2(m_handle); }
+    TSqliteHandle(const TSqliteHandle &) = delete;
+    TSqliteHandle &operator=(const TSqliteHandle &) = delete;
+    sqlite3 *get() const { return m_handle; }
+    [[noreturn]] void fail(const QString &what) const
+    {
+        throw EServerError(TServerErrorKind::Exception,
+                           what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(m_handle)));
+    }
+
+private:
+    sqlite3 *m_handle = nullptr;
+};
+
+} // namespace
+
+// Applies one delta of pvUsers inside the caller's transaction. Each row is its own
+// savepoint, so a failing row leaves nothing behind; the rows under a failed row
+// are skipped and counted as failed too.
+class TQORUniversalColorLib::TUpdater
+{
+public:
+    explicit TUpdater(const QSqlDatabase &db)
+        : m_db(db)
+    {
+        m_errors.fields = {{QStringLiteral("Table"), TFieldType::Text, 0, false},
+                           {QStringLiteral("Key"), TFieldType::Integer, 0, false},
+                           {QStringLiteral("Message"), TFieldType::Memo, 0, false}};
+    }
+
+    static void validate(const TQueryDef &def, const TDataPacket &packet, const QString &provider)
+    {
+        if (def.table.isEmpty())
+            throw EServerError(TServerErrorKind::NotSupported, QStringLiteral("%1 is read-only.").arg(def.name));
+        bool hasKey = false;
+        for (const TPacketField &f : packet.fields) {
+            const int i = serverField(def, f.name);
+            const bool sameType = i >= 0
+                && (def.fields.at(i).type == f.type
+                    || (def.fields.at(i).type == TFieldType::Memo && f.type == TFieldType::Text)
+                    || (def.fields.at(i).type == TFieldType::Text && f.type == TFieldType::Memo));
+            if (!sameType)
+                throw EServerError(TServerErrorKind::InvalidArgs,
+                                   QStringLiteral("The field \"%1\" cannot be updated through %2.").arg(f.name, provider));
+            hasKey = hasKey || def.fields.at(i).key;
+        }
+        if (!hasKey && !packet.rows.isEmpty())
+            throw EServerError(TServerErrorKind::InvalidArgs,
+                               QStringLiteral("The changes of %1 do not carry its key.").arg(def.name));
+        for (qsizetype c = 0; c < packet.fields.size(); ++c) {
+            if (packet.fields.at(c).type != TFieldType::Dataset)
+                continue;
+            const TQueryDef *detail = def.detail(packet.fields.at(c).name);
+            for (const TPacketRow &row : packet.rows) {
+                const QVariant &cell = row.cells.at(c);
+                if (cell.metaType() == QMetaType::fromType<TDataPacket>())
+                    validate(*detail, cell.value<TDataPacket>(), provider);
+            }
+        }
+    }
+
+    void apply(const TQueryDef &def, const TDataPacket &packet, const QVariant &masterValue)
+    {
+        if (packet.rows.isEmpty())
+            return;
+        const int keyIndex = keyField(def, packet);
+        const int linkIndex = def.linkField.isEmpty() ? -1 : packet.fieldIndex(def.linkField);
+        const QString key = def.fields.at(serverField(def, packet.fields.at(keyIndex).name)).name;
+        for (const TPacketRow &row : packet.rows) {
+            const QVariant keyValue = row.cells.at(keyIndex);
+            try {
+                if (!keyValue.isValid() || keyValue.isNull() || TDataPacket::isUnassigned(keyValue))
+                    throw EServerError(TServerErrorKind::Failed, QStringLiteral("The key field %1 has no value.").arg(key));
+                if (linkIndex >= 0) {
+                    const QVariant link = row.cells.at(linkIndex);
+                    if (!TDataPacket::isUnassigned(link) && !link.isNull() && link.toLongLong() != masterValue.toLongLong())
+                        throw EServerError(TServerErrorKind::Failed,
+                                           QStringLiteral("The record does not belong to its master record."));
+                }
+                if (row.status != TRowStatus::Unmodified) {
+                    sql::TSavepoint savepoint(m_db);
+                    changeRow(def, packet, row, key, keyValue, masterValue);
+                    savepoint.release();
+                }
+            } catch (const EServerError &e) {
+                addError(def.table, keyValue, e.message());
+                skipDetails(def, packet, row);
+                continue;
+            }
+            applyDetails(def, packet, row);
+        }
+    }
+
+    int errorCount() const { return int(m_errors.rows.size()); }
+    const TDataPacket &errors() const { return m_errors; }
+
+private:
+    static int serverField(const TQueryDef &def, const QString &name)
+    {
+        for (int i = 0; i < def.fields.size(); ++i)
+            if (def.fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+
+    static int keyField(const TQueryDef &def, const TDataPacket &packet)
+    {
+        for (int c = 0; c < packet.fields.size(); ++c)
+            if (def.fields.at(serverField(def, packet.fields.at(c).name)).key)
+                return c;
+        return -1;
+    }
+
+    void changeRow(const TQueryDef &def, const TDataPacket &packet, const TPacketRow &row, const QString &key,
+                   const QVariant &keyValue, const QVariant &masterValue)
+    {
+        QStringList columns;
+        QVariantList values;
+        for (int c = 0; c < packet.fields.size(); ++c) {
+            const TPacketField &sf = def.fields.at(serverField(def, packet.fields.at(c).name));
+            const QVariant &cell = row.cells.at(c);
+            if (sf.type == TFieldType::Dataset || sf.key || TDataPacket::isUnassigned(cell))
+                continue;
+            if (sf.name == def.linkField && (cell.isNull() || !cell.isValid()) && row.status == TRowStatus::Inserted)
+                continue;
+            if (sf.type == TFieldType::Text && sf.size > 0 && cell.toString().size() > sf.size)
+                throw EServerError(TServerErrorKind::Failed,
+                                   QStringLiteral("The value of %1 is longer than %2 characters.").arg(sf.name).arg(sf.size));
+            columns << sf.name;
+            values << TProviderCursor::writeCell(cell, sf.type);
+        }
+        QString statement;
+        QVariantList binds;
+        const bool linked = !def.linkField.isEmpty();
+        switch (row.status) {
+        case TRowStatus::Inserted: {
+            if (linked && !columns.contains(def.linkField)) {
+                columns << def.linkField;
+                values << masterValue;
+            }
+            columns.prepend(key);
+            values.prepend(keyValue);
+            statement = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(def.table, columns.join(QStringLiteral(", ")),
+                                 QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+            binds = values;
+            break;
+        }
+        case TRowStatus::Modified: {
+            QStringList sets;
+            for (const QString &c : columns)
+                sets << c + QStringLiteral(" = ?");
+            if (sets.isEmpty())
+                sets << key + QStringLiteral(" = ") + key;
+            statement = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(def.table, sets.join(QStringLiteral(", ")), key);
+            binds = values;
+            binds << keyValue;
+            break;
+        }
+        case TRowStatus::Deleted:
+            statement = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(def.table, key);
+            binds << keyValue;
+            break;
+        case TRowStatus::Unmodified:
+            return;
+        }
+        if (linked && row.status != TRowStatus::Inserted) {
+            statement += QStringLiteral(" AND %1 = ?").arg(def.linkField);
+            binds << masterValue;
+        }
+        QSqlQuery query = sql::exec(m_db, statement, binds);
+        if (query.numRowsAffected() == 0)
+            throw EServerError(TServerErrorKind::Failed, QStringLiteral("Record not found or changed by another user"));
+    }
+
+    void applyDetails(const TQueryDef &def, const TDataPacket &packet, const TPacketRow &row)
+    {
+        for (int c = 0; c < packet.fields.size(); ++c) {
+            if (packet.fields.at(c).type != TFieldType::Dataset)
+                continue;
+            const QVariant &cell = row.cells.at(c);
+            if (cell.metaType() != QMetaType::fromType<TDataPacket>())
+                continue;
+            const TQueryDef *detail = def.detail(packet.fields.at(c).name);
+            const int linkIndex = packet.fieldIndex(detail->linkField);
+            const QVariant masterValue = linkIndex >= 0 ? row.cells.at(linkIndex) : QVariant();
+            apply(*detail, cell.value<TDataPacket>(), masterValue);
+        }
+    }
+
+    void skipDetails(const TQueryDef &def, const TDataPacket &packet, const TPacketRow &row)
+    {
+        for (int c = 0; c < packet.fields.size(); ++c) {
+            const QVariant &cell = row.cells.at(c);
+            if (packet.fields.at(c).type != TFieldType::Dataset || cell.metaType() != QMetaType::fromType<TDataPacket>())
+                continue;
+            const TQueryDef *detail = def.detail(packet.fields.at(c).name);
+            const TDataPacket nested = cell.value<TDataPacket>();
+            const int keyIndex = keyField(*detail, nested);
+            for (const TPacketRow &r : nested.rows) {
+                if (r.status != TRowStatus::Unmodified)
+                    addError(detail->table, r.cells.at(keyIndex), QStringLiteral("The master record was not applied."));
+                skipDetails(*detail, nested, r);
+            }
+        }
+    }
+
+    void addError(const QString &table, const QVariant &key, const QString &message)
+    {
+        const QVariant k = TDataPacket::isUnassigned(key) ? QVariant() : key;
+        m_errors.rows.append({TRowStatus::Unmodified, {table, k, message}});
+    }
+
+    QSqlDatabase m_db;
+    TDataPacket m_errors;
+};
+
+TQORUniversalColorLib::TQORUniversalColorLib(TColorLibServer &server)
+    : m_server(server)
+    , m_db(std::make_unique<TLocalDatabase>(server.config().databasePath))
+    , m_details(server.config().settingsPath)
+{
+    m_server.SetConnectionCount(m_server.activeConnections() + 1);
+}
+
+TQORUniversalColorLib::~TQORUniversalColorLib()
+{
+    m_cursors.clear();
+    m_db.reset();
+    m_server.SetConnectionCount(m_server.activeConnections() - 1);
+}
+
+int TQORUniversalColorLib::reserveNextId(const QString &table, const QString &column)
+{
+    return failedOnError([&] {
+        sql::TTransaction transaction(m_db->db());
+        const qint64 last =
+            sql::scalar(m_db->db(), QStringLiteral("SELECT LastID FROM IdHighWater WHERE TableName = ?"), {table})
+                .toLongLong();
+        const qint64 largest = sql::scalar(m_db->db(), QStringLiteral("SELECT max(%1) FROM %2").arg(column, table)).toLongLong();
+        const qint64 next = std::max(last, largest) + 1;
+        if (next > std::numeric_limits<qint32>::max())
+            throw EServerError(TServerErrorKind::Failed, QStringLiteral("The ids of %1 are used up.").arg(table));
+        sql::exec(m_db->db(),
+                  QStringLiteral("INSERT INTO IdHighWater (TableName, LastID) VALUES (?, ?) "
+                                 "ON CONFLICT (TableName) DO UPDATE SET LastID = excluded.LastID"),
+                  {table, next});
+        transaction.commit();
+        return int(next);
+    });
+}
+
+int TQORUniversalColorLib::GetNextProjectID()
+{
+    return reserveNextId(QStringLiteral("UserProjects"), QStringLiteral("ProjectID"));
+}
+
+int TQORUniversalColorLib::GetNextUserColorID()
+{
+    return reserveNextId(QStringLiteral("UserColors"), QStringLiteral("ColorID"));
+}
+
+int TQORUniversalColorLib::GetNextUserID()
+{
+    return reserveNextId(QStringLiteral("Users"), QStringLiteral("UserID"));
+}
+
+int TQORUniversalColorLib::GetNextJobID()
+{
+    return reserveNextId(QStringLiteral("Jobs"), QStringLiteral("JobID"));
+}
+
+int TQORUniversalColorLib::GetNextJobColorID()
+{
+    return reserveNextId(QStringLiteral("JobColors"), QStringLiteral("ColorID"));
+}
+
+void TQORUniversalColorLib::SetupColorCharts(const QString &)
+{
+    throw EServerError(TServerErrorKind::NotSupported,
+                       QStringLiteral("SetupColorCharts is not supported: the server runs no SQL text from a client."));
+}
+
+void TQORUniversalColorLib::SetupColorSchemes(const QString &, const QString &)
+{
+    throw EServerError(TServerErrorKind::NotSupported,
+                       QStringLiteral("SetupColorSchemes is not supported: the server runs no SQL text from a client."));
+}
+
+void TQORUniversalColorLib::setupSearch(const QString &provider, const QString &field, const QString &value)
+{
+    TSearch search;
+    if (field.compare(QLatin1String("ColorName"), Qt::CaseInsensitive) == 0)
+        search.column = QStringLiteral("ColorName");
+    else if (field.compare(QLatin1String("QOR"), Qt::CaseInsensitive) == 0)
+        search.column = QStringLiteral("QOR");
+    else
+        throw EServerError(TServerErrorKind::InvalidArgs,
+                           QStringLiteral("Cannot search by \"%1\": the search field is ColorName or QOR.").arg(field));
+    search.pattern = likePattern(value);
+    m_searches.insert(provider, search);
+    m_cursors.remove(provider);
+}
+
+void TQORUniversalColorLib::SetupColorChartsSearch(const QString &SearchField, const QString &value)
+{
+    setupSearch(TProviders::searchColors, SearchField, value);
+}
+
+void TQORUniversalColorLib::SetupHarmoniesSearch(const QString &SearchField, const QString &SearchValue)
+{
+    setupSearch(TProviders::searchColorSchemeDetails, SearchField, SearchValue);
+}
+
+void TQORUniversalColorLib::dropCursors()
+{
+    m_cursors.clear();
+}
+
+qint64 TQORUniversalColorLib::databaseFileSize()
+{
+    // Fold the WAL into the file first, so its size is the database's size.
+    sql::exec(m_db->db(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const QFileInfo info(m_db->path());
+    return info.exists() ? info.size() : -1;
+}
+
+int TQORUniversalColorLib::backUpTo(const QString &target)
+{
+    const QString temp = temporaryBeside(target);
+    try {
+        {
+            TSqliteHandle dest(temp);
+            sqlite3_backup *backup = sqlite3_backup_init(dest.get(), "main", m_db->handle(), "main");
+            if (!backup)
+                dest.fail(QStringLiteral("Cannot start the backup"));
+            const int step = sqlite3_backup_step(backup, -1);
+            const int finish = sqlite3_backup_finish(backup);
+            if (step != SQLITE_DONE || finish != SQLITE_OK)
+                dest.fail(QStringLiteral("The backup failed"));
+        }
+        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+            throw EServerError(TServerErrorKind::Exception, QStringLiteral("Cannot replace %1.").arg(target));
+    } catch (const EServerError &) {
+        removeSqliteFiles(temp);
+        return FALSE_BU_COPYFILEFAIL;
+    }
+    return TRUE_BACKUP_OK;
+}
+
+int TQORUniversalColorLib::BackUpDataBase(const QString &backedUpDBPath)
+{
+    try {
+        const auto lock = m_server.lockForMaintenance();
+        if (!lock)
+            return FALSE_TOOMANYUSERS;
+        const QFileInfo target(backedUpDBPath);
+        // A bare file name would land wherever the service happens to run.
+        if (!target.isAbsolute() || target.isRoot() || !target.absoluteDir().exists())
+            return FALSE_BU_PATHINVALID;
+        dropCursors();
+        const QString path = target.absoluteFilePath();
+        const int code = backUpTo(path);
+        if (code == TRUE_BACKUP_OK) {
+            m_details.SetLastBackUpDateTime(m_server.config().clock());
+            m_details.SetLastBackUpLocation(path);
+        }
+        return code;
+    } catch (const std::exception &) {
+        return FALSE_INTERNALEXCEPTION;
+    }
+}
+
+// The source is copied aside, checked and brought to this schema there; only then
+// its rows replace the live ones, in one transaction.
+void TQORUniversalColorLib::restoreFrom(const QString &source)
+{
+    const QString temp = temporaryBeside(m_db->path());
+    const QString checkName = QStringLiteral("restore-check-") + QFileInfo(temp).fileName();
+    try {
+        QFile::remove(temp);
+        if (!QFile::copy(source, temp))
+            throw EServerError(TServerErrorKind::Exception, QStringLiteral("Cannot copy %1.").arg(source));
+        {
+            QSqlDatabase check = openSqlite(checkName, temp);
+            try {
+                const QVariant verdict = sql::scalar(check, QStringLiteral("PRAGMA integrity_check"));
+                if (verdict.toString() != QLatin1String("ok"))
+                    throw EServerError(TServerErrorKind::Failed, QStringLiteral("The file is damaged."));
+                TDatabaseSchema::upgrade(check);
+                TDatabaseSchema::verify(check);
+            } catch (...) {
+                check.close();
+                check = QSqlDatabase();
+                QSqlDatabase::removeDatabase(checkName);
+                throw;
+            }
+            check.close();
+            check = QSqlDatabase();
+            QSqlDatabase::removeDatabase(checkName);
+        }
+        QSqlDatabase &db = m_db->db();
+        sql::exec(db, QStringLiteral("ATTACH DATABASE ? AS restored"), {temp});
+        try {
+            sql::TTransaction transaction(db);
+            for (const QString &table : TDatabaseSchema::dataTables()) {
+                const QString columns = TDatabaseSchema::table(table).columnNames().join(QStringLiteral(", "));
+                sql::exec(db, QStringLiteral("DELETE FROM main.%1").arg(table));
+                sql::exec(db, QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM restored.%1").arg(table, columns));
+            }
+            // Ids handed out since the backup stay used.
+            sql::exec(db, QStringLiteral("INSERT INTO main.IdHighWater (TableName, LastID) "
+                                         "SELECT TableName, LastID FROM restored.IdHighWater WHERE true "
+                                         "ON CONFLICT (TableName) DO UPDATE SET LastID = max(LastID, excluded.LastID)"));
+            transaction.commit();
+        } catch (...) {
+            QSqlQuery(db).exec(QStringLiteral("DETACH DATABASE restored"));
+            throw;
+        }
+        sql::exec(db, QStringLiteral("DETACH DATABASE restored"));
+    } catch (...) {
+        removeSqliteFiles(temp);
+        throw;
+    }
+    removeSqliteFiles(temp);
+}
+
+int TQORUniversalColorLib::RestoreDataBase(const QString &restoreDBFromPath)
+{
+    try {
+        const auto lock = m_server.lockForMaintenance();
+        if (!lock)
+            return FALSE_TOOMANYUSERS;
+        if (!QFileInfo(restoreDBFromPath).isFile())
+            return FALSE_RESTORE_FILENOEXIST;
+        dropCursors();
+        try {
+            restoreFrom(restoreDBFromPath);
+        } catch (const EServerError &) {
+            return FALSE_RESTORE_OVERWRITEFAIL;
+        }
+        return TRUE_RESTORE_OK;
+    } catch (const std::exception &) {
+        return FALSE_INTERNALEXCEPTION;
+    }
+}
+
+TCompactResult TQORUniversalColorLib::CompactDataBase()
+{
+    TCompactResult result;
+    try {
+        const auto lock = m_server.lockForMaintenance();
+        if (!lock) {
+            result.return_code = FALSE_TOOMANYUSERS;
+            return result;
+        }
+        dropCursors();
+        const qint64 oldSize = databaseFileSize();
+        if (oldSize < 0) {
+            result.return_code = FALSE_COMPACT_FAIL;
+            return result;
+        }
+        // In place and transactional: a failure leaves the file as it was.
+        sql::exec(m_db->db(), QStringLiteral("VACUUM"));
+        const qint64 newSize = databaseFileSize();
+        if (newSize < 0) {
+            result.return_code = FALSE_COMPACT_FAIL;
+            return result;
+        }
+        result = {oldSize, newSize, TRUE_COMPACT_OK};
+    } catch (const std::exception &) {
+        result = {0, 0, FALSE_INTERNALEXCEPTION};
+    }
+    return result;
+}
+
+TLocationResult TQORUniversalColorLib::GetLastKnownBackUpLocation()
+{
+    try {
+        const QString location = m_details.GetLastBackUpLocation();
+        return {location, location.isEmpty() ? FALSE_VALUE_UNKNOWN : TRUE_VALUE_KNOWN};
+    } catch (const std::exception &) {
+        return {QString(), FALSE_INTERNALEXCEPTION};
+    }
+}
+
+TSizeResult TQORUniversalColorLib::GetDatabaseSizeBytes()
+{
+    try {
+        if (m_server.TooManyConnections())
+            return {0, FALSE_TOOMANYUSERS};
+        dropCursors();
+        const qint64 size = databaseFileSize();
+        if (size < 0)
+            return {0, FALSE_VALUE_UNKNOWN};
+        return {size, TRUE_VALUE_KNOWN};
+    } catch (const std::exception &) {
+        return {0, FALSE_INTERNALEXCEPTION};
+    }
+}
+
+TBackUpDateTime TQORUniversalColorLib::GetLastKnownBackUpDateTime()
+{
+    TBackUpDateTime result;
+    try {
+        const QDateTime when = TPersistantDetails::fromDays(m_details.GetLastBackUpDateTime());
+        if (!when.isValid()) {
+            result.return_code = FALSE_VALUE_UNKNOWN;
+            return result;
+        }
+        result = {when.date().year(), when.date().month(), when.date().day(), when.time().hour(),
+                  when.time().minute(), TRUE_VALUE_KNOWN};
+    } catch (const std::exception &) {
+        result = {0, 0, 0, 0, 0, FALSE_INTERNALEXCEPTION};
+    }
+    return result;
+}
+
+int TQORUniversalColorLib::NeedCleanup()
+{
+    const QVariant last = sql::scalar(m_db->db(), QStringLiteral("SELECT max(LastCleanupDate) FROM CleanupHistory"));
+    const QDateTime lastCleanup = TProviderCursor::readCell(last, TFieldType::DateTime).toDateTime();
+    if (!lastCleanup.isValid())
+        return 1;
+    return lastCleanup.msecsTo(m_server.config().clock()) > cleanupIntervalMs ? 1 : 0;
+}
+
+void TQORUniversalColorLib::RunCleanup()
+{
+    const QSqlDatabase &db = m_db->db();
+    sql::TTransaction transaction(db);
+    // Clients flag with 1, the old file with -1: anything but 0 is deleted.
+    const QString deletedUsers = QStringLiteral("SELECT UserID FROM Users WHERE Deleted <> 0");
+    const QString deletedProjects =
+        QStringLiteral("SELECT ProjectID FROM UserProjects WHERE Deleted <> 0 OR UserID IN (%1)").arg(deletedUsers);
+    sql::exec(db, QStringLiteral("DELETE FROM UserColors WHERE ProjectID IN (%1)").arg(deletedProjects));
+    sql::exec(db, QStringLiteral("DELETE FROM UserProjects WHERE Deleted <> 0 OR UserID IN (%1)").arg(deletedUsers));
+    sql::exec(db, QStringLiteral("DELETE FROM Users WHERE Deleted <> 0"));
+    sql::exec(db, QStringLiteral("DELETE FROM ColorSchemeDetails WHERE SchemeID IN "
+                                 "(SELECT SchemeID FROM ColorSchemes WHERE Deleted <> 0)"));
+    sql::exec(db, QStringLiteral("DELETE FROM ColorSchemes WHERE Deleted <> 0"));
+    sql::exec(db, QStringLiteral("DELETE FROM CleanupHistory"));
+    sql::exec(db, QStringLiteral("INSERT INTO CleanupHistory (LastCleanupDate) VALUES (?)"),
+              {TProviderCursor::writeCell(m_server.config().clock(), TFieldType::DateTime)});
+    transaction.commit();
+}
+
+void TQORUniversalColorLib::PerformCleanup()
+{
+    dropCursors();
+    RunCleanup();
+}
+
+QStringList TQORUniversalColorLib::GetProviderNames() const
+{
+    return TProviders::names();
+}
+
+TRecords TQORUniversalColorLib::GetRecords(const QString &provider, const QVariantMap &params, int maxRows)
+{
+    const TProviderDef *def = TProviders::find(provider);
+    if (!def)
+        throw EServerError(TServerErrorKind::InvalidArgs, QStringLiteral("There is no provider %1.").arg(provider));
+    if (maxRows < -1)
+        throw EServerError(TServerErrorKind::InvalidArgs, QStringLiteral("maxRows must be -1 or more."));
+    QVariantMap binds;
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        if (!def->parameters.contains(it.key()))
+            throw EServerError(TServerErrorKind::InvalidArgs,
+                               QStringLiteral("%1 takes no parameter %2.").arg(provider, it.key()));
+        bool ok = false;
+        const qlonglong value = it.value().toLongLong(&ok);
+        if (!ok)
+            throw EServerError(TServerErrorKind::InvalidArgs,
+                               QStringLiteral("The parameter %1 must be an integer.").arg(it.key()));
+        binds.insert(it.key(), value);
+    }
+    for (const QString &name : def->parameters)
+        if (!binds.contains(name))
+            throw EServerError(TServerErrorKind::InvalidArgs, QStringLiteral("%1 needs the parameter %2.").arg(provider, name));
+
+    QString statement = def->root.statement;
+    if (provider == TProviders::searchColors || provider == TProviders::searchColorSchemeDetails) {
+        const TSearch search = m_searches.value(provider);
+        const QString condition = QStringLiteral("%1.%2 LIKE :pattern ESCAPE '\\'")
+                                      .arg(provider == TProviders::searchColors ? QStringLiteral("co") : QStringLiteral("d"),
+                                           search.column);
+        statement = provider == TProviders::searchColors ? TProviders::searchColorsStatement(condition)
+                                                         : TProviders::searchHarmonyColorsStatement(condition);
+        binds.insert(QStringLiteral("pattern"), search.pattern);
+    }
+
+    return failedOnError([&] {
+        TRecords records;
+        if (maxRows == 0) {
+            records.packet = emptyPacket(def->root).toCbor();
+            records.eof = false;
+            return records;
+        }
+        if (maxRows < 0) {
+            m_cursors.remove(provider);
+            TProviderCursor cursor(m_db->db(), def->root, statement, binds);
+            records.packet = cursor.fetch(-1).toCbor();
+            return records;
+        }
+        std::shared_ptr<TProviderCursor> &cursor = m_cursors[provider];
+        if (!cursor || cursor->binds() != binds)
+            cursor = std::make_shared<TProviderCursor>(m_db->db(), def->root, statement, binds);
+        records.packet = cursor->fetch(maxRows).toCbor();
+        records.eof = cursor->atEnd();
+        if (records.eof)
+            m_cursors.remove(provider);
+        return records;
+    });
+}
+
+TUpdateResult TQORUniversalColorLib::ApplyUpdates(const QString &provider, const QByteArray &delta, int maxErrors)
+{
+    const TProviderDef *def = TProviders::find(provider);
+    if (!def)
+        throw EServerError(TServerErrorKind::InvalidArgs, QStringLiteral("There is no provider %1.").arg(provider));
+    if (!def->updatable)
+        throw EServerError(TServerErrorKind::NotSupported, QStringLiteral("The provider %1 is read-only.").arg(provider));
+    if (maxErrors < -1)
+        throw EServerError(TServerErrorKind::InvalidArgs, QStringLiteral("maxErrors must be -1 or more."));
+    TDataPacket changes;
+    try {
+        changes = TDataPacket::fromCbor(delta);
+    } catch (const EPacketError &e) {
+        throw EServerError(TServerErrorKind::InvalidArgs, e.message());
+    }
+    TUpdater::validate(def->root, changes, provider);
+    return failedOnError([&] {
+        m_cursors.remove(provider);
+        sql::TTransaction transaction(m_db->db());
+        TUpdater updater(m_db->db());
+        updater.apply(def->root, changes, QVariant());
+        // More failures than the client allows: nothing of the delta stays.
+        if (maxErrors < 0 || updater.errorCount() <= maxErrors)
+            transaction.commit();
+        return TUpdateResult{updater.errorCount(), updater.errors().toCbor()};
+    });
+}
+
+bool TQORUniversalColorLib::VerifyUserPassword(int userId, const QString &password)
+{
+    QSqlQuery query = sql::exec(m_db->db(), QStringLiteral("SELECT PwdHash FROM Users WHERE UserID = ?"), {userId});
+    if (!query.next())
+        throw EServerError(TServerErrorKind::InvalidArgs, QStringLiteral("There is no user with the ID %1.").arg(userId));
+    const QByteArray stored = query.value(0).toString().toLatin1();
+    // A user who never set a password has the empty one.
+    if (stored.isEmpty())
+        return password.isEmpty();
+    return TPasswordHash::verify(password, stored);
+}
+
+void TQORUniversalColorLib::SetUserPassword(int userId, const QString &password)
+{
+    const QString hash = QString::fromLatin1(TPasswordHash::make(password));
+    failedOnError([&] {
+        QSqlQuery query = sql::exec(m_db->db(), QStringLiteral("UPDATE Users SET PwdHash = ? WHERE UserID = ?"), {hash, userId});
+        if (query.numRowsAffected() == 0)
+            throw EServerError(TServerErrorKind::InvalidArgs, QStringLiteral("There is no user with the ID %1.").arg(userId));
+    });
+}
+
+} // namespace tw

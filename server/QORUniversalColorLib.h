@@ -1,0 +1,137 @@
+#pragma once
+
+#include "LocalDatabase.h"
+#include "PersistantDetails.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace tw {
+
+class TColorLibServer;
+class TProviderCursor;
+struct TProviderDef;
+struct TQueryDef;
+class TDataPacket;
+
+enum RETURN_CODES {
+    TRUE_BACKUP_OK = 100,
+    TRUE_RESTORE_OK = 101,
+    TRUE_COMPACT_OK = 102,
+    FALSE_BU_COPYFILEFAIL = 501,
+    FALSE_RESTORE_FILENOEXIST = 502,
+    FALSE_COMPACT_FAIL = 503,
+    FALSE_INTERNALEXCEPTION = 504,
+    FALSE_TOOMANYUSERS = 505,
+    FALSE_BU_PATHINVALID = 506,
+    TRUE_VALUE_KNOWN = 103,
+    FALSE_VALUE_UNKNOWN = 507,
+    FALSE_RESTORE_OVERWRITEFAIL = 508,
+};
+
+struct TCompactResult
+{
+    qint64 oldSizeBytes = 0;
+    qint64 newSizeBytes = 0;
+    int return_code = 0;
+};
+
+struct TSizeResult
+{
+    qint64 currentDatabaseSize = 0;
+    int return_code = 0;
+};
+
+struct TLocationResult
+{
+    QString lastKnownBackUpLocation;
+    int return_code = 0;
+};
+
+struct TBackUpDateTime
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    int return_code = 0;
+};
+
+struct TRecords
+{
+    QByteArray packet;
+    bool eof = true;
+};
+
+struct TUpdateResult
+{
+    int errorCount = 0;
+    QByteArray errors; // packet of Table, Key, Message per failed row
+};
+
+// One client's session: its own database connection, provider cursors and search
+// settings. Failures are EServerError; the maintenance methods answer RETURN_CODES.
+class TQORUniversalColorLib
+{
+public:
+    explicit TQORUniversalColorLib(TColorLibServer &server);
+    ~TQORUniversalColorLib();
+    TQORUniversalColorLib(const TQORUniversalColorLib &) = delete;
+    TQORUniversalColorLib &operator=(const TQORUniversalColorLib &) = delete;
+
+    int GetNextProjectID();
+    int GetNextUserColorID();
+    int GetNextUserID();
+    int GetNextJobID();
+    int GetNextJobColorID();
+
+    // Refused: the server runs no SQL text from a client.
+    void SetupColorCharts(const QString &CategoriesStr);
+    void SetupColorSchemes(const QString &CompanyStr, const QString &SchemesStr);
+    void SetupColorChartsSearch(const QString &SearchField, const QString &value);
+    void SetupHarmoniesSearch(const QString &SearchField, const QString &SearchValue);
+
+    int BackUpDataBase(const QString &backedUpDBPath);
+    int RestoreDataBase(const QString &restoreDBFromPath);
+    TCompactResult CompactDataBase();
+    TLocationResult GetLastKnownBackUpLocation();
+    TSizeResult GetDatabaseSizeBytes();
+    TBackUpDateTime GetLastKnownBackUpDateTime();
+    int NeedCleanup();
+    void PerformCleanup();
+
+    QStringList GetProviderNames() const;
+    TRecords GetRecords(const QString &provider, const QVariantMap &params, int maxRows);
+    TUpdateResult ApplyUpdates(const QString &provider, const QByteArray &delta, int maxErrors);
+
+    bool VerifyUserPassword(int userId, const QString &password);
+    void SetUserPassword(int userId, const QString &password);
+
+    const QString &databasePath() const { return m_db->path(); }
+
+private:
+    struct TSearch
+    {
+        QString column = QStringLiteral("ColorName");
+        QString pattern = QStringLiteral("%");
+    };
+    class TUpdater;
+
+    int reserveNextId(const QString &table, const QString &column);
+    void setupSearch(const QString &provider, const QString &field, const QString &value);
+    void RunCleanup();
+    void dropCursors();
+    qint64 databaseFileSize();
+    int backUpTo(const QString &target);
+    void restoreFrom(const QString &source);
+
+    TColorLibServer &m_server;
+    std::unique_ptr<TLocalDatabase> m_db;
+    TPersistantDetails m_details;
+    QHash<QString, TSearch> m_searches;
+    QHash<QString, std::shared_ptr<TProviderCursor>> m_cursors;
+};
+
+} // namespace tw

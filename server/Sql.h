@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+// Thin helpers over QtSql that turn every database error into EServerError
+// (kind Exception, the driver's text as message), so no failure goes unnoticed.
+namespace tw::sql {
+
+QSqlQuery prepare(const QSqlDatabase &db, const QString &statement);
+void exec(QSqlQuery &query, const QString &statement);
+void exec(QSqlQuery &query);
+QSqlQuery exec(const QSqlDatabase &db, const QString &statement, const QVariantList &values = {});
+// First column of the first row, or an invalid QVariant when there is no row.
+QVariant scalar(const QSqlDatabase &db, const QString &statement, const QVariantList &values = {});
+
+// A write transaction taken at once (BEGIN IMMEDIATE), so that reading the current
+// state and writing the next one cannot interleave with another connection.
+// Rolled back unless committed.
+class TTransaction
+{
+public:
+    explicit TTransaction(const QSqlDatabase &db);
+    ~TTransaction();
+    TTransaction(const TTransaction &) = delete;
+    TTransaction &operator=(const TTransaction &) = delete;
+
+    void commit();
+
+private:
+    QSqlDatabase m_db;
+    bool m_open = true;
+};
+
+// A nested savepoint: one row of an update that can fail alone.
+class TSavepoint
+{
+public:
+    explicit TSavepoint(const QSqlDatabase &db);
+    ~TSavepoint();
+    TSavepoint(const TSavepoint &) = delete;
+    TSavepoint &operator=(const TSavepoint &) = delete;
+
+    void release();
+
+private:
+    QSqlDatabase m_db;
+    bool m_open = true;
+};
+
+} // namespace tw::sql

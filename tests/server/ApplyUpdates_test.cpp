@@ -1,0 +1,173 @@
+#include "ServerFixture.h"
+
+#include "ServerError.h"
+
+namespace {
+
+using namespace tw;
+
+TPacketField f(const char *name, TFieldType type, bool key = false, int size = 0)
+{
+    return {QLatin1String(name), type, size, key};
+}
+
+const QList<TPacketField> colourFields{f("ColorID", TFieldType::Integer, true), f("ProjectID", TFieldType::Integer),
+                                       f("Name", TFieldType::Text, false, 50), f("QOR", TFieldType::Text, false, 15)};
+const QList<TPacketField> projectFields{f("ProjectID", TFieldType::Integer, true), f("UserID", TFieldType::Integer),
+                                        f("Name", TFieldType::Text, false, 50), f("Deleted", TFieldType::Integer),
+                                        f("qryUserColors", TFieldType::Dataset)};
+const QList<TPacketField> userFields{f("UserID", TFieldType::Integer, true), f("Name", TFieldType::Text, false, 50),
+                                     f("Deleted", TFieldType::Integer), f("qryProjects", TFieldType::Dataset)};
+
+QVariant packet(const QList<TPacketField> &fields, const QList<TPacketRow> &rows)
+{
+    TDataPacket p;
+    p.fields = fields;
+    p.rows = rows;
+    return QVariant::fromValue(p);
+}
+
+QByteArray delta(const QList<TPacketRow> &users)
+{
+    return packet(userFields, users).value<TDataPacket>().toCbor();
+}
+
+const QVariant U = TDataPacket::unassigned();
+const QVariant N;
+constexpr auto Ins = TRowStatus::Inserted;
+constexpr auto Mod = TRowStatus::Modified;
+constexpr auto Del = TRowStatus::Deleted;
+constexpr auto Keep = TRowStatus::Unmodified;
+
+class ApplyUpdates : public test::ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        session = connect();
+        fillSample();
+    }
+    void TearDown() override
+    {
+        session.reset();
+        ServerFixture::TearDown();
+    }
+    QStringList errorMessages(const TUpdateResult &r)
+    {
+        QStringList list;
+        for (const TPacketRow &row : TDataPacket::fromCbor(r.errors).rows)
+            list << QStringLiteral("%1 %2: %3").arg(row.cells.at(0).toString(), row.cells.at(1).toString(),
+                                                   row.cells.at(2).toString());
+        return list;
+    }
+    int count(const char *table)
+    {
+        return scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt();
+    }
+
+    std::unique_ptr<TQORUniversalColorLib> session;
+};
+
+TEST_F(ApplyUpdates, InsertsChangesAndDeletesAcrossThreeLevels)
+{
+    const QByteArray d = delta({
+        {Ins, {qint64(2), QStringLiteral("Bea"), qint64(0),
+               packet(projectFields,
+                      {{Ins, {qint64(5), U, QStringLiteral("Hall"), qint64(0),
+                              packet(colourFields, {{Ins, {qint64(50), N, QStringLiteral("Door"), QStringLiteral("Q")}}})}}})}},
+        {Keep, {qint64(1), QStringLiteral("Ann"), qint64(0),
+                packet(projectFields,
+                       {{Mod, {qint64(4), U, QStringLiteral("Kitchen 2"), U,
+                               packet(colourFields, {{Del, {qint64(40), N, N, N}}})}}})}},
+    });
+    const TUpdateResult r = session->ApplyUpdates(QStringLiteral("pvUsers"), d, 0);
+    EXPECT_EQ(r.errorCount, 0) << errorMessages(r).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM Users WHERE UserID = 2")).toString(), QStringLiteral("Bea"));
+    // Link fields come from the master row.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT UserID FROM UserProjects WHERE ProjectID = 5")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ProjectID FROM UserColors WHERE ColorID = 50")).toInt(), 5);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Name || Deleted FROM UserProjects WHERE ProjectID = 4")).toString(),
+              QStringLiteral("Kitchen 20")); // unassigned Deleted kept its value
+    EXPECT_EQ(count("UserColors"), 1);
+}
+
+TEST_F(ApplyUpdates, FailedRowsAreReportedAndTheRestCommitsWithinMaxErrors)
+{
+    const QByteArray d = delta({
+        {Ins, {qint64(3), QString(51, QLatin1Char('n')), qint64(0),
+               packet(projectFields, {{Ins, {qint64(6), U, QStringLiteral("Orphan"), qint64(0), N}}})}},
+        {Mod, {qint64(77), QStringLiteral("Nobody"), U, N}},
+        {Ins, {qint64(1), QStringLiteral("Duplicate"), qint64(0), N}},
+        {Mod, {qint64(1), QStringLiteral("Anne"), U, N}},
+        {Keep, {qint64(1), U, U,
+                packet(projectFields, {{Mod, {qint64(4), qint64(9), QStringLiteral("Moved"), U, N}}})}},
+    });
+    const QStringList expected{
+        "Users 3: The value of Name is longer than 50 characters.",
+        "UserProjects 6: The master record was not applied.",
+        "Users 77: Record not found or changed by another user",
+        "Users 1: UNIQUE constraint failed: Users.UserID",
+        "UserProjects 4: The record does not belong to its master record.",
+    };
+    // One error more than allowed: nothing stays.
+    TUpdateResult r = session->ApplyUpdates(QStringLiteral("pvUsers"), d, 4);
+    EXPECT_EQ(r.errorCount, 5);
+    EXPECT_EQ(errorMessages(r), expected);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM Users WHERE UserID = 1")).toString(), QStringLiteral("Ann"));
+
+    r = session->ApplyUpdates(QStringLiteral("pvUsers"), d, 5);
+    EXPECT_EQ(r.errorCount, 5);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM Users WHERE UserID = 1")).toString(), QStringLiteral("Anne"));
+    EXPECT_EQ(count("Users"), 1);
+    EXPECT_EQ(count("UserProjects"), 1);
+
+    r = session->ApplyUpdates(QStringLiteral("pvUsers"), delta({{Mod, {qint64(88), U, U, N}}}), -1);
+    EXPECT_EQ(r.errorCount, 1); // -1 allows any number
+}
+
+TEST_F(ApplyUpdates, RefusesColumnsProvidersAndMalformedDeltas)
+{
+    TDataPacket pwd;
+    pwd.fields = {f("UserID", TFieldType::Integer, true), f("PwdHash", TFieldType::Text)};
+    pwd.rows = {{Mod, {qint64(1), QStringLiteral("$y$j9T$known")}}};
+    TDataPacket retyped;
+    retyped.fields = {f("UserID", TFieldType::Integer, true), f("Name", TFieldType::Integer)};
+    TDataPacket keyless;
+    keyless.fields = {f("Name", TFieldType::Text)};
+    keyless.rows = {{Mod, {QStringLiteral("x")}}};
+    TDataPacket nestedBad;
+    nestedBad.fields = {f("UserID", TFieldType::Integer, true), f("qryProjects", TFieldType::Dataset)};
+    TDataPacket proj;
+    proj.fields = {f("ProjectID", TFieldType::Integer, true), f("Pwd", TFieldType::Text)};
+    nestedBad.rows = {{Keep, {qint64(1), QVariant::fromValue(proj)}}};
+
+    const struct
+    {
+        const char *provider;
+        QByteArray delta;
+        TServerErrorKind kind;
+        const char *message;
+    } cases[] = {
+        {"pvUsers", pwd.toCbor(), TServerErrorKind::InvalidArgs, "The field \"PwdHash\" cannot be updated through pvUsers."},
+        {"pvUsers", retyped.toCbor(), TServerErrorKind::InvalidArgs, "The field \"Name\" cannot be updated through pvUsers."},
+        {"pvUsers", keyless.toCbor(), TServerErrorKind::InvalidArgs, "The changes of qryUsers do not carry its key."},
+        {"pvUsers", nestedBad.toCbor(), TServerErrorKind::InvalidArgs, "The field \"Pwd\" cannot be updated through pvUsers."},
+        {"pvUsers", QByteArray("\xa0", 1), TServerErrorKind::InvalidArgs, "Malformed data packet: fields or rows missing"},
+        {"pvColors", pwd.toCbor(), TServerErrorKind::NotSupported, "The provider pvColors is read-only."},
+        {"pvSearchColors", pwd.toCbor(), TServerErrorKind::NotSupported, "The provider pvSearchColors is read-only."},
+        {"Users", pwd.toCbor(), TServerErrorKind::InvalidArgs, "There is no provider Users."},
+    };
+    for (const auto &c : cases) {
+        try {
+            session->ApplyUpdates(QLatin1String(c.provider), c.delta, 25);
+            ADD_FAILURE() << c.message;
+        } catch (const EServerError &e) {
+            EXPECT_EQ(e.kind(), c.kind) << c.message;
+            EXPECT_EQ(e.message().toStdString(), c.message);
+        }
+    }
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT PwdHash FROM Users WHERE UserID = 1")).isNull());
+}
+
+} // namespace

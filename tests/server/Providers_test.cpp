@@ -1,0 +1,214 @@
+#include "ServerFixture.h"
+
+#include "ServerError.h"
+
+namespace {
+
+using namespace tw;
+
+class Providers : public test::ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        session = connect();
+        fillSample();
+    }
+    void TearDown() override
+    {
+        session.reset();
+        ServerFixture::TearDown();
+    }
+
+    static QVariant cell(const TDataPacket &p, int row, const char *field)
+    {
+        return p.rows.at(row).cells.at(p.fieldIndex(QLatin1String(field)));
+    }
+    static TDataPacket nested(const TDataPacket &p, int row, const char *field)
+    {
+        return cell(p, row, field).value<TDataPacket>();
+    }
+    static QStringList names(const TDataPacket &p, const char *field)
+    {
+        QStringList list;
+        for (int r = 0; r < p.rows.size(); ++r)
+            list << cell(p, r, field).toString();
+        return list;
+    }
+    QStringList search(void (TQORUniversalColorLib::*setup)(const QString &, const QString &), const QString &provider,
+                       const QString &field, const QString &value)
+    {
+        ((*session).*setup)(field, value);
+        QStringList found = names(records(*session, provider), "ColorName");
+        found.sort();
+        return found;
+    }
+
+    std::unique_ptr<TQORUniversalColorLib> session;
+};
+
+TEST_F(Providers, ListsEveryProvider)
+{
+    EXPECT_EQ(session->GetProviderNames(),
+              (QStringList{"pvUsers", "pvColorCharts", "pvColorCharts1", "pvCategories", "pvCompanies", "pvProducts",
+                           "pvColors", "pvSearchColors", "pvSearchColorSchemeDetails"}));
+}
+
+TEST_F(Providers, ColourChartsNestFourLevels)
+{
+    const TDataPacket charts = records(*session, QStringLiteral("pvColorCharts"));
+    EXPECT_EQ(names(charts, "Category"), (QStringList{"Paint", "Tiles"}));
+    EXPECT_TRUE(charts.fields.at(0).key);
+    const TDataPacket paint = nested(charts, 0, "qryCompanies");
+    EXPECT_EQ(names(paint, "CompanyName"), (QStringList{"Alder", "Birch"}));
+    EXPECT_EQ(names(nested(charts, 1, "qryCompanies"), "CompanyName"), (QStringList{"Birch"}));
+    const TDataPacket colours = nested(nested(paint, 0, "qryProducts"), 0, "qryColors");
+    EXPECT_EQ(names(colours, "ColorName"), (QStringList{"Sienna", "White 100%"}));
+    EXPECT_EQ(cell(colours, 1, "GamutWarning"), QVariant(true)); // stored as -1
+    EXPECT_EQ(cell(colours, 0, "Rating"), QVariant(qint64(3)));
+    const TPacketField qor = colours.fields.at(colours.fieldIndex(QStringLiteral("QOR")));
+    EXPECT_EQ(qor.type, TFieldType::Text);
+    EXPECT_EQ(qor.size, 50);
+}
+
+TEST_F(Providers, HarmonyTreeCarriesDatesAndFlags)
+{
+    const TDataPacket cats = records(*session, QStringLiteral("pvColorCharts1"));
+    ASSERT_EQ(cats.rows.size(), 1);
+    EXPECT_EQ(cell(cats, 0, "ModifiedDate").toDateTime(), QDateTime(QDate(2025, 1, 2), QTime(0, 0)));
+    const TDataPacket schemes = nested(nested(cats, 0, "qryCompanies1"), 0, "qryColorSchemes");
+    EXPECT_EQ(names(schemes, "Description"), (QStringList{"Autumn", "Gone"})); // the tree shows flagged ones too
+    EXPECT_EQ(cell(schemes, 1, "Deleted"), QVariant(true));
+    EXPECT_EQ(names(nested(schemes, 0, "qryColorSchemeDetails"), "ColorName"), (QStringList{"Rust", "Silver"}));
+}
+
+TEST_F(Providers, UsersCarryJobsAndProjectsWithTheirColours)
+{
+    const TDataPacket users = records(*session, QStringLiteral("pvUsers"));
+    ASSERT_EQ(users.rows.size(), 1);
+    const TDataPacket jobs = nested(users, 0, "qryJobs");
+    EXPECT_EQ(cell(jobs, 0, "StartDate").toDateTime(), QDateTime(QDate(2025, 5, 6), QTime(7, 8, 9)));
+    EXPECT_EQ(names(nested(jobs, 0, "qryJobColors"), "ColorName"), (QStringList{"Wall"}));
+    const TDataPacket projects = nested(users, 0, "qryProjects");
+    EXPECT_EQ(cell(projects, 0, "AllowGuestAccess"), QVariant(true));
+    const TDataPacket colours = nested(projects, 0, "qryUserColors");
+    EXPECT_EQ(names(colours, "Name"), (QStringList{"Wall"}));
+    EXPECT_TRUE(cell(colours, 0, "ModifiedDate").isNull());
+}
+
+TEST_F(Providers, FlatProvidersForTheIndustryPalette)
+{
+    EXPECT_EQ(names(records(*session, QStringLiteral("pvCategories")), "Category"), (QStringList{"Paint", "Tiles"}));
+    const TDataPacket companies = records(*session, QStringLiteral("pvCompanies"));
+    EXPECT_EQ(companies.rows.size(), 3); // one row per category link
+    EXPECT_GE(companies.fieldIndex(QStringLiteral("CategoryID")), 0);
+    EXPECT_EQ(names(records(*session, QStringLiteral("pvProducts")), "ProductName"),
+              (QStringList{"Alder Matt", "Birch Gloss"}));
+    EXPECT_EQ(names(records(*session, QStringLiteral("pvColors"), -1, {{QStringLiteral("LineID"), 1001}}), "ColorName"),
+              (QStringList{"Black_Tar"}));
+}
+
+TEST_F(Providers, RefusesUnknownProvidersAndParameters)
+{
+    const struct
+    {
+        const char *provider;
+        QVariantMap params;
+        int maxRows;
+        const char *message;
+    } cases[] = {
+        {"pvNope", {}, -1, "There is no provider pvNope."},
+        {"pvColors", {}, -1, "pvColors needs the parameter LineID."},
+        {"pvColors", {{QStringLiteral("LineID"), QStringLiteral("1 OR 1=1")}}, -1, "The parameter LineID must be an integer."},
+        {"pvUsers", {{QStringLiteral("UserID"), 1}}, -1, "pvUsers takes no parameter UserID."},
+        {"pvUsers", {}, -2, "maxRows must be -1 or more."},
+    };
+    for (const auto &c : cases) {
+        try {
+            session->GetRecords(QLatin1String(c.provider), c.params, c.maxRows);
+            ADD_FAILURE() << c.message;
+        } catch (const EServerError &e) {
+            EXPECT_EQ(e.kind(), TServerErrorKind::InvalidArgs);
+            EXPECT_EQ(e.message().toStdString(), c.message);
+        }
+    }
+}
+
+TEST_F(Providers, PagesThroughACursorPerProvider)
+{
+    // 22 more colours: 26 rows in all, with the one listed under two categories.
+    for (int i = 0; i < 22; ++i)
+        run(QStringLiteral("INSERT INTO Colors (ColorID, LineID, ColorName) VALUES (%1, 1000, 'C%1')").arg(1000 + i));
+    session->SetupColorChartsSearch(QStringLiteral("ColorName"), QString());
+    QList<qsizetype> sizes;
+    QList<bool> eofs;
+    bool eof = false;
+    while (!eof) {
+        sizes << records(*session, QStringLiteral("pvSearchColors"), 10, {}, &eof).rows.size();
+        eofs << eof;
+        // Another provider's reads do not disturb this cursor.
+        records(*session, QStringLiteral("pvCategories"), 1);
+    }
+    EXPECT_EQ(sizes, (QList<qsizetype>{10, 10, 6}));
+    EXPECT_EQ(eofs, (QList<bool>{false, false, true}));
+    EXPECT_EQ(records(*session, QStringLiteral("pvSearchColors"), 30, {}, &eof).rows.size(), 26); // starts again
+    EXPECT_TRUE(eof);
+    const TDataPacket meta = records(*session, QStringLiteral("pvSearchColors"), 0, {}, &eof);
+    EXPECT_TRUE(meta.rows.isEmpty());
+    EXPECT_EQ(meta.fields.size(), 11);
+}
+
+TEST_F(Providers, SearchesBindHostileValuesLiterally)
+{
+    const auto charts = &TQORUniversalColorLib::SetupColorChartsSearch;
+    const QString pv = QStringLiteral("pvSearchColors");
+    const struct
+    {
+        const char *field;
+        const char *value;
+        QStringList found;
+    } cases[] = {
+        {"ColorName", "", {"Black_Tar", "Black_Tar", "Sienna", "White 100%"}}, // Birch is in two categories
+        {"ColorName", "%", {"White 100%"}},
+        {"ColorName", "_", {"Black_Tar", "Black_Tar"}},
+        {"ColorName", "k_t", {"Black_Tar", "Black_Tar"}},
+        {"ColorName", "\\", {}},
+        {"ColorName", "' OR 1=1 --", {}},
+        {"colorname", "SIEN", {"Sienna"}},
+        {"QOR", "bbbb", {"Sienna"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(search(charts, pv, QLatin1String(c.field), QString::fromUtf8(c.value)), c.found) << c.value;
+
+    const QString hpv = QStringLiteral("pvSearchColorSchemeDetails");
+    EXPECT_EQ(search(&TQORUniversalColorLib::SetupHarmoniesSearch, hpv, QStringLiteral("ColorName"), QStringLiteral("Rust")),
+              (QStringList{"Rust"})); // "Rust too" belongs to a deleted harmony
+
+    for (const char *bad : {"HexValue", "ColorName; DROP TABLE Colors", ""}) {
+        try {
+            session->SetupColorChartsSearch(QLatin1String(bad), QString());
+            ADD_FAILURE() << bad;
+        } catch (const EServerError &e) {
+            EXPECT_EQ(e.kind(), TServerErrorKind::InvalidArgs);
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Cannot search by \"%1\": the search field is ColorName or QOR.").arg(QLatin1String(bad)));
+        }
+    }
+    // A refused field leaves the previous search in place.
+    EXPECT_EQ(names(records(*session, pv), "ColorName"), (QStringList{"Sienna"}));
+}
+
+TEST_F(Providers, ClientSqlIsNotSupported)
+{
+    try {
+        session->SetupColorCharts(QStringLiteral("select * from Users"));
+        ADD_FAILURE();
+    } catch (const EServerError &e) {
+        EXPECT_EQ(e.kind(), TServerErrorKind::NotSupported);
+        EXPECT_EQ(e.message(), QStringLiteral("SetupColorCharts is not supported: the server runs no SQL text from a client."));
+    }
+    EXPECT_THROW(session->SetupColorSchemes(QStringLiteral("x"), QStringLiteral("y")), EServerError);
+}
+
+} // namespace

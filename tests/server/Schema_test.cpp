@@ -1,0 +1,199 @@
+#include "ServerFixture.h"
+
+#include "DatabaseSchema.h"
+#include "PasswordHash.h"
+#include "ServerError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+
+namespace {
+
+using namespace tw;
+
+class Schema : public test::ServerFixture
+{
+};
+
+TEST_F(Schema, FirstStartCreatesAPrivateFileWithTheWholeSchema)
+{
+    const auto session = connect();
+    const QFileInfo file(config().databasePath);
+    ASSERT_TRUE(file.exists());
+    EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")).toInt(), TDatabaseSchema::version);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    for (const TTableDef &t : TDatabaseSchema::tables())
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'")
+                             .arg(t.name))
+                      .toInt(),
+                  1)
+            << t.name.toStdString();
+    EXPECT_EQ(session->NeedCleanup(), 1); // empty CleanupHistory
+}
+
+TEST_F(Schema, OverlongTextsAreRefusedByTheFile)
+{
+    const auto session = connect();
+    run(QStringLiteral("INSERT INTO Users (UserID, Name) VALUES (1, '%1')").arg(QString(50, QLatin1Char('x'))));
+    QSqlQuery q(QSqlDatabase::database(QStringLiteral("fixture")));
+    EXPECT_FALSE(q.exec(QStringLiteral("INSERT INTO Users (UserID, Name) VALUES (2, '%1')").arg(QString(51, QLatin1Char('x')))));
+}
+
+// The layout of a file converted from the old database: no change dates on the
+// harmony tables, no CleanupHistory, clear-text passwords, no id table.
+const char *oldSchema =
+    "CREATE TABLE Users (UserID INTEGER PRIMARY KEY, Name TEXT, Pwd TEXT, Email TEXT, Deleted INTEGER);"
+    "CREATE TABLE UserProjects (ProjectID INTEGER PRIMARY KEY, ParentID INTEGER, UserID INTEGER, Name TEXT,"
+    " AllowGuestAccess INTEGER, Comments TEXT, Deleted INTEGER);"
+    "CREATE TABLE UserColors (ColorID INTEGER PRIMARY KEY, ProjectID INTEGER, Name TEXT, QOR TEXT,"
+    " OriginalMaterialName TEXT, IndustryID INTEGER, CreationDate TEXT, ModifiedDate TEXT);"
+    "CREATE TABLE Jobs (JobID INTEGER PRIMARY KEY, UserID INTEGER, JobRefNo TEXT, StartDate TEXT, JobName TEXT,"
+    " Description TEXT, ClientName TEXT, Completed INTEGER);"
+    "CREATE TABLE JobColors (ColorID INTEGER PRIMARY KEY, JobID INTEGER, ColorName TEXT, Description TEXT,"
+    " ColorDate TEXT, GoalQOR TEXT, FormulaQOR TEXT, Formula TEXT, OriginalFormula TEXT, PigmentSetID INTEGER);"
+    "CREATE TABLE CoreCats (CategoryID INTEGER PRIMARY KEY, Category TEXT);"
+    "CREATE TABLE CoreLink (CategoryID INTEGER, CompanyID INTEGER);"
+    "CREATE TABLE Companies (CompanyID INTEGER PRIMARY KEY, CompanyName TEXT, Phone TEXT, URL TEXT);"
+    "CREATE TABLE Products (ProductID INTEGER PRIMARY KEY, CompanyID INTEGER, ProductName TEXT, LineID INTEGER);"
+    "CREATE TABLE Colors (ColorID INTEGER PRIMARY KEY, LineID INTEGER, HexValue TEXT, QOR TEXT, ColorName TEXT,"
+    " SortID TEXT, Rating INTEGER, GamutWarning INTEGER);"
+    "CREATE TABLE CoreCats1 (CategoryID INTEGER PRIMARY KEY, Category TEXT);"
+    "CREATE TABLE CoreLink1 (CategoryID INTEGER, CompanyID INTEGER);"
+    "CREATE TABLE Companies1 (CompanyID INTEGER, CompanyName TEXT, Phone TEXT, URL TEXT);"
+    "CREATE TABLE ColorSchemes (SchemeID INTEGER PRIMARY KEY, CompanyID INTEGER, Description TEXT, Comments TEXT,"
+    " SortOrder INTEGER, Downloadable INTEGER, Deleted INTEGER);"
+    "CREATE TABLE ColorSchemeDetails (DetailID INTEGER PRIMARY KEY, SchemeID INTEGER, Downloadable INTEGER,"
+    " SortOrder INTEGER, HexValue TEXT, QOR TEXT, ColorName TEXT);"
+    "INSERT INTO Users VALUES (1, 'Ann', 'secret', 'ann@example', 0), (2, 'Bob', '', NULL, -1);"
+    "INSERT INTO ColorSchemes VALUES (200, 20, 'Autumn', 'warm', 1, -1, 0);"
+    "INSERT INTO ColorSchemeDetails VALUES (300, 200, -1, 1, '#a0522d', 'AAAA-BBBB-CCCC', 'Rust');"
+    "INSERT INTO CoreCats1 VALUES (5, 'Harmonies');"
+    "INSERT INTO Companies1 VALUES (20, 'Cedar', NULL, NULL)";
+
+TEST_F(Schema, AnOldFileIsUpgradedOnceAndKeepsItsRows)
+{
+    QDir().mkpath(QFileInfo(config().databasePath).absolutePath());
+    run(QString::fromLatin1(oldSchema));
+    const QDate before = QDate::currentDate();
+    auto session = connect();
+    const QDate after = QDate::currentDate();
+
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")).toInt(), 1);
+    for (const char *table : {"CoreCats1", "Companies1", "ColorSchemes", "ColorSchemeDetails"}) {
+        const QDate stamped = QDate::fromString(
+            scalar(QStringLiteral("SELECT ModifiedDate FROM %1").arg(QLatin1String(table))).toString(), Qt::ISODate);
+        EXPECT_TRUE(stamped == before || stamped == after) << table;
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Comments FROM ColorSchemes WHERE SchemeID = 200")).toString(),
+              QStringLiteral("warm"));
+    EXPECT_EQ(session->NeedCleanup(), 1);
+
+    // The clear password is gone; its hash still lets the user in.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info('Users') WHERE name = 'Pwd'")).toInt(), 0);
+    const QString hash = scalar(QStringLiteral("SELECT PwdHash FROM Users WHERE UserID = 1")).toString();
+    EXPECT_TRUE(hash.startsWith(QStringLiteral("$y$"))) << hash.toStdString();
+    EXPECT_TRUE(session->VerifyUserPassword(1, QStringLiteral("secret")));
+    EXPECT_FALSE(session->VerifyUserPassword(1, QStringLiteral("Secret")));
+    EXPECT_TRUE(session->VerifyUserPassword(2, QString()));
+
+    // A second connection finds nothing to do.
+    run(QStringLiteral("UPDATE ColorSchemes SET ModifiedDate = '2001-01-01'"));
+    session.reset();
+    session = connect();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ModifiedDate FROM ColorSchemes")).toString(), QStringLiteral("2001-01-01"));
+}
+
+TEST_F(Schema, AFileFromANewerServerIsRefused)
+{
+    connect().reset();
+    run(QStringLiteral("PRAGMA user_version = 99"));
+    try {
+        connect();
+        ADD_FAILURE();
+    } catch (const EServerError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The colour database was written by a newer version of this server."));
+        EXPECT_EQ(server->activeConnections(), 0);
+    }
+}
+
+TEST_F(Schema, PasswordsAreSaltedHashesAndNeverInPackets)
+{
+    const auto session = connect();
+    fillSample();
+    session->SetUserPassword(1, QStringLiteral("p\u00e4ss word"));
+    const QString first = scalar(QStringLiteral("SELECT PwdHash FROM Users WHERE UserID = 1")).toString();
+    session->SetUserPassword(1, QStringLiteral("p\u00e4ss word"));
+    const QString second = scalar(QStringLiteral("SELECT PwdHash FROM Users WHERE UserID = 1")).toString();
+    EXPECT_NE(first, second); // salted
+    EXPECT_FALSE(first.contains(QStringLiteral("word")));
+    EXPECT_TRUE(session->VerifyUserPassword(1, QStringLiteral("p\u00e4ss word")));
+    EXPECT_FALSE(session->VerifyUserPassword(1, QStringLiteral("pass word")));
+    EXPECT_FALSE(session->VerifyUserPassword(1, QString()));
+
+    const TDataPacket users = records(*session, QStringLiteral("pvUsers"));
+    EXPECT_EQ(users.fieldIndex(QStringLiteral("PwdHash")), -1);
+    EXPECT_EQ(users.fieldIndex(QStringLiteral("Pwd")), -1);
+    EXPECT_FALSE(users.toCbor().contains(first.toLatin1()));
+
+    try {
+        session->VerifyUserPassword(99, QStringLiteral("x"));
+        ADD_FAILURE();
+    } catch (const EServerError &e) {
+        EXPECT_EQ(e.kind(), TServerErrorKind::InvalidArgs);
+        EXPECT_EQ(e.message(), QStringLiteral("There is no user with the ID 99."));
+    }
+    EXPECT_THROW(session->SetUserPassword(99, QStringLiteral("x")), EServerError);
+}
+
+TEST_F(Schema, NextIdsAreReservedAcrossSessionsAndNeverReused)
+{
+    auto a = connect();
+    auto b = connect();
+    EXPECT_EQ(a->GetNextUserID(), 1); // empty table
+    EXPECT_EQ(b->GetNextUserID(), 2); // a's id is taken although nothing was inserted
+    run(QStringLiteral("INSERT INTO Users (UserID, Name, Deleted) VALUES (41, 'Old', 1)"));
+    EXPECT_EQ(a->GetNextUserID(), 42); // also when row 41 is flagged deleted
+    a->PerformCleanup();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Users")).toInt(), 0);
+    EXPECT_EQ(b->GetNextUserID(), 43); // purged ids stay used
+
+    const std::pair<int (TQORUniversalColorLib::*)(), const char *> others[] = {
+        {&TQORUniversalColorLib::GetNextProjectID, "INSERT INTO UserProjects (ProjectID) VALUES (9)"},
+        {&TQORUniversalColorLib::GetNextUserColorID, "INSERT INTO UserColors (ColorID) VALUES (9)"},
+        {&TQORUniversalColorLib::GetNextJobID, "INSERT INTO Jobs (JobID) VALUES (9)"},
+        {&TQORUniversalColorLib::GetNextJobColorID, "INSERT INTO JobColors (ColorID) VALUES (9)"},
+    };
+    for (const auto &[next, insert] : others) {
+        EXPECT_EQ(((*a).*next)(), 1) << insert;
+        run(QString::fromLatin1(insert));
+        EXPECT_EQ(((*b).*next)(), 10) << insert;
+    }
+}
+
+TEST_F(Schema, ConnectionCountFollowsSessionsAndMaintenanceBlocksNewOnes)
+{
+    QList<int> seen;
+    QObject::connect(server.get(), &TColorLibServer::activeConnectionsChanged, [&](int n) { seen << n; });
+    auto a = connect();
+    auto b = connect();
+    EXPECT_TRUE(server->TooManyConnections());
+    EXPECT_EQ(server->lockForMaintenance(), nullptr);
+    b.reset();
+    EXPECT_FALSE(server->TooManyConnections());
+    {
+        const auto lock = server->lockForMaintenance();
+        ASSERT_NE(lock, nullptr);
+        try {
+            connect();
+            ADD_FAILURE();
+        } catch (const EServerError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("The colour database is being maintained; connect again later."));
+        }
+    }
+    EXPECT_NO_THROW(b = connect());
+    EXPECT_EQ(seen, (QList<int>{1, 2, 1, 2}));
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "X11DisplayGamma.h"
 
 #include "GammaRamp.h"
+#include "X11ErrorTrap.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -29,57 +30,6 @@ struct GammaFree
     void operator()(XRRCrtcGamma *gamma) const { XRRFreeGamma(gamma); }
 };
 using GammaHandle = std::unique_ptr<XRRCrtcGamma, GammaFree>;
-
-// Xlib's default error handler ends the process. While a trap lives, errors on its
-// connection are recorded instead; errors of other connections (the toolkit's own) still
-// go to the handler that was installed before. Xlib's handler is process-wide, which is
-// fine: the library runs on its caller's thread only.
-class ScopedXErrorTrap
-{
-public:
-    explicit ScopedXErrorTrap(Display *display)
-        : m_display(display)
-        , m_outer(s_active)
-    {
-        s_active = this;
-        m_previousHandler = XSetErrorHandler(&ScopedXErrorTrap::handle);
-    }
-    ~ScopedXErrorTrap()
-    {
-        XSync(m_display, False);
-        XSetErrorHandler(m_previousHandler);
-        s_active = m_outer;
-    }
-    ScopedXErrorTrap(const ScopedXErrorTrap &) = delete;
-    ScopedXErrorTrap &operator=(const ScopedXErrorTrap &) = delete;
-
-    // Waits for the server to answer every request sent so far.
-    bool failed()
-    {
-        XSync(m_display, False);
-        return m_failed;
-    }
-
-private:
-    static int handle(Display *display, XErrorEvent *event)
-    {
-        for (ScopedXErrorTrap *trap = s_active; trap; trap = trap->m_outer) {
-            if (trap->m_display == display) {
-                trap->m_failed = true;
-                return 0;
-            }
-        }
-        if (s_active && s_active->m_previousHandler)
-            return s_active->m_previousHandler(display, event);
-        return 0;
-    }
-
-    static inline ScopedXErrorTrap *s_active = nullptr;
-    Display *m_display;
-    ScopedXErrorTrap *m_outer;
-    XErrorHandler m_previousHandler = nullptr;
-    bool m_failed = false;
-};
 
 struct CrtcGamma
 {
@@ -148,7 +98,7 @@ bool TX11DisplayGamma::isSupported()
     const DisplayHandle display = openDisplay(m_displayName);
     if (!display)
         return false;
-    ScopedXErrorTrap trap(display.get());
+    TX11ErrorTrap trap(display.get());
     const auto crtc = findGammaCrtc(display.get());
     return crtc && !trap.failed();
 }
@@ -158,7 +108,7 @@ bool TX11DisplayGamma::readRamp(TGammaRamp &ramp)
     const DisplayHandle display = openDisplay(m_displayName);
     if (!display)
         return false;
-    ScopedXErrorTrap trap(display.get());
+    TX11ErrorTrap trap(display.get());
     const auto crtc = findGammaCrtc(display.get());
     if (!crtc)
         return false;
@@ -181,7 +131,7 @@ bool TX11DisplayGamma::writeRamp(const TGammaRamp &ramp)
     const DisplayHandle display = openDisplay(m_displayName);
     if (!display)
         return false;
-    ScopedXErrorTrap trap(display.get());
+    TX11ErrorTrap trap(display.get());
     const auto crtc = findGammaCrtc(display.get());
     if (!crtc)
         return false;

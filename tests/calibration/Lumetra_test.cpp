@@ -36,7 +36,12 @@ protected:
     void SetUp() override
     {
         CalibrationStoreTest::SetUp();
-        ::setenv("LUMETRA_DISPLAY_GAMMA", "memory", 1);
+        if (m_memoryDisplay) {
+            ::setenv("LUMETRA_DISPLAY_GAMMA", "memory", 1);
+        } else {
+            ::unsetenv("LUMETRA_DISPLAY_GAMMA");
+            ::unsetenv("DISPLAY");
+        }
         m_library.setFileName(QStringLiteral(LUMETRA_PATH));
         ASSERT_TRUE(m_library.load()) << m_library.errorString().toStdString();
         showCalibratorModal = reinterpret_cast<void (*)()>(m_library.resolve("_ShowCalibratorModal"));
@@ -57,6 +62,7 @@ protected:
         QSettings(settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("Monitor/RampCurve/%1").arg(n), value);
     }
 
+    bool m_memoryDisplay = true;
     QLibrary m_library;
     void (*showCalibratorModal)() = nullptr;
     int (*restoreRamp)() = nullptr;
@@ -91,6 +97,20 @@ TEST_F(Lumetra, LastCalibratedDateComesFromTheStore)
 {
     ASSERT_TRUE(TRegistryManager().WriteCalibrationDate(45000.25));
     EXPECT_EQ(lastCalibrated(), 45000.25);
+}
+
+// A machine without an X display (a console, CI): the ramp calls fail, the store still reads.
+class LumetraWithoutDisplay : public Lumetra
+{
+protected:
+    LumetraWithoutDisplay() { m_memoryDisplay = false; }
+};
+
+TEST_F(LumetraWithoutDisplay, RampCallsFailCleanly)
+{
+    EXPECT_EQ(restoreRamp(), 0);
+    ASSERT_TRUE(TRegistryManager().WriteRampCurve(sampleRamp()));
+    EXPECT_EQ(loadLastKnownRamp(), 1);
 }
 
 } // namespace

@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/Xrandr.h>
-
 #include <QLibrary>
 
 #include <cstdlib>
 #include <optional>
+
+// Xlib's macros (Bool, Status, None) break Qt's headers: it comes last.
+#include "X11ErrorTrap.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace {
 
@@ -63,6 +66,29 @@ TEST_F(X11DisplayGamma, WritesAndReadsTheCrtcRamp)
     TGammaRamp read;
     ASSERT_TRUE(display.readRamp(read));
     EXPECT_EQ(read, sampleRamp());
+}
+
+TEST_F(X11DisplayGamma, ARefusedRequestIsAFailedCallNotTheEnd)
+{
+    Display *display = XOpenDisplay(m_xvfb.displayName().constData());
+    ASSERT_NE(display, nullptr);
+    XRRScreenResources *resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+    ASSERT_TRUE(resources && resources->ncrtc > 0);
+    {
+        TX11ErrorTrap trap(display);
+        // The CRTC has 256 entries; the server refuses any other count.
+        XRRCrtcGamma *gamma = XRRAllocGamma(17);
+        XRRSetCrtcGamma(display, resources->crtcs[0], gamma);
+        XRRFreeGamma(gamma);
+        EXPECT_TRUE(trap.failed());
+    }
+    {
+        TX11ErrorTrap trap(display);
+        EXPECT_EQ(XRRGetCrtcGammaSize(display, resources->crtcs[0]), 256);
+        EXPECT_FALSE(trap.failed());
+    }
+    XRRFreeScreenResources(resources);
+    XCloseDisplay(display);
 }
 
 // Through the library as the programs load it, on the display named by DISPLAY.

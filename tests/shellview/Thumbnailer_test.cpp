@@ -1,0 +1,135 @@
+#include "DocumentFixture.h"
+#include "TempHomeTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+
+using tw::test::Fixture;
+
+namespace {
+
+class Thumbnailer : public tw::test::TempHomeTest
+{
+protected:
+    struct Run
+    {
+        int exitCode = -1;
+        QString errors;
+    };
+
+    Run thumbnail(const QStringList &arguments)
+    {
+        QProcess process;
+        // No display of any kind: the thumbnailer must not need one.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(TW_BIN_DIR "/qorshellview-thumbnailer"), arguments);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+
+    QString writeDocument(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = tempPath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    static Fixture withPicture(int w, int h)
+    {
+        Fixture f;
+        f.jpeg = tw::test::fixtureJpeg(w, h);
+        f.channels = {{"Wall", "", -1, 0x1FFFFFFF, {{0, 0, 4, 4}}, {}}};
+        return f;
+    }
+};
+
+} // namespace
+
+TEST_F(Thumbnailer, WritesThePictureFittedIntoTheSize)
+{
+    const QString input = writeDocument(QStringLiteral("wide.qor"), buildDocument(withPicture(400, 300)));
+    const QString output = tempPath(QStringLiteral("wide.png"));
+    const Run run = thumbnail({QStringLiteral("-s"), QStringLiteral("96"), input, output});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    QImage png(output, "png");
+    ASSERT_FALSE(png.isNull());
+    EXPECT_EQ(png.size(), QSize(96, 72));
+    // The gradient's corners survive: dark red-green at the top left, full red at the right.
+    EXPECT_LT(qRed(png.pixel(0, 0)), 40);
+    EXPECT_GT(qRed(png.pixel(95, 0)), 215);
+    EXPECT_GT(qGreen(png.pixel(0, 71)), 215);
+
+    const QString tall = writeDocument(QStringLiteral("tall.qor"), buildDocument(withPicture(300, 400)));
+    const QString tallOut = tempPath(QStringLiteral("tall.png"));
+    ASSERT_EQ(thumbnail({QStringLiteral("-s"), QStringLiteral("96"), QStringLiteral("file://") + tall, tallOut})
+                  .exitCode, 0);
+    EXPECT_EQ(QImage(tallOut, "png").size(), QSize(72, 96));
+}
+
+TEST_F(Thumbnailer, BadFilesExitNonZeroAndWriteNothing)
+{
+    Fixture badMagic = withPicture(40, 30);
+    badMagic.magic = "QOR Systems Imagf";
+    Fixture noPicture = withPicture(40, 30);
+    noPicture.jpeg.clear();
+    Fixture hostile = withPicture(40, 30);
+    hostile.channels[0].rectCount = 0x7FFFFFFF;
+    Fixture notJpeg = withPicture(40, 30);
+    notJpeg.jpeg = QByteArray(600, 'j');
+    Fixture truncated = withPicture(40, 30);
+
+    struct Row { const char *what; QByteArray bytes; QString message; };
+    const Row rows[] = {
+        {"bad magic", buildDocument(badMagic), QStringLiteral("The specified file is not a valid QOR format.")},
+        {"no picture", buildDocument(noPicture), QStringLiteral("The document has no picture.")},
+        {"hostile rectangle count", buildDocument(hostile), QStringLiteral("Stream read error")},
+        {"not a JPEG", buildDocument(notJpeg), QStringLiteral("JPEG error: ")},
+        {"truncated", buildDocument(truncated).left(400), QStringLiteral("Stream read error")},
+        {"empty file", QByteArray(), QStringLiteral("The specified file is not a valid QOR format.")},
+    };
+    for (const Row &row : rows) {
+        const QString input = writeDocument(QStringLiteral("bad.qor"), row.bytes);
+        const QString output = tempPath(QStringLiteral("bad.png"));
+        const Run run = thumbnail({QStringLiteral("-s"), QStringLiteral("128"), input, output});
+        EXPECT_EQ(run.exitCode, 1) << row.what;
+        EXPECT_TRUE(run.errors.startsWith(QStringLiteral("qorshellview-thumbnailer: ") + row.message))
+            << row.what << ": " << run.errors.toStdString();
+        EXPECT_FALSE(QFile::exists(output)) << row.what;
+    }
+    EXPECT_EQ(QDir(tempPath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("bad.qor")});
+}
+
+TEST_F(Thumbnailer, RefusesBadArguments)
+{
+    const QString input = writeDocument(QStringLiteral("a.qor"), buildDocument(withPicture(40, 30)));
+    const QString output = tempPath(QStringLiteral("a.png"));
+    for (const QStringList &args : {QStringList{input, output},
+                                    QStringList{QStringLiteral("-s"), QStringLiteral("0"), input, output},
+                                    QStringList{QStringLiteral("-s"), QStringLiteral("x"), input, output},
+                                    QStringList{QStringLiteral("-s"), QStringLiteral("100000"), input, output}}) {
+        EXPECT_EQ(thumbnail(args).exitCode, 2) << args.join(QLatin1Char(' ')).toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(output));
+    EXPECT_EQ(thumbnail({QStringLiteral("-s"), QStringLiteral("64"), tempPath(QStringLiteral("missing.qor")), output})
+                  .exitCode, 1);
+}
+
+TEST_F(Thumbnailer, EntryNamesTheProgramAndTheType)
+{
+    QFile entry(QStringLiteral(TW_THUMBNAILER_FILE));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("[Thumbnailer Entry]\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("/qorshellview-thumbnailer -s %s %i %o\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("MimeType=application/x-qor-image;\n")));
+}

@@ -15,6 +15,12 @@ namespace {
 
 std::atomic<TColorManager::SystemColorResolver> systemColorResolver{nullptr};
 
+// Empties a text result but keeps its buffer for the code that follows.
+void empty(QString &text)
+{
+    text.truncate(0);
+}
+
 } // namespace
 
 TColorManager::TColorManager()
@@ -28,7 +34,7 @@ int TColorManager::Round(double x)
     // is not: 2 - 2^-52 would come out as 3).
     const std::optional<int> r = tw::checkedRound<int>(x);
     if (!r)
-        throw EColorManagerException(fillMessage(ColorMessages::EX_NOT_A_COLOR_VALUE, {formatColorValue(x)}));
+        throwNotAColorValue(x);
     return *r;
 }
 
@@ -66,7 +72,7 @@ TColor TColorManager::QORtoTColor(const QString &code, bool ApplyGamma)
 
 void TColorManager::LuvtoQOR(double L, double u, double v, QString &code)
 {
-    code.clear();
+    empty(code);
     TLuvModel::ToQOR(L, u, v, code);
 }
 
@@ -96,7 +102,7 @@ void TColorManager::XYZtoLuv(double X, double Y, double Z, double &L, double &u,
 
 void TColorManager::XYZtoQOR(double X, double Y, double Z, QString &code)
 {
-    code.clear();
+    empty(code);
     double L, u, v;
     XYZtoLuv(X, Y, Z, L, u, v);
     LuvtoQOR(L, u, v, code);
@@ -121,7 +127,7 @@ void TColorManager::RGBtoXYZ(double R, double G, double B, double &X, double &Y,
 
 void TColorManager::RGBtoQOR(double R, double G, double B, QString &code, bool RemoveGamma)
 {
-    code.clear();
+    empty(code);
     double X, Y, Z;
     RGBtoXYZ(R, G, B, X, Y, Z, RemoveGamma);
     XYZtoQOR(X, Y, Z, code);
@@ -134,7 +140,7 @@ TColor TColorManager::RGBtoTColor(double R, double G, double B)
 
 void TColorManager::RGBtoHTML(double R, double G, double B, QString &text)
 {
-    text.clear();
+    empty(text);
     TRGBModel::ToHTML(R, G, B, text);
 }
 
@@ -182,7 +188,7 @@ void TColorManager::TColortoRGB(TColor color, int &R, int &G, int &B)
 
 void TColorManager::TColortoQOR(TColor color, QString &code, bool RemoveGamma)
 {
-    code.clear();
+    empty(code);
     int R, G, B;
     TColortoRGB(color, R, G, B);
     RGBtoQOR(R, G, B, code, RemoveGamma);

@@ -1,7 +1,5 @@
 #include "ColorManagerException.h"
 
-#include <cmath>
-
 QString formatColorValue(double value)
 {
     // QString::number ignores the locale; NaN and infinities come out as "nan" and "inf".
@@ -29,15 +27,7 @@ QString fillMessage(const char *format, std::initializer_list<QString> values)
     return result;
 }
 
-void requireFinite(double value)
+void throwNotAColorValue(double value)
 {
-    if (!std::isfinite(value))
-        throw EColorManagerException(fillMessage(ColorMessages::EX_NOT_A_COLOR_VALUE, {formatColorValue(value)}));
-}
-
-void requireFinite(double a, double b, double c)
-{
-    requireFinite(a);
-    requireFinite(b);
-    requireFinite(c);
+    throw EColorManagerException(fillMessage(ColorMessages::EX_NOT_A_COLOR_VALUE, {formatColorValue(value)}));
 }

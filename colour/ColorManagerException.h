@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cmath>
 #include <initializer_list>
 
 // Every failure of the colour operations. Callers elsewhere catch these as plain
@@ -63,6 +64,18 @@ QString formatColorValue(double value);
 QString fillMessage(const char *format, std::initializer_list<QString> values = {});
 
 // Raises EColorManagerException for NaN and the infinities, which no conversion may
-// turn into an integer or a code.
-void requireFinite(double value);
-void requireFinite(double a, double b, double c);
+// turn into an integer or a code. Inline: every conversion checks its inputs.
+[[noreturn]] void throwNotAColorValue(double value);
+
+inline void requireFinite(double value)
+{
+    if (!std::isfinite(value)) [[unlikely]]
+        throwNotAColorValue(value);
+}
+
+inline void requireFinite(double a, double b, double c)
+{
+    requireFinite(a);
+    requireFinite(b);
+    requireFinite(c);
+}

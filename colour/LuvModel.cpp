@@ -117,7 +117,7 @@ void TLuvModel::RoundToDecimals(double &L, double &u, double &v, std::uint8_t co
 
 void TLuvModel::ToQOR(double L, double u, double v, QString &text)
 {
-    text.clear();
+    text.truncate(0);
     NormalizeToUnsigned(L, u, v);
     RoundToDecimals(L, u, v, 3);
     std::uint32_t words[3];
@@ -130,13 +130,13 @@ void TLuvModel::ToQOR(double L, double u, double v, QString &text)
         words[i] = static_cast<std::uint32_t>(whole) * 1024u + static_cast<std::uint32_t>(thousandths);
     }
     TQORColorModel::EncryptBitFields(words);
-    QChar symbols[14];
-    int n = 0;
+    // Written in place: a caller converting many colours reuses one buffer.
+    text.resize(14);
+    QChar *out = text.data();
     for (int i = 0; i < 3; ++i) {
         if (i > 0)
-            symbols[n++] = u'-';
+            *out++ = u'-';
         for (int j = 0; j < 4; ++j)
-            symbols[n++] = TQORColorModel::QORDigitFromBitPattern(static_cast<int>((words[i] >> (5 * j)) & 31u));
+            *out++ = TQORColorModel::QORDigitFromBitPattern(static_cast<int>((words[i] >> (5 * j)) & 31u));
     }
-    text = QString(symbols, n);
 }

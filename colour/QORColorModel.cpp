@@ -129,6 +129,40 @@ constexpr std::array<int, 128> buildSymbolValues()
 }
 constexpr std::array<int, 128> SymbolValues = buildSymbolValues();
 
+constexpr qsizetype CodeLength = 14;
+
+// Upper case (ASCII only: no other letter has an upper case that is a symbol), then a
+// look-alike letter becomes its digit. A hyphen is valid anywhere here.
+bool normalizeDigit(char16_t &c)
+{
+    if (c >= u'a' && c <= u'z')
+        c = static_cast<char16_t>(c - u'a' + u'A');
+    if (c == u'-')
+        return true;
+    for (const auto &pair : LookAlikes) {
+        if (c == pair[0])
+            c = pair[1];
+    }
+    return c < 128 && SymbolValues[c] >= 0;
+}
+
+// The validity test on a copy: `out` receives the normalised characters up to and
+// including the first invalid one, `written` their count.
+bool normalizeCode(const QString &text, char16_t out[CodeLength], qsizetype &written)
+{
+    written = 0;
+    if (text.size() != CodeLength || text.at(4) != u'-' || text.at(9) != u'-')
+        return false;
+    for (qsizetype i = 0; i < CodeLength; ++i) {
+        char16_t c = text.at(i).unicode();
+        const bool valid = normalizeDigit(c);
+        out[written++] = c;
+        if (!valid)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int TQORColorModel::BitPatternFromQORDigit(QChar ch)
@@ -225,48 +259,47 @@ int TQORColorModel::Bin2Dec(const QString &text)
 bool TQORColorModel::IsDigitValid(QChar &ch)
 {
     char16_t c = ch.unicode();
-    // ASCII only: no other letter has an upper case that is a symbol.
-    if (c >= u'a' && c <= u'z')
-        c = static_cast<char16_t>(c - u'a' + u'A');
-    if (c == u'-') {
-        ch = QChar(c);
-        return true;
-    }
-    for (const auto &pair : LookAlikes) {
-        if (c == pair[0])
-            c = pair[1];
-    }
+    const bool valid = normalizeDigit(c);
     ch = QChar(c);
-    return c < 128 && SymbolValues[c] >= 0;
+    return valid;
 }
 
 bool TQORColorModel::IsValid(QString &text)
 {
-    if (text.size() != 14 || text.at(4) != u'-' || text.at(9) != u'-')
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        QChar c = text.at(i);
-        const bool valid = IsDigitValid(c);
-        text[i] = c;
-        if (!valid)
-            return false;
+    char16_t normalized[CodeLength];
+    qsizetype written = 0;
+    const bool valid = normalizeCode(text, normalized, written);
+    // Write back only what changed: a canonical code stays shared and unallocated.
+    for (qsizetype i = 0; i < written; ++i) {
+        if (text.at(i).unicode() != normalized[i])
+            text[i] = QChar(normalized[i]);
     }
-    return true;
+    return valid;
 }
 
 void TQORColorModel::ToLuv(QString text, double &L, double &u, double &v)
 {
-    if (!IsValid(text))
+    char16_t chars[CodeLength];
+    qsizetype written = 0;
+    if (!normalizeCode(text, chars, written)) {
+        IsValid(text);
         throw EInvalidQORCode(fillMessage(ColorMessages::EX_INVALID_QOR_12_CODE, {text}));
-    text.remove(u'-');
+    }
+    // The twelve symbols without the hyphens; a third hyphen leaves one missing.
+    char16_t symbols[12];
+    int count = 0;
+    for (const char16_t c : chars) {
+        if (c != u'-')
+            symbols[count++] = c;
+    }
     std::uint32_t words[3];
     for (int i = 0; i < 3; ++i) {
         std::uint32_t word = 0;
         for (int p = 0; p < 4; ++p) {
-            const qsizetype at = 4 * i + p;
-            if (at >= text.size())
+            const int at = 4 * i + p;
+            if (at >= count)
                 throw EColorManagerException(QString::fromLatin1(ColorMessages::EX_NOT_A_QOR_DIGIT));
-            word |= static_cast<std::uint32_t>(BitPatternFromQORDigit(text.at(at))) << (5 * p);
+            word |= static_cast<std::uint32_t>(BitPatternFromQORDigit(QChar(symbols[at]))) << (5 * p);
         }
         words[i] = word;
     }

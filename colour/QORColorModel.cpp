@@ -7,10 +7,10 @@
 #include <climits>
 #include <cstdint>
 
-// The scrambling below is obfuscation, not secrecy: it keeps neighbouring colours from
-// having look-alike codes and makes a mistyped code unlikely to be another valid colour.
-// Anyone with this file can decode every code. The tables are fixed for good: every
-// code that was ever stored, printed or downloaded depends on them.
+// The scrambling below is obfuscation, not secrecy: it hides the L*u*v* numbers from a
+// casual reader and gives neighbouring colours unrelated codes, but anyone with this file
+// decodes every code. The tables are fixed for good: every code that was ever stored,
+// printed or downloaded depends on them.
 namespace {
 
 constexpr int KeyCount = 21;

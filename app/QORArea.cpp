@@ -1,0 +1,183 @@
+#include "QORArea.h"
+
+#include "AlphaChannel.h"
+#include "CheckedNumeric.h"
+#include "ColorManager.h"
+#include "Exception.h"
+#include "QORAreas.h"
+#include "Regions.h"
+
+#include <cmath>
+#include <vector>
+
+TQORArea::TQORArea(TQORAreas *owner, Id id)
+    : m_owner(owner)
+    , m_id(id)
+{
+}
+
+void TQORArea::changed()
+{
+    if (m_owner)
+        emit m_owner->areaChanged(m_id);
+}
+
+void TQORArea::SetChannelName(const QString &name)
+{
+    if (name == m_channelName)
+        return;
+    m_channelName = name;
+    changed();
+}
+
+void TQORArea::SetComments(const QString &comments)
+{
+    if (comments == m_comments)
+        return;
+    m_comments = comments;
+    changed();
+}
+
+void TQORArea::SetSphereID(std::int32_t id)
+{
+    if (id == m_sphereID)
+        return;
+    m_sphereID = id;
+    changed();
+}
+
+void TQORArea::SetSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    changed();
+}
+
+void TQORArea::SetLocked(bool locked)
+{
+    if (locked == m_locked)
+        return;
+    m_locked = locked;
+    changed();
+}
+
+void TQORArea::SetQOR(const QString &code)
+{
+    if (code == m_qor)
+        return;
+    m_originalMaterialName.clear();
+    m_qor = code;
+    changed();
+}
+
+TColor TQORArea::GetColor() const noexcept
+{
+    if (m_qor.isEmpty())
+        return clNone;
+    // A code from an old document or a paste may not decode; the area then shows none
+    // instead of failing every paint and list refresh.
+    try {
+        return TColorManager::QORtoTColor(m_qor, true);
+    } catch (...) {
+        return clNone;
+    }
+}
+
+void TQORArea::SetColor(TColor color)
+{
+    if (color == GetColor())
+        return;
+    QString code;
+    if (color != clNone)
+        TColorManager::TColortoQOR(color, code, true);
+    m_originalMaterialName.clear();
+    m_qor = code;
+    changed();
+}
+
+void TQORArea::SetRectangles(const TRectCollection &rectangles)
+{
+    FRectangles = rectangles;
+    m_region.reset();
+}
+
+void TQORArea::BuildArea(const QRegion &region, bool replace)
+{
+    if (replace)
+        FRectangles.Clear();
+    FRectangles.appendRegion(region);
+    m_region.reset();
+}
+
+const QRegion &TQORArea::region() const
+{
+    if (!m_region)
+        m_region = FRectangles.toRegion();
+    return *m_region;
+}
+
+std::optional<QRegion> TQORArea::GetAreaRegion() const
+{
+    if (FRectangles.Count() == 0)
+        return std::nullopt;
+    return region();
+}
+
+void TQORArea::CalcDisplayRgn(int x, int y, double zoom)
+{
+    if (x == m_displayX && y == m_displayY && zoom == m_displayZoom)
+        return;
+    if (zoom != m_displayZoom) {
+        const double scale = zoom * 0.01;
+        if (!(scale > 0) || !std::isfinite(scale))
+            throw Exception(QStringLiteral("Invalid zoom %1.").arg(zoom));
+        // Each rectangle's edges scaled and truncated, as picture-to-workspace
+        // coordinates are everywhere; rectangles that shrink to nothing drop out.
+        std::vector<QRect> scaled;
+        scaled.reserve(std::size_t(region().rectCount()));
+        for (const QRect &r : region()) {
+            const tw::ExclusiveRect e = tw::toExclusiveRect(r);
+            const auto l = tw::checkedTrunc<int>(e.left * scale), t = tw::checkedTrunc<int>(e.top * scale);
+            const auto rr = tw::checkedTrunc<int>(e.right * scale), b = tw::checkedTrunc<int>(e.bottom * scale);
+            if (!l || !t || !rr || !b)
+                throw Exception(QStringLiteral("Invalid zoom %1.").arg(zoom));
+            if (*rr > *l && *b > *t)
+                scaled.emplace_back(QPoint(*l, *t), QPoint(*rr - 1, *b - 1));
+        }
+        m_displayRegion = tw::regionFromRects(std::span<const QRect>(scaled)).translated(-x, -y);
+        m_displayZoom = zoom;
+    } else {
+        m_displayRegion.translate(m_displayX - x, m_displayY - y);
+    }
+    m_displayX = x;
+    m_displayY = y;
+}
+
+void TQORArea::InvalidateArea() noexcept
+{
+    m_displayX = -1;
+    m_displayY = -1;
+    m_displayZoom = -1.0;
+}
+
+void TQORArea::Assign(const TQORArea &source)
+{
+    if (&source == this)
+        return;
+    SetChannelName(source.GetChannelName());
+    SetComments(source.GetComments());
+    SetSphereID(source.GetSphereID());
+    SetColor(source.GetColor());
+    SetSelected(source.GetSelected());
+    SetRectangles(source.GetRectangles());
+}
+
+void TQORArea::Assign(const TAlphaChannel &source)
+{
+    SetChannelName(source.GetAlphaName());
+    SetComments(source.GetComments());
+    SetRectangles(source.GetRectangles());
+    SetColor(TColor(std::int32_t(source.GetColor())));
+    SetSphereID(source.GetSphereID());
+}

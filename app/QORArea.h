@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Color.h"
+#include "RectCollection.h"
+
+#include <QRegion>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class TAlphaChannel;
+class TQORAreas;
+
+// A surface marked on the open picture (a wall, a door, a roof): its name, the colour
+// applied to it as a QOR Code, its material and its rectangles in picture pixels.
+// Areas live in a TQORAreas, which gives each one an id that is never reused.
+class TQORArea
+{
+public:
+    using Id = std::uint64_t;
+
+    TQORArea(const TQORArea &) = delete;
+    TQORArea &operator=(const TQORArea &) = delete;
+
+    // Unique within the collection for its whole life; undo and editors keep this,
+    // never a pointer.
+    Id id() const noexcept { return m_id; }
+
+    const QString &GetChannelName() const noexcept { return m_channelName; }
+    void SetChannelName(const QString &name);
+    const QString &GetComments() const noexcept { return m_comments; }
+    void SetComments(const QString &comments);
+    std::int32_t GetSphereID() const noexcept { return m_sphereID; }
+    void SetSphereID(std::int32_t id);
+    bool GetSelected() const noexcept { return m_selected; }
+    void SetSelected(bool selected);
+    bool GetLocked() const noexcept { return m_locked; }
+    void SetLocked(bool locked);
+    // Set directly: the collection is not told.
+    bool GetVisible() const noexcept { return m_visible; }
+    void SetVisible(bool visible) noexcept { m_visible = visible; }
+    const QString &GetOriginalMaterialName() const noexcept { return m_originalMaterialName; }
+    void SetOriginalMaterialName(const QString &name) { m_originalMaterialName = name; }
+
+    // The code of the applied colour; empty for none.
+    const QString &GetQOR() const noexcept { return m_qor; }
+    void SetQOR(const QString &code);
+    // The colour the code stands for (gamma applied); clNone without a code or for a
+    // code that does not decode.
+    TColor GetColor() const noexcept;
+    // Stores the colour's code (gamma removed); clNone clears the code.
+    void SetColor(TColor color);
+
+    const TRectCollection &GetRectangles() const noexcept { return FRectangles; }
+    void SetRectangles(const TRectCollection &rectangles);
+    // Appends the region's rectangles, after clearing the present ones when `replace`.
+    void BuildArea(const QRegion &region, bool replace);
+
+    // The union of the rectangles, none without rectangles. Built once per change of
+    // the rectangles and kept.
+    std::optional<QRegion> GetAreaRegion() const;
+    const QRegion &region() const;
+    // Bounding box of that region (inclusive QRect; null without rectangles).
+    QRect GetAreaRect() const { return region().boundingRect(); }
+
+    // Brings the outline in the viewer's client coordinates up to date for the scroll
+    // offsets x, y (workspace pixels) and zoom (per cent).
+    void CalcDisplayRgn(int x, int y, double zoom);
+    // Forces the next CalcDisplayRgn to rebuild.
+    void InvalidateArea() noexcept;
+    const QRegion &displayRegion() const noexcept { return m_displayRegion; }
+
+    void Assign(const TQORArea &source);
+    void Assign(const TAlphaChannel &source);
+
+private:
+    friend class TQORAreas;
+    TQORArea(TQORAreas *owner, Id id);
+    void changed();
+
+    TQORAreas *m_owner;
+    Id m_id;
+    QString m_channelName;
+    QString m_comments;
+    std::int32_t m_sphereID = -1;
+    QString m_qor;
+    QString m_originalMaterialName;
+    bool m_selected = false;
+    bool m_visible = true;
+    bool m_locked = false;
+    TRectCollection FRectangles;
+
+    mutable std::optional<QRegion> m_region; // empty when stale
+
+    QRegion m_displayRegion;
+    int m_displayX = -1;
+    int m_displayY = -1;
+    double m_displayZoom = -1.0;
+};

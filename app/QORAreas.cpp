@@ -1,0 +1,50 @@
+#include "QORAreas.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+TQORAreas::TQORAreas(QObject *parent)
+    : QObject(parent)
+{
+}
+
+TQORAreas::~TQORAreas() = default;
+
+TQORArea &TQORAreas::Add()
+{
+    return Insert(Count());
+}
+
+TQORArea &TQORAreas::Insert(qsizetype index)
+{
+    if (index < 0 || index > Count())
+        throw std::out_of_range("TQORAreas::Insert");
+    std::unique_ptr<TQORArea> area(new TQORArea(this, m_nextId++));
+    TQORArea &ref = *area;
+    m_items.insert(m_items.begin() + index, std::move(area));
+    return ref;
+}
+
+void TQORAreas::Delete(qsizetype i)
+{
+    if (i < 0 || i >= Count())
+        throw std::out_of_range("TQORAreas::Delete");
+    m_items.erase(m_items.begin() + i);
+}
+
+void TQORAreas::Clear()
+{
+    m_items.clear();
+}
+
+TQORArea *TQORAreas::FindById(TQORArea::Id id) noexcept
+{
+    const qsizetype i = IndexOfId(id);
+    return i < 0 ? nullptr : m_items[std::size_t(i)].get();
+}
+
+qsizetype TQORAreas::IndexOfId(TQORArea::Id id) const noexcept
+{
+    const auto it = std::find_if(m_items.begin(), m_items.end(), [id](const auto &a) { return a->id() == id; });
+    return it == m_items.end() ? -1 : qsizetype(it - m_items.begin());
+}

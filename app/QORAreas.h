@@ -1,0 +1,42 @@
+#pragma once
+
+#include "QORArea.h"
+
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+// The areas of the open document, in list order. Ids are handed out in increasing
+// order and never reused, also after a deletion.
+class TQORAreas : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TQORAreas(QObject *parent = nullptr);
+    ~TQORAreas() override;
+
+    TQORArea &Add();
+    TQORArea &Insert(qsizetype index);
+    TQORArea &GetItem(qsizetype i) { return *m_items.at(std::size_t(i)); }
+    const TQORArea &GetItem(qsizetype i) const { return *m_items.at(std::size_t(i)); }
+    // Assigns `area` into item i.
+    void SetItem(qsizetype i, const TQORArea &area) { GetItem(i).Assign(area); }
+    qsizetype Count() const noexcept { return qsizetype(m_items.size()); }
+    void Delete(qsizetype i);
+    void Clear();
+
+    TQORArea *FindById(TQORArea::Id id) noexcept;
+    qsizetype IndexOfId(TQORArea::Id id) const noexcept;
+
+signals:
+    // A property of the area changed through its setters.
+    void areaChanged(TQORArea::Id id);
+
+private:
+    friend class TQORArea;
+
+    std::vector<std::unique_ptr<TQORArea>> m_items;
+    TQORArea::Id m_nextId = 1;
+};

@@ -1,0 +1,230 @@
+#include "AlphaChannel.h"
+#include "ColorManager.h"
+#include "QORAreas.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <set>
+
+namespace {
+
+QString codeOf(TColor c)
+{
+    QString code;
+    TColorManager::TColortoQOR(c, code, true);
+    return code;
+}
+
+TRectCollection rects(std::initializer_list<tw::ExclusiveRect> list)
+{
+    TRectCollection c;
+    for (const auto &r : list)
+        c.Add().setRect(r);
+    return c;
+}
+
+} // namespace
+
+TEST(QORArea, FreshAreaHasTheDefaults)
+{
+    TQORAreas areas;
+    const TQORArea &a = areas.Add();
+    EXPECT_EQ(a.GetColor(), clNone);
+    EXPECT_TRUE(a.GetQOR().isEmpty());
+    EXPECT_EQ(a.GetSphereID(), -1);
+    EXPECT_TRUE(a.GetVisible());
+    EXPECT_FALSE(a.GetSelected());
+    EXPECT_FALSE(a.GetLocked());
+    EXPECT_EQ(a.GetRectangles().Count(), 0);
+    EXPECT_FALSE(a.GetAreaRegion().has_value());
+    EXPECT_TRUE(a.GetAreaRect().isNull());
+}
+
+TEST(QORArea, IdsAreUniqueAndNeverReused)
+{
+    TQORAreas areas;
+    std::set<TQORArea::Id> seen;
+    TQORArea::Id highest = 0;
+    for (int k = 0; k < 3; ++k)
+        seen.insert(areas.Add().id());
+    const TQORArea::Id middle = areas.GetItem(1).id();
+    areas.Delete(1);
+    EXPECT_EQ(areas.FindById(middle), nullptr);
+    for (const auto id : seen)
+        highest = std::max(highest, id);
+    const TQORArea::Id inserted = areas.Insert(0).id();
+    EXPECT_FALSE(seen.count(inserted));
+    EXPECT_GT(inserted, highest);
+    EXPECT_EQ(areas.IndexOfId(inserted), 0);
+    areas.Clear();
+    EXPECT_GT(areas.Add().id(), inserted);
+}
+
+TEST(QORArea, SettersSignalOnlyRealChanges)
+{
+    TQORAreas areas;
+    TQORArea &a = areas.Add();
+    QSignalSpy spy(&areas, &TQORAreas::areaChanged);
+    a.SetChannelName(QStringLiteral("Area 1"));
+    a.SetChannelName(QStringLiteral("Area 1"));
+    a.SetComments(QStringLiteral("north wall"));
+    a.SetSphereID(-1);
+    a.SetSphereID(12);
+    a.SetSelected(false);
+    a.SetSelected(true);
+    a.SetLocked(true);
+    a.SetLocked(true);
+    a.SetVisible(false);
+    ASSERT_EQ(spy.count(), 5);
+    EXPECT_EQ(spy.at(0).at(0).value<TQORArea::Id>(), a.id());
+}
+
+TEST(QORArea, ColourIsDerivedFromTheCode)
+{
+    TQORAreas areas;
+    TQORArea &a = areas.Add();
+    QSignalSpy spy(&areas, &TQORAreas::areaChanged);
+    const TColor sand = TColor::fromRgb(214, 190, 150);
+    a.SetColor(sand);
+    EXPECT_EQ(a.GetQOR(), codeOf(sand));
+    EXPECT_EQ(a.GetColor(), sand);
+    EXPECT_EQ(spy.count(), 1);
+
+    // The colour it already shows changes nothing, not even the material name.
+    a.SetOriginalMaterialName(QStringLiteral("Sandstone 12"));
+    a.SetColor(sand);
+    EXPECT_EQ(a.GetOriginalMaterialName(), QStringLiteral("Sandstone 12"));
+    EXPECT_EQ(spy.count(), 1);
+
+    a.SetColor(TColor::fromRgb(20, 40, 60));
+    EXPECT_TRUE(a.GetOriginalMaterialName().isEmpty());
+    EXPECT_EQ(spy.count(), 2);
+
+    a.SetOriginalMaterialName(QStringLiteral("Slate"));
+    a.SetQOR(a.GetQOR());
+    EXPECT_EQ(a.GetOriginalMaterialName(), QStringLiteral("Slate"));
+    a.SetQOR(codeOf(sand));
+    EXPECT_TRUE(a.GetOriginalMaterialName().isEmpty());
+    EXPECT_EQ(a.GetColor(), sand);
+    EXPECT_EQ(spy.count(), 3);
+}
+
+TEST(QORArea, NoneClearsTheCodeInsteadOfStoringWhite)
+{
+    TQORAreas areas;
+    TQORArea &a = areas.Add();
+    a.SetColor(TColor::fromRgb(1, 2, 3));
+    a.SetOriginalMaterialName(QStringLiteral("Brick"));
+    a.SetColor(clNone);
+    EXPECT_TRUE(a.GetQOR().isEmpty());
+    EXPECT_EQ(a.GetColor(), clNone);
+    EXPECT_TRUE(a.GetOriginalMaterialName().isEmpty());
+}
+
+TEST(QORArea, UndecodableCodeReadsAsNone)
+{
+    TQORAreas areas;
+    TQORArea &a = areas.Add();
+    for (const QString &bad : {QStringLiteral("XXXX"), QStringLiteral("1234-5678-9ABC-DEF0"), QStringLiteral("-")}) {
+        a.SetQOR(bad);
+        EXPECT_EQ(a.GetColor(), clNone) << bad.toStdString();
+    }
+}
+
+TEST(QORArea, RegionFollowsTheRectangles)
+{
+    TQORAreas areas;
+    TQORArea &a = areas.Add();
+    a.SetRectangles(rects({{0, 0, 10, 10}, {10, 0, 20, 5}}));
+    ASSERT_TRUE(a.GetAreaRegion().has_value());
+    EXPECT_EQ(*a.GetAreaRegion(), QRegion(0, 0, 10, 10) + QRegion(10, 0, 10, 5));
+    EXPECT_EQ(a.GetAreaRect(), QRect(0, 0, 20, 10));
+    const QRegion *cached = &a.region();
+    EXPECT_EQ(&a.region(), cached);
+
+    a.BuildArea(QRegion(5, 5, 10, 10), false);
+    EXPECT_EQ(a.GetRectangles().Count(), 3); // overlapping rectangles are kept
+    EXPECT_EQ(a.region(), QRegion(0, 0, 10, 10) + QRegion(10, 0, 10, 5) + QRegion(5, 5, 10, 10));
+    a.BuildArea(QRegion(50, 50, 2, 2), true);
+    EXPECT_EQ(a.GetRectangles().Count(), 1);
+    EXPECT_EQ(a.region(), QRegion(50, 50, 2, 2));
+    a.SetRectangles(TRectCollection());
+    EXPECT_FALSE(a.GetAreaRegion().has_value());
+}
+
+TEST(QORArea, DisplayRegionScalesThenMoves)
+{
+    TQORAreas areas;
+    TQORArea &a = areas.Add();
+    a.SetRectangles(rects({{1, 2, 4, 6}}));
+    a.CalcDisplayRgn(10, 5, 200.0);
+    EXPECT_EQ(a.displayRegion(), QRegion(QRect(QPoint(2 - 10, 4 - 5), QPoint(8 - 1 - 10, 12 - 1 - 5))));
+    a.CalcDisplayRgn(12, 5, 200.0);
+    EXPECT_EQ(a.displayRegion(), QRegion(QRect(QPoint(-10, -1), QPoint(-5, 6))));
+    // Half size truncates the edges: 1..4 x 2..6 becomes 0..2 x 1..3.
+    a.CalcDisplayRgn(0, 0, 50.0);
+    EXPECT_EQ(a.displayRegion(), QRegion(0, 1, 2, 2));
+
+    // The same arguments again do no work: the changed rectangles show only after
+    // InvalidateArea.
+    a.SetRectangles(rects({{100, 100, 102, 102}}));
+    a.CalcDisplayRgn(0, 0, 50.0);
+    EXPECT_EQ(a.displayRegion(), QRegion(0, 1, 2, 2));
+    a.InvalidateArea();
+    a.CalcDisplayRgn(0, 0, 50.0);
+    EXPECT_EQ(a.displayRegion(), QRegion(50, 50, 1, 1));
+}
+
+TEST(QORArea, AssignCopiesThroughTheScreenColour)
+{
+    TQORAreas areas;
+    TQORArea &source = areas.Add();
+    source.SetChannelName(QStringLiteral("Door"));
+    source.SetComments(QStringLiteral("front"));
+    source.SetSphereID(4);
+    source.SetColor(TColor::fromRgb(120, 30, 30));
+    source.SetSelected(true);
+    source.SetLocked(true);
+    source.SetVisible(false);
+    source.SetRectangles(rects({{3, 3, 9, 9}}));
+
+    TQORArea &copy = areas.Add();
+    copy.SetOriginalMaterialName(QStringLiteral("Oak"));
+    areas.SetItem(1, source);
+    EXPECT_EQ(copy.GetChannelName(), QStringLiteral("Door"));
+    EXPECT_EQ(copy.GetComments(), QStringLiteral("front"));
+    EXPECT_EQ(copy.GetSphereID(), 4);
+    EXPECT_EQ(copy.GetQOR(), codeOf(source.GetColor()));
+    EXPECT_TRUE(copy.GetOriginalMaterialName().isEmpty());
+    EXPECT_TRUE(copy.GetSelected());
+    EXPECT_FALSE(copy.GetLocked());
+    EXPECT_TRUE(copy.GetVisible());
+    EXPECT_EQ(copy.region(), QRegion(3, 3, 6, 6));
+    EXPECT_NE(copy.id(), source.id());
+}
+
+TEST(QORArea, AssignFromAStoredChannel)
+{
+    TAlphaChannel channel;
+    channel.SetAlphaName(QStringLiteral("Roof"));
+    channel.SetComments(QStringLiteral("tiles"));
+    channel.SetSphereID(9);
+    const TColor tile = TColor::fromRgb(150, 60, 40);
+    channel.SetColor(std::uint32_t(tile.value()));
+    channel.SetRectangles(rects({{0, 0, 4, 4}}));
+
+    TQORAreas areas;
+    TQORArea &a = areas.Add();
+    a.Assign(channel);
+    EXPECT_EQ(a.GetChannelName(), QStringLiteral("Roof"));
+    EXPECT_EQ(a.GetComments(), QStringLiteral("tiles"));
+    EXPECT_EQ(a.GetSphereID(), 9);
+    EXPECT_EQ(a.GetQOR(), codeOf(tile));
+    EXPECT_EQ(a.region(), QRegion(0, 0, 4, 4));
+
+    channel.SetColor(kDocumentColorNone);
+    a.Assign(channel);
+    EXPECT_TRUE(a.GetQOR().isEmpty());
+}

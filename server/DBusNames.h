@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace tw::dbus {
+
+inline const QString serviceName = QStringLiteral("com.tintwise.QORUnivColorLib");
+inline const QString factoryPath = QStringLiteral("/QORUniversalColorLib");
+inline const QString sessionPathPrefix = QStringLiteral("/QORUniversalColorLib/session/");
+inline const QString factoryInterface = QStringLiteral("com.tintwise.QORUnivColorLib.Factory");
+inline const QString sessionInterface = QStringLiteral("com.tintwise.QORUnivColorLib.IQORUniversalColorLib");
+inline const QString errorPrefix = QStringLiteral("com.tintwise.QORUnivColorLib.Error.");
+
+} // namespace tw::dbus

@@ -1,0 +1,198 @@
+#include "QORUniversalColorLibImpl.h"
+
+#include "DBusNames.h"
+#include "QORUniversalColorLib.h"
+#include "ServerError.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+
+namespace tw {
+
+namespace {
+QString errorName(TServerErrorKind kind)
+{
+    switch (kind) {
+    case TServerErrorKind::Failed:
+        return dbus::errorPrefix + QStringLiteral("Failed");
+    case TServerErrorKind::Exception:
+        return dbus::errorPrefix + QStringLiteral("Exception");
+    case TServerErrorKind::InvalidArgs:
+        return dbus::errorPrefix + QStringLiteral("InvalidArgs");
+    case TServerErrorKind::AccessDenied:
+        return dbus::errorPrefix + QStringLiteral("AccessDenied");
+    case TServerErrorKind::NotSupported:
+        return dbus::errorPrefix + QStringLiteral("NotSupported");
+    }
+    return dbus::errorPrefix + QStringLiteral("Failed");
+}
+} // namespace
+
+TQORUniversalColorLibImpl::TQORUniversalColorLibImpl(std::unique_ptr<TQORUniversalColorLib> session, QString owner,
+                                                     QObject *parent)
+    : QObject(parent)
+    , m_session(std::move(session))
+    , m_owner(std::move(owner))
+{
+}
+
+TQORUniversalColorLibImpl::~TQORUniversalColorLibImpl() = default;
+
+template <class F>
+auto TQORUniversalColorLibImpl::guarded(F &&work) -> decltype(work())
+{
+    using R = decltype(work());
+    try {
+        if (calledFromDBus() && message().service() != m_owner)
+            throw EServerError(TServerErrorKind::AccessDenied,
+                               QStringLiteral("This session belongs to another client."));
+        if (!m_session)
+            throw EServerError(TServerErrorKind::Failed, QStringLiteral("The session has ended."));
+        return work();
+    } catch (const EServerError &e) {
+        sendErrorReply(errorName(e.kind()), e.message());
+    } catch (const std::exception &e) {
+        sendErrorReply(errorName(TServerErrorKind::Exception), QString::fromUtf8(e.what()));
+    }
+    if constexpr (!std::is_void_v<R>)
+        return R{};
+}
+
+int TQORUniversalColorLibImpl::GetNextProjectID()
+{
+    return guarded([&] { return m_session->GetNextProjectID(); });
+}
+
+int TQORUniversalColorLibImpl::GetNextUserColorID()
+{
+    return guarded([&] { return m_session->GetNextUserColorID(); });
+}
+
+int TQORUniversalColorLibImpl::GetNextUserID()
+{
+    return guarded([&] { return m_session->GetNextUserID(); });
+}
+
+int TQORUniversalColorLibImpl::GetNextJobID()
+{
+    return guarded([&] { return m_session->GetNextJobID(); });
+}
+
+int TQORUniversalColorLibImpl::GetNextJobColorID()
+{
+    return guarded([&] { return m_session->GetNextJobColorID(); });
+}
+
+void TQORUniversalColorLibImpl::SetupColorCharts(const QString &CategoriesStr)
+{
+    guarded([&] { m_session->SetupColorCharts(CategoriesStr); });
+}
+
+void TQORUniversalColorLibImpl::SetupColorSchemes(const QString &CompanyStr, const QString &SchemesStr)
+{
+    guarded([&] { m_session->SetupColorSchemes(CompanyStr, SchemesStr); });
+}
+
+void TQORUniversalColorLibImpl::SetupColorChartsSearch(const QString &SearchField, const QString &value)
+{
+    guarded([&] { m_session->SetupColorChartsSearch(SearchField, value); });
+}
+
+void TQORUniversalColorLibImpl::SetupHarmoniesSearch(const QString &SearchField, const QString &SearchValue)
+{
+    guarded([&] { m_session->SetupHarmoniesSearch(SearchField, SearchValue); });
+}
+
+int TQORUniversalColorLibImpl::BackUpDataBase(const QString &backedUpDBPath)
+{
+    return guarded([&] { return m_session->BackUpDataBase(backedUpDBPath); });
+}
+
+int TQORUniversalColorLibImpl::RestoreDataBase(const QString &restoreDBFromPath)
+{
+    return guarded([&] { return m_session->RestoreDataBase(restoreDBFromPath); });
+}
+
+qlonglong TQORUniversalColorLibImpl::CompactDataBase(qlonglong &newSizeBytes, int &return_code)
+{
+    const TCompactResult r = guarded([&] { return m_session->CompactDataBase(); });
+    newSizeBytes = r.newSizeBytes;
+    return_code = r.return_code;
+    return r.oldSizeBytes;
+}
+
+QString TQORUniversalColorLibImpl::GetLastKnownBackUpLocation(int &return_code)
+{
+    const TLocationResult r = guarded([&] { return m_session->GetLastKnownBackUpLocation(); });
+    return_code = r.return_code;
+    return r.lastKnownBackUpLocation;
+}
+
+qlonglong TQORUniversalColorLibImpl::GetDatabaseSizeBytes(int &return_code)
+{
+    const TSizeResult r = guarded([&] { return m_session->GetDatabaseSizeBytes(); });
+    return_code = r.return_code;
+    return r.currentDatabaseSize;
+}
+
+int TQORUniversalColorLibImpl::GetLastKnownBackUpDateTime(int &month, int &day, int &hour, int &minute, int &return_code)
+{
+    const TBackUpDateTime r = guarded([&] { return m_session->GetLastKnownBackUpDateTime(); });
+    month = r.month;
+    day = r.day;
+    hour = r.hour;
+    minute = r.minute;
+    return_code = r.return_code;
+    return r.year;
+}
+
+int TQORUniversalColorLibImpl::NeedCleanup()
+{
+    return guarded([&] { return m_session->NeedCleanup(); });
+}
+
+void TQORUniversalColorLibImpl::PerformCleanup()
+{
+    guarded([&] { m_session->PerformCleanup(); });
+}
+
+QStringList TQORUniversalColorLibImpl::GetProviderNames()
+{
+    return guarded([&] { return m_session->GetProviderNames(); });
+}
+
+QByteArray TQORUniversalColorLibImpl::GetRecords(const QString &provider, const QVariantMap &params, int maxRows,
+                                                 bool &eof)
+{
+    const TRecords r = guarded([&] { return m_session->GetRecords(provider, params, maxRows); });
+    eof = r.eof;
+    return r.packet;
+}
+
+int TQORUniversalColorLibImpl::ApplyUpdates(const QString &provider, const QByteArray &delta, int maxErrors,
+                                           QByteArray &errors)
+{
+    const TUpdateResult r = guarded([&] { return m_session->ApplyUpdates(provider, delta, maxErrors); });
+    errors = r.errors;
+    return r.errorCount;
+}
+
+bool TQORUniversalColorLibImpl::VerifyUserPassword(int userId, const QString &password)
+{
+    return guarded([&] { return m_session->VerifyUserPassword(userId, password); });
+}
+
+void TQORUniversalColorLibImpl::SetUserPassword(int userId, const QString &password)
+{
+    guarded([&] { m_session->SetUserPassword(userId, password); });
+}
+
+void TQORUniversalColorLibImpl::Disconnect()
+{
+    guarded([&] {
+        m_session.reset();
+        emit disconnectRequested();
+    });
+}
+
+} // namespace tw

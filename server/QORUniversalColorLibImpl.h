@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDBusContext>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace tw {
+
+class TQORUniversalColorLib;
+
+// One client's session on the bus: checks that the caller is the bus name that
+// connected it, forwards to the session logic and turns every failure into a D-Bus
+// error reply.
+class TQORUniversalColorLibImpl : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.tintwise.QORUnivColorLib.IQORUniversalColorLib")
+
+public:
+    TQORUniversalColorLibImpl(std::unique_ptr<TQORUniversalColorLib> session, QString owner, QObject *parent = nullptr);
+    ~TQORUniversalColorLibImpl() override;
+
+    const QString &owner() const { return m_owner; }
+
+public slots:
+    int GetNextProjectID();
+    int GetNextUserColorID();
+    int GetNextUserID();
+    int GetNextJobID();
+    int GetNextJobColorID();
+    void SetupColorCharts(const QString &CategoriesStr);
+    void SetupColorSchemes(const QString &CompanyStr, const QString &SchemesStr);
+    void SetupColorChartsSearch(const QString &SearchField, const QString &value);
+    void SetupHarmoniesSearch(const QString &SearchField, const QString &SearchValue);
+    int BackUpDataBase(const QString &backedUpDBPath);
+    int RestoreDataBase(const QString &restoreDBFromPath);
+    qlonglong CompactDataBase(qlonglong &newSizeBytes, int &return_code);
+    QString GetLastKnownBackUpLocation(int &return_code);
+    qlonglong GetDatabaseSizeBytes(int &return_code);
+    int GetLastKnownBackUpDateTime(int &month, int &day, int &hour, int &minute, int &return_code);
+    int NeedCleanup();
+    void PerformCleanup();
+    QStringList GetProviderNames();
+    QByteArray GetRecords(const QString &provider, const QVariantMap &params, int maxRows, bool &eof);
+    int ApplyUpdates(const QString &provider, const QByteArray &delta, int maxErrors, QByteArray &errors);
+    bool VerifyUserPassword(int userId, const QString &password);
+    void SetUserPassword(int userId, const QString &password);
+    void Disconnect();
+
+signals:
+    void disconnectRequested();
+
+private:
+    template <class F>
+    auto guarded(F &&work) -> decltype(work());
+
+    std::unique_ptr<TQORUniversalColorLib> m_session;
+    QString m_owner;
+};
+
+} // namespace tw

@@ -1,0 +1,218 @@
+#include "DBusNames.h"
+#include "DataPacket.h"
+#include "PrivateBus.h"
+#include "TempHomeTest.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+using namespace tw;
+
+// Long calls (maintenance) get a long timeout, as the clients use.
+constexpr int callTimeoutMs = 60000;
+
+class DBus : public test::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        bus = std::make_unique<test::PrivateBus>();
+        ASSERT_TRUE(bus->isRunning());
+    }
+    void TearDown() override
+    {
+        bus.reset();
+        TempHomeTest::TearDown();
+    }
+
+    static QDBusMessage call(QDBusConnection &c, const QString &path, const QString &interface, const QString &method,
+                             const QVariantList &args = {})
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(dbus::serviceName, path, interface, method);
+        m.setArguments(args);
+        return c.call(m, QDBus::Block, callTimeoutMs);
+    }
+    static QString connectSession(QDBusConnection &c)
+    {
+        const QDBusMessage reply = call(c, dbus::factoryPath, dbus::factoryInterface, QStringLiteral("Connect"));
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        return reply.arguments().value(0).value<QDBusObjectPath>().path();
+    }
+    static QDBusMessage session(QDBusConnection &c, const QString &path, const char *method, const QVariantList &args = {})
+    {
+        return call(c, path, dbus::sessionInterface, QLatin1String(method), args);
+    }
+    static int activeConnections(QDBusConnection &c)
+    {
+        const QDBusMessage reply = call(c, dbus::factoryPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                        QStringLiteral("Get"), {dbus::factoryInterface, QStringLiteral("ActiveConnections")});
+        return reply.arguments().value(0).value<QDBusVariant>().variant().toInt();
+    }
+    static bool waitForCount(QDBusConnection &c, int expected, int timeoutMs = 10000)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (activeConnections(c) != expected) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        return true;
+    }
+
+    std::unique_ptr<test::PrivateBus> bus;
+};
+
+class CountRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<int> counts;
+public slots:
+    void changed(const QString &, const QVariantMap &properties, const QStringList &)
+    {
+        counts << properties.value(QStringLiteral("ActiveConnections")).toInt();
+    }
+};
+
+TEST_F(DBus, ActivatesOnFirstConnectAndRefusesMaintenanceWithTwoClients)
+{
+    EXPECT_FALSE(bus->waitForService(true, 0));
+    QDBusConnection a = bus->client(QStringLiteral("a"));
+    QDBusConnection b = bus->client(QStringLiteral("b"));
+    CountRecorder recorder;
+    ASSERT_TRUE(b.connect(dbus::serviceName, dbus::factoryPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                          QStringLiteral("PropertiesChanged"), &recorder,
+                          SLOT(changed(QString, QVariantMap, QStringList))));
+
+    const QString pathA = connectSession(a);
+    EXPECT_TRUE(pathA.startsWith(dbus::sessionPathPrefix));
+    EXPECT_EQ(activeConnections(a), 1);
+    const QString pathB = connectSession(b);
+    EXPECT_NE(pathA, pathB);
+    EXPECT_EQ(activeConnections(a), 2);
+
+    const QDBusMessage backup = session(a, pathA, "BackUpDataBase", {tempPath(QStringLiteral("b.db"))});
+    EXPECT_EQ(backup.arguments(), (QVariantList{505}));
+    const QDBusMessage compact = session(a, pathA, "CompactDataBase");
+    EXPECT_EQ(compact.arguments(), (QVariantList{qlonglong(0), qlonglong(0), 505}));
+
+    EXPECT_EQ(session(b, pathB, "Disconnect").type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(waitForCount(a, 1));
+    const QDBusMessage compacted = session(a, pathA, "CompactDataBase");
+    ASSERT_EQ(compacted.arguments().size(), 3);
+    EXPECT_GT(compacted.arguments().at(0).toLongLong(), 0);
+    EXPECT_EQ(compacted.arguments().at(2).toInt(), 102);
+
+    const QDeadlineTimer deadline(5000);
+    while (recorder.counts.size() < 3 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(recorder.counts, (QList<int>{1, 2, 1}));
+}
+
+TEST_F(DBus, ASessionServesOnlyItsOwnClient)
+{
+    QDBusConnection a = bus->client(QStringLiteral("a"));
+    QDBusConnection b = bus->client(QStringLiteral("b"));
+    const QString pathA = connectSession(a);
+    connectSession(b);
+    for (const char *method : {"GetNextUserID", "Disconnect"}) {
+        const QDBusMessage reply = session(b, pathA, method);
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << method;
+        EXPECT_EQ(reply.errorName(), dbus::errorPrefix + QStringLiteral("AccessDenied"));
+        EXPECT_EQ(reply.errorMessage(), QStringLiteral("This session belongs to another client."));
+    }
+    EXPECT_EQ(session(a, pathA, "GetNextUserID").arguments(), (QVariantList{1}));
+    EXPECT_EQ(activeConnections(a), 2);
+}
+
+TEST_F(DBus, FailuresArriveAsNamedErrorsAndPacketsAsCbor)
+{
+    QDBusConnection a = bus->client(QStringLiteral("a"));
+    const QString path = connectSession(a);
+    const struct
+    {
+        const char *method;
+        QVariantList args;
+        const char *error;
+        const char *message;
+    } cases[] = {
+        {"SetupColorCharts", {QStringLiteral("select 1")}, "NotSupported",
+         "SetupColorCharts is not supported: the server runs no SQL text from a client."},
+        {"SetupColorChartsSearch", {QStringLiteral("Pwd"), QString()}, "InvalidArgs",
+         "Cannot search by \"Pwd\": the search field is ColorName or QOR."},
+        {"GetRecords", {QStringLiteral("pvColors"), QVariantMap(), -1}, "InvalidArgs", "pvColors needs the parameter LineID."},
+        {"ApplyUpdates", {QStringLiteral("pvColors"), QByteArray(), 25}, "NotSupported", "The provider pvColors is read-only."},
+        {"VerifyUserPassword", {5, QStringLiteral("x")}, "InvalidArgs", "There is no user with the ID 5."},
+    };
+    for (const auto &c : cases) {
+        const QDBusMessage reply = session(a, path, c.method, c.args);
+        EXPECT_EQ(reply.errorName(), dbus::errorPrefix + QLatin1String(c.error)) << c.method;
+        EXPECT_EQ(reply.errorMessage().toStdString(), c.message);
+    }
+
+    const QDBusMessage records = session(a, path, "GetRecords",
+                                         {QStringLiteral("pvColors"), QVariantMap{{QStringLiteral("LineID"), 3}}, 10});
+    ASSERT_EQ(records.arguments().size(), 2) << records.errorMessage().toStdString();
+    const TDataPacket packet = TDataPacket::fromCbor(records.arguments().at(0).toByteArray());
+    EXPECT_EQ(packet.fieldIndex(QStringLiteral("ColorName")), 4);
+    EXPECT_TRUE(records.arguments().at(1).toBool());
+    EXPECT_EQ(session(a, path, "NeedCleanup").arguments(), (QVariantList{1}));
+    EXPECT_EQ(session(a, path, "PerformCleanup").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(session(a, path, "NeedCleanup").arguments(), (QVariantList{0}));
+    EXPECT_EQ(session(a, path, "GetLastKnownBackUpDateTime").arguments(), (QVariantList{0, 0, 0, 0, 0, 507}));
+    EXPECT_EQ(session(a, path, "GetLastKnownBackUpLocation").arguments(), (QVariantList{QString(), 507}));
+}
+
+TEST_F(DBus, AKilledClientDropsTheCountAtOnce)
+{
+    QProcess client;
+    client.start(QStringLiteral(TW_BIN_DIR "/test_server_dbus_client"), {bus->address()});
+    ASSERT_TRUE(client.waitForReadyRead(20000));
+    EXPECT_EQ(client.readLine().trimmed(), QByteArray("connected"));
+    QDBusConnection a = bus->client(QStringLiteral("a"));
+    connectSession(a);
+    EXPECT_EQ(activeConnections(a), 2);
+    client.kill();
+    client.waitForFinished(5000);
+    EXPECT_TRUE(waitForCount(a, 1));
+}
+
+TEST_F(DBus, ABusStartedServerEndsAfterTheLastSession)
+{
+    QDBusConnection a = bus->client(QStringLiteral("a"));
+    const QString path = connectSession(a);
+    ASSERT_TRUE(bus->waitForService(true, 1000));
+    EXPECT_EQ(session(a, path, "Disconnect").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(session(a, path, "GetNextUserID").type(), QDBusMessage::ErrorMessage); // the object is gone
+    EXPECT_TRUE(bus->waitForService(false, 20000));
+}
+
+TEST_F(DBus, RegServerWritesTheServiceFileInAnyCase)
+{
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/dbus-1/services/com.tintwise.QORUnivColorLib.service");
+    const QString exe = QStringLiteral(TW_BIN_DIR "/qoruclsrvr");
+    EXPECT_EQ(QProcess::execute(exe, {QStringLiteral("-regserver")}), 0);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()),
+              QStringLiteral("[D-BUS Service]\nName=com.tintwise.QORUnivColorLib\nExec=%1 -automation\n").arg(exe));
+    f.close();
+    EXPECT_EQ(QProcess::execute(exe, {QStringLiteral("/UnRegServer")}), 0);
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+} // namespace
+
+#include "DBus_test.moc"

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QString>
+
+namespace tw::test {
+
+// A session bus of the test's own whose service folder holds the build's
+// qoruclsrvr, so the first call to the service starts it.
+class PrivateBus
+{
+public:
+    PrivateBus();
+    ~PrivateBus();
+
+    bool isRunning() const { return !m_address.isEmpty(); }
+    const QString &address() const { return m_address; }
+    // A new client connection with a unique bus name of its own.
+    QDBusConnection client(const QString &name);
+    // Whether the service holds its name; waits up to `timeoutMs` for `expected`.
+    bool waitForService(bool expected, int timeoutMs);
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+    QStringList m_clients;
+};
+
+} // namespace tw::test

@@ -17,6 +17,8 @@ constexpr Entry kStrings[] = {
            "*.rgba;*.sgi;*.rla;*.rpf;*.pcc;*.pcx;*.fax;*.tif;*.tiff;*.icb;*.tga;*.vda;*.vst;*.win;"
            "*.dib;*.rle;*.jpeg;*.jpe;*.jpg;*.jfif;*.bmp"},
     {1023, "<not available>"},
+    {1032, "About"},
+    {1037, "Unknown operating system."},
     {1078, "Allowed history colors should have a value between 1 and 32767."},
     {1079, "Undo limit should be a value between 1 and 32767."},
 };

@@ -1,0 +1,42 @@
+#include "PrintOptionsDlg.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+TPrintOptionsDlg::TPrintOptionsDlg(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
+{
+    setWindowTitle(QStringLiteral("Print options"));
+    auto *group = new QGroupBox(QStringLiteral("Image size "), this);
+    rbFitToPage = new QRadioButton(QStringLiteral("Fit to page"), group);
+    rbActualSize = new QRadioButton(QStringLiteral("Actual size"), group);
+    rbActualSize->setChecked(true);
+    auto *radios = new QVBoxLayout(group);
+    radios->addWidget(rbFitToPage);
+    radios->addWidget(rbActualSize);
+    chkCenterOnPage = new QCheckBox(QStringLiteral("Center on page"), this);
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addWidget(chkCenterOnPage);
+    layout->addLayout(buttons);
+    connect(btnOK, &QPushButton::clicked, this, &TPrintOptionsDlg::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TPrintOptionsDlg::btnOKClick()
+{
+    PrintOptions.FitToPage = rbFitToPage->isChecked();
+    PrintOptions.CenterOnPage = chkCenterOnPage->isChecked();
+    accept();
+}

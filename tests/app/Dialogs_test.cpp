@@ -1,0 +1,231 @@
+#include "AboutDlg.h"
+#include "ApplyOnOpenDlg.h"
+#include "DataPacket.h"
+#include "FileInfoDlg.h"
+#include "Options.h"
+#include "PrintOptionsDlg.h"
+#include "TempHomeTest.h"
+#include "TipsDlg.h"
+#include "UserInterfaceRecorder.h"
+#include "WelcomeDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <set>
+
+namespace {
+
+class DialogTest : public tw::test::TempHomeTest
+{
+protected:
+    QString writeTips(const QStringList &texts)
+    {
+        tw::TDataPacket packet;
+        packet.fields = {{QStringLiteral("ID"), tw::TFieldType::Integer, 0, true},
+                         {QStringLiteral("Comments"), tw::TFieldType::Memo, 0, false}};
+        qint64 id = 0;
+        for (const QString &t : texts)
+            packet.rows.append({tw::TRowStatus::Unmodified, {++id, t}});
+        const QString path = tempPath(QStringLiteral("tips.dat"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(packet.toCbor());
+        return path;
+    }
+
+    tw::test::ScopedUserInterfaceRecorder ui;
+};
+
+TEST_F(DialogTest, TipsOfTheShippedFile)
+{
+    TOptions options;
+    TTipsDlg dlg(options);
+    dlg.FormShow();
+    ASSERT_EQ(dlg.tips().size(), 8);
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Tip of the Day"));
+    EXPECT_EQ(dlg.memTip->toPlainText(), dlg.tips().at(dlg.currentTip()));
+}
+
+TEST_F(DialogTest, NextTipWrapsAndAnyTipMayComeFirst)
+{
+    TOptions options;
+    TTipsDlg dlg(options);
+    dlg.setTipsFile(writeTips({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    std::set<int> first;
+    for (int i = 0; i < 200; ++i) {
+        dlg.FormShow();
+        first.insert(dlg.currentTip());
+    }
+    EXPECT_EQ(first, (std::set<int>{0, 1, 2}));
+    while (dlg.currentTip() != 2)
+        dlg.btnNextTipClick();
+    dlg.btnNextTipClick();
+    EXPECT_EQ(dlg.currentTip(), 0);
+    EXPECT_EQ(dlg.memTip->toPlainText(), QStringLiteral("a"));
+}
+
+TEST_F(DialogTest, OneTipIsAlwaysShown)
+{
+    TOptions options;
+    TTipsDlg dlg(options);
+    dlg.setTipsFile(writeTips({QStringLiteral("only")}));
+    dlg.FormShow();
+    EXPECT_EQ(dlg.memTip->toPlainText(), QStringLiteral("only"));
+    dlg.btnNextTipClick();
+    EXPECT_EQ(dlg.memTip->toPlainText(), QStringLiteral("only"));
+}
+
+TEST_F(DialogTest, MissingOrDamagedTipsFileShowsNoTip)
+{
+    TOptions options;
+    TTipsDlg dlg(options);
+    for (const QByteArray &content : {QByteArray(), QByteArray("\xa2garbage", 8), QByteArray(64, '\xff')}) {
+        const QString path = tempPath(QStringLiteral("bad.dat"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        f.close();
+        dlg.setTipsFile(path);
+        dlg.FormShow();
+        EXPECT_TRUE(dlg.tips().isEmpty());
+        EXPECT_TRUE(dlg.memTip->toPlainText().isEmpty());
+        EXPECT_FALSE(dlg.btnNextTip->isEnabled());
+    }
+    dlg.setTipsFile(tempPath(QStringLiteral("missing.dat")));
+    dlg.FormShow();
+    EXPECT_TRUE(dlg.tips().isEmpty());
+    EXPECT_TRUE(ui->messages.empty());
+}
+
+TEST_F(DialogTest, TipStartupChoiceSetsTheOption)
+{
+    TOptions options;
+    options.ShowTips = false;
+    TTipsDlg dlg(options);
+    EXPECT_EQ(dlg.cbStartupOptions->currentIndex(), 1);
+    dlg.cbStartupOptions->setCurrentIndex(0);
+    emit dlg.cbStartupOptions->activated(0);
+    EXPECT_TRUE(options.ShowTips);
+}
+
+TEST_F(DialogTest, WelcomeChoicesAndFirstRun)
+{
+    TOptions options;
+    options.FirstTimeRun = true;
+    TWelcomeDlg dlg(options, QImage());
+    EXPECT_EQ(dlg.Choice, 3);
+    dlg.FormShow();
+    EXPECT_FALSE(dlg.rbLastImage->isEnabled()); // no recent files
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ui->openedUrls.size(), 1u);
+    EXPECT_TRUE(ui->openedUrls[0].toLocalFile().endsWith(QStringLiteral("Tutorials/Primerun")));
+
+    const std::pair<QRadioButton *, int> choices[] = {
+        {dlg.rbStart, 1}, {dlg.rbTutorial, 4}, {dlg.rbHelp, 5}, {dlg.rbSample, 3}};
+    for (const auto &[box, choice] : choices) {
+        box->click();
+        EXPECT_EQ(dlg.Choice, choice);
+    }
+    dlg.chkShowAtStartup->click();
+    EXPECT_FALSE(options.ShowWelcomeScreen);
+
+    options.FirstTimeRun = false;
+    options.AddRecentFile(tempPath(QStringLiteral("a.qor")));
+    TWelcomeDlg later(options, QImage());
+    later.FormShow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui->openedUrls.size(), 1u);
+    EXPECT_TRUE(later.rbLastImage->isEnabled());
+    later.rbLastImage->click();
+    EXPECT_EQ(later.Choice, 2);
+}
+
+TEST_F(DialogTest, AboutBox)
+{
+    TAboutDlg dlg(QStringLiteral("QOR Huevant"), QStringLiteral("https://www.tintwise.com/"));
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("About QOR Huevant"));
+    EXPECT_TRUE(dlg.lblVersion->text().contains(QStringLiteral("2.14.10.06")));
+    EXPECT_FALSE(dlg.lblOS->text().isEmpty());
+    const QString memory = TAboutDlg::MemoryDescription();
+    EXPECT_TRUE(memory.endsWith(QStringLiteral(" KB"))) << qPrintable(memory);
+    EXPECT_TRUE(memory.contains(QLatin1Char(',')) || memory.contains(QLatin1Char('.')) ||
+                memory.contains(QChar(0x00a0)) || memory.contains(QChar(0x202f)))
+        << qPrintable(memory);
+    emit dlg.lblHomePage->linkActivated(QStringLiteral("https://www.tintwise.com/"));
+    ASSERT_EQ(ui->openedUrls.size(), 1u);
+    EXPECT_EQ(ui->openedUrls[0], QUrl(QStringLiteral("https://www.tintwise.com/")));
+}
+
+TEST_F(DialogTest, FileInfoKeepsEditedAuthorAndComments)
+{
+    TImageInformation info;
+    info.Version = QStringLiteral("2.0");
+    info.Author = QStringLiteral("Ann");
+    info.Comments = QStringLiteral("first");
+    info.Width = 640;
+    info.Height = 480;
+    TFileInfoDlg dlg(info, QStringLiteral("/pics/house.qor"));
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("File Info"));
+    EXPECT_EQ(dlg.lblVersion->text(), QStringLiteral("2.0"));
+    EXPECT_EQ(dlg.lblImageSize->text(), QStringLiteral("640 x 480 pixels"));
+    EXPECT_EQ(dlg.lblImageMode->text(), QStringLiteral("24 Bit, RGB"));
+    EXPECT_TRUE(dlg.edtFileName->isReadOnly());
+    EXPECT_EQ(dlg.edtAuthor->maxLength(), 30);
+    dlg.edtAuthor->setText(QStringLiteral("Bob"));
+    dlg.memComments->setPlainText(QString(300, QLatin1Char('c')));
+    EXPECT_EQ(dlg.memComments->toPlainText().size(), 255);
+    dlg.btnOKClick();
+    EXPECT_EQ(dlg.Information.Author, QStringLiteral("Bob"));
+    EXPECT_EQ(dlg.Information.Comments, QString(255, QLatin1Char('c')));
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+TEST_F(DialogTest, PrintOptions)
+{
+    TPrintOptionsDlg dlg;
+    EXPECT_TRUE(dlg.rbActualSize->isChecked());
+    EXPECT_FALSE(dlg.PrintOptions.FitToPage);
+    dlg.rbFitToPage->setChecked(true);
+    dlg.chkCenterOnPage->setChecked(true);
+    dlg.btnOK->click();
+    EXPECT_TRUE(dlg.PrintOptions.FitToPage);
+    EXPECT_TRUE(dlg.PrintOptions.CenterOnPage);
+}
+
+TEST_F(DialogTest, ApplyOnOpenRemembersTheAnswerOnlyWhenAsked)
+{
+    struct Case
+    {
+        bool remember;
+        bool yes;
+        int result;
+        int option;
+    };
+    const Case cases[] = {{false, true, mrYes, -1}, {true, true, mrYes, 1}, {true, false, mrNo, 0}, {false, false, mrNo, -1}};
+    for (const Case &c : cases) {
+        TOptions options;
+        options.ApplyOnOpen = -1;
+        TApplyOnOpenDlg dlg(options);
+        dlg.chkRemember->setChecked(c.remember);
+        (c.yes ? dlg.btnYes : dlg.btnNo)->click();
+        EXPECT_EQ(dlg.result(), c.result);
+        EXPECT_EQ(options.ApplyOnOpen, c.option);
+    }
+    TOptions options;
+    options.ApplyOnOpen = -1;
+    TApplyOnOpenDlg dlg(options);
+    dlg.chkRemember->setChecked(true);
+    dlg.reject(); // Escape is No
+    EXPECT_EQ(dlg.result(), mrNo);
+    EXPECT_EQ(options.ApplyOnOpen, 0);
+}
+
+} // namespace

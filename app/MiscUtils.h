@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Regions.h"
+
 #include <QFlags>
 #include <Qt>
 
@@ -10,6 +12,13 @@ class QString;
 
 // -1, 0 or 1 comparing the whole parts (truncated toward zero) of a and b.
 int CompareRounded(double a, double b) noexcept;
+
+// Left/right and top/bottom swapped where a rectangle was drawn from the lower right
+// to the upper left.
+inline tw::ExclusiveRect NormalizeRect(const tw::ExclusiveRect &rect) noexcept
+{
+    return tw::normalized(rect);
+}
 
 // Text with a one-pixel shadow down and right: the shadow in `shadow` at (x + 1, y + 1)
 // clipped to `rect` moved 2 right and 2 down, then the text in the painter's pen

@@ -91,6 +91,13 @@ TEST(CompareRounded, ComparesWholeParts)
         EXPECT_EQ(CompareRounded(r.a, r.b), r.expected) << r.a << " " << r.b;
 }
 
+TEST(NormalizeRect, RectangleDrawnBackwardsComesOutTheRightWayRound)
+{
+    EXPECT_EQ(NormalizeRect({30, 40, 10, 20}), (tw::ExclusiveRect{10, 20, 30, 40}));
+    EXPECT_EQ(NormalizeRect({10, 40, 30, 20}), (tw::ExclusiveRect{10, 20, 30, 40}));
+    EXPECT_EQ(NormalizeRect({10, 20, 30, 40}), (tw::ExclusiveRect{10, 20, 30, 40}));
+}
+
 TEST(ShiftState, MapsShiftCtrlAndAlt)
 {
     EXPECT_EQ(ShiftStateFromModifiers(Qt::NoModifier), TShiftState());

@@ -33,6 +33,14 @@ QRegion balancedUnion(std::vector<QRegion> level)
 
 } // namespace
 
+bool setBanded(QRegion &region, std::span<const QRect> rects)
+{
+    if (rects.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) || !isBanded(rects))
+        return false;
+    region.setRects(rects.data(), static_cast<int>(rects.size()));
+    return true;
+}
+
 ExclusiveRect normalized(ExclusiveRect rect) noexcept
 {
     if (rect.left > rect.right)
@@ -103,11 +111,8 @@ QRegion regionFromRects(std::span<const QRect> rects)
 {
     if (rects.empty())
         return {};
-    if (rects.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max()) && isBanded(rects)) {
-        QRegion region;
-        region.setRects(rects.data(), static_cast<int>(rects.size()));
+    if (QRegion region; setBanded(region, rects))
         return region;
-    }
     // Sorting by top keeps the partners of each union close together, so the
     // intermediate regions stay small bands instead of interleaving across the picture.
     std::vector<QRect> sorted;
@@ -118,6 +123,10 @@ QRegion regionFromRects(std::span<const QRect> rects)
     std::sort(sorted.begin(), sorted.end(), [](const QRect &x, const QRect &y) {
         return x.top() != y.top() ? x.top() < y.top() : x.left() < y.left();
     });
+    // A banded list in another order (rectangles gathered from several places) is
+    // banded once sorted.
+    if (QRegion region; setBanded(region, sorted))
+        return region;
     std::vector<QRegion> level;
     level.reserve(sorted.size());
     for (const QRect &r : sorted)

@@ -40,8 +40,13 @@ ExclusiveRect toExclusiveRect(const QRect &rect) noexcept;
 // touching band repeating the previous one's spans. Such a list is taken as is.
 bool isBanded(std::span<const QRect> rects) noexcept;
 
-// The union of the rectangles in O(n) for a banded list, else by a balanced union
-// (O(n log n) for the rectangle lists of areas). Empty rectangles add nothing.
+// Sets `region` to a banded list as it is, in O(n); false (region untouched) when the
+// list is not banded.
+bool setBanded(QRegion &region, std::span<const QRect> rects);
+
+// The union of the rectangles: O(n) for a banded list, O(n log n) for a banded list in
+// another order, else a balanced union of the y-sorted rectangles. Empty rectangles
+// add nothing.
 QRegion regionFromRects(std::span<const QRect> rects);
 QRegion regionFromRects(std::span<const ExclusiveRect> rects);
 

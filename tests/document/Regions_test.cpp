@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <random>
 #include <vector>
@@ -89,6 +90,10 @@ TEST(Regions, RectanglesOfAQtRegionAreBandedAndComeBackEqual)
     const std::vector<QRect> rects(region.begin(), region.end());
     EXPECT_TRUE(tw::isBanded(rects));
     EXPECT_EQ(tw::regionFromRects(std::span<const QRect>(rects)), region);
+
+    std::vector<QRect> shuffled = rects;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
+    EXPECT_EQ(tw::regionFromRects(std::span<const QRect>(shuffled)), region);
 
     const std::vector<ExclusiveRect> stored = tw::rectsFromRegion(region);
     ASSERT_EQ(stored.size(), rects.size());

@@ -1,0 +1,227 @@
+#include "DownloadCopyEngine.h"
+
+#include "RemoteDatabase.h"
+#include "RemoteLevelChain.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QtDebug>
+
+namespace {
+
+// A remote row that the local database refused; caught by the row loop.
+class ERowRefused : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+QString quoted(const QString &identifier)
+{
+    QString q = identifier;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString describe(const QVariantList &values)
+{
+    QStringList parts;
+    for (const QVariant &v : values)
+        parts.append(v.isNull() ? QStringLiteral("NULL") : v.toString());
+    return parts.join(QLatin1Char(','));
+}
+
+} // namespace
+
+TDownloadCopyEngine::TDownloadCopyEngine(QSqlDatabase local)
+    : m_local(std::move(local))
+{
+}
+
+TDownloadCopyEngine::LocalTable TDownloadCopyEngine::OpenLocalTable(const QString &tableName)
+{
+    const QSqlRecord record = m_local.record(tableName);
+    if (record.isEmpty())
+        throw EDownloadCopy(QStringLiteral("The local database has no table %1.").arg(tableName));
+    LocalTable table;
+    table.name = tableName;
+    for (int i = 0; i < record.count(); ++i)
+        table.columns.insert(record.fieldName(i).toLower(), record.fieldName(i));
+    return table;
+}
+
+void TDownloadCopyEngine::execLocal(QSqlQuery &query, const QString &what)
+{
+    if (!query.exec())
+        throw EDownloadCopy(what + QStringLiteral(": ") + query.lastError().text());
+}
+
+void TDownloadCopyEngine::execLocal(const QString &sql)
+{
+    QSqlQuery q(m_local);
+    if (!q.exec(sql))
+        throw EDownloadCopy(QStringLiteral("The local database refused \"%1\": %2")
+                                .arg(sql, q.lastError().text()));
+}
+
+TDownloadResult TDownloadCopyEngine::Copy(TRemoteDatabase &remote, const TRemoteLevelChain &chain)
+{
+    m_remote = &remote;
+    m_chain = &chain;
+    m_result = {};
+    m_levels.clear();
+    m_levels.resize(TRemoteLevelChain::kLevels);
+    // Local tables first: a missing one fails before anything is read or written.
+    for (int i = 0; i < TRemoteLevelChain::kLevels; ++i)
+        m_levels.at(static_cast<size_t>(i)).table = OpenLocalTable(chain.levels().at(static_cast<size_t>(i)).localTable);
+
+    TRemoteReadTransaction remoteTransaction(remote);
+    for (int i = 0; i < TRemoteLevelChain::kLevels; ++i) {
+        const TDownloadLevel &def = chain.levels().at(static_cast<size_t>(i));
+        m_levels.at(static_cast<size_t>(i)).remoteQuery = remote.prepare(
+            chain.sql(i), QStringLiteral("The update SQL of action %1 cannot be prepared").arg(def.action));
+    }
+
+    // Immediate: the write lock is taken now rather than half-way through.
+    execLocal(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        CopyLevel(0, QVariant());
+        remoteTransaction.commit();
+        execLocal(QStringLiteral("COMMIT"));
+    } catch (...) {
+        QSqlQuery rollback(m_local);
+        rollback.exec(QStringLiteral("ROLLBACK"));
+        m_levels.clear();
+        throw;
+    }
+    m_levels.clear();
+    return m_result;
+}
+
+void TDownloadCopyEngine::prepareLevel(int index, const TRemoteRows &rows)
+{
+    Level &level = m_levels.at(static_cast<size_t>(index));
+    const TDownloadLevel &def = m_chain->levels().at(static_cast<size_t>(index));
+
+    // Only columns the local table has, matched without regard to case.
+    QStringList columns;
+    for (int i = 0; i < rows.fields.size(); ++i) {
+        const QString local = level.table.columns.value(rows.fields.at(i).toLower());
+        if (local.isEmpty() || columns.contains(local, Qt::CaseInsensitive))
+            continue;
+        columns.append(local);
+        level.remoteColumns.push_back(i);
+    }
+    QStringList keys;
+    for (const QString &key : def.keyFields) {
+        const int remoteIndex = rows.indexOf(key);
+        if (remoteIndex < 0)
+            throw ERemoteDatabase(QStringLiteral("The update SQL of action %1 does not return the key column %2.")
+                                      .arg(def.action)
+                                      .arg(key));
+        const QString local = level.table.columns.value(key.toLower());
+        if (local.isEmpty())
+            throw EDownloadCopy(QStringLiteral("The local table %1 has no column %2.").arg(def.localTable, key));
+        level.keyColumns.push_back(remoteIndex);
+        keys.append(local);
+    }
+    if (index + 1 < TRemoteLevelChain::kLevels) {
+        const TDownloadLevel &child = m_chain->levels().at(static_cast<size_t>(index) + 1);
+        level.childParamIndex = rows.indexOf(child.detailParam);
+        if (level.childParamIndex < 0)
+            throw ERemoteDatabase(
+                QStringLiteral("The update SQL of action %1 does not return %2, which action %3 needs.")
+                    .arg(def.action)
+                    .arg(child.detailParam)
+                    .arg(child.action));
+    }
+
+    QStringList names, marks, sets, changed;
+    for (const QString &c : columns) {
+        names.append(quoted(c));
+        marks.append(QStringLiteral("?"));
+        if (keys.contains(c, Qt::CaseInsensitive))
+            continue;
+        sets.append(QStringLiteral("%1 = excluded.%1").arg(quoted(c)));
+        changed.append(QStringLiteral("%1.%2 IS NOT excluded.%2").arg(quoted(level.table.name), quoted(c)));
+    }
+    QStringList keyNames;
+    for (const QString &k : keys)
+        keyNames.append(quoted(k));
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (%4) DO ")
+                      .arg(quoted(level.table.name), names.join(QLatin1String(", ")),
+                           marks.join(QLatin1String(", ")), keyNames.join(QLatin1String(", ")));
+    // A row whose values are all equal is left alone: a second run writes nothing.
+    if (sets.isEmpty())
+        sql += QLatin1String("NOTHING");
+    else
+        sql += QStringLiteral("UPDATE SET %1 WHERE %2")
+                   .arg(sets.join(QLatin1String(", ")), changed.join(QLatin1String(" OR ")));
+    level.upsert = QSqlQuery(m_local);
+    if (!level.upsert.prepare(sql))
+        throw EDownloadCopy(QStringLiteral("Cannot write the local table %1: %2")
+                                .arg(level.table.name, level.upsert.lastError().text()));
+    level.prepared = true;
+}
+
+QVariantList TDownloadCopyEngine::GetKeyValues(const Level &level, const QVariantList &row) const
+{
+    QVariantList values;
+    for (const int i : level.keyColumns)
+        values.append(row.at(i));
+    return values;
+}
+
+void TDownloadCopyEngine::CopyFields(Level &level, const QVariantList &row)
+{
+    for (size_t i = 0; i < level.remoteColumns.size(); ++i)
+        level.upsert.bindValue(static_cast<int>(i), row.at(level.remoteColumns[i]));
+    if (!level.upsert.exec())
+        throw ERowRefused(level.upsert.lastError().databaseText());
+}
+
+void TDownloadCopyEngine::CopyLevel(int index, const QVariant &parentValue)
+{
+    Level &level = m_levels.at(static_cast<size_t>(index));
+    const TDownloadLevel &def = m_chain->levels().at(static_cast<size_t>(index));
+    if (index > 0)
+        level.remoteQuery.bindValue(QLatin1Char(':') + def.detailParam, parentValue);
+    const TRemoteRows rows =
+        m_remote->run(level.remoteQuery, QStringLiteral("The update SQL of action %1 failed").arg(def.action));
+    if (rows.rows.empty())
+        return;
+    if (!level.prepared)
+        prepareLevel(index, rows);
+
+    const bool last = index + 1 == TRemoteLevelChain::kLevels;
+    const QString savepoint = QStringLiteral("download_level_%1").arg(index + 1);
+    for (const QVariantList &row : rows.rows) {
+        if (last) {
+            // One statement: SQLite backs out a refused statement by itself.
+            try {
+                CopyFields(level, row);
+                ++m_result.written;
+            } catch (const ERowRefused &e) {
+                ++m_result.skipped;
+                qWarning().noquote() << QStringLiteral("Download skipped %1 row %2: %3")
+                                            .arg(def.localTable, describe(GetKeyValues(level, row)), e.message());
+            }
+            continue;
+        }
+        const TDownloadResult before = m_result;
+        execLocal(QStringLiteral("SAVEPOINT ") + savepoint);
+        try {
+            CopyFields(level, row);
+            ++m_result.written;
+            CopyLevel(index + 1, row.at(level.childParamIndex));
+            execLocal(QStringLiteral("RELEASE ") + savepoint);
+        } catch (const ERowRefused &e) {
+            execLocal(QStringLiteral("ROLLBACK TO ") + savepoint);
+            execLocal(QStringLiteral("RELEASE ") + savepoint);
+            m_result = before;
+            ++m_result.skipped;
+            qWarning().noquote() << QStringLiteral("Download skipped %1 row %2 and its children: %3")
+                                        .arg(def.localTable, describe(GetKeyValues(level, row)), e.message());
+        }
+    }
+}

@@ -1,0 +1,62 @@
+#include "LinkvaultSettings.h"
+
+#include <QSettings>
+#include <QSqlDatabase>
+
+namespace {
+const QString kHost = QStringLiteral("Host");
+const QString kPort = QStringLiteral("Port");
+const QString kDatabase = QStringLiteral("Database");
+const QString kUser = QStringLiteral("User");
+const QString kPassword = QStringLiteral("Password");
+const QString kSslMode = QStringLiteral("SSLMode");
+} // namespace
+
+TLinkvaultSettings TLinkvaultSettings::load()
+{
+    TLinkvaultSettings s;
+    // User file first; QSettings falls back to the system-wide file for missing keys.
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tintwise"),
+                       QStringLiteral("QORUCLSrvr"));
+    settings.beginGroup(QStringLiteral("Linkvault"));
+    s.host = settings.value(kHost, s.host).toString();
+    bool ok = false;
+    const int port = settings.value(kPort, s.port).toInt(&ok);
+    if (ok && port > 0 && port <= 65535)
+        s.port = port;
+    s.database = settings.value(kDatabase, s.database).toString();
+    s.user = settings.value(kUser, s.user).toString();
+    s.password = settings.value(kPassword, s.password).toString();
+    const QString mode = settings.value(kSslMode, s.sslMode).toString().trimmed().toLower();
+    if (isSslMode(mode))
+        s.sslMode = mode;
+    return s;
+}
+
+bool TLinkvaultSettings::isSslMode(const QString &mode)
+{
+    static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"),
+                                   QStringLiteral("prefer"),  QStringLiteral("require"),
+                                   QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    return modes.contains(mode);
+}
+
+void TLinkvaultSettings::applyTo(QSqlDatabase &db, int connectTimeoutSeconds) const
+{
+    db.setHostName(host);
+    db.setPort(port);
+    db.setDatabaseName(database);
+    db.setUserName(user);
+    db.setPassword(password);
+    // Connect options are the one place QPSQL takes raw text: only a mode from the
+    // fixed list and a number ever go there.
+    const QString mode = isSslMode(sslMode) ? sslMode : QStringLiteral("prefer");
+    db.setConnectOptions(
+        QStringLiteral("sslmode=%1;connect_timeout=%2").arg(mode).arg(connectTimeoutSeconds));
+}
+
+QMap<QString, QString> TLinkvaultSettings::fields() const
+{
+    return {{kHost, host},         {kPort, QString::number(port)}, {kDatabase, database},
+            {kUser, user},         {kPassword, password},          {kSslMode, sslMode}};
+}

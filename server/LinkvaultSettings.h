@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+class QSqlDatabase;
+
+// Where the maker's remote update database is and how to log in to it: an
+// installation setting of the server (group "Linkvault" of its settings, falling
+// back to the system-wide file), never a constant of the program.
+struct TLinkvaultSettings
+{
+    QString host;
+    int port = 5432;
+    QString database;
+    QString user;
+    QString password;
+    QString sslMode = QStringLiteral("prefer");
+
+    // Reads the server's settings; a value that does not parse keeps its default.
+    static TLinkvaultSettings load();
+
+    // The libpq SSL modes that a setting may name.
+    static bool isSslMode(const QString &mode);
+
+    // Points a QPSQL connection at the database through QtSql's setters, so that no
+    // value is ever pasted into a connection string.
+    void applyTo(QSqlDatabase &db, int connectTimeoutSeconds) const;
+
+    // The settings as named fields, for the main program's own remote connection.
+    QMap<QString, QString> fields() const;
+};

@@ -1,0 +1,196 @@
+#include "RemoteDatabase.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+
+#include <atomic>
+
+namespace {
+
+constexpr int kConnectTimeoutSeconds = 15;
+
+QString nextConnectionName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("tw-linkvault-%1").arg(++counter);
+}
+
+QString errorText(const QSqlError &e)
+{
+    // The driver's own text carries the server's message; the database text alone
+    // is empty for connection failures.
+    const QString db = e.databaseText().trimmed();
+    const QString driver = e.driverText().trimmed();
+    if (db.isEmpty())
+        return driver;
+    if (driver.isEmpty())
+        return db;
+    return driver + QStringLiteral(": ") + db;
+}
+
+} // namespace
+
+int TRemoteRows::indexOf(const QString &name) const
+{
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+TRemoteDatabase::TRemoteDatabase(TLinkvaultSettings settings)
+    : m_settings(std::move(settings))
+    , m_connectionName(nextConnectionName())
+{
+}
+
+TRemoteDatabase::~TRemoteDatabase()
+{
+    if (QSqlDatabase::contains(m_connectionName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+}
+
+QString TRemoteDatabase::scrub(QString text) const
+{
+    // libpq does not echo passwords, but a message built from settings must not
+    // carry one either.
+    if (!m_settings.password.isEmpty())
+        text.replace(m_settings.password, QStringLiteral("********"));
+    return text;
+}
+
+void TRemoteDatabase::fail(const QString &what, const QString &driverText)
+{
+    // An aborted transaction is ended at once, so the caller's prepared statements
+    // can still be released; a connection that does not answer any more is dropped
+    // on next use.
+    bool healthy = false;
+    if (QSqlDatabase::contains(m_connectionName)) {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isOpen()) {
+            QSqlQuery q(db);
+            healthy = q.exec(m_inTransaction ? QStringLiteral("ROLLBACK") : QStringLiteral("SELECT 1"));
+        }
+    }
+    m_inTransaction = false;
+    m_broken = !healthy;
+    throw ERemoteDatabase(scrub(what + QStringLiteral(": ") + driverText));
+}
+
+QSqlDatabase TRemoteDatabase::connection()
+{
+    QSqlDatabase db;
+    if (QSqlDatabase::contains(m_connectionName)) {
+        db = QSqlDatabase::database(m_connectionName, false);
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+        if (!db.isValid())
+            fail(QStringLiteral("Cannot reach the remote update database"),
+                 QStringLiteral("the PostgreSQL driver (QPSQL) is not available"));
+    }
+    if (m_broken) {
+        db.close();
+        m_broken = false;
+    }
+    if (!db.isOpen()) {
+        m_settings.applyTo(db, kConnectTimeoutSeconds);
+        if (!db.open())
+            fail(QStringLiteral("Cannot connect to the remote update database"),
+                 errorText(db.lastError()));
+    }
+    return db;
+}
+
+void TRemoteDatabase::execPlain(const QString &sql)
+{
+    QSqlQuery q(connection());
+    if (!q.exec(sql))
+        fail(QStringLiteral("The remote update database refused \"%1\"").arg(sql),
+             errorText(q.lastError()));
+}
+
+void TRemoteDatabase::beginReadOnly()
+{
+    if (m_inTransaction)
+        throw ERemoteDatabase(QStringLiteral("A remote read is already running"));
+    // Repeatable read: every level of a download reads the same snapshot.
+    execPlain(QStringLiteral("START TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+    m_inTransaction = true;
+    execPlain(QStringLiteral("SET LOCAL statement_timeout = %1").arg(m_statementTimeoutMs));
+}
+
+void TRemoteDatabase::commit()
+{
+    if (!m_inTransaction)
+        return;
+    execPlain(QStringLiteral("COMMIT"));
+    m_inTransaction = false;
+}
+
+void TRemoteDatabase::rollback() noexcept
+{
+    if (!m_inTransaction || m_broken)
+        return;
+    m_inTransaction = false;
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.isOpen())
+        return;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("ROLLBACK")))
+        db.close();
+}
+
+QSqlQuery TRemoteDatabase::prepare(const QString &sql, const QString &what)
+{
+    QSqlQuery q(connection());
+    if (!q.prepare(sql))
+        fail(what, errorText(q.lastError()));
+    return q;
+}
+
+TRemoteRows TRemoteDatabase::run(QSqlQuery &query, const QString &what)
+{
+    if (!query.exec())
+        fail(what, errorText(query.lastError()));
+    TRemoteRows out;
+    const QSqlRecord rec = query.record();
+    const int columns = rec.count();
+    for (int i = 0; i < columns; ++i)
+        out.fields.append(rec.fieldName(i));
+    if (query.size() > 0)
+        out.rows.reserve(static_cast<size_t>(query.size()));
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row.append(query.value(i));
+        out.rows.push_back(std::move(row));
+    }
+    if (query.lastError().isValid())
+        fail(what, errorText(query.lastError()));
+    query.finish();
+    return out;
+}
+
+QString GetBrandingActionSQL(TRemoteDatabase &db, int productId, int action)
+{
+    TRemoteReadTransaction transaction(db);
+    QSqlQuery q = db.prepare(
+        QStringLiteral("select SQLText from ProductActions where ProductID = :ProductID and Action = :nAction"),
+        QStringLiteral("Cannot read the stored update SQL"));
+    q.bindValue(QStringLiteral(":ProductID"), productId);
+    q.bindValue(QStringLiteral(":nAction"), action);
+    const TRemoteRows rows = db.run(q, QStringLiteral("Cannot read the stored update SQL of action %1").arg(action));
+    transaction.commit();
+    if (rows.rows.empty() || rows.fields.isEmpty())
+        return QString();
+    return rows.rows.front().front().toString();
+}

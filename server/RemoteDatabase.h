@@ -1,0 +1,108 @@
+#pragma once
+
+#include "Exception.h"
+#include "LinkvaultSettings.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+#include <vector>
+
+// A failure of the remote update database: unreachable, refused, or a stored query
+// that does not run. The message never holds the password.
+class ERemoteDatabase : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// The rows of one remote query, read completely so that the next level's query
+// can run on the same connection while these rows are copied.
+struct TRemoteRows
+{
+    QStringList fields;
+    std::vector<QVariantList> rows;
+
+    // Column index by name without regard to case (unquoted PostgreSQL names come
+    // back in lower case); -1 when absent.
+    int indexOf(const QString &name) const;
+};
+
+// The session's connection to the maker's remote update database: one QPSQL
+// connection, opened on first use and reused; closed after a failure so that the
+// next call connects afresh.
+class TRemoteDatabase
+{
+public:
+    explicit TRemoteDatabase(TLinkvaultSettings settings);
+    ~TRemoteDatabase();
+    TRemoteDatabase(const TRemoteDatabase &) = delete;
+    TRemoteDatabase &operator=(const TRemoteDatabase &) = delete;
+
+    const TLinkvaultSettings &settings() const noexcept { return m_settings; }
+    void setStatementTimeoutMs(int ms) noexcept { m_statementTimeoutMs = ms; }
+
+    // Starts a read-only transaction with a statement timeout (connecting first when
+    // needed). Everything read inside it sees one snapshot.
+    void beginReadOnly();
+    void commit();
+    void rollback() noexcept;
+    bool inTransaction() const noexcept { return m_inTransaction; }
+
+    // One statement, prepared on the server; a text holding several statements or
+    // anything but a query, insert, update or delete cannot be prepared.
+    QSqlQuery prepare(const QString &sql, const QString &what);
+    TRemoteRows run(QSqlQuery &query, const QString &what);
+
+    [[noreturn]] void fail(const QString &what, const QString &driverText);
+
+private:
+    QSqlDatabase connection();
+    void execPlain(const QString &sql);
+    QString scrub(QString text) const;
+
+    TLinkvaultSettings m_settings;
+    QString m_connectionName;
+    int m_statementTimeoutMs = 120'000;
+    bool m_inTransaction = false;
+    bool m_broken = false;
+};
+
+// A read-only transaction ended on every path out; inside one that is already
+// running it joins that one.
+class TRemoteReadTransaction
+{
+public:
+    explicit TRemoteReadTransaction(TRemoteDatabase &db)
+        : m_db(db)
+        , m_done(db.inTransaction())
+    {
+        if (!m_done)
+            m_db.beginReadOnly();
+    }
+    ~TRemoteReadTransaction()
+    {
+        if (!m_done)
+            m_db.rollback();
+    }
+    TRemoteReadTransaction(const TRemoteReadTransaction &) = delete;
+    TRemoteReadTransaction &operator=(const TRemoteReadTransaction &) = delete;
+
+    void commit()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        m_db.commit();
+    }
+
+private:
+    TRemoteDatabase &m_db;
+    bool m_done;
+};
+
+// The stored update SQL of a branding product and action (ProductActions); an empty
+// text when no row is stored.
+QString GetBrandingActionSQL(TRemoteDatabase &db, int productId, int action);

@@ -1,0 +1,70 @@
+#include "IdList.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(RemoteIdList, OnlyDigitsAndCommasWithinRange)
+{
+    struct Case
+    {
+        const char *in;
+        const char *out;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"1", "1"},
+        {"10,9", "10,9"},
+        {"0", "0"},
+        {"007,08", "7,8"},
+        {"2147483647", "2147483647"},
+        {"00000000000000000002147483647", "2147483647"},
+        {"2147483648", nullptr},
+        {"99999999999999999999", nullptr},
+        {"", nullptr},
+        {",", nullptr},
+        {"1,", nullptr},
+        {",1", nullptr},
+        {"1,,2", nullptr},
+        {"1, 2", nullptr},
+        {" 1", nullptr},
+        {"-1", nullptr},
+        {"+1", nullptr},
+        {"1;2", nullptr},
+        {"1)--", nullptr},
+        {"0x10", nullptr},
+        {"\xd9\xa1", nullptr},  // ARABIC-INDIC DIGIT ONE
+    };
+    for (const Case &c : cases) {
+        const auto got = normalizedIdList(QString::fromUtf8(c.in));
+        if (c.out)
+            EXPECT_EQ(got, std::optional<QString>(QString::fromLatin1(c.out))) << c.in;
+        else
+            EXPECT_FALSE(got.has_value()) << c.in;
+    }
+}
+
+TEST(RemoteIdList, ListReplacesOnlyTheFirstPlaceholder)
+{
+    struct Case
+    {
+        const char *text;
+        const char *out;  // nullptr: no place for the list
+    };
+    const Case cases[] = {
+        {"where id in (%s)", "where id in (1,2)"},
+        {"in (%s) and name like '%sample%'", "in (1,2) and name like '%sample%'"},
+        {"like '100%' and id in (%s)", "like '100%' and id in (1,2)"},
+        {"id in (%s) and x = '%1' and y = '%%'", "id in (1,2) and x = '%1' and y = '%%'"},
+        {"where id = 1", nullptr},
+        {"where pct like '%d%'", nullptr},
+    };
+    for (const Case &c : cases) {
+        const auto got = formatActionSql(QString::fromLatin1(c.text), QStringLiteral("1,2"));
+        if (c.out)
+            EXPECT_EQ(got, std::optional<QString>(QString::fromLatin1(c.out))) << c.text;
+        else
+            EXPECT_FALSE(got.has_value()) << c.text;
+    }
+}
+
+} // namespace

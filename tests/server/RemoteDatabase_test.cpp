@@ -1,0 +1,184 @@
+#include "RemoteDatabase.h"
+#include "RemoteTestSupport.h"
+#include "RemoteUpdates.h"
+
+#include "IdList.h"
+#include "PostgresEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace {
+
+using namespace tw::test;
+
+class RemoteDatabase : public ::testing::Test
+{
+protected:
+    void SetUp() override { TW_REQUIRE_POSTGRES(); }
+};
+
+TEST_F(RemoteDatabase, StoredActionIsReturnedWhole)
+{
+    TRemoteUpdates updates(fixtureSettings());
+    EXPECT_EQ(updates.GetBrandingAction(kTestProduct, 6),
+              QStringLiteral("select p.ProductID, p.ProductName from Products p where p.CompanyID = :CompanyID"));
+    const QString longText = updates.GetBrandingAction(kLongTextProduct, 4);
+    EXPECT_EQ(longText.size(), 8000);
+    EXPECT_TRUE(longText.startsWith(QStringLiteral("select CategoryID, Category from CoreCats")));
+    EXPECT_TRUE(longText.endsWith(QStringLiteral("x */")));
+}
+
+TEST_F(RemoteDatabase, MissingActionIsEmpty)
+{
+    TRemoteUpdates updates(fixtureSettings());
+    EXPECT_EQ(updates.GetBrandingAction(kTestProduct, 17), QString());
+    EXPECT_EQ(updates.GetBrandingAction(12345, 0), QString());
+}
+
+TEST_F(RemoteDatabase, OneConnectionServesEveryCall)
+{
+    TRemoteUpdates updates(fixtureSettings());
+    for (int action = 0; action <= 16; ++action)
+        EXPECT_FALSE(updates.GetBrandingAction(kTestProduct, action).isEmpty()) << action;
+    QByteArray sessions;
+    QString error;
+    ASSERT_TRUE(PostgresEnvironment::instance()->cluster().querySql(
+        QStringLiteral("linkvault"),
+        "select count(*) from pg_stat_activity where usename = 'linkvault_reader';", &sessions, &error))
+        << error.toStdString();
+    EXPECT_EQ(sessions.trimmed(), QByteArray("1"));
+}
+
+TEST_F(RemoteDatabase, UnreachableServerIsAnError)
+{
+    TRemoteUpdates updates(unreachableSettings());
+    try {
+        updates.GetBrandingAction(kTestProduct, 0);
+        FAIL() << "no error";
+    } catch (const ERemoteDatabase &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot connect to the remote update database: ")))
+            << e.message().toStdString();
+    }
+}
+
+TEST_F(RemoteDatabase, WrongPasswordNeverAppearsInTheError)
+{
+    TLinkvaultSettings settings = fixtureSettings();
+    settings.password = QStringLiteral("Wr0ng-pa55word-7391");
+    TRemoteUpdates updates(settings);
+    try {
+        updates.GetBrandingAction(kTestProduct, 0);
+        FAIL() << "no error";
+    } catch (const ERemoteDatabase &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("password authentication failed")))
+            << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(settings.password));
+    }
+}
+
+TEST_F(RemoteDatabase, ConnectionComesBackAfterAFailure)
+{
+    TRemoteUpdates updates(fixtureSettings());
+    updates.remote().beginReadOnly();
+    EXPECT_THROW(updates.remote().prepare(QStringLiteral("select nosuchcolumn from CoreCats"),
+                                          QStringLiteral("bad")),
+                 ERemoteDatabase);
+    EXPECT_FALSE(updates.remote().inTransaction());
+    EXPECT_EQ(updates.GetBrandingAction(kTestProduct, 9),
+              QStringLiteral("select CompanyID, CompanyName, Phone, URL from ResCompanies where CompanyID = :CompanyID"));
+}
+
+// The stored texts as the main program and the server run them: each one prepares
+// and runs in PostgreSQL's dialect with its list and parameter filled in.
+TEST_F(RemoteDatabase, EveryStoredActionRuns)
+{
+    struct Case
+    {
+        int action;
+        const char *param;
+        int value;
+        int rows;
+    };
+    const Case cases[] = {
+        {0, nullptr, 0, 2},  {1, nullptr, 0, 1},       {2, nullptr, 0, 2},      {3, "CategoryID", 1, 2},
+        {4, nullptr, 0, 2},  {5, "CategoryID", 1, 3},  {6, "CompanyID", 10, 3}, {7, nullptr, 0, 3},
+        {8, "CategoryID", 1, 2}, {9, "CompanyID", 11, 1}, {10, "CompanyID", 10, 2}, {11, "LineID", 1000, 3},
+        {12, nullptr, 0, 3}, {13, "CategoryID", 2, 2}, {14, "CompanyID", 12, 1}, {15, "CompanyID", 10, 2},
+        {16, "SchemeID", 500, 2},
+    };
+    TRemoteUpdates updates(fixtureSettings());
+    TRemoteDatabase &db = updates.remote();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        const QString stored = updates.GetBrandingAction(kTestProduct, c.action);
+        const QString list = c.action == 8 || c.action == 13 ? QStringLiteral("10,11,12")
+                                                             : QStringLiteral("1,2,15,100,101,500,501");
+        const QString sql = formatActionSql(stored, list).value_or(stored);
+        TRemoteReadTransaction transaction(db);
+        QSqlQuery q = db.prepare(sql, QStringLiteral("prepare"));
+        if (c.param)
+            q.bindValue(QLatin1Char(':') + QLatin1String(c.param), c.value);
+        EXPECT_EQ(static_cast<int>(db.run(q, QStringLiteral("run")).rows.size()), c.rows);
+        transaction.commit();
+    }
+}
+
+TEST_F(RemoteDatabase, ReadOnlyTransactionRefusesWrites)
+{
+    TRemoteUpdates updates(fixtureSettings());
+    TRemoteDatabase &db = updates.remote();
+    TRemoteReadTransaction transaction(db);
+    QSqlQuery q = db.prepare(QStringLiteral("insert into CoreCats (CategoryID, Category) values (99, 'x')"),
+                             QStringLiteral("prepare"));
+    try {
+        db.run(q, QStringLiteral("Write"));
+        FAIL() << "no error";
+    } catch (const ERemoteDatabase &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("cannot execute INSERT in a read-only transaction")))
+            << e.message().toStdString();
+    }
+}
+
+TEST_F(RemoteDatabase, ReaderRoleCannotWriteEvenOutsideTheGuard)
+{
+    TRemoteUpdates updates(fixtureSettings());
+    TRemoteDatabase &db = updates.remote();
+    // Prepared outside any transaction: only the role's rights stop it.
+    QSqlQuery q = db.prepare(QStringLiteral("delete from ProductActions"), QStringLiteral("prepare"));
+    try {
+        db.run(q, QStringLiteral("Delete"));
+        FAIL() << "no error";
+    } catch (const ERemoteDatabase &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("permission denied for table productactions")))
+            << e.message().toStdString();
+    }
+}
+
+TEST_F(RemoteDatabase, StatementTimeoutStopsALongQuery)
+{
+    TRemoteUpdates updates(fixtureSettings());
+    TRemoteDatabase &db = updates.remote();
+    db.setStatementTimeoutMs(50);
+    TRemoteReadTransaction transaction(db);
+    QSqlQuery q = db.prepare(QStringLiteral("select pg_sleep(5)"), QStringLiteral("prepare"));
+    try {
+        db.run(q, QStringLiteral("Sleep"));
+        FAIL() << "no error";
+    } catch (const ERemoteDatabase &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("canceling statement due to statement timeout")))
+            << e.message().toStdString();
+    }
+}
+
+TEST_F(RemoteDatabase, SeveralStatementsCannotBePrepared)
+{
+    TRemoteUpdates updates(fixtureSettings());
+    TRemoteDatabase &db = updates.remote();
+    TRemoteReadTransaction transaction(db);
+    EXPECT_THROW(db.prepare(QStringLiteral("select 1; select 2"), QStringLiteral("prepare")), ERemoteDatabase);
+}
+
+} // namespace

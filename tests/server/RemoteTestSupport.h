@@ -1,0 +1,32 @@
+#pragma once
+
+#include "LinkvaultSettings.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace tw::test {
+
+// The test product of the fixture, with stored texts for actions 0 to 16.
+constexpr int kTestProduct = 77;
+// A product whose action 4 text is 8,000 characters long.
+constexpr int kLongTextProduct = 78;
+// A product whose level texts try to write.
+constexpr int kWritingProduct = 79;
+// A product whose colour query fails after some colours were read.
+constexpr int kFailingProduct = 80;
+
+// Settings that reach the fixture database through the process's test cluster as
+// the read-only account.
+TLinkvaultSettings fixtureSettings();
+
+// Settings pointing at a socket folder where no server listens.
+TLinkvaultSettings unreachableSettings();
+
+// A fresh local database file with the colour-chart and harmony tables.
+QSqlDatabase openLocalDatabase(const QString &path, const QString &connectionName);
+
+// Every row of the download tables, in key order, as text: for comparing states.
+QString dumpDownloadTables(const QSqlDatabase &db);
+
+} // namespace tw::test

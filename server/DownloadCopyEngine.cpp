@@ -3,9 +3,12 @@
 #include "RemoteDatabase.h"
 #include "RemoteLevelChain.h"
 
+#include <QDateTime>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QtDebug>
+
+namespace tw {
 
 namespace {
 
@@ -21,6 +24,21 @@ QString quoted(const QString &identifier)
     QString q = identifier;
     q.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// Dates and times are stored in the local database as local-time text.
+QVariant localValue(const QVariant &remote)
+{
+    if (remote.isNull())
+        return remote;
+    switch (remote.typeId()) {
+    case QMetaType::QDateTime:
+        return remote.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::QDate:
+        return remote.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    default:
+        return remote;
+    }
 }
 
 QString describe(const QVariantList &values)
@@ -175,7 +193,7 @@ QVariantList TDownloadCopyEngine::GetKeyValues(const Level &level, const QVarian
 void TDownloadCopyEngine::CopyFields(Level &level, const QVariantList &row)
 {
     for (size_t i = 0; i < level.remoteColumns.size(); ++i)
-        level.upsert.bindValue(static_cast<int>(i), row.at(level.remoteColumns[i]));
+        level.upsert.bindValue(static_cast<int>(i), localValue(row.at(level.remoteColumns[i])));
     if (!level.upsert.exec())
         throw ERowRefused(level.upsert.lastError().databaseText());
 }
@@ -225,3 +243,5 @@ void TDownloadCopyEngine::CopyLevel(int index, const QVariant &parentValue)
         }
     }
 }
+
+} // namespace tw

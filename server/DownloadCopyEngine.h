@@ -11,6 +11,8 @@
 #include <array>
 #include <vector>
 
+namespace tw {
+
 class TRemoteDatabase;
 class TRemoteLevelChain;
 struct TRemoteRows;
@@ -78,3 +80,5 @@ private:
     std::vector<Level> m_levels;
     TDownloadResult m_result;
 };
+
+} // namespace tw

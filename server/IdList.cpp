@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace tw {
+
 std::optional<QString> normalizedIdList(const QString &list)
 {
     if (list.isEmpty())
@@ -40,3 +42,5 @@ std::optional<QString> formatActionSql(const QString &text, const QString &list)
     out.replace(at, 2, list);
     return out;
 }
+
+} // namespace tw

@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QSqlDatabase>
 
+namespace tw {
+
 namespace {
 const QString kHost = QStringLiteral("Host");
 const QString kPort = QStringLiteral("Port");
@@ -60,3 +62,5 @@ QMap<QString, QString> TLinkvaultSettings::fields() const
     return {{kHost, host},         {kPort, QString::number(port)}, {kDatabase, database},
             {kUser, user},         {kPassword, password},          {kSslMode, sslMode}};
 }
+
+} // namespace tw

@@ -5,6 +5,8 @@
 
 class QSqlDatabase;
 
+namespace tw {
+
 // Where the maker's remote update database is and how to log in to it: an
 // installation setting of the server (group "Linkvault" of its settings, falling
 // back to the system-wide file), never a constant of the program.
@@ -30,3 +32,5 @@ struct TLinkvaultSettings
     // The settings as named fields, for the main program's own remote connection.
     QMap<QString, QString> fields() const;
 };
+
+} // namespace tw

@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+namespace tw {
+
 namespace {
 
 constexpr int kConnectTimeoutSeconds = 15;
@@ -194,3 +196,5 @@ QString GetBrandingActionSQL(TRemoteDatabase &db, int productId, int action)
         return QString();
     return rows.rows.front().front().toString();
 }
+
+} // namespace tw

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace tw {
+
 // A failure of the remote update database: unreachable, refused, or a stored query
 // that does not run. The message never holds the password.
 class ERemoteDatabase : public Exception
@@ -106,3 +108,5 @@ private:
 // The stored update SQL of a branding product and action (ProductActions); an empty
 // text when no row is stored.
 QString GetBrandingActionSQL(TRemoteDatabase &db, int productId, int action);
+
+} // namespace tw

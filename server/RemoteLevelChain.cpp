@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+namespace tw {
+
 namespace {
 
 bool hasParameter(const QString &sql, const QString &name)
@@ -46,3 +48,5 @@ void TRemoteLevelChain::SetupQueries(TRemoteDatabase &db, int productId, const Q
         m_sql.at(static_cast<size_t>(i)) = sql;
     }
 }
+
+} // namespace tw

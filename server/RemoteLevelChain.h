@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace tw {
+
 class TRemoteDatabase;
 
 // One level of a download: the stored query that reads it remotely and the local
@@ -47,3 +49,5 @@ private:
     std::array<TDownloadLevel, kLevels> m_levels;
     std::array<QString, kLevels> m_sql;
 };
+
+} // namespace tw

@@ -5,6 +5,8 @@
 #include "dmSrcHarmoniesUpdate.h"
 #include "dmSrcUpdate.h"
 
+namespace tw {
+
 namespace {
 
 struct Lists
@@ -73,3 +75,5 @@ TDownloadResult TRemoteUpdates::DownloadHarmonies(QSqlDatabase local, int produc
     TdmSrcHarmoniesUpdate chain;
     return download(m_remote, chain, std::move(local), productId, lists);
 }
+
+} // namespace tw

@@ -9,6 +9,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+namespace tw {
+
 // A client's argument that the server refuses before touching anything.
 class EInvalidIdList : public Exception
 {
@@ -39,3 +41,5 @@ public:
 private:
     TRemoteDatabase m_remote;
 };
+
+} // namespace tw

@@ -1,5 +1,7 @@
 #include "dmSrcHarmoniesUpdate.h"
 
+namespace tw {
+
 TdmSrcHarmoniesUpdate::TdmSrcHarmoniesUpdate()
     : TRemoteLevelChain({{
           {12, 0, QString(), QStringLiteral("CoreCats1"), {QStringLiteral("CategoryID")}},
@@ -11,3 +13,5 @@ TdmSrcHarmoniesUpdate::TdmSrcHarmoniesUpdate()
       }})
 {
 }
+
+} // namespace tw

@@ -2,6 +2,8 @@
 
 #include "RemoteLevelChain.h"
 
+namespace tw {
+
 // The harmony download: categories, their company links, companies, the chosen
 // harmonies and their colours.
 class TdmSrcHarmoniesUpdate : public TRemoteLevelChain
@@ -9,3 +11,5 @@ class TdmSrcHarmoniesUpdate : public TRemoteLevelChain
 public:
     TdmSrcHarmoniesUpdate();
 };
+
+} // namespace tw

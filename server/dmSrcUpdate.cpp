@@ -1,5 +1,7 @@
 #include "dmSrcUpdate.h"
 
+namespace tw {
+
 TdmSrcUpdate::TdmSrcUpdate()
     : TRemoteLevelChain({{
           {7, 0, QString(), QStringLiteral("CoreCats"), {QStringLiteral("CategoryID")}},
@@ -11,3 +13,5 @@ TdmSrcUpdate::TdmSrcUpdate()
       }})
 {
 }
+
+} // namespace tw

@@ -2,6 +2,8 @@
 
 #include "RemoteLevelChain.h"
 
+namespace tw {
+
 // The colour-chart download: categories, their company links, companies, the
 // chosen products and their colours.
 class TdmSrcUpdate : public TRemoteLevelChain
@@ -9,3 +11,5 @@ class TdmSrcUpdate : public TRemoteLevelChain
 public:
     TdmSrcUpdate();
 };
+
+} // namespace tw

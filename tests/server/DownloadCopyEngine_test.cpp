@@ -13,6 +13,7 @@
 
 namespace {
 
+using namespace tw;
 using namespace tw::test;
 
 const QString kCharts[] = {QStringLiteral("1,2"), QStringLiteral("10,11,12,13"),
@@ -112,8 +113,10 @@ TEST_F(RemoteDownload, HarmoniesCopyEveryLevel)
     const TableCase cases[] = {
         {"SELECT CategoryID || ':' || Category FROM CoreCats1 ORDER BY 1", "1:Interior paints,2:Tiles"},
         {"SELECT CategoryID || '-' || CompanyID FROM CoreLink1 ORDER BY 1", "1-10,1-11,2-11,2-12"},
-        {"SELECT CompanyID || ':' || CompanyName || ':' || substr(ModifiedDate, 1, 10) FROM Companies1 ORDER BY 1",
-         "10:Acme Paints:2024-03-01,11:Brightcoat:2024-03-02,12:Claystone:2024-03-03"},
+        {"SELECT CompanyID || ':' || CompanyName || ':' || ModifiedDate FROM Companies1 ORDER BY 1",
+         "10:Acme Paints:2024-03-01 10:00:00,11:Brightcoat:2024-03-02 11:30:00,12:Claystone:2024-03-03 09:15:00"},
+        {"SELECT SchemeID || ':' || ModifiedDate FROM ColorSchemes ORDER BY 1",
+         "500:2024-04-01 12:00:00,510:2024-04-03 12:00:00,520:2024-04-04 12:00:00"},
         {"SELECT SchemeID || ':' || Description || ':' || ifnull(Comments, 'NULL') || ':' || Deleted"
          " FROM ColorSchemes ORDER BY 1",
          "500:Calm living room:Soft neutrals:0,510:Warm kitchen:Reds & browns: 100% cosy:0,520:Earth:NULL:1"},

@@ -4,6 +4,8 @@
 
 namespace {
 
+using namespace tw;
+
 TEST(RemoteIdList, OnlyDigitsAndCommasWithinRange)
 {
     struct Case

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace tw;
+
 class LinkvaultSettings : public tw::test::TempHomeTest
 {
 protected:

@@ -12,6 +12,7 @@
 
 namespace {
 
+using namespace tw;
 using namespace tw::test;
 
 class RemoteDatabase : public ::testing::Test

@@ -7,6 +7,8 @@
 
 namespace tw::test {
 
+using tw::TLinkvaultSettings;
+
 // The test product of the fixture, with stored texts for actions 0 to 16.
 constexpr int kTestProduct = 77;
 // A product whose action 4 text is 8,000 characters long.

@@ -74,7 +74,8 @@ QList<TTableDef> makeTables()
           integer("PigmentSetID")},
          idx({"JobID"})},
         {QStringLiteral("CoreCats"), {key("CategoryID"), text("Category", 50)}, {}},
-        {QStringLiteral("CoreLink"), {integer("CategoryID"), integer("CompanyID")}, idx({"CategoryID", "CompanyID"})},
+        {QStringLiteral("CoreLink"), {integer("CategoryID"), integer("CompanyID")}, idx({"CategoryID", "CompanyID"}),
+         idx({"CompanyID", "CategoryID"})},
         {QStringLiteral("Companies"),
          {key("CompanyID"), text("CompanyName", 255), text("Phone", 50), text("URL", 255)},
          {}},
@@ -86,10 +87,11 @@ QList<TTableDef> makeTables()
           text("SortID", 50), integer("Rating"), boolean("GamutWarning")},
          idx({"LineID"})},
         {QStringLiteral("CoreCats1"), {key("CategoryID"), text("Category", 50), modifiedDate()}, {}},
-        {QStringLiteral("CoreLink1"), {integer("CategoryID"), integer("CompanyID")}, idx({"CategoryID", "CompanyID"})},
+        {QStringLiteral("CoreLink1"), {integer("CategoryID"), integer("CompanyID")}, idx({"CategoryID", "CompanyID"}),
+         idx({"CompanyID", "CategoryID"})},
         {QStringLiteral("Companies1"),
          {integer("CompanyID"), text("CompanyName", 255), text("Phone", 50), text("URL", 255), modifiedDate()},
-         idx({"CompanyID"})},
+         idx({"CompanyID"}), idx({"CompanyID"})},
         {QStringLiteral("ColorSchemes"),
          {key("SchemeID"), integer("CompanyID"), text("Description", 30), memo("Comments"), integer("SortOrder"),
           boolean("Downloadable"), boolean("Deleted"), modifiedDate()},
@@ -161,11 +163,28 @@ bool containsIgnoringCase(const QStringList &list, const QString &name)
     return list.contains(name, Qt::CaseInsensitive);
 }
 
+// Version 2: the key the downloads write rows by.
+void createUniqueKey(const QSqlDatabase &db, const TTableDef &table)
+{
+    if (table.uniqueKey.isEmpty())
+        return;
+    QStringList columns;
+    for (const QString &column : table.uniqueKey)
+        columns << quoted(column);
+    const QString list = columns.join(QStringLiteral(", "));
+    // Older files may hold a key twice; the row written last stays.
+    sql::exec(db, QStringLiteral("DELETE FROM %1 WHERE rowid NOT IN (SELECT max(rowid) FROM %1 GROUP BY %2)")
+                      .arg(quoted(table.name), list));
+    sql::exec(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                      .arg(quoted(table.name + QStringLiteral("_key")), quoted(table.name), list));
+}
+
 void createIndexes(const QSqlDatabase &db, const TTableDef &table)
 {
     for (const QString &column : table.indexedColumns)
         sql::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                           .arg(quoted(table.name + QStringLiteral("_") + column), quoted(table.name), quoted(column)));
+    createUniqueKey(db, table);
 }
 
 // Brings one table to its definition. A table that lacks columns is rebuilt, the
@@ -259,12 +278,18 @@ void TDatabaseSchema::upgrade(QSqlDatabase &db)
     if (current == version)
         return;
     sql::TTransaction transaction(db);
-    const auto clearPasswords = takeClearPasswords(db);
-    for (const TTableDef &table : tables())
-        upgradeTable(db, table);
-    for (const auto &[userId, password] : clearPasswords)
-        sql::exec(db, QStringLiteral("UPDATE Users SET PwdHash = ? WHERE UserID = ?"),
-                  {QString::fromLatin1(TPasswordHash::make(password)), userId});
+    if (current < 1) {
+        const auto clearPasswords = takeClearPasswords(db);
+        for (const TTableDef &table : tables())
+            upgradeTable(db, table);
+        for (const auto &[userId, password] : clearPasswords)
+            sql::exec(db, QStringLiteral("UPDATE Users SET PwdHash = ? WHERE UserID = ?"),
+                      {QString::fromLatin1(TPasswordHash::make(password)), userId});
+    } else {
+        // A file of version 1 lacks only the download keys.
+        for (const TTableDef &table : tables())
+            createUniqueKey(db, table);
+    }
     sql::exec(db, QStringLiteral("PRAGMA user_version = %1").arg(version));
     transaction.commit();
 }

@@ -24,6 +24,8 @@ struct TTableDef
     QString name;
     QList<TColumnDef> columns;
     QStringList indexedColumns;
+    // The key the downloads write rows by, for tables without a primary key.
+    QStringList uniqueKey;
 
     const TColumnDef *column(const QString &name) const;
     QStringList columnNames() const;
@@ -34,7 +36,8 @@ class TDatabaseSchema
 {
 public:
     // PRAGMA user_version of a database brought fully up to date.
-    static constexpr int version = 1;
+    // 2: unique download keys on CoreLink, CoreLink1 and Companies1.
+    static constexpr int version = 2;
 
     static const QList<TTableDef> &tables();
     static const TTableDef &table(const QString &name);

@@ -1,4 +1,5 @@
 #include "DownloadCopyEngine.h"
+#include "LocalDatabase.h"
 #include "RemoteTestSupport.h"
 #include "RemoteUpdates.h"
 
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <memory>
 
 namespace {
 
@@ -28,8 +31,8 @@ protected:
     {
         TempHomeTest::SetUp();
         TW_REQUIRE_POSTGRES();
-        m_path = tempPath(QStringLiteral("local.db"));
-        m_local = openLocalDatabase(m_path, QStringLiteral("local"));
+        m_path = tempPath(QStringLiteral("QORUCL.db"));
+        reopenLocal();
     }
     void TearDown() override
     {
@@ -38,18 +41,15 @@ protected:
     }
     void closeLocal()
     {
-        if (m_local.isValid()) {
-            m_local.close();
-            m_local = QSqlDatabase();
-            QSqlDatabase::removeDatabase(QStringLiteral("local"));
-        }
+        m_db.reset();
+        m_local = QSqlDatabase();
     }
+    // The server's own local database: its schema, keys and length limits.
     void reopenLocal()
     {
         closeLocal();
-        m_local = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("local"));
-        m_local.setDatabaseName(m_path);
-        ASSERT_TRUE(m_local.open());
+        m_db = std::make_unique<TLocalDatabase>(m_path);
+        m_local = m_db->db();
     }
     TDownloadResult charts(TRemoteUpdates &updates, int product = kTestProduct)
     {
@@ -75,6 +75,7 @@ protected:
     }
 
     QString m_path;
+    std::unique_ptr<TLocalDatabase> m_db;
     QSqlDatabase m_local;
 };
 

@@ -11,32 +11,6 @@ namespace tw::test {
 
 namespace {
 
-// Enough of the local schema for the downloads: the tables, their text limits
-// and the keys the copy writes by.
-const char *const kLocalSchema[] = {
-    "CREATE TABLE CoreCats (CategoryID INTEGER PRIMARY KEY, Category TEXT CHECK (length(Category) <= 50))",
-    "CREATE TABLE CoreLink (CategoryID INTEGER NOT NULL, CompanyID INTEGER NOT NULL, UNIQUE (CompanyID, CategoryID))",
-    "CREATE TABLE Companies (CompanyID INTEGER PRIMARY KEY, CompanyName TEXT CHECK (length(CompanyName) <= 255),"
-    " Phone TEXT CHECK (length(Phone) <= 50), URL TEXT CHECK (length(URL) <= 255))",
-    "CREATE TABLE Products (ProductID INTEGER PRIMARY KEY, CompanyID INTEGER,"
-    " ProductName TEXT CHECK (length(ProductName) <= 100), LineID INTEGER)",
-    "CREATE TABLE Colors (ColorID INTEGER PRIMARY KEY, LineID INTEGER, HexValue TEXT CHECK (length(HexValue) <= 10),"
-    " QOR TEXT CHECK (length(QOR) <= 50), ColorName TEXT CHECK (length(ColorName) <= 50),"
-    " SortID TEXT CHECK (length(SortID) <= 50), Rating INTEGER, GamutWarning INTEGER NOT NULL DEFAULT 0)",
-    "CREATE TABLE CoreCats1 (CategoryID INTEGER PRIMARY KEY, Category TEXT CHECK (length(Category) <= 50),"
-    " ModifiedDate TEXT NOT NULL DEFAULT (date('now')))",
-    "CREATE TABLE CoreLink1 (CategoryID INTEGER NOT NULL, CompanyID INTEGER NOT NULL, UNIQUE (CompanyID, CategoryID))",
-    "CREATE TABLE Companies1 (CompanyID INTEGER NOT NULL UNIQUE, CompanyName TEXT CHECK (length(CompanyName) <= 255),"
-    " Phone TEXT CHECK (length(Phone) <= 50), URL TEXT CHECK (length(URL) <= 255),"
-    " ModifiedDate TEXT NOT NULL DEFAULT (date('now')))",
-    "CREATE TABLE ColorSchemes (SchemeID INTEGER PRIMARY KEY, CompanyID INTEGER,"
-    " Description TEXT CHECK (length(Description) <= 30), Comments TEXT, SortOrder INTEGER,"
-    " Downloadable INTEGER, Deleted INTEGER, ModifiedDate TEXT NOT NULL DEFAULT (date('now')))",
-    "CREATE TABLE ColorSchemeDetails (DetailID INTEGER PRIMARY KEY, SchemeID INTEGER, Downloadable INTEGER,"
-    " SortOrder INTEGER, HexValue TEXT CHECK (length(HexValue) <= 10), QOR TEXT CHECK (length(QOR) <= 50),"
-    " ColorName TEXT CHECK (length(ColorName) <= 50), ModifiedDate TEXT NOT NULL DEFAULT (date('now')))",
-};
-
 const char *const kDownloadTables[][2] = {
     {"CoreCats", "CategoryID"},    {"CoreLink", "CategoryID, CompanyID"},
     {"Companies", "CompanyID"},    {"Products", "ProductID"},
@@ -71,20 +45,6 @@ TLinkvaultSettings unreachableSettings()
     TLinkvaultSettings s = fixtureSettings();
     s.host = QStringLiteral("/nonexistent-socket-folder");
     return s;
-}
-
-QSqlDatabase openLocalDatabase(const QString &path, const QString &connectionName)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-    db.setDatabaseName(path);
-    if (!db.open())
-        ADD_FAILURE() << db.lastError().text().toStdString();
-    for (const char *sql : kLocalSchema) {
-        QSqlQuery q(db);
-        if (!q.exec(QString::fromLatin1(sql)))
-            ADD_FAILURE() << sql << ": " << q.lastError().text().toStdString();
-    }
-    return db;
 }
 
 QString dumpDownloadTables(const QSqlDatabase &db)

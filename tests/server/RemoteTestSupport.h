@@ -25,9 +25,6 @@ TLinkvaultSettings fixtureSettings();
 // Settings pointing at a socket folder where no server listens.
 TLinkvaultSettings unreachableSettings();
 
-// A fresh local database file with the colour-chart and harmony tables.
-QSqlDatabase openLocalDatabase(const QString &path, const QString &connectionName);
-
 // Every row of the download tables, in key order, as text: for comparing states.
 QString dumpDownloadTables(const QSqlDatabase &db);
 

@@ -80,7 +80,7 @@ TEST_F(Schema, AnOldFileIsUpgradedOnceAndKeepsItsRows)
     auto session = connect();
     const QDate after = QDate::currentDate();
 
-    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")).toInt(), TDatabaseSchema::version);
     for (const char *table : {"CoreCats1", "Companies1", "ColorSchemes", "ColorSchemeDetails"}) {
         const QDate stamped = QDate::fromString(
             scalar(QStringLiteral("SELECT ModifiedDate FROM %1").arg(QLatin1String(table))).toString(), Qt::ISODate);

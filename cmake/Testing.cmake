@@ -1,8 +1,8 @@
-# tw_add_test(NAME name SOURCES ... LIBS ... [GUI])
+# tw_add_test(NAME name SOURCES ... LIBS ... [GUI] [ENVIRONMENT VAR=value ...])
 # One GoogleTest executable per library. GUI tests get a QApplication on the
 # offscreen platform; the others a QCoreApplication. Both get private XDG folders.
 function(tw_add_test)
-  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_GUI)
     target_link_libraries(${T_NAME} PRIVATE tw_testmain_gui)
@@ -13,8 +13,15 @@ function(tw_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
+  set(properties TIMEOUT ${T_TIMEOUT})
+  if(T_LABELS)
+    list(APPEND properties LABELS "${T_LABELS}")
+  endif()
+  if(T_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+    PROPERTIES ${properties})
 endfunction()

@@ -1,0 +1,111 @@
+#include "DesktopIni.h"
+
+#include "Exception.h"
+#include "TempHomeTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace {
+
+TEST(DesktopIni, ReadsSectionsAndKeysInOrderFirstDuplicateWinning)
+{
+    const QByteArray text = "; a comment\r\n"
+                            "stray=1\r\n"
+                            "[B]\r\n"
+                            "  Height = 10 \r\n"
+                            "height=11\n"
+                            "\n"
+                            "no equals sign\r\n"
+                            "[A@Host]\r\n"
+                            "Left=5\r\n"
+                            "[B]\r\n"
+                            "Width=99\r\n"
+                            "[b]\r\n"
+                            "Width=7";
+    const TDesktopIni ini = TDesktopIni::Parse(text);
+    EXPECT_EQ(ini.SectionNames(), (QStringList{"B", "A@Host", "b"}));
+    EXPECT_EQ(ini.ReadString("B", "HEIGHT"), QStringLiteral("10"));
+    EXPECT_EQ(ini.ReadString("B", "Width"), std::nullopt);
+    EXPECT_EQ(ini.ReadInteger("b", "width", 0), 7);
+    EXPECT_EQ(ini.ReadInteger("A@Host", "left", 0), 5);
+    EXPECT_EQ(ini.ReadString("a@host", "Left"), std::nullopt);
+    EXPECT_EQ(ini.Sections().first().values.size(), 1);
+}
+
+TEST(DesktopIni, IntegersFallBackToTheirDefault)
+{
+    struct Case
+    {
+        const char *value;
+        int expected;
+    };
+    const Case cases[] = {
+        {"12", 12},   {" -7 ", -7},      {"+3", 3},         {"0", 0},      {"abc", 42},
+        {"", 42},     {"1.5", 42},       {"0x10", 42},      {"2147483647", 2147483647},
+        {"2147483648", 42},              {"-2147483648", -2147483647 - 1}, {"12abc", 42},
+    };
+    for (const Case &c : cases) {
+        const TDesktopIni ini = TDesktopIni::Parse(QByteArray("[S]\r\nKey=") + c.value + "\r\n");
+        EXPECT_EQ(ini.ReadInteger("S", "Key", 42), c.expected) << "value '" << c.value << "'";
+    }
+    const TDesktopIni ini = TDesktopIni::Parse("[S]\r\nOn=5\r\nOff=0\r\nJunk=yes\r\n");
+    EXPECT_TRUE(ini.ReadBool("S", "On", false));
+    EXPECT_FALSE(ini.ReadBool("S", "Off", true));
+    EXPECT_TRUE(ini.ReadBool("S", "Junk", true));
+    EXPECT_FALSE(ini.ReadBool("S", "Missing", false));
+}
+
+TEST(DesktopIni, WritesSectionsAndKeysInWritingOrderWithCrLf)
+{
+    TDesktopIni ini;
+    ini.WriteBool("toolWndHistory", "Minimized", false);
+    ini.WriteInteger("toolWndHistory", "Height", 177);
+    ini.WriteInteger("toolWndColor@TabHostForm", "Left", -3);
+    ini.WriteInteger("toolWndHistory", "height", 178);
+    EXPECT_EQ(ini.Serialize(), QByteArray("[toolWndHistory]\r\nMinimized=0\r\nHeight=178\r\n"
+                                          "[toolWndColor@TabHostForm]\r\nLeft=-3\r\n"));
+    EXPECT_EQ(TDesktopIni::Parse(ini.Serialize()).Serialize(), ini.Serialize());
+}
+
+class DesktopIniFile : public tw::test::TempHomeTest
+{
+};
+
+TEST_F(DesktopIniFile, RefusesMissingAndOversizedFilesWithAMessage)
+{
+    const QString missing = tempPath("missing.dst");
+    try {
+        TDesktopIni::ReadFile(missing);
+        FAIL() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot open the layout file \"%1\": No such file or directory").arg(missing));
+    }
+
+    const QString large = tempPath("large.dst");
+    QFile file(large);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(TDesktopIni::MaxFileSize + 1, ';'));
+    file.close();
+    try {
+        TDesktopIni::ReadFile(large);
+        FAIL() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The layout file \"%1\" is too large to be a layout.").arg(large));
+    }
+}
+
+TEST_F(DesktopIniFile, AFailedWriteReportsItAndLeavesNoFile)
+{
+    QFile blocker(tempPath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString path = tempPath("file/layout.dst"); // its folder is a file
+    TDesktopIni ini;
+    ini.WriteInteger("S", "K", 1);
+    EXPECT_THROW(ini.WriteFile(path), Exception);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+#include "ToolWindowTest.h"
+
+#include "DesktopIni.h"
+#include "Desktops.h"
+#include "Exception.h"
+#include "QORTreeView.h"
+#include "TabHostForm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QList<TTabHostForm *> hosts()
+{
+    QList<TTabHostForm *> found;
+    for (TBaseToolWindowForm *window : TBaseToolWindowForm::GetToolWindowList()) {
+        if (auto *host = qobject_cast<TTabHostForm *>(window))
+            found.append(host);
+    }
+    return found;
+}
+
+// Sees DesktopLoading while the loader fills its tree.
+class ProbeWindow : public TDockingForm
+{
+public:
+    ProbeWindow(QWidget *owner, const QString &name)
+        : TDockingForm(owner, name, QSize(200, 150))
+        , tree(new TQORTreeView(ClientArea()))
+    {
+    }
+    TQORTreeView *ReloadableTree() const override { return tree; }
+    void ReloadTree() override { loadingSeen.append(DesktopLoading); }
+
+    TQORTreeView *tree;
+    QList<bool> loadingSeen;
+};
+
+class Desktops : public ToolWindowTest
+{
+protected:
+    // The arrangement of the save test, on the 1680-pixel screen.
+    void arrange()
+    {
+        history = makeWindow("toolWndHistory", QRect(384, 133, 292, 177));
+        color = makeWindow("toolWndColor", QRect(1280, 347, 291, 339));
+        albums = makeWindow("toolWndAlbums", QRect(10, 10, 391, 325));
+        tools = makeWindow("toolWndTools", QRect(0, 255, 54, 148));
+        ASSERT_TRUE(TBaseToolWindowForm::DropToolWindow(albums, color));
+        tools->resize(54, 160);
+        tools->SetMinimized(true);
+    }
+
+    TDockingForm *history = nullptr;
+    TDockingForm *color = nullptr;
+    TDockingForm *albums = nullptr;
+    TDockingForm *tools = nullptr;
+};
+
+TEST_F(Desktops, TheTestScreenIsTheConfiguredOne)
+{
+    ASSERT_EQ(QGuiApplication::screens().size(), 1);
+    EXPECT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1680, 1050));
+}
+
+TEST_F(Desktops, SavingWritesOneSectionPerWindowWithTheHostsPlaceForDockedOnes)
+{
+    arrange();
+    const QString path = tempPath("Colorize.dst");
+    writeAll(path, "[stale]\r\nLeft=1\r\n");
+    SaveDesktop(path);
+    const QByteArray floating = "[toolWndHistory]\r\nMinimized=0\r\nHeight=177\r\nLeft=1296\r\nTop=133\r\nWidth=292\r\nVisible=1\r\n";
+    const QByteArray docked = "ParentVisible=1\r\nParentMinimized=0\r\nHeight=339\r\nLeft=400\r\nTop=347\r\nWidth=291\r\nVisible=1\r\n";
+    // A rolled-up window is saved with its designed height.
+    const QByteArray rolledUp = "[toolWndTools]\r\nMinimized=1\r\nHeight=148\r\nLeft=1680\r\nTop=255\r\nWidth=54\r\nVisible=1\r\n";
+    EXPECT_EQ(readAll(path), floating + "[toolWndColor@TabHostForm]\r\n" + docked + "[toolWndAlbums@TabHostForm]\r\n"
+                                 + docked + rolledUp);
+
+    // A rolled-up host is saved with its height to restore.
+    color->HostDockSite()->SetMinimized(true);
+    SaveDesktop(path);
+    const TDesktopIni ini = TDesktopIni::ReadFile(path);
+    EXPECT_EQ(ini.ReadInteger("toolWndAlbums@TabHostForm", "ParentMinimized", -1), 1);
+    EXPECT_EQ(ini.ReadInteger("toolWndAlbums@TabHostForm", "Height", -1), 339);
+}
+
+TEST_F(Desktops, LoadingASavedLayoutBringsTheArrangementBack)
+{
+    arrange();
+    const QString path = tempPath("Prepare.dst");
+    SaveDesktop(path);
+
+    color->HostDockSite()->move(5, 5);
+    albums->CMFloat(QRect(700, 700, 10, 10));
+    tools->SetMinimized(false);
+    history->hide();
+    LoadDesktop(path);
+    flushEvents();
+
+    TTabHostForm *host = color->HostDockSite();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->objectName(), QStringLiteral("TabHostForm"));
+    EXPECT_EQ(host->DockedWindows(), (QList<TBaseToolWindowForm *>{color, albums}));
+    EXPECT_EQ(host->geometry(), QRect(1280, 347, 291, 339));
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_EQ(history->geometry(), QRect(384, 133, 292, 177));
+    EXPECT_TRUE(history->isVisible());
+    EXPECT_TRUE(tools->Minimized());
+    tools->SetMinimized(false);
+    EXPECT_EQ(tools->height(), 148);
+    EXPECT_EQ(hosts().size(), 1);
+}
+
+TEST_F(Desktops, LoadingStartsFromNothingButTheFile)
+{
+    arrange();
+    QPointer<TTabHostForm> old = color->HostDockSite();
+    const QString path = tempPath("one.dst");
+    writeAll(path, "[toolWndHistory]\r\nLeft=1000\r\nTop=50\r\nWidth=300\r\nHeight=200\r\nVisible=1\r\n");
+    LoadDesktop(path);
+    // The old host is off the list at once and freed when control returns.
+    EXPECT_FALSE(TBaseToolWindowForm::GetToolWindowList().contains(old.data()));
+    flushEvents();
+    EXPECT_TRUE(old.isNull());
+    EXPECT_TRUE(hosts().isEmpty());
+    EXPECT_EQ(history->geometry(), QRect(680, 50, 300, 200));
+    EXPECT_TRUE(history->isVisible());
+    for (TDockingForm *window : {color, albums, tools}) {
+        EXPECT_FALSE(window->IsDocked());
+        EXPECT_FALSE(window->IsShown());
+        EXPECT_FALSE(window->isVisible());
+    }
+}
+
+TEST_F(Desktops, DesktopLoadingIsSetDuringALoadAndResetHoweverItEnds)
+{
+    auto *probe = new ProbeWindow(owner(), "toolWndIndustry");
+    const QString path = tempPath("probe.dst");
+    writeAll(path, "[toolWndIndustry]\r\nVisible=1\r\n");
+    LoadDesktop(path);
+    EXPECT_EQ(probe->loadingSeen, QList<bool>{true});
+    EXPECT_FALSE(DesktopLoading);
+
+    probe->show();
+    EXPECT_THROW(LoadDesktop(tempPath("missing.dst")), Exception);
+    EXPECT_FALSE(DesktopLoading);
+    EXPECT_TRUE(probe->isVisible()); // an unreadable file changes nothing
+
+    writeAll(path, QByteArray(TDesktopIni::MaxFileSize + 10, '['));
+    EXPECT_THROW(LoadDesktop(path), Exception);
+    EXPECT_FALSE(DesktopLoading);
+    EXPECT_TRUE(probe->isVisible());
+}
+
+TEST_F(Desktops, CraftedFilesCannotMakeHostsOutOfNothingOrOutOfToolWindows)
+{
+    makeWindow("toolWndHistory", QRect(100, 100, 200, 150));
+    TDockingForm *colour = makeWindow("toolWndColor", QRect(400, 100, 200, 150));
+    const QString path = tempPath("crafted.dst");
+    writeAll(path, "[ghost@TabHostForm]\r\nParentVisible=1\r\n"
+                   "[phantom@TabHostForm]\r\nParentVisible=1\r\n"
+                   "[toolWndColor@toolWndHistory]\r\nParentVisible=1\r\nLeft=1000\r\nTop=10\r\nWidth=250\r\nHeight=200\r\n"
+                   "[toolWndHistory@TabHostForm_2]\r\nParentVisible=1\r\n"
+                   "[TabHostForm_2@TabHostForm_3]\r\nParentVisible=1\r\n");
+    LoadDesktop(path);
+    flushEvents();
+    ASSERT_EQ(hosts().size(), 1);
+    EXPECT_EQ(hosts().first()->objectName(), QStringLiteral("TabHostForm_2"));
+    // A group named after a tool window floats.
+    EXPECT_FALSE(colour->IsDocked());
+    EXPECT_EQ(colour->geometry(), QRect(680, 10, 250, 200));
+    EXPECT_TRUE(colour->isVisible());
+    EXPECT_EQ(TBaseToolWindowForm::FindWindowByName("toolWndHistory")->HostDockSite(), hosts().first());
+}
+
+TEST_F(Desktops, CraftedBoundsKeepAWindowUsable)
+{
+    struct Case
+    {
+        const char *values;
+        QRect expected;
+    };
+    const int caption = TBaseToolWindowForm::CaptionHeight();
+    const Case cases[] = {
+        // Below its minimum size.
+        {"Left=1000\r\nTop=10\r\nWidth=0\r\nHeight=-5", QRect(680, 10, 48, caption)},
+        // Larger than the desktop.
+        {"Left=1000\r\nTop=0\r\nWidth=2147483647\r\nHeight=2147483647", QRect(680, 0, 1680, 1050)},
+        // Far off every screen: moved so that its title bar can be grabbed.
+        {"Left=-2147483648\r\nTop=99999\r\nWidth=200\r\nHeight=100", QRect(1640, 1050 - caption, 200, 100)},
+        {"Left=1000\r\nTop=-50\r\nWidth=200\r\nHeight=100", QRect(680, 0, 200, 100)},
+        // Not numbers: the defaults (distance 0 puts the left edge at the right edge).
+        {"Left=abc\r\nTop=x\r\nWidth=\r\nHeight=1e3", QRect(1640, 0, 150, 100)},
+    };
+    TDockingForm *window = makeWindow("toolWndHistory", QRect(100, 100, 200, 150));
+    const QString path = tempPath("bounds.dst");
+    for (const Case &c : cases) {
+        writeAll(path, QByteArray("[toolWndHistory]\r\n") + c.values + "\r\n");
+        LoadDesktop(path);
+        EXPECT_EQ(window->geometry(), c.expected) << c.values;
+        EXPECT_TRUE(window->isVisible());
+    }
+}
+
+TEST_F(Desktops, BuiltInLayoutsAreWrittenFromTheirResources)
+{
+    QString path = tempPath("layouts/temp.txt");
+    CreateDesktopFromResource(2002, path);
+    EXPECT_EQ(path, tempPath("layouts/temp.dst"));
+    const QByteArray written = readAll(path);
+    EXPECT_EQ(written, readAll(QStringLiteral(TW_SOURCE_DIR "/resources/desktop/2002.dst")));
+    EXPECT_TRUE(written.startsWith("[toolWndColorPreview]\r\nMinimized=0\r\nHeight=350\r\nLeft=1331\r\n"));
+
+    QString missing = tempPath("x.dst");
+    try {
+        CreateDesktopFromResource(2005, missing);
+        FAIL() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Resource 2005 not found"));
+    }
+    EXPECT_FALSE(QFile::exists(missing));
+
+    // A mode's file is made from its resource once, then left as the user saved it.
+    const QString prepare = DesktopFileForEditTab(1);
+    EXPECT_EQ(QFileInfo(prepare).fileName(), QStringLiteral("Prepare.dst"));
+    EXPECT_EQ(QFileInfo(prepare).absolutePath(), DesktopFolder());
+    EXPECT_EQ(readAll(prepare), readAll(QStringLiteral(TW_SOURCE_DIR "/resources/desktop/2003.dst")));
+    writeAll(prepare, "[mine]\r\n");
+    EXPECT_EQ(readAll(DesktopFileForEditTab(1)), QByteArray("[mine]\r\n"));
+}
+
+} // namespace

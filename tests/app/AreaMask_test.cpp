@@ -194,6 +194,19 @@ TEST(BuildAreaMask, FallingRampAlongARowStep)
     expectRowAlpha(masks, 10, row10);
 }
 
+// Every outside run goes up to the picture's border, the one that runs right included:
+// here it reaches the last column, making 21 outside pixels and L = 10 + 11.
+TEST(BuildAreaMask, OutsideRunReachesTheLastColumn)
+{
+    TAreaMasks masks;
+    const QRegion region = QRegion(0, 10, 41, 10) + QRegion(0, 9, 20, 1);
+    BuildAreaMask(masks, region, 41, 20);
+    std::vector<int> row9(41);
+    for (int x = 0; x < 41; ++x)
+        row9[std::size_t(x)] = x < 10 ? 255 : x <= 30 ? 255 * (23 - (x - 9)) / 23 : 0;
+    expectRowAlpha(masks, 9, row9);
+}
+
 TEST(BuildAreaMask, RampAlongAColumnStepIsTheTransposedRowRamp)
 {
     TAreaMasks masks;

@@ -126,13 +126,15 @@ TEST(Colorizer, AnalyzeCountsOnlyTheAreasPixels)
 
 TEST(Colorizer, PixelAsBrightAsTheReferenceGetsTheColourItself)
 {
-    const TColor color = TColor::fromRgb(200, 100, 50);
-    for (int v : {1, 3, 37, 137, 199, 254, 255}) {
-        const QImage original = filled(16, 16, qRgb(v, v, v));
+    // 255 / Ref x Ref / 255 in floating point misses 1 for many Ref, and the channel
+    // then comes out one less.
+    const TColor color = TColor::fromRgb(255, 253, 97);
+    for (int v = 1; v < 256; ++v) {
+        const QImage original = filled(8, 8, qRgb(v, v, v));
         QImage target = original;
-        apply(QRegion(0, 0, 16, 16), original, target, color);
-        EXPECT_EQ(target.pixel(8, 8), qRgb(200, 100, 50)) << v;
-        EXPECT_EQ(target.pixel(15, 15), qRgb(200, 100, 50)) << v;
+        apply(QRegion(0, 0, 8, 8), original, target, color);
+        ASSERT_EQ(target.pixel(4, 4), qRgb(255, 253, 97)) << v;
+        ASSERT_EQ(target.pixel(7, 7), qRgb(255, 253, 97)) << v;
     }
 }
 

@@ -18,6 +18,25 @@ TAlphaChannel::TAlphaChannel(const TAlphaChannels *collection) : m_collection(co
     Build();
 }
 
+TAlphaChannel::TAlphaChannel(const TAlphaChannel &other)
+    : m_alphaName(other.m_alphaName),
+      m_comments(other.m_comments),
+      FRectangles(other.FRectangles),
+      m_color(other.m_color),
+      m_sphereID(other.m_sphereID)
+{
+}
+
+TAlphaChannel &TAlphaChannel::operator=(const TAlphaChannel &other)
+{
+    m_alphaName = other.m_alphaName;
+    m_comments = other.m_comments;
+    FRectangles = other.FRectangles;
+    m_color = other.m_color;
+    m_sphereID = other.m_sphereID;
+    return *this;
+}
+
 void TAlphaChannel::Build()
 {
     m_color = kDocumentColorNone;

@@ -23,6 +23,9 @@ class TAlphaChannel
 {
 public:
     explicit TAlphaChannel(const TAlphaChannels *collection = nullptr);
+    // A copy belongs to no collection; assigning keeps the target's collection.
+    TAlphaChannel(const TAlphaChannel &other);
+    TAlphaChannel &operator=(const TAlphaChannel &other);
 
     // Back to the defaults of a new channel: no colour, no material.
     void Build();

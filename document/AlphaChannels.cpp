@@ -40,9 +40,7 @@ TAlphaChannel &TAlphaChannels::Add()
 
 void TAlphaChannels::SetItem(qsizetype i, const TAlphaChannel &channel)
 {
-    TAlphaChannel &target = *m_items.at(std::size_t(i));
-    target = channel;
-    target.setCollection(this);
+    *m_items.at(std::size_t(i)) = channel;
 }
 
 qsizetype TAlphaChannels::IndexOf(const QString &name) const noexcept

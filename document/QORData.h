@@ -20,6 +20,7 @@ public:
 
     // The JPEG stream as it would be written, encoded at most once per change.
     QByteArray GetImageBytes() const { return m_picture.compressed(m_quality); }
+    qsizetype GetImageSize() const { return GetImageBytes().size(); }
 
     int GetQuality() const noexcept { return m_quality; }
     void SetQuality(int quality) noexcept { m_quality = quality; }

@@ -167,6 +167,8 @@ void TQORImage::SaveToStream(QIODevice &stream)
         stream.seek(0);
     if (auto *file = qobject_cast<QFile *>(&stream))
         file->resize(0);
+    else if (auto *buffer = qobject_cast<QBuffer *>(&stream))
+        buffer->buffer().clear();
     ImageSize = std::int32_t(jpeg.size());
     writeAll(stream, WriteHeader(ImageSize));
     writeAll(stream, jpeg);

@@ -65,9 +65,11 @@ ExclusiveRect toExclusiveRect(const QRect &rect) noexcept
 {
     if (rect.isEmpty())
         return {rect.left(), rect.top(), rect.left(), rect.top()};
-    // QRect's right() is inclusive; +1 cannot overflow for a non-empty rectangle
-    // whose right edge came from a coordinate below INT_MAX.
-    return {rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1};
+    // An inclusive edge at INT_MAX has no exclusive counterpart: it stays at INT_MAX.
+    const auto after = [](int inclusive) {
+        return inclusive == std::numeric_limits<int>::max() ? inclusive : inclusive + 1;
+    };
+    return {rect.left(), rect.top(), after(rect.right()), after(rect.bottom())};
 }
 
 bool isBanded(std::span<const QRect> rects) noexcept

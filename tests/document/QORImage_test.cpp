@@ -181,6 +181,17 @@ TEST(QORImage, TextsAreCutToTheirFieldsInWindows1252)
     EXPECT_EQ(read.GetAlphaChannels().GetItem(0).GetAlphaName().left(6), QString::fromUtf8("Mur – "));
 }
 
+TEST(QORImage, SavingOverALongerStreamLeavesOnlyTheDocument)
+{
+    TQORImage image;
+    QByteArray bytes(5000, 'x');
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadWrite);
+    buffer.seek(4000);
+    image.SaveToStream(buffer);
+    EXPECT_EQ(bytes.size(), 332 + 4);
+}
+
 TEST(QORImage, EmptyPictureAndNoAreasEndAfterTheCount)
 {
     TQORImage image;

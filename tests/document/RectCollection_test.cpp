@@ -107,9 +107,12 @@ TEST(RectCollection, CopiedChannelsWriteInTheirNewCollectionsVersion)
     v1.Version = 1;
     v1 = v2; // copies the version too
     EXPECT_EQ(v1.Version, 2);
+    const TAlphaChannel loose = v2.GetItem(0); // belongs to no collection: version 2
+    v1.Add() = loose;
     v1.Version = 1;
     QByteArray bytes;
     tw::document::TByteWriter writer(bytes);
     v1.SaveToStream(writer);
-    EXPECT_EQ(bytes.size(), 4 + 287 + 4);
+    EXPECT_EQ(bytes.size(), 4 + 2 * (287 + 4));
+    EXPECT_EQ(v1.GetItem(1).GetAlphaName(), QStringLiteral("A"));
 }

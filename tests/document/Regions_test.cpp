@@ -52,6 +52,7 @@ TEST(Regions, ExclusiveRectsConvertToTheSamePixels)
         }
     }
     EXPECT_EQ(tw::toExclusiveRect(QRect()), (ExclusiveRect{0, 0, 0, 0}));
+    EXPECT_EQ(tw::toExclusiveRect(QRect(QPoint(5, 0), QPoint(INT_MAX, 0))), (ExclusiveRect{5, 0, INT_MAX, 1}));
 }
 
 TEST(Regions, NormalizedSwapsReversedEdges)

@@ -158,7 +158,8 @@ int autoMeasureYxy(short units, ChromaYxyResult *result)
         }
     } else {
         double hz = 0;
-        const int r = measMonFreqAndSetIntTime(h.periodsToMeasure, &hz);
+        // The public call: its type check tells the types without refresh measurement.
+        const int r = vnxMeasMonFreqAndSetIntTime(h.periodsToMeasure, &hz);
         if (r == VNX_ERR_NOT_FOR_TYPE) {
             if (const int r2 = setIntegrationTime(1.0))
                 return r2;

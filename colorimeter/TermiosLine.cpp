@@ -48,6 +48,8 @@ TermiosLine::TermiosLine(int fd, Clock &clock)
 
 TermiosLine::~TermiosLine()
 {
+    // The exclusive mark outlives this descriptor while others hold the device.
+    ioctl(m_fd, TIOCNXCL);
     ::close(m_fd);
 }
 

@@ -90,6 +90,8 @@ TEST(Colorizer, StatisticsOfBuiltHistograms)
         // One level of 50 pixels: the flat top's first bin wins; 70 % lie at v itself.
         {"one peak", histogram({{100, 50}}), 88, 0, false, 100, 100},
         {"one peak high", histogram({{243, 50}}), 231, 0, false, 243, 243},
+        // Bins up to 12 are not averaged, so a low level's flat top starts at 13.
+        {"one peak low", histogram({{20, 50}}), 13, 0, false, 20, 20},
         {"two peaks", twoPeaks, 60, 178, true, 175, 178},
         {"uniform", uniform, 0, 0, false, 179, 179},
         {"black", histogram({{0, 2}}), 0, 0, false, 0, 1},

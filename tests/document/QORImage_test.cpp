@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QPainter>
 
 #include <cstring>
 #include <functional>
@@ -257,6 +258,13 @@ TEST(QORImage, PicturesAreCheckedBeforeDecoding)
     f.jpeg = "not a JPEG stream at all";
     EXPECT_TRUE(loadError(buildDocument(f)).startsWith(QStringLiteral("JPEG error: "))) << loadError(buildDocument(f)).toStdString();
 
+    // A frame header claiming 65000 x 65000 pixels is refused before any decoding.
+    Fixture huge = sampleFixture();
+    const qsizetype sof = huge.jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    huge.jpeg.replace(sof + 5, 4, QByteArray("\xFD\xE8\xFD\xE8", 4));
+    EXPECT_EQ(loadError(buildDocument(huge)), QStringLiteral("The picture is too large to open: 65000 x 65000 pixels."));
+
     QByteArray bytes = buildDocument(sampleFixture());
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -325,4 +333,29 @@ TEST(QORImage, ReadingFromASequentialDeviceWorksAlike)
     TQORImage image;
     image.LoadFromStream(pipe);
     EXPECT_EQ(image.GetAlphaChannels().Count(), 2);
+}
+
+TEST(QORImage, DrawStretchesThePhotographIntoTheRectangle)
+{
+    QImage canvas(20, 10, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    TQORImage empty;
+    {
+        QPainter painter(&canvas);
+        empty.Draw(painter, QRect(0, 0, 20, 10));
+    }
+    EXPECT_EQ(canvas.pixel(10, 5), qRgb(255, 255, 255));
+
+    TQORImage image;
+    QImage black(4, 4, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    image.Assign(black);
+    {
+        QPainter painter(&canvas);
+        image.Draw(painter, QRect(5, 0, 10, 10));
+    }
+    EXPECT_EQ(canvas.pixel(4, 5), qRgb(255, 255, 255));
+    EXPECT_EQ(canvas.pixel(5, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(canvas.pixel(14, 9), qRgb(0, 0, 0));
+    EXPECT_EQ(canvas.pixel(15, 5), qRgb(255, 255, 255));
 }

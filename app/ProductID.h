@@ -1,8 +1,7 @@
 #pragma once
 
-#include <Qt>
-
 #include <cstdint>
+#include <optional>
 
 class QTreeWidgetItem;
 
@@ -11,13 +10,14 @@ class QTreeWidgetItem;
 class TProductID
 {
 public:
-    // The role under which a tree node carries its id (a 32-bit integer).
-    static constexpr int kIdRole = Qt::UserRole;
+    // The id a tree node's data carries, none for a node without data
+    // (TQORTreeView::NodeRecordId for the program's trees).
+    using NodeIdReader = std::optional<std::uint32_t> (*)(const QTreeWidgetItem *node);
 
     TProductID(std::int32_t leafId, std::int32_t parentId, std::int32_t grandparentId) noexcept;
     // Takes the ids of `node`, its parent and its grandparent. Raises Exception naming
     // what is missing ("aNode", "aParent", "aParent->Parent", "aNode->Data", ...).
-    explicit TProductID(const QTreeWidgetItem *node);
+    TProductID(const QTreeWidgetItem *node, NodeIdReader idOf);
 
     std::int32_t LeafID() const noexcept { return m_leafId; }
     std::int32_t ParentID() const noexcept { return m_parentId; }

@@ -5,6 +5,7 @@
 #include "MiscUtils.h"
 #include "PictureFilters.h"
 #include "ProductID.h"
+#include "QORTreeView.h"
 #include "StringTable.h"
 #include "TempHomeTest.h"
 #include "UserInterfaceRecorder.h"
@@ -17,7 +18,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
-#include <QTreeWidgetItem>
 
 #include <cmath>
 #include <limits>
@@ -107,18 +107,10 @@ TEST(ShiftState, MapsShiftCtrlAndAlt)
 }
 
 namespace {
-QTreeWidgetItem *node(QTreeWidgetItem *parent, QVariant id)
-{
-    auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem;
-    if (id.isValid())
-        item->setData(0, TProductID::kIdRole, id);
-    return item;
-}
-
 QString failureOf(const QTreeWidgetItem *item)
 {
     try {
-        TProductID id(item);
+        TProductID id(item, &TQORTreeView::NodeRecordId);
     } catch (const Exception &e) {
         return e.message();
     }
@@ -128,19 +120,25 @@ QString failureOf(const QTreeWidgetItem *item)
 
 TEST(ProductID, TakesTheIdsOfNodeParentAndGrandparent)
 {
-    std::unique_ptr<QTreeWidgetItem> category(node(nullptr, 7));
-    QTreeWidgetItem *company = node(category.get(), -3);
-    QTreeWidgetItem *product = node(company, 123456789);
-    EXPECT_EQ(TProductID(product), TProductID(123456789, -3, 7));
+    TQORTreeView tree;
+    TQORTreeNode *category = tree.AddNode(nullptr, QStringLiteral("Paints"));
+    TQORTreeNode *company = tree.AddNode(category, QStringLiteral("Company"));
+    TQORTreeNode *product = tree.AddNode(company, QStringLiteral("Product"));
+    TQORTreeView::SetNodeData(category, 7);
+    TQORTreeView::SetNodeData(company, -3);
+    TQORTreeView::SetNodeData(product, 123456789);
+    EXPECT_EQ(TProductID(product, &TQORTreeView::NodeRecordId), TProductID(123456789, -3, 7));
 
     EXPECT_EQ(failureOf(nullptr), QStringLiteral("aNode"));
-    EXPECT_EQ(failureOf(category.get()), QStringLiteral("aParent"));
+    EXPECT_EQ(failureOf(category), QStringLiteral("aParent"));
     EXPECT_EQ(failureOf(company), QStringLiteral("aParent->Parent"));
-    QTreeWidgetItem *noData = node(company, QVariant());
-    EXPECT_EQ(failureOf(noData), QStringLiteral("aNode->Data"));
-    std::unique_ptr<QTreeWidgetItem> bare(node(nullptr, QVariant()));
-    QTreeWidgetItem *child = node(node(bare.get(), 1), 2);
-    EXPECT_EQ(failureOf(child), QStringLiteral("aParent->Parent->Data"));
+    EXPECT_EQ(failureOf(tree.AddNode(company, QStringLiteral("no data"))), QStringLiteral("aNode->Data"));
+    TQORTreeNode *bare = tree.AddNode(nullptr, QStringLiteral("bare"));
+    TQORTreeNode *child = tree.AddNode(bare, QStringLiteral("child"));
+    TQORTreeView::SetNodeData(child, 1);
+    TQORTreeNode *leaf = tree.AddNode(child, QStringLiteral("leaf"));
+    TQORTreeView::SetNodeData(leaf, 2);
+    EXPECT_EQ(failureOf(leaf), QStringLiteral("aParent->Parent->Data"));
 }
 
 TEST(ImageInformation, ResetsToNothingCreatedToday)

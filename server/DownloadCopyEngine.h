@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Exception.h"
+#include "ServerError.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -20,10 +20,13 @@ struct TRemoteRows;
 // A download that could not run against the local database as a whole (a missing
 // table or key, a transaction that cannot start or commit). Single rows that fail
 // are skipped instead.
-class EDownloadCopy : public Exception
+class EDownloadCopy : public EServerError
 {
 public:
-    using Exception::Exception;
+    explicit EDownloadCopy(QString message)
+        : EServerError(TServerErrorKind::Failed, std::move(message))
+    {
+    }
 };
 
 struct TDownloadResult

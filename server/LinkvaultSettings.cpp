@@ -14,22 +14,36 @@ const QString kPassword = QStringLiteral("Password");
 const QString kSslMode = QStringLiteral("SSLMode");
 } // namespace
 
-TLinkvaultSettings TLinkvaultSettings::load()
+QString TLinkvaultSettings::systemFile()
+{
+    QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    QString first = dirs.section(QLatin1Char(':'), 0, 0);
+    if (first.isEmpty())
+        first = QStringLiteral("/etc/xdg");
+    return first + QStringLiteral("/Tintwise/QORUCLSrvr.conf");
+}
+
+TLinkvaultSettings TLinkvaultSettings::load(const QString &userFile)
 {
     TLinkvaultSettings s;
-    // User file first; QSettings falls back to the system-wide file for missing keys.
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tintwise"),
-                       QStringLiteral("QORUCLSrvr"));
-    settings.beginGroup(QStringLiteral("Linkvault"));
-    s.host = settings.value(kHost, s.host).toString();
+    QSettings user(userFile, QSettings::IniFormat);
+    QSettings system(systemFile(), QSettings::IniFormat);
+    user.beginGroup(QStringLiteral("Linkvault"));
+    system.beginGroup(QStringLiteral("Linkvault"));
+    const auto value = [&](const QString &key, const QVariant &fallback) {
+        if (user.contains(key))
+            return user.value(key);
+        return system.value(key, fallback);
+    };
+    s.host = value(kHost, s.host).toString();
     bool ok = false;
-    const int port = settings.value(kPort, s.port).toInt(&ok);
+    const int port = value(kPort, s.port).toInt(&ok);
     if (ok && port > 0 && port <= 65535)
         s.port = port;
-    s.database = settings.value(kDatabase, s.database).toString();
-    s.user = settings.value(kUser, s.user).toString();
-    s.password = settings.value(kPassword, s.password).toString();
-    const QString mode = settings.value(kSslMode, s.sslMode).toString().trimmed().toLower();
+    s.database = value(kDatabase, s.database).toString();
+    s.user = value(kUser, s.user).toString();
+    s.password = value(kPassword, s.password).toString();
+    const QString mode = value(kSslMode, s.sslMode).toString().trimmed().toLower();
     if (isSslMode(mode))
         s.sslMode = mode;
     return s;

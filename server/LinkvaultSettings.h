@@ -19,8 +19,12 @@ struct TLinkvaultSettings
     QString password;
     QString sslMode = QStringLiteral("prefer");
 
-    // Reads the server's settings; a value that does not parse keeps its default.
-    static TLinkvaultSettings load();
+    // Reads group "Linkvault" of the server's settings file `userFile`; a key it
+    // lacks comes from the system-wide file (systemFile()). A value that does not
+    // parse keeps its default.
+    static TLinkvaultSettings load(const QString &userFile);
+    // "Tintwise/QORUCLSrvr.conf" in the first folder of XDG_CONFIG_DIRS (/etc/xdg).
+    static QString systemFile();
 
     // The libpq SSL modes that a setting may name.
     static bool isSslMode(const QString &mode);

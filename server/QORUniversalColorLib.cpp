@@ -6,6 +6,7 @@
 #include "PasswordHash.h"
 #include "ProviderCursor.h"
 #include "Providers.h"
+#include "RemoteUpdates.h"
 #include "ServerError.h"
 #include "Sql.h"
 
@@ -740,6 +741,39 @@ void TQORUniversalColorLib::SetUserPassword(int userId, const QString &password)
         if (query.numRowsAffected() == 0)
             throw EServerError(TServerErrorKind::InvalidArgs, QStringLiteral("There is no user with the ID %1.").arg(userId));
     });
+}
+
+TRemoteUpdates &TQORUniversalColorLib::remoteUpdates()
+{
+    if (!m_remote)
+        m_remote = std::make_unique<TRemoteUpdates>(TLinkvaultSettings::load(m_server.config().settingsPath));
+    return *m_remote;
+}
+
+QMap<QString, QString> TQORUniversalColorLib::GetVexoConnectionString()
+{
+    return remoteUpdates().GetVexoConnectionString();
+}
+
+QString TQORUniversalColorLib::GetBrandingAction(int ProductID, int ActionID)
+{
+    return remoteUpdates().GetBrandingAction(ProductID, ActionID);
+}
+
+// The client's open cursors are dropped once the lists are accepted, so its next
+// provider request reads the downloaded rows.
+void TQORUniversalColorLib::DownloadColorCharts(int ProductID, const QString &CategoriesStr,
+                                                const QString &CompaniesStr, const QString &ProductsStr)
+{
+    remoteUpdates().DownloadColorCharts(m_db->db(), ProductID, CategoriesStr, CompaniesStr, ProductsStr,
+                                        [this] { dropCursors(); });
+}
+
+void TQORUniversalColorLib::DownloadHarmonies(int ProductID, const QString &CategoriesStr,
+                                              const QString &CompaniesStr, const QString &HarmoniesStr)
+{
+    remoteUpdates().DownloadHarmonies(m_db->db(), ProductID, CategoriesStr, CompaniesStr, HarmoniesStr,
+                                      [this] { dropCursors(); });
 }
 
 } // namespace tw

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -15,6 +16,7 @@ namespace tw {
 
 class TColorLibServer;
 class TProviderCursor;
+class TRemoteUpdates;
 struct TProviderDef;
 struct TQueryDef;
 class TDataPacket;
@@ -109,6 +111,15 @@ public:
     bool VerifyUserPassword(int userId, const QString &password);
     void SetUserPassword(int userId, const QString &password);
 
+    // The maker's remote update database: its connection settings, the stored update
+    // SQL of a product, and the chart and harmony downloads into this database.
+    QMap<QString, QString> GetVexoConnectionString();
+    QString GetBrandingAction(int ProductID, int ActionID);
+    void DownloadColorCharts(int ProductID, const QString &CategoriesStr, const QString &CompaniesStr,
+                             const QString &ProductsStr);
+    void DownloadHarmonies(int ProductID, const QString &CategoriesStr, const QString &CompaniesStr,
+                           const QString &HarmoniesStr);
+
     const QString &databasePath() const { return m_db->path(); }
 
 private:
@@ -132,6 +143,9 @@ private:
     TPersistantDetails m_details;
     QHash<QString, TSearch> m_searches;
     QHash<QString, std::shared_ptr<TProviderCursor>> m_cursors;
+    // The session's one remote connection, made on first use.
+    std::unique_ptr<TRemoteUpdates> m_remote;
+    TRemoteUpdates &remoteUpdates();
 };
 
 } // namespace tw

@@ -5,6 +5,7 @@
 #include "ServerError.h"
 
 #include <QDBusConnection>
+#include <QDBusMetaType>
 #include <QDBusMessage>
 
 namespace tw {
@@ -34,6 +35,8 @@ TQORUniversalColorLibImpl::TQORUniversalColorLibImpl(std::unique_ptr<TQORUnivers
     , m_session(std::move(session))
     , m_owner(std::move(owner))
 {
+    // GetVexoConnectionString answers a{ss}.
+    qDBusRegisterMetaType<QMap<QString, QString>>();
 }
 
 TQORUniversalColorLibImpl::~TQORUniversalColorLibImpl() = default;
@@ -185,6 +188,28 @@ bool TQORUniversalColorLibImpl::VerifyUserPassword(int userId, const QString &pa
 void TQORUniversalColorLibImpl::SetUserPassword(int userId, const QString &password)
 {
     guarded([&] { m_session->SetUserPassword(userId, password); });
+}
+
+QMap<QString, QString> TQORUniversalColorLibImpl::GetVexoConnectionString()
+{
+    return guarded([&] { return m_session->GetVexoConnectionString(); });
+}
+
+QString TQORUniversalColorLibImpl::GetBrandingAction(int ProductID, int ActionID)
+{
+    return guarded([&] { return m_session->GetBrandingAction(ProductID, ActionID); });
+}
+
+void TQORUniversalColorLibImpl::DownloadColorCharts(int ProductID, const QString &CategoriesStr,
+                                                    const QString &CompaniesStr, const QString &ProductsStr)
+{
+    guarded([&] { m_session->DownloadColorCharts(ProductID, CategoriesStr, CompaniesStr, ProductsStr); });
+}
+
+void TQORUniversalColorLibImpl::DownloadHarmonies(int ProductID, const QString &CategoriesStr,
+                                                  const QString &CompaniesStr, const QString &HarmoniesStr)
+{
+    guarded([&] { m_session->DownloadHarmonies(ProductID, CategoriesStr, CompaniesStr, HarmoniesStr); });
 }
 
 void TQORUniversalColorLibImpl::Disconnect()

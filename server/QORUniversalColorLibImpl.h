@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDBusContext>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,12 @@ public slots:
     int ApplyUpdates(const QString &provider, const QByteArray &delta, int maxErrors, QByteArray &errors);
     bool VerifyUserPassword(int userId, const QString &password);
     void SetUserPassword(int userId, const QString &password);
+    QMap<QString, QString> GetVexoConnectionString();
+    QString GetBrandingAction(int ProductID, int ActionID);
+    void DownloadColorCharts(int ProductID, const QString &CategoriesStr, const QString &CompaniesStr,
+                             const QString &ProductsStr);
+    void DownloadHarmonies(int ProductID, const QString &CategoriesStr, const QString &CompaniesStr,
+                           const QString &HarmoniesStr);
     void Disconnect();
 
 signals:

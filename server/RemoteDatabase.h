@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Exception.h"
 #include "LinkvaultSettings.h"
+#include "ServerError.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -14,10 +14,13 @@ namespace tw {
 
 // A failure of the remote update database: unreachable, refused, or a stored query
 // that does not run. The message never holds the password.
-class ERemoteDatabase : public Exception
+class ERemoteDatabase : public EServerError
 {
 public:
-    using Exception::Exception;
+    explicit ERemoteDatabase(QString message)
+        : EServerError(TServerErrorKind::Failed, std::move(message))
+    {
+    }
 };
 
 // The rows of one remote query, read completely so that the next level's query

@@ -24,8 +24,10 @@ QString checkedList(const QString &list, const QString &name)
 }
 
 TDownloadResult download(TRemoteDatabase &remote, TRemoteLevelChain &chain, QSqlDatabase local,
-                         int productId, const Lists &lists)
+                         int productId, const Lists &lists, const std::function<void()> &beforeCopy)
 {
+    if (beforeCopy)
+        beforeCopy();
     // One snapshot for the stored texts and the rows they read.
     TRemoteReadTransaction transaction(remote);
     chain.SetupQueries(remote, productId, lists.first, lists.second, lists.third);
@@ -55,25 +57,27 @@ QString TRemoteUpdates::GetBrandingAction(int productId, int action)
 TDownloadResult TRemoteUpdates::DownloadColorCharts(QSqlDatabase local, int productId,
                                                     const QString &categoriesStr,
                                                     const QString &companiesStr,
-                                                    const QString &productsStr)
+                                                    const QString &productsStr,
+                                                    const std::function<void()> &beforeCopy)
 {
     const Lists lists{checkedList(categoriesStr, QStringLiteral("CategoriesStr")),
                       checkedList(companiesStr, QStringLiteral("CompaniesStr")),
                       checkedList(productsStr, QStringLiteral("ProductsStr"))};
     TdmSrcUpdate chain;
-    return download(m_remote, chain, std::move(local), productId, lists);
+    return download(m_remote, chain, std::move(local), productId, lists, beforeCopy);
 }
 
 TDownloadResult TRemoteUpdates::DownloadHarmonies(QSqlDatabase local, int productId,
                                                   const QString &categoriesStr,
                                                   const QString &companiesStr,
-                                                  const QString &harmoniesStr)
+                                                  const QString &harmoniesStr,
+                                                  const std::function<void()> &beforeCopy)
 {
     const Lists lists{checkedList(categoriesStr, QStringLiteral("CategoriesStr")),
                       checkedList(companiesStr, QStringLiteral("CompaniesStr")),
                       checkedList(harmoniesStr, QStringLiteral("HarmoniesStr"))};
     TdmSrcHarmoniesUpdate chain;
-    return download(m_remote, chain, std::move(local), productId, lists);
+    return download(m_remote, chain, std::move(local), productId, lists, beforeCopy);
 }
 
 } // namespace tw

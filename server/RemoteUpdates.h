@@ -1,21 +1,26 @@
 #pragma once
 
 #include "DownloadCopyEngine.h"
-#include "Exception.h"
 #include "LinkvaultSettings.h"
 #include "RemoteDatabase.h"
+#include "ServerError.h"
 
 #include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 namespace tw {
 
 // A client's argument that the server refuses before touching anything.
-class EInvalidIdList : public Exception
+class EInvalidIdList : public EServerError
 {
 public:
-    using Exception::Exception;
+    explicit EInvalidIdList(QString message)
+        : EServerError(TServerErrorKind::InvalidArgs, std::move(message))
+    {
+    }
 };
 
 // What a session offers on the maker's remote update database: its connection
@@ -33,10 +38,13 @@ public:
     QString GetBrandingAction(int productId, int action);
 
     // Throw EInvalidIdList (nothing read or written), ERemoteDatabase or EDownloadCopy.
+    // `beforeCopy` runs once the lists are accepted, before anything is read.
     TDownloadResult DownloadColorCharts(QSqlDatabase local, int productId, const QString &categoriesStr,
-                                        const QString &companiesStr, const QString &productsStr);
+                                        const QString &companiesStr, const QString &productsStr,
+                                        const std::function<void()> &beforeCopy = {});
     TDownloadResult DownloadHarmonies(QSqlDatabase local, int productId, const QString &categoriesStr,
-                                      const QString &companiesStr, const QString &harmoniesStr);
+                                      const QString &companiesStr, const QString &harmoniesStr,
+                                      const std::function<void()> &beforeCopy = {});
 
 private:
     TRemoteDatabase m_remote;

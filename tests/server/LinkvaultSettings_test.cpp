@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSettings>
 #include <QSqlDatabase>
 
@@ -17,21 +18,30 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, tempPath(QStringLiteral("user")));
-        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, tempPath(QStringLiteral("system")));
+        m_oldDirs = qgetenv("XDG_CONFIG_DIRS");
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(tempPath(QStringLiteral("system"))) + ":/nonexistent");
     }
-    static void write(QSettings::Scope scope, const QMap<QString, QString> &values)
+    void TearDown() override
     {
-        QSettings s(QSettings::IniFormat, scope, QStringLiteral("Tintwise"), QStringLiteral("QORUCLSrvr"));
+        qputenv("XDG_CONFIG_DIRS", m_oldDirs);
+        TempHomeTest::TearDown();
+    }
+    QString userFile() const { return tempPath(QStringLiteral("QORUCLSrvr.conf")); }
+    static void write(const QString &file, const QMap<QString, QString> &values)
+    {
+        QSettings s(file, QSettings::IniFormat);
         s.beginGroup(QStringLiteral("Linkvault"));
         for (auto it = values.begin(); it != values.end(); ++it)
             s.setValue(it.key(), it.value());
     }
+    TLinkvaultSettings load() const { return TLinkvaultSettings::load(userFile()); }
+
+    QByteArray m_oldDirs;
 };
 
 TEST_F(LinkvaultSettings, DefaultsWhenNothingIsSet)
 {
-    const TLinkvaultSettings s = TLinkvaultSettings::load();
+    const TLinkvaultSettings s = load();
     EXPECT_EQ(s.host, QString());
     EXPECT_EQ(s.port, 5432);
     EXPECT_EQ(s.password, QString());
@@ -40,14 +50,15 @@ TEST_F(LinkvaultSettings, DefaultsWhenNothingIsSet)
 
 TEST_F(LinkvaultSettings, UserFileOverridesTheSystemFile)
 {
-    write(QSettings::SystemScope, {{QStringLiteral("Host"), QStringLiteral("updates.example")},
+    write(TLinkvaultSettings::systemFile(), {{QStringLiteral("Host"), QStringLiteral("updates.example")},
                                    {QStringLiteral("Port"), QStringLiteral("6432")},
                                    {QStringLiteral("Database"), QStringLiteral("linkvault")},
                                    {QStringLiteral("User"), QStringLiteral("reader")},
                                    {QStringLiteral("Password"), QStringLiteral("system secret")},
                                    {QStringLiteral("SSLMode"), QStringLiteral("verify-full")}});
-    write(QSettings::UserScope, {{QStringLiteral("Password"), QStringLiteral("user secret")}});
-    const TLinkvaultSettings s = TLinkvaultSettings::load();
+    write(userFile(), {{QStringLiteral("Password"), QStringLiteral("user secret")}});
+    EXPECT_EQ(TLinkvaultSettings::systemFile(), tempPath(QStringLiteral("system/Tintwise/QORUCLSrvr.conf")));
+    const TLinkvaultSettings s = load();
     const QMap<QString, QString> expected{
         {QStringLiteral("Host"), QStringLiteral("updates.example")},
         {QStringLiteral("Port"), QStringLiteral("6432")},
@@ -75,9 +86,9 @@ TEST_F(LinkvaultSettings, ValuesThatDoNotParseKeepTheirDefaults)
         {"65535", "disable", 65535, "disable"},
     };
     for (const Case &c : cases) {
-        write(QSettings::UserScope, {{QStringLiteral("Port"), QString::fromLatin1(c.port)},
+        write(userFile(), {{QStringLiteral("Port"), QString::fromLatin1(c.port)},
                                      {QStringLiteral("SSLMode"), QString::fromLatin1(c.ssl)}});
-        const TLinkvaultSettings s = TLinkvaultSettings::load();
+        const TLinkvaultSettings s = load();
         EXPECT_EQ(s.port, c.expectedPort) << c.port;
         EXPECT_EQ(s.sslMode, QString::fromLatin1(c.expectedSsl)) << c.ssl;
     }

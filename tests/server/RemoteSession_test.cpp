@@ -1,0 +1,101 @@
+#include "PostgresEnvironment.h"
+#include "RemoteTestSupport.h"
+#include "ServerFixture.h"
+#include "ServerError.h"
+
+#include <gtest/gtest.h>
+
+#include <QSettings>
+
+namespace {
+
+using namespace tw;
+using namespace tw::test;
+
+// A session of the server whose settings file names the test cluster.
+class RemoteSession : public ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        TW_REQUIRE_POSTGRES();
+        writeSettings(fixtureSettings());
+    }
+    void writeSettings(const TLinkvaultSettings &s)
+    {
+        QSettings settings(config().settingsPath, QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("Linkvault"));
+        const QMap<QString, QString> fields = s.fields();
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            settings.setValue(it.key(), it.value());
+    }
+    static TServerErrorKind kindOf(const std::function<void()> &call, QString *message)
+    {
+        try {
+            call();
+        } catch (const EServerError &e) {
+            *message = e.message();
+            return e.kind();
+        }
+        ADD_FAILURE() << "no error";
+        return TServerErrorKind::Exception;
+    }
+};
+
+TEST_F(RemoteSession, ConnectionFieldsComeFromTheServerSettings)
+{
+    auto session = connect();
+    EXPECT_EQ(session->GetVexoConnectionString(), fixtureSettings().fields());
+    EXPECT_EQ(session->GetBrandingAction(kTestProduct, 17), QString());
+    EXPECT_TRUE(session->GetBrandingAction(kTestProduct, 2).startsWith(QStringLiteral("select CategoryID")));
+}
+
+TEST_F(RemoteSession, DownloadReachesTheSessionDatabaseAndItsProviders)
+{
+    auto session = connect();
+    fillSample();
+    // A paging cursor opened before the download must not serve stale rows after it.
+    bool eof = true;
+    EXPECT_EQ(records(*session, QStringLiteral("pvCategories"), 1, {}, &eof).rows.size(), 1);
+    EXPECT_FALSE(eof);
+    session->DownloadColorCharts(kTestProduct, QStringLiteral("1,2"), QStringLiteral("10,11,12"),
+                                 QStringLiteral("100,101,110,120"));
+    const TDataPacket categories = records(*session, QStringLiteral("pvCategories"));
+    const int name = categories.fieldIndex(QStringLiteral("Category"));
+    QStringList names;
+    for (const auto &row : categories.rows)
+        names << row.cells.at(name).toString();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Interior paints"), QStringLiteral("Tiles")}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ColorName FROM Colors WHERE ColorID = 11001")).toString(),
+              QStringLiteral("Brick"));
+
+    session->DownloadHarmonies(kTestProduct, QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("500"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM ColorSchemeDetails WHERE SchemeID = 500")).toInt(), 2);
+}
+
+TEST_F(RemoteSession, FailuresAreNamedErrorsWithoutThePassword)
+{
+    auto session = connect();
+    QString message;
+    EXPECT_EQ(kindOf([&] { session->DownloadHarmonies(kTestProduct, QStringLiteral("1"), QStringLiteral("10"),
+                                                     QStringLiteral("500 ")); },
+                     &message),
+              TServerErrorKind::InvalidArgs);
+    EXPECT_EQ(message, QStringLiteral("HarmoniesStr must be decimal ids separated by commas, each at most 2147483647."));
+
+
+    // A session reads the settings when it first needs them.
+    TLinkvaultSettings wrong = fixtureSettings();
+    wrong.password = QStringLiteral("Wr0ng-pa55word-5521");
+    writeSettings(wrong);
+    auto other = connect();
+    EXPECT_EQ(kindOf([&] { other->GetBrandingAction(kTestProduct, 0); }, &message), TServerErrorKind::Failed);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot connect to the remote update database: ")))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(wrong.password));
+    // The first session keeps its own connection.
+    EXPECT_FALSE(session->GetBrandingAction(kTestProduct, 0).isEmpty());
+}
+
+} // namespace

@@ -31,6 +31,41 @@ QRegion balancedUnion(std::vector<QRegion> level)
     return std::move(level.front());
 }
 
+// Cuts a y-sorted list into maximal runs of whole bands that are banded together, each
+// made a region in O(its length); a band that is not banded by itself (overlapping
+// rectangles with one top) gives one region per rectangle. The union then has as many
+// leaves as runs rather than rectangles.
+std::vector<QRegion> bandedRuns(std::span<const QRect> sorted)
+{
+    std::vector<QRegion> runs;
+    const auto flush = [&](std::size_t from, std::size_t to) {
+        if (to > from) {
+            QRegion region;
+            region.setRects(sorted.data() + from, static_cast<int>(to - from));
+            runs.push_back(std::move(region));
+        }
+    };
+    std::size_t runStart = 0, prevBand = 0;
+    for (std::size_t band = 0; band < sorted.size();) {
+        std::size_t end = band + 1;
+        while (end < sorted.size() && sorted[end].top() == sorted[band].top())
+            ++end;
+        if (!isBanded(sorted.subspan(band, end - band))) {
+            flush(runStart, band);
+            for (std::size_t k = band; k < end; ++k)
+                runs.emplace_back(sorted[k]);
+            runStart = end;
+        } else if (band > runStart && !isBanded(sorted.subspan(prevBand, end - prevBand))) {
+            flush(runStart, band);
+            runStart = band;
+        }
+        prevBand = band;
+        band = end;
+    }
+    flush(runStart, sorted.size());
+    return runs;
+}
+
 } // namespace
 
 bool setBanded(QRegion &region, std::span<const QRect> rects)
@@ -129,11 +164,7 @@ QRegion regionFromRects(std::span<const QRect> rects)
     // banded once sorted.
     if (QRegion region; setBanded(region, sorted))
         return region;
-    std::vector<QRegion> level;
-    level.reserve(sorted.size());
-    for (const QRect &r : sorted)
-        level.emplace_back(r);
-    return balancedUnion(std::move(level));
+    return balancedUnion(bandedRuns(sorted));
 }
 
 QRegion regionFromRects(std::span<const ExclusiveRect> rects)

@@ -96,6 +96,12 @@ TEST(Regions, RectanglesOfAQtRegionAreBandedAndComeBackEqual)
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
     EXPECT_EQ(tw::regionFromRects(std::span<const QRect>(shuffled)), region);
 
+    // An area with its moved copy: two banded lists overlapping.
+    std::vector<QRect> withCopy = rects;
+    for (const QRect &r : rects)
+        withCopy.push_back(r.translated(7, 3));
+    EXPECT_EQ(tw::regionFromRects(std::span<const QRect>(withCopy)), region.united(region.translated(7, 3)));
+
     const std::vector<ExclusiveRect> stored = tw::rectsFromRegion(region);
     ASSERT_EQ(stored.size(), rects.size());
     EXPECT_EQ(stored.front(), tw::toExclusiveRect(rects.front()));

@@ -99,7 +99,7 @@ struct Event
 class MaskBuilder
 {
 public:
-    MaskBuilder(TAreaMasks &masks)
+    explicit MaskBuilder(TAreaMasks &masks)
         : m_w(masks.width)
         , m_h(masks.height)
         , m_inside(masks.inside.data())

@@ -31,10 +31,8 @@ constexpr ButtonMap kButtons[] = {
     {TMsgDlgBtn::mbAbort, QMessageBox::Abort, mrAbort},
     {TMsgDlgBtn::mbRetry, QMessageBox::Retry, mrRetry},
     {TMsgDlgBtn::mbIgnore, QMessageBox::Ignore, mrIgnore},
-    {TMsgDlgBtn::mbAll, QMessageBox::YesToAll, mrAll},
     {TMsgDlgBtn::mbNoToAll, QMessageBox::NoToAll, mrNoToAll},
     {TMsgDlgBtn::mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
-    {TMsgDlgBtn::mbHelp, QMessageBox::Help, mrNone},
 };
 
 QMessageBox::Icon iconOf(TMsgDlgType type)

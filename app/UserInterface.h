@@ -20,10 +20,8 @@ enum class TMsgDlgBtn : unsigned {
     mbAbort = 0x10,
     mbRetry = 0x20,
     mbIgnore = 0x40,
-    mbAll = 0x80,
     mbNoToAll = 0x100,
     mbYesToAll = 0x200,
-    mbHelp = 0x400,
 };
 Q_DECLARE_FLAGS(TMsgDlgButtons, TMsgDlgBtn)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TMsgDlgButtons)
@@ -38,7 +36,6 @@ enum TModalResult : int {
     mrIgnore = 5,
     mrYes = 6,
     mrNo = 7,
-    mrAll = 8,
     mrNoToAll = 9,
     mrYesToAll = 10,
 };

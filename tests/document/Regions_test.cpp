@@ -100,7 +100,9 @@ TEST(Regions, RectanglesOfAQtRegionAreBandedAndComeBackEqual)
     std::vector<QRect> withCopy = rects;
     for (const QRect &r : rects)
         withCopy.push_back(r.translated(7, 3));
-    EXPECT_EQ(tw::regionFromRects(std::span<const QRect>(withCopy)), region.united(region.translated(7, 3)));
+    const QRegion both = tw::regionFromRects(std::span<const QRect>(withCopy));
+    // Same pixels; Qt's own unions do not always coalesce bands alike, so the lists may differ.
+    EXPECT_TRUE(both.xored(region.united(region.translated(7, 3))).isEmpty());
 
     const std::vector<ExclusiveRect> stored = tw::rectsFromRegion(region);
     ASSERT_EQ(stored.size(), rects.size());

@@ -1,5 +1,7 @@
 #include "DataPacket.h"
 
+#include "WallClock.h"
+
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborStreamReader>
@@ -75,7 +77,7 @@ QCborValue encodeCell(const QVariant &cell, TFieldType type)
     case TFieldType::Memo:
         return QCborValue(cell.toString());
     case TFieldType::DateTime:
-        return QCborValue(cell.toDateTime());
+        return QCborValue(formatWallClock(cell.toDateTime()));
     case TFieldType::Blob:
         return QCborValue(cell.toByteArray());
     case TFieldType::Dataset:
@@ -117,12 +119,10 @@ QVariant decodeCell(const QCborValue &v, const TPacketField &field, int depth)
             wrong();
         return QVariant(v.toString());
     case TFieldType::DateTime: {
-        if (!v.isDateTime())
+        const auto dt = v.isString() ? parseWallClock(v.toString()) : std::nullopt;
+        if (!dt)
             wrong();
-        const QDateTime dt = v.toDateTime();
-        if (!dt.isValid())
-            wrong();
-        return QVariant(dt);
+        return QVariant(*dt);
     }
     case TFieldType::Blob:
         if (!v.isByteArray())

@@ -14,7 +14,8 @@
 // the client did not change (or, in an unchanged row, does not send).
 //
 // Cells are QVariant: invalid = null, qint64 for Integer, bool, double, QString for
-// Text and Memo, QDateTime, QByteArray for Blob, TDataPacket for Dataset, and
+// Text and Memo, QDateTime (a wall-clock value, see WallClock.h; on the wire the text
+// "yyyy-MM-ddTHH:mm:ss.zzz"), QByteArray for Blob, TDataPacket for Dataset, and
 // TDataPacket::unassigned() in deltas only.
 namespace tw {
 

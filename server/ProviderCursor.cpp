@@ -2,13 +2,9 @@
 
 #include "Sql.h"
 
-#include <QDateTime>
+#include "WallClock.h"
 
 namespace tw {
-
-namespace {
-const QString storedDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-}
 
 TDataPacket emptyPacket(const TQueryDef &def)
 {
@@ -42,12 +38,8 @@ QVariant TProviderCursor::readCell(const QVariant &value, TFieldType type)
     case TFieldType::Float:
         return QVariant(value.toDouble());
     case TFieldType::DateTime: {
-        QString text = value.toString();
-        if (text.size() == 10)
-            text += QStringLiteral(" 00:00:00");
-        text.replace(QLatin1Char('T'), QLatin1Char(' '));
-        const QDateTime dt = QDateTime::fromString(text.left(19), storedDateTimeFormat);
-        return dt.isValid() ? QVariant(dt) : QVariant();
+        const auto dt = parseWallClock(value.toString());
+        return dt ? QVariant(*dt) : QVariant();
     }
     case TFieldType::Blob:
         return QVariant(value.toByteArray());
@@ -64,7 +56,7 @@ QVariant TProviderCursor::writeCell(const QVariant &cell, TFieldType type)
     case TFieldType::Boolean:
         return QVariant(cell.toBool() ? 1 : 0);
     case TFieldType::DateTime:
-        return QVariant(cell.toDateTime().toLocalTime().toString(storedDateTimeFormat));
+        return QVariant(formatStoredWallClock(cell.toDateTime()));
     default:
         return cell;
     }

@@ -9,6 +9,7 @@
 #include "RemoteUpdates.h"
 #include "ServerError.h"
 #include "Sql.h"
+#include "WallClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -601,7 +602,7 @@ int TQORUniversalColorLib::NeedCleanup()
     const QDateTime lastCleanup = TProviderCursor::readCell(last, TFieldType::DateTime).toDateTime();
     if (!lastCleanup.isValid())
         return 1;
-    return lastCleanup.msecsTo(m_server.config().clock()) > cleanupIntervalMs ? 1 : 0;
+    return lastCleanup.msecsTo(toWallClock(m_server.config().clock())) > cleanupIntervalMs ? 1 : 0;
 }
 
 void TQORUniversalColorLib::RunCleanup()

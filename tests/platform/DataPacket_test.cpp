@@ -148,6 +148,8 @@ TEST(DataPacket, RefusesMalformedInputWithAClearMessage)
          "Malformed data packet: row 0 does not have 2 cells"},
         {"wrong cell type", cbor(packet({field("ID", "Integer")}, {QCborArray{QStringLiteral("1; drop")}})),
          "Malformed data packet: a cell of field \"ID\" does not hold a value of type Integer"},
+        {"impossible date", cbor(packet({field("When", "DateTime")}, {QCborArray{QStringLiteral("2023-02-29T00:00:00.000")}})),
+         "Malformed data packet: a cell of field \"When\" does not hold a value of type DateTime"},
         {"nested not a packet", cbor(packet({field("d", "Dataset")}, {QCborArray{5}})),
          "Malformed data packet: a packet is not a map"},
         {"status count", cbor(withStatus), "Malformed data packet: the status list does not match the rows"},

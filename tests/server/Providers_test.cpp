@@ -1,6 +1,7 @@
 #include "ServerFixture.h"
 
 #include "ServerError.h"
+#include "WallClock.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST_F(Providers, HarmonyTreeCarriesDatesAndFlags)
 {
     const TDataPacket cats = records(*session, QStringLiteral("pvColorCharts1"));
     ASSERT_EQ(cats.rows.size(), 1);
-    EXPECT_EQ(cell(cats, 0, "ModifiedDate").toDateTime(), QDateTime(QDate(2025, 1, 2), QTime(0, 0)));
+    EXPECT_EQ(cell(cats, 0, "ModifiedDate").toDateTime(), wallClock(QDate(2025, 1, 2), QTime(0, 0)));
     const TDataPacket schemes = nested(nested(cats, 0, "qryCompanies1"), 0, "qryColorSchemes");
     EXPECT_EQ(names(schemes, "Description"), (QStringList{"Autumn", "Gone"})); // the tree shows flagged ones too
     EXPECT_EQ(cell(schemes, 1, "Deleted"), QVariant(true));
@@ -88,7 +89,7 @@ TEST_F(Providers, UsersCarryJobsAndProjectsWithTheirColours)
     const TDataPacket users = records(*session, QStringLiteral("pvUsers"));
     ASSERT_EQ(users.rows.size(), 1);
     const TDataPacket jobs = nested(users, 0, "qryJobs");
-    EXPECT_EQ(cell(jobs, 0, "StartDate").toDateTime(), QDateTime(QDate(2025, 5, 6), QTime(7, 8, 9)));
+    EXPECT_EQ(cell(jobs, 0, "StartDate").toDateTime(), wallClock(QDate(2025, 5, 6), QTime(7, 8, 9)));
     EXPECT_EQ(names(nested(jobs, 0, "qryJobColors"), "ColorName"), (QStringList{"Wall"}));
     const TDataPacket projects = nested(users, 0, "qryProjects");
     EXPECT_EQ(cell(projects, 0, "AllowGuestAccess"), QVariant(true));

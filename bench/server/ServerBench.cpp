@@ -1,0 +1,292 @@
+// The colour-library server against the sqlite3 command-line tool running the same
+// SQL on the same file, in the same run:
+// - the first 10-row page of a colour search on 100,000 colours (in-process session;
+//   the tool's time includes its start, as a client's first page would);
+// - the harmony tree of 2,000 harmonies with 5 colours each, built by the service
+//   and received over a private session bus, against the tool dumping the same rows.
+// Counters: server_ms and tool_ms per call, their ratio and difference.
+#include "ColorLibServer.h"
+#include "DBusNames.h"
+#include "DataPacket.h"
+#include "QORUniversalColorLib.h"
+#include "Sql.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+#include <signal.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double msSince(Clock::time_point from)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
+
+void check(bool ok, const char *what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "server and tool disagree: %s\n", what);
+        std::abort();
+    }
+}
+
+QString sqlite3Tool(const QString &db, const QString &statement)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-readonly"), db, statement});
+    tool.waitForFinished(-1);
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+const char *words[] = {"Red", "Teal", "Ochre", "Umber", "Slate", "Moss", "Rose", "Sand", "Ivory", "Plum"};
+
+// 10 categories, 100 companies, 1,000 product lines of 100 colours; 4 harmony
+// categories, 40 companies, 2,000 harmonies of 5 colours.
+struct Fixture
+{
+    QTemporaryDir dir;
+    QString dbPath;
+    std::unique_ptr<tw::TColorLibServer> server;
+    std::unique_ptr<tw::TQORUniversalColorLib> session;
+
+    Fixture()
+    {
+        // The service started by the bus finds the same file through these.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+        server = std::make_unique<tw::TColorLibServer>(tw::TServerConfig::standard());
+        session = server->connect();
+        dbPath = session->databasePath();
+        fill();
+    }
+
+    void fill()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+        db.setDatabaseName(dbPath);
+        db.open();
+        {
+            tw::sql::TTransaction t(db);
+            const auto exec = [&](const QString &s, const QVariantList &v) { tw::sql::exec(db, s, v); };
+            for (int c = 1; c <= 10; ++c)
+                exec(QStringLiteral("INSERT INTO CoreCats VALUES (?, ?)"), {c, QStringLiteral("Category %1").arg(c)});
+            for (int co = 1; co <= 100; ++co) {
+                exec(QStringLiteral("INSERT INTO Companies VALUES (?, ?, '', '')"), {co, QStringLiteral("Maker %1").arg(co)});
+                exec(QStringLiteral("INSERT INTO CoreLink VALUES (?, ?)"), {(co - 1) % 10 + 1, co});
+            }
+            int colourId = 1;
+            for (int line = 1; line <= 1000; ++line) {
+                exec(QStringLiteral("INSERT INTO Products VALUES (?, ?, ?, ?)"),
+                     {line, (line - 1) % 100 + 1, QStringLiteral("Line %1").arg(line), line});
+                for (int i = 0; i < 100; ++i, ++colourId)
+                    exec(QStringLiteral("INSERT INTO Colors VALUES (?, ?, '#808080', ?, ?, '', 3, 0)"),
+                         {colourId, line, QStringLiteral("Q%1-AAAA-BBBB").arg(colourId, 4, 10, QLatin1Char('0')),
+                          QStringLiteral("%1 %2").arg(QLatin1String(words[colourId % 10])).arg(colourId)});
+            }
+            for (int c = 1; c <= 4; ++c)
+                exec(QStringLiteral("INSERT INTO CoreCats1 VALUES (?, ?, '2025-01-01')"), {c, QStringLiteral("Set %1").arg(c)});
+            for (int co = 1; co <= 40; ++co) {
+                exec(QStringLiteral("INSERT INTO Companies1 VALUES (?, ?, '', '', '2025-01-01')"),
+                     {co, QStringLiteral("House %1").arg(co)});
+                exec(QStringLiteral("INSERT INTO CoreLink1 VALUES (?, ?)"), {(co - 1) % 4 + 1, co});
+            }
+            int detailId = 1;
+            for (int h = 1; h <= 2000; ++h) {
+                exec(QStringLiteral("INSERT INTO ColorSchemes VALUES (?, ?, ?, 'a harmony', ?, 1, 0, '2025-01-01')"),
+                     {h, (h - 1) % 40 + 1, QStringLiteral("Harmony %1").arg(h), h});
+                for (int i = 0; i < 5; ++i, ++detailId)
+                    exec(QStringLiteral("INSERT INTO ColorSchemeDetails VALUES (?, ?, 1, ?, '#404040', ?, ?, '2025-01-01')"),
+                         {detailId, h, i, QStringLiteral("H%1-CCCC-DDDD").arg(detailId),
+                          QStringLiteral("%1 %2").arg(QLatin1String(words[detailId % 10])).arg(detailId)});
+            }
+            t.commit();
+        }
+        tw::sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+QString literal(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+// arg 0: a value found at once ("Teal"); 1: one found only near the end ("99999"),
+// so the page needs a scan of nearly every colour.
+void SearchFirstPage(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const QString value = state.range(0) == 0 ? QStringLiteral("Teal") : QStringLiteral("99999");
+    const QString toolSql = QStringLiteral("SELECT co.ColorID FROM Colors co JOIN Products p ON p.LineID = co.LineID "
+                                           "JOIN Companies c ON c.CompanyID = p.CompanyID JOIN CoreLink l ON "
+                                           "l.CompanyID = c.CompanyID JOIN CoreCats cc ON cc.CategoryID = l.CategoryID "
+                                           "WHERE co.ColorName LIKE %1 ESCAPE '\\' LIMIT 10;")
+                                .arg(literal(QLatin1Char('%') + value + QLatin1Char('%')));
+    const auto page = [&] {
+        f.session->SetupColorChartsSearch(QStringLiteral("ColorName"), value);
+        return f.session->GetRecords(QStringLiteral("pvSearchColors"), {}, 10);
+    };
+    {
+        const tw::TDataPacket p = tw::TDataPacket::fromCbor(page().packet);
+        QStringList ours;
+        for (const tw::TPacketRow &r : p.rows)
+            ours << r.cells.at(0).toString();
+        check(!ours.isEmpty() && ours == sqlite3Tool(f.dbPath, toolSql).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              "search page");
+    }
+    double server = 0, tool = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(page());
+        server += msSince(t0);
+        t0 = Clock::now();
+        benchmark::DoNotOptimize(sqlite3Tool(f.dbPath, toolSql));
+        tool += msSince(t0);
+    }
+    const double n = double(state.iterations());
+    state.counters["server_ms"] = server / n;
+    state.counters["tool_ms"] = tool / n;
+    state.counters["ratio"] = server / tool;
+    state.counters["diff_ms"] = (server - tool) / n;
+}
+BENCHMARK(SearchFirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A private bus whose service folder starts the build's qoruclsrvr.
+struct Bus
+{
+    QTemporaryDir dir;
+    QProcess daemon;
+    QString address;
+
+    Bus()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("services"));
+        QFile service(dir.filePath(QStringLiteral("services/com.tintwise.QORUnivColorLib.service")));
+        service.open(QIODevice::WriteOnly);
+        service.write("[D-BUS Service]\nName=com.tintwise.QORUnivColorLib\nExec=" TW_BIN_DIR "/qoruclsrvr -automation\n");
+        service.close();
+        QFile config(dir.filePath(QStringLiteral("bus.conf")));
+        config.open(QIODevice::WriteOnly);
+        config.write(QStringLiteral("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                                    "<servicedir>%1</servicedir><policy context=\"default\">"
+                                    "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                                    "<allow own=\"*\"/></policy></busconfig>")
+                         .arg(dir.filePath(QStringLiteral("services")))
+                         .toUtf8());
+        config.close();
+        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
+                                                     QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        daemon.waitForStarted();
+        while (!daemon.canReadLine())
+            daemon.waitForReadyRead(100);
+        address = QString::fromLocal8Bit(daemon.readLine()).trimmed();
+    }
+    ~Bus()
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("bench"));
+        const auto pid = bus.interface()->servicePid(tw::dbus::serviceName);
+        if (pid.isValid() && pid.value() > 0)
+            ::kill(pid_t(pid.value()), SIGTERM);
+        QDBusConnection::disconnectFromBus(QStringLiteral("bench"));
+        daemon.terminate();
+        daemon.waitForFinished();
+    }
+};
+
+void HarmonyTreeOverTheBus(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    Bus bus;
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("bench"));
+    const QDBusMessage connected = client.call(QDBusMessage::createMethodCall(
+        tw::dbus::serviceName, tw::dbus::factoryPath, tw::dbus::factoryInterface, QStringLiteral("Connect")));
+    const QString path = connected.arguments().value(0).value<QDBusObjectPath>().path();
+    const auto tree = [&] {
+        QDBusMessage m = QDBusMessage::createMethodCall(tw::dbus::serviceName, path, tw::dbus::sessionInterface,
+                                                        QStringLiteral("GetRecords"));
+        m.setArguments({QStringLiteral("pvColorCharts1"), QVariantMap(), -1});
+        return client.call(m, QDBus::Block, 120000);
+    };
+    const QString toolSql = QStringLiteral(
+        "SELECT cc.CategoryID, cc.Category, cc.ModifiedDate, c.CompanyID, c.CompanyName, c.Phone, c.URL, c.ModifiedDate, "
+        "s.*, d.* FROM CoreCats1 cc JOIN CoreLink1 l ON l.CategoryID = cc.CategoryID JOIN Companies1 c ON "
+        "c.CompanyID = l.CompanyID JOIN ColorSchemes s ON s.CompanyID = c.CompanyID JOIN ColorSchemeDetails d ON "
+        "d.SchemeID = s.SchemeID;");
+    {
+        const QDBusMessage reply = tree();
+        check(reply.type() == QDBusMessage::ReplyMessage, "tree call");
+        const tw::TDataPacket cats = tw::TDataPacket::fromCbor(reply.arguments().at(0).toByteArray());
+        std::set<qint64> details;
+        for (const auto &cat : cats.rows)
+            for (const auto &co : cat.cells.at(3).value<tw::TDataPacket>().rows)
+                for (const auto &s : co.cells.at(5).value<tw::TDataPacket>().rows)
+                    for (const auto &d : s.cells.at(8).value<tw::TDataPacket>().rows)
+                        details.insert(d.cells.at(0).toLongLong());
+        const int toolRows = int(sqlite3Tool(f.dbPath, toolSql).count(QLatin1Char('\n')));
+        check(details.size() == 10000 && toolRows == 10000, "harmony rows");
+    }
+    double server = 0, tool = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(tree());
+        server += msSince(t0);
+        t0 = Clock::now();
+        benchmark::DoNotOptimize(sqlite3Tool(f.dbPath, toolSql));
+        tool += msSince(t0);
+    }
+    const double n = double(state.iterations());
+    state.counters["server_ms"] = server / n;
+    state.counters["tool_ms"] = tool / n;
+    state.counters["ratio"] = server / tool;
+    QDBusConnection::disconnectFromBus(QStringLiteral("bench"));
+}
+BENCHMARK(HarmonyTreeOverTheBus)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same packet built in-process: how much of the bus figure is building it.
+void HarmonyTreeInProcess(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.session->GetRecords(QStringLiteral("pvColorCharts1"), {}, -1));
+}
+BENCHMARK(HarmonyTreeInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -5,6 +5,8 @@
 #include "TinyButton.h"
 #include "ToolWindowTitleBar.h"
 
+#include <QAction>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 
@@ -409,6 +411,56 @@ TEST_F(Trees, SavingVisibleWindowsHidesEachWindowOrItsHostOnce)
     EXPECT_EQ(saved[1], c);
     EXPECT_FALSE(a->HostDockSite()->isVisible());
     EXPECT_FALSE(c->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+class Lifetime : public ToolWindowTest
+{
+};
+
+TEST_F(Lifetime, ClosingAHostOnlyHidesItWithItsWindows)
+{
+    TDockingForm *a = makeWindow(QStringLiteral("A"), QRect(100, 100, 300, 200));
+    TDockingForm *b = makeWindow(QStringLiteral("B"), QRect(500, 100, 300, 200));
+    TBaseToolWindowForm::DropToolWindow(b, a);
+    QPointer<TTabHostForm> host = a->HostDockSite();
+    host->close();
+    flushEvents();
+    ASSERT_FALSE(host.isNull());
+    EXPECT_FALSE(host->IsShown());
+    EXPECT_EQ(host->DockedWindows().size(), 2);
+    EXPECT_FALSE(a->GetAvailable());
+}
+
+TEST_F(Lifetime, TheMainWindowTakesItsToolWindowsAndHostsWithIt)
+{
+    auto *mainWindow = new QWidget;
+    mainWindow->show();
+    auto *a = new TDockingForm(mainWindow, QStringLiteral("A"), QSize(300, 200));
+    auto *b = new TDockingForm(mainWindow, QStringLiteral("B"), QSize(300, 200));
+    auto *c = new TDockingForm(mainWindow, QStringLiteral("C"), QSize(300, 200));
+    a->show();
+    b->show();
+    c->show();
+    TBaseToolWindowForm::DropToolWindow(b, a);
+    TBaseToolWindowForm::DropToolWindow(c, a->HostDockSite());
+    delete mainWindow;
+    EXPECT_TRUE(TBaseToolWindowForm::GetToolWindowList().isEmpty());
+}
+
+TEST_F(Lifetime, CtrlShiftF12RunsThePalettesAction)
+{
+    QAction palettes;
+    QSignalSpy runs(&palettes, &QAction::triggered);
+    TBaseToolWindowForm::SetPalettesAction(&palettes);
+    TDockingForm *a = makeWindow(QStringLiteral("A"), QRect(100, 100, 300, 200));
+    QTest::keyClick(a, Qt::Key_F12, Qt::ShiftModifier | Qt::ControlModifier);
+    QTest::keyClick(a, Qt::Key_F12, Qt::ControlModifier);
+    EXPECT_EQ(runs.count(), 1);
+    TBaseToolWindowForm::SetPalettesAction(nullptr);
 }
 
 } // namespace

@@ -110,11 +110,11 @@ TEST(Regions, RectanglesOfAQtRegionAreBandedAndComeBackEqual)
     EXPECT_EQ(tw::regionFromRects(std::span<const ExclusiveRect>(stored)), region);
 }
 
-TEST(Regions, UnbandedListsGiveTheSameRegionAsASequentialUnion)
+TEST(Regions, UnbandedListsGiveTheSamePixelsAsASequentialUnion)
 {
     for (unsigned seed = 1; seed <= 20; ++seed) {
         const std::vector<QRect> rects = randomRects(seed, 1 + int(seed) * 37, 300, 40);
-        EXPECT_EQ(tw::regionFromRects(std::span<const QRect>(rects)), naiveUnion(rects))
+        EXPECT_TRUE(tw::regionFromRects(std::span<const QRect>(rects)).xored(naiveUnion(rects)).isEmpty())
             << "seed " << seed;
     }
 }

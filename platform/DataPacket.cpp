@@ -5,6 +5,7 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborStreamReader>
+#include <QCborStreamWriter>
 #include <QCborValue>
 #include <QDateTime>
 
@@ -33,57 +34,82 @@ const QString kStatus = QStringLiteral("status");
     throw EPacketError(QStringLiteral("Malformed data packet: %1").arg(what));
 }
 
-QCborValue encodeCell(const QVariant &cell, TFieldType type);
+// Streamed straight into the bytes: a packet of thousands of nested rows never
+// exists as a second tree of CBOR values.
+void writePacket(QCborStreamWriter &w, const TDataPacket &packet);
 
-QCborMap encodePacket(const TDataPacket &packet)
+void writeCell(QCborStreamWriter &w, const QVariant &cell, TFieldType type)
 {
-    QCborArray fields;
-    for (const TPacketField &f : packet.fields)
-        fields.append(QCborArray{f.name, fieldTypeName(f.type), f.size, f.key});
-    QCborArray rows;
-    bool anyStatus = false;
-    QCborArray status;
-    for (const TPacketRow &row : packet.rows) {
-        QCborArray cells;
-        for (qsizetype i = 0; i < packet.fields.size(); ++i)
-            cells.append(encodeCell(i < row.cells.size() ? row.cells.at(i) : QVariant(), packet.fields.at(i).type));
-        rows.append(cells);
-        status.append(static_cast<int>(row.status));
-        anyStatus = anyStatus || row.status != TRowStatus::Unmodified
-            || std::any_of(row.cells.begin(), row.cells.end(), TDataPacket::isUnassigned);
+    if (TDataPacket::isUnassigned(cell)) {
+        w.append(QCborSimpleType::Undefined);
+        return;
     }
-    QCborMap map;
-    map.insert(kFields, fields);
-    map.insert(kRows, rows);
-    if (anyStatus)
-        map.insert(kStatus, status);
-    return map;
-}
-
-QCborValue encodeCell(const QVariant &cell, TFieldType type)
-{
-    if (TDataPacket::isUnassigned(cell))
-        return QCborValue(QCborSimpleType::Undefined);
-    if (!cell.isValid() || cell.isNull())
-        return QCborValue(nullptr);
+    if (!cell.isValid() || cell.isNull()) {
+        w.append(nullptr);
+        return;
+    }
     switch (type) {
     case TFieldType::Integer:
-        return QCborValue(cell.toLongLong());
+        w.append(cell.toLongLong());
+        return;
     case TFieldType::Boolean:
-        return QCborValue(cell.toBool());
+        w.append(cell.toBool());
+        return;
     case TFieldType::Float:
-        return QCborValue(cell.toDouble());
+        w.append(cell.toDouble());
+        return;
     case TFieldType::Text:
     case TFieldType::Memo:
-        return QCborValue(cell.toString());
+        w.append(cell.toString());
+        return;
     case TFieldType::DateTime:
-        return QCborValue(formatWallClock(cell.toDateTime()));
+        w.append(formatWallClock(cell.toDateTime()));
+        return;
     case TFieldType::Blob:
-        return QCborValue(cell.toByteArray());
+        w.append(cell.toByteArray());
+        return;
     case TFieldType::Dataset:
-        return encodePacket(cell.value<TDataPacket>());
+        writePacket(w, cell.value<TDataPacket>());
+        return;
     }
-    return QCborValue(nullptr);
+    w.append(nullptr);
+}
+
+void writePacket(QCborStreamWriter &w, const TDataPacket &packet)
+{
+    bool anyStatus = false;
+    for (const TPacketRow &row : packet.rows)
+        anyStatus = anyStatus || row.status != TRowStatus::Unmodified
+            || std::any_of(row.cells.begin(), row.cells.end(), TDataPacket::isUnassigned);
+    w.startMap(anyStatus ? 3 : 2);
+    w.append(QLatin1String("fields"));
+    w.startArray(quint64(packet.fields.size()));
+    for (const TPacketField &f : packet.fields) {
+        w.startArray(4);
+        w.append(f.name);
+        w.append(QLatin1String(typeNames.at(static_cast<size_t>(f.type))));
+        w.append(qint64(f.size));
+        w.append(f.key);
+        w.endArray();
+    }
+    w.endArray();
+    w.append(QLatin1String("rows"));
+    w.startArray(quint64(packet.rows.size()));
+    for (const TPacketRow &row : packet.rows) {
+        w.startArray(quint64(packet.fields.size()));
+        for (qsizetype i = 0; i < packet.fields.size(); ++i)
+            writeCell(w, i < row.cells.size() ? row.cells.at(i) : QVariant(), packet.fields.at(i).type);
+        w.endArray();
+    }
+    w.endArray();
+    if (anyStatus) {
+        w.append(QLatin1String("status"));
+        w.startArray(quint64(packet.rows.size()));
+        for (const TPacketRow &row : packet.rows)
+            w.append(qint64(static_cast<int>(row.status)));
+        w.endArray();
+    }
+    w.endMap();
 }
 
 TDataPacket decodePacket(const QCborValue &value, int depth);
@@ -244,7 +270,10 @@ bool TDataPacket::isDelta() const
 
 QByteArray TDataPacket::toCbor() const
 {
-    return QCborValue(encodePacket(*this)).toCbor();
+    QByteArray bytes;
+    QCborStreamWriter writer(&bytes);
+    writePacket(writer, *this);
+    return bytes;
 }
 
 TDataPacket TDataPacket::fromCbor(const QByteArray &bytes)

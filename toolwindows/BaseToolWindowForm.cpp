@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScopeGuard>
+#include <QTabWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
@@ -485,8 +486,12 @@ void TBaseToolWindowForm::changeEvent(QEvent *event)
         const auto done = qScopeGuard([this] { m_changingState = false; });
         setWindowState(Qt::WindowNoState);
         btnMinimize()->Click();
-    } else if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowTitleChange) {
+    } else if (event->type() == QEvent::ActivationChange) {
         m_titleBar->update();
+    } else if (event->type() == QEvent::WindowTitleChange) {
+        m_titleBar->update();
+        if (m_host)
+            m_host->PageControl1()->setTabText(m_host->PageControl1()->indexOf(this), windowTitle());
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -209,6 +210,26 @@ TEST_F(Docking, DraggingATabOutOfAHostOfThreeFloatsIt)
     EXPECT_FALSE(b->IsDocked());
     EXPECT_EQ(b->geometry(), QRect(1200, 800, 250, 180));
     EXPECT_EQ(host->DockedWindows(), (Windows{a, c}));
+}
+
+TEST_F(Docking, ATabDraggedOffItsHostWithTheMouseFloatsWhereItIsDropped)
+{
+    makeAB();
+    TTabHostForm *host = dockBOntoA();
+    QTabBar *tabs = host->PageControl1()->tabBar();
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("B"));
+    b->setWindowTitle(QStringLiteral("Bee"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Bee"));
+
+    const QPoint onTab = tabs->tabRect(1).center();
+    const QPoint away = tabs->mapFromGlobal(QPoint(1000, 700));
+    QTest::mousePress(tabs, Qt::LeftButton, {}, onTab);
+    QTest::mouseMove(tabs, away);
+    QTest::mouseRelease(tabs, Qt::LeftButton, {}, away);
+    EXPECT_FALSE(b->IsDocked());
+    EXPECT_EQ(b->geometry(), QRect(1000, 700, 250, 180));
+    flushEvents();
+    EXPECT_FALSE(a->IsDocked());
 }
 
 class RollUp : public ToolWindowTest

@@ -81,6 +81,8 @@ PtyHost::~PtyHost()
 void PtyHost::sendWakeByteAfter(double delaySeconds)
 {
     m_wakeAtNs = nowNs() + int64_t(delaySeconds * 1e9);
+    // Wakes the device thread so that it waits for the new time.
+    writeAll(m_stopPipe[1], reinterpret_cast<const uint8_t *>("k"), 1);
 }
 
 void PtyHost::run()
@@ -93,13 +95,17 @@ void PtyHost::run()
             timeoutMs = int(std::max<int64_t>(0, (wake - nowNs()) / 1000000));
         pollfd fds[2] = {{m_master, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
         poll(fds, 2, timeoutMs);
-        if (fds[1].revents)
-            return;
+        if (fds[1].revents) {
+            uint8_t command = 0;
+            if (::read(m_stopPipe[0], &command, 1) != 1 || command == 'x')
+                return;
+            continue;
+        }
         if (wake != 0 && nowNs() >= wake) {
             m_wakeAtNs = 0;
             const uint8_t byte = 0;
-            writeAll(m_master, &byte, 1);
             ++m_sent;
+            writeAll(m_master, &byte, 1);
         }
         if (!(fds[0].revents & POLLIN))
             continue;
@@ -112,17 +118,19 @@ void PtyHost::run()
         // The request bytes took their line time to come in.
         int64_t t = arrived + (m_realTime ? n * byteNs : 0);
         for (const auto &reply : replies) {
+            // Counted before they go, so that a reader never sees more than the count.
             if (m_realTime) {
                 t += int64_t(reply.processingSeconds * 1e9);
                 for (const uint8_t b : reply.bytes) {
                     t += byteNs;
                     sleepUntilNs(t);
+                    ++m_sent;
                     writeAll(m_master, &b, 1);
                 }
             } else {
+                m_sent += long(reply.bytes.size());
                 writeAll(m_master, reply.bytes.data(), reply.bytes.size());
             }
-            m_sent += long(reply.bytes.size());
         }
     }
 }

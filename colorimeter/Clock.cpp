@@ -1,5 +1,6 @@
 #include "Clock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -30,8 +31,9 @@ bool MonotonicClock::waitReadable(int fd, int64_t deadlineUs)
         if (left <= 0)
             return false;
         pollfd p{fd, POLLIN, 0};
-        // Round up so that a wait never ends a fraction of a millisecond early.
-        const int r = poll(&p, 1, int((left + 999) / 1000));
+        // Rounded up so that a wait never ends a fraction of a millisecond early;
+        // in slices of a minute, since poll takes an int.
+        const int r = poll(&p, 1, int(std::min<int64_t>((left + 999) / 1000, 60000)));
         if (r > 0)
             return true;
         if (r < 0 && errno != EINTR)

@@ -59,10 +59,11 @@ struct Library
     ChromaEEPROMStructure eeprom{};
     std::unique_ptr<SerialLine> serial;
     std::unique_ptr<UsbDevice> usb;
-    // Read time-outs of the serial line (ms), as the port was last set.
-    uint32_t readIntervalMs = 2500;
-    uint32_t readTotalPerByteMs = 250;
-    uint32_t readTotalConstantMs = 3000;
+    // Read time-outs of the serial line (ms), as the port was last set. 64 bits:
+    // any 32-bit count of seconds fits in milliseconds.
+    int64_t readIntervalMs = 2500;
+    int64_t readTotalPerByteMs = 250;
+    int64_t readTotalConstantMs = 3000;
 
     Library();
     ~Library();

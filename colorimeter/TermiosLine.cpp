@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -80,7 +81,7 @@ bool TermiosLine::write(const uint8_t *data, size_t size, int64_t deadlineUs)
         if (left <= 0)
             return false;
         pollfd p{m_fd, POLLOUT, 0};
-        poll(&p, 1, int((left + 999) / 1000));
+        poll(&p, 1, int(std::min<int64_t>((left + 999) / 1000, 60000)));
     }
     return true;
 }

@@ -22,13 +22,13 @@ long readWithTimeouts(uint8_t *buf, size_t size)
     Library &l = lib();
     Clock &clock = *backend().clock;
     const int64_t start = clock.nowUs();
-    const int64_t total = start + (int64_t(l.readTotalPerByteMs) * int64_t(size) + l.readTotalConstantMs) * Ms;
+    const int64_t total = start + (l.readTotalPerByteMs * int64_t(size) + l.readTotalConstantMs) * Ms;
     size_t got = 0;
     int64_t lastByte = start;
     while (got < size) {
         int64_t deadline = total;
         if (got > 0)
-            deadline = std::min(deadline, lastByte + int64_t(l.readIntervalMs) * Ms);
+            deadline = std::min(deadline, lastByte + l.readIntervalMs * Ms);
         const long n = l.serial->readSome(buf + got, size - got, deadline);
         if (n < 0)
             return -1;
@@ -45,7 +45,7 @@ int transactSerial(const uint8_t *request, int requestLength, uint8_t *reply, in
     Library &l = lib();
     CalHeader &h = l.header;
     if (h.timeoutMode == 1 && h.timeoutSeconds != h.appliedTimeoutSeconds) {
-        l.readTotalConstantMs = h.timeoutSeconds * 1000;
+        l.readTotalConstantMs = int64_t(h.timeoutSeconds) * 1000;
         h.appliedTimeoutSeconds = h.timeoutSeconds;
     }
     // Whatever is still queued belongs to an earlier reply (an over-long one, or
@@ -118,7 +118,7 @@ int ChromaOpenComPort(int port)
     clock.sleepUntil(clock.nowUs() + 1000 * Ms);
     uint8_t wake = 0;
     readWithTimeouts(&wake, 1);
-    l.readTotalConstantMs = l.header.timeoutSeconds * 1000;
+    l.readTotalConstantMs = int64_t(l.header.timeoutSeconds) * 1000;
     l.header.appliedTimeoutSeconds = l.header.timeoutSeconds;
     return VNX_OK;
 }

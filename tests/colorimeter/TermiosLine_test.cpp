@@ -17,6 +17,9 @@ class ColorimeterTermiosLineTest : public DriverTest
 protected:
     void useHost(sim::PtyHost &host)
     {
+        // Long enough for a device thread on a busy machine; a missing reply still
+        // costs only this much real time.
+        clock.realCapMs = 2000;
         vnx::Backend b;
         b.clock = &clock;
         b.openSerial = [this, &host](int) -> std::unique_ptr<vnx::SerialLine> {

@@ -200,6 +200,32 @@ TEST_F(ColorimeterTransportTest, timeOutModeOtherThanZeroOrOneChangesNothing)
     EXPECT_EQ(ChromaSetMeasurementTimeOut(&seconds), VNX_ERR_TIMEOUT_NEEDS_MODE1);
 }
 
+TEST_F(ColorimeterTransportTest, measurementTimeOutCoversTheIntegrationRoundedPlusTwoSeconds)
+{
+    ASSERT_EQ(openSerial(sim::model410()), 0);
+    struct Case
+    {
+        uint32_t count; // at 250 ns per count
+        uint32_t before;
+        int after;
+    };
+    const Case cases[] = {
+        {38000000, 3, 12},  // 9.5 s rounds up
+        {37960000, 3, 11},  // 9.49 s rounds down
+        {0, 3, 3},          // 2 s needed: never lowered
+        {4000000, 30, 30},  // 3 s needed
+        {400000000, 3, 102},
+    };
+    for (const Case &c : cases) {
+        header().integrationCount = c.count;
+        header().timeoutSeconds = c.before;
+        int seconds = 0;
+        ASSERT_EQ(ChromaSetMeasurementTimeOut(&seconds), 0);
+        EXPECT_EQ(seconds, c.after) << c.count;
+        EXPECT_EQ(header().timeoutSeconds, uint32_t(c.after)) << c.count;
+    }
+}
+
 TEST_F(ColorimeterTransportTest, redKeepsTheRaisedTimeOutGreenAndBlueReturnToThree)
 {
     realTime = true;

@@ -57,6 +57,26 @@ QString sqlite3Tool(const QString &db, const QString &statement)
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
+// Each iteration runs the server and then the tool once.
+template <class Server, class Tool>
+void timeAgainstTool(benchmark::State &state, Server &&server, Tool &&tool)
+{
+    double serverMs = 0, toolMs = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(server());
+        serverMs += msSince(t0);
+        t0 = Clock::now();
+        benchmark::DoNotOptimize(tool());
+        toolMs += msSince(t0);
+    }
+    const double n = double(state.iterations());
+    state.counters["server_ms"] = serverMs / n;
+    state.counters["tool_ms"] = toolMs / n;
+    state.counters["ratio"] = serverMs / toolMs;
+    state.counters["diff_ms"] = (serverMs - toolMs) / n;
+}
+
 const char *words[] = {"Red", "Teal", "Ochre", "Umber", "Slate", "Moss", "Rose", "Sand", "Ivory", "Plum"};
 
 // 10 categories, 100 companies, 1,000 product lines of 100 colours; 4 harmony
@@ -163,20 +183,7 @@ void SearchFirstPage(benchmark::State &state)
         check(!ours.isEmpty() && ours == sqlite3Tool(f.dbPath, toolSql).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
               "search page");
     }
-    double server = 0, tool = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        benchmark::DoNotOptimize(page());
-        server += msSince(t0);
-        t0 = Clock::now();
-        benchmark::DoNotOptimize(sqlite3Tool(f.dbPath, toolSql));
-        tool += msSince(t0);
-    }
-    const double n = double(state.iterations());
-    state.counters["server_ms"] = server / n;
-    state.counters["tool_ms"] = tool / n;
-    state.counters["ratio"] = server / tool;
-    state.counters["diff_ms"] = (server - tool) / n;
+    timeAgainstTool(state, page, [&] { return sqlite3Tool(f.dbPath, toolSql); });
 }
 BENCHMARK(SearchFirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -254,19 +261,7 @@ void HarmonyTreeOverTheBus(benchmark::State &state)
         const int toolRows = int(sqlite3Tool(f.dbPath, toolSql).count(QLatin1Char('\n')));
         check(details.size() == 10000 && toolRows == 10000, "harmony rows");
     }
-    double server = 0, tool = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        benchmark::DoNotOptimize(tree());
-        server += msSince(t0);
-        t0 = Clock::now();
-        benchmark::DoNotOptimize(sqlite3Tool(f.dbPath, toolSql));
-        tool += msSince(t0);
-    }
-    const double n = double(state.iterations());
-    state.counters["server_ms"] = server / n;
-    state.counters["tool_ms"] = tool / n;
-    state.counters["ratio"] = server / tool;
+    timeAgainstTool(state, tree, [&] { return sqlite3Tool(f.dbPath, toolSql); });
     QDBusConnection::disconnectFromBus(QStringLiteral("bench"));
 }
 BENCHMARK(HarmonyTreeOverTheBus)->Unit(benchmark::kMillisecond)->UseRealTime();

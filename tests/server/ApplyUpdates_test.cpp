@@ -39,20 +39,9 @@ constexpr auto Mod = TRowStatus::Modified;
 constexpr auto Del = TRowStatus::Deleted;
 constexpr auto Keep = TRowStatus::Unmodified;
 
-class ApplyUpdates : public test::ServerFixture
+class ApplyUpdates : public test::SampleServerTest
 {
 protected:
-    void SetUp() override
-    {
-        ServerFixture::SetUp();
-        session = connect();
-        fillSample();
-    }
-    void TearDown() override
-    {
-        session.reset();
-        ServerFixture::TearDown();
-    }
     QStringList errorMessages(const TUpdateResult &r)
     {
         QStringList list;
@@ -66,7 +55,6 @@ protected:
         return scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt();
     }
 
-    std::unique_ptr<TQORUniversalColorLib> session;
 };
 
 TEST_F(ApplyUpdates, InsertsChangesAndDeletesAcrossThreeLevels)

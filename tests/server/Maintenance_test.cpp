@@ -11,24 +11,12 @@ namespace {
 
 using namespace tw;
 
-class Maintenance : public test::ServerFixture
+class Maintenance : public test::SampleServerTest
 {
 protected:
-    void SetUp() override
-    {
-        ServerFixture::SetUp();
-        session = connect();
-        fillSample();
-    }
-    void TearDown() override
-    {
-        session.reset();
-        ServerFixture::TearDown();
-    }
     QString userName() { return scalar(QStringLiteral("SELECT Name FROM Users WHERE UserID = 1")).toString(); }
     QStringList settingsKeys() { return QSettings(config().settingsPath, QSettings::IniFormat).allKeys(); }
 
-    std::unique_ptr<TQORUniversalColorLib> session;
 };
 
 TEST_F(Maintenance, NothingIsKnownBeforeTheFirstBackup)

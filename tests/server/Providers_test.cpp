@@ -7,20 +7,9 @@ namespace {
 
 using namespace tw;
 
-class Providers : public test::ServerFixture
+class Providers : public test::SampleServerTest
 {
 protected:
-    void SetUp() override
-    {
-        ServerFixture::SetUp();
-        session = connect();
-        fillSample();
-    }
-    void TearDown() override
-    {
-        session.reset();
-        ServerFixture::TearDown();
-    }
 
     static QVariant cell(const TDataPacket &p, int row, const char *field)
     {
@@ -46,7 +35,6 @@ protected:
         return found;
     }
 
-    std::unique_ptr<TQORUniversalColorLib> session;
 };
 
 TEST_F(Providers, ListsEveryProvider)

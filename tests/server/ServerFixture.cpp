@@ -96,4 +96,17 @@ void ServerFixture::fillSample()
         "INSERT INTO UserColors VALUES (40, 4, 'Wall', 'AAAA-BBBB-CCCC', 'Paint', 1, '2025-01-01 10:00:00', NULL)"));
 }
 
+void SampleServerTest::SetUp()
+{
+    ServerFixture::SetUp();
+    session = connect();
+    fillSample();
+}
+
+void SampleServerTest::TearDown()
+{
+    session.reset();
+    ServerFixture::TearDown();
+}
+
 } // namespace tw::test

@@ -41,4 +41,14 @@ private:
     QString m_connection;
 };
 
+// The server with the sample data and one session connected.
+class SampleServerTest : public ServerFixture
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<TQORUniversalColorLib> session;
+};
+
 } // namespace tw::test

@@ -192,6 +192,12 @@ QVariantList TDownloadCopyEngine::GetKeyValues(const Level &level, const QVarian
 
 void TDownloadCopyEngine::CopyFields(Level &level, const QVariantList &row)
 {
+    // SQLite would give a NULL primary key a new rowid, and a unique key lets NULLs
+    // repeat: either way a second run would add the row again.
+    for (const int i : level.keyColumns) {
+        if (row.at(i).isNull())
+            throw ERowRefused(QStringLiteral("the row has no key"));
+    }
     for (size_t i = 0; i < level.remoteColumns.size(); ++i)
         level.upsert.bindValue(static_cast<int>(i), localValue(row.at(level.remoteColumns[i])));
     if (!level.upsert.exec())

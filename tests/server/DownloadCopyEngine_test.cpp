@@ -41,8 +41,8 @@ protected:
     }
     void closeLocal()
     {
-        m_db.reset();
         m_local = QSqlDatabase();
+        m_db.reset();
     }
     // The server's own local database: its schema, keys and length limits.
     void reopenLocal()
@@ -162,6 +162,17 @@ TEST_F(RemoteDownload, RowOverALocalLimitSkipsOnlyItsSubtree)
               QStringLiteral("0"));
 }
 
+TEST_F(RemoteDownload, RowsWithoutAKeyAreSkippedOnEveryRun)
+{
+    TRemoteUpdates updates(fixtureSettings());
+    // Only colours rated 5 come back with their key; a line without one gives a
+    // keyless row from the outer join.
+    for (int run = 0; run < 2; ++run) {
+        charts(updates, kKeylessProduct);
+        EXPECT_EQ(column(QStringLiteral("SELECT ColorID FROM Colors ORDER BY 1")), QStringLiteral("10001,12001"));
+    }
+}
+
 TEST_F(RemoteDownload, SameSelectionTwiceLeavesTheFileByteForByte)
 {
     TRemoteUpdates updates(fixtureSettings());
@@ -217,32 +228,23 @@ TEST_F(RemoteDownload, InvalidListsTouchNothing)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.categories.toStdString() + " / " + c.companies.toStdString() + " / "
                      + c.products.toStdString());
-        try {
-            updates.DownloadColorCharts(m_local, kTestProduct, c.categories, c.companies, c.products);
-            ADD_FAILURE() << "no error";
-        } catch (const EInvalidIdList &e) {
-            EXPECT_EQ(e.message(), c.message);
-        }
+        EXPECT_EQ(errorOf<EInvalidIdList>([&] {
+                      updates.DownloadColorCharts(m_local, kTestProduct, c.categories, c.companies, c.products);
+                  }),
+                  c.message);
     }
-    try {
-        updates.DownloadHarmonies(m_local, kTestProduct, kHarmonies[0], kHarmonies[1], QStringLiteral("5x"));
-        ADD_FAILURE() << "no error";
-    } catch (const EInvalidIdList &e) {
-        EXPECT_EQ(e.message(),
-                  QStringLiteral("HarmoniesStr must be decimal ids separated by commas, each at most 2147483647."));
-    }
+    EXPECT_EQ(errorOf<EInvalidIdList>([&] {
+                  updates.DownloadHarmonies(m_local, kTestProduct, kHarmonies[0], kHarmonies[1], QStringLiteral("5x"));
+              }),
+              QStringLiteral("HarmoniesStr must be decimal ids separated by commas, each at most 2147483647."));
     EXPECT_EQ(dumpDownloadTables(m_local), QString());
 }
 
 TEST_F(RemoteDownload, UnreachableServerFailsAndLeavesTheLocalDatabase)
 {
     TRemoteUpdates updates(unreachableSettings());
-    try {
-        charts(updates);
-        FAIL() << "no error";
-    } catch (const ERemoteDatabase &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot connect to the remote update database: ")));
-    }
+    const QString message = errorOf<ERemoteDatabase>([&] { charts(updates); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot connect to the remote update database: ")));
     EXPECT_EQ(dumpDownloadTables(m_local), QString());
 }
 
@@ -251,14 +253,10 @@ TEST_F(RemoteDownload, RemoteFailurePartWayRollsBackEverything)
     exec(QStringLiteral("INSERT INTO Colors (ColorID, LineID, ColorName) VALUES (10001, 1000, 'Before')"));
     const QString before = dumpDownloadTables(m_local);
     TRemoteUpdates updates(fixtureSettings());
-    try {
-        charts(updates, kFailingProduct);
-        FAIL() << "no error";
-    } catch (const ERemoteDatabase &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("The update SQL of action 11 failed: ")))
-            << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("division by zero"))) << e.message().toStdString();
-    }
+    const QString message = errorOf<ERemoteDatabase>([&] { charts(updates, kFailingProduct); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The update SQL of action 11 failed: ")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("division by zero"))) << message.toStdString();
     EXPECT_EQ(dumpDownloadTables(m_local), before);
     // The session's connection still serves the next call.
     charts(updates);
@@ -268,20 +266,12 @@ TEST_F(RemoteDownload, RemoteFailurePartWayRollsBackEverything)
 TEST_F(RemoteDownload, FetchedTextsThatWriteAreRefused)
 {
     TRemoteUpdates updates(fixtureSettings());
-    try {
-        charts(updates, kWritingProduct);
-        FAIL() << "no error";
-    } catch (const ERemoteDatabase &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("cannot execute INSERT in a read-only transaction")))
-            << e.message().toStdString();
-    }
-    try {
-        harmonies(updates, kWritingProduct);
-        FAIL() << "no error";
-    } catch (const ERemoteDatabase &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("The update SQL of action 12 cannot be prepared: ")))
-            << e.message().toStdString();
-    }
+    const QString message = errorOf<ERemoteDatabase>([&] { charts(updates, kWritingProduct); });
+    EXPECT_TRUE(message.contains(QStringLiteral("cannot execute INSERT in a read-only transaction")))
+        << message.toStdString();
+    const QString twoStatements = errorOf<ERemoteDatabase>([&] { harmonies(updates, kWritingProduct); });
+    EXPECT_TRUE(twoStatements.startsWith(QStringLiteral("The update SQL of action 12 cannot be prepared: ")))
+        << twoStatements.toStdString();
     EXPECT_EQ(dumpDownloadTables(m_local), QString());
     EXPECT_EQ(updates.GetBrandingAction(kTestProduct, 7).left(6), QStringLiteral("select"));
 }
@@ -289,24 +279,16 @@ TEST_F(RemoteDownload, FetchedTextsThatWriteAreRefused)
 TEST_F(RemoteDownload, MissingStoredTextIsAnError)
 {
     TRemoteUpdates updates(fixtureSettings());
-    try {
-        charts(updates, 12345);
-        FAIL() << "no error";
-    } catch (const ERemoteDatabase &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("No update SQL is stored for product 12345, action 7."));
-    }
+    const QString message = errorOf<ERemoteDatabase>([&] { charts(updates, 12345); });
+    EXPECT_EQ(message, QStringLiteral("No update SQL is stored for product 12345, action 7."));
 }
 
 TEST_F(RemoteDownload, MissingLocalTableFailsBeforeWriting)
 {
     exec(QStringLiteral("DROP TABLE Colors"));
     TRemoteUpdates updates(fixtureSettings());
-    try {
-        charts(updates);
-        FAIL() << "no error";
-    } catch (const EDownloadCopy &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("The local database has no table Colors."));
-    }
+    const QString message = errorOf<EDownloadCopy>([&] { charts(updates); });
+    EXPECT_EQ(message, QStringLiteral("The local database has no table Colors."));
     EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM CoreCats")), QStringLiteral("0"));
 }
 

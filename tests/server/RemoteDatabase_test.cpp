@@ -56,13 +56,9 @@ TEST_F(RemoteDatabase, OneConnectionServesEveryCall)
 TEST_F(RemoteDatabase, UnreachableServerIsAnError)
 {
     TRemoteUpdates updates(unreachableSettings());
-    try {
-        updates.GetBrandingAction(kTestProduct, 0);
-        FAIL() << "no error";
-    } catch (const ERemoteDatabase &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot connect to the remote update database: ")))
-            << e.message().toStdString();
-    }
+    const QString message = errorOf<ERemoteDatabase>([&] { updates.GetBrandingAction(kTestProduct, 0); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot connect to the remote update database: ")))
+        << message.toStdString();
 }
 
 TEST_F(RemoteDatabase, WrongPasswordNeverAppearsInTheError)
@@ -70,14 +66,10 @@ TEST_F(RemoteDatabase, WrongPasswordNeverAppearsInTheError)
     TLinkvaultSettings settings = fixtureSettings();
     settings.password = QStringLiteral("Wr0ng-pa55word-7391");
     TRemoteUpdates updates(settings);
-    try {
-        updates.GetBrandingAction(kTestProduct, 0);
-        FAIL() << "no error";
-    } catch (const ERemoteDatabase &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("password authentication failed")))
-            << e.message().toStdString();
-        EXPECT_FALSE(e.message().contains(settings.password));
-    }
+    const QString message = errorOf<ERemoteDatabase>([&] { updates.GetBrandingAction(kTestProduct, 0); });
+    EXPECT_TRUE(message.contains(QStringLiteral("password authentication failed")))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(settings.password));
 }
 
 TEST_F(RemoteDatabase, ConnectionComesBackAfterAFailure)
@@ -134,13 +126,9 @@ TEST_F(RemoteDatabase, ReadOnlyTransactionRefusesWrites)
     TRemoteReadTransaction transaction(db);
     QSqlQuery q = db.prepare(QStringLiteral("insert into CoreCats (CategoryID, Category) values (99, 'x')"),
                              QStringLiteral("prepare"));
-    try {
-        db.run(q, QStringLiteral("Write"));
-        FAIL() << "no error";
-    } catch (const ERemoteDatabase &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("cannot execute INSERT in a read-only transaction")))
-            << e.message().toStdString();
-    }
+    const QString message = errorOf<ERemoteDatabase>([&] { db.run(q, QStringLiteral("Write")); });
+    EXPECT_TRUE(message.contains(QStringLiteral("cannot execute INSERT in a read-only transaction")))
+        << message.toStdString();
 }
 
 TEST_F(RemoteDatabase, ReaderRoleCannotWriteEvenOutsideTheGuard)
@@ -149,13 +137,9 @@ TEST_F(RemoteDatabase, ReaderRoleCannotWriteEvenOutsideTheGuard)
     TRemoteDatabase &db = updates.remote();
     // Prepared outside any transaction: only the role's rights stop it.
     QSqlQuery q = db.prepare(QStringLiteral("delete from ProductActions"), QStringLiteral("prepare"));
-    try {
-        db.run(q, QStringLiteral("Delete"));
-        FAIL() << "no error";
-    } catch (const ERemoteDatabase &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("permission denied for table productactions")))
-            << e.message().toStdString();
-    }
+    const QString message = errorOf<ERemoteDatabase>([&] { db.run(q, QStringLiteral("Delete")); });
+    EXPECT_TRUE(message.contains(QStringLiteral("permission denied for table productactions")))
+        << message.toStdString();
 }
 
 TEST_F(RemoteDatabase, StatementTimeoutStopsALongQuery)
@@ -165,13 +149,9 @@ TEST_F(RemoteDatabase, StatementTimeoutStopsALongQuery)
     db.setStatementTimeoutMs(50);
     TRemoteReadTransaction transaction(db);
     QSqlQuery q = db.prepare(QStringLiteral("select pg_sleep(5)"), QStringLiteral("prepare"));
-    try {
-        db.run(q, QStringLiteral("Sleep"));
-        FAIL() << "no error";
-    } catch (const ERemoteDatabase &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("canceling statement due to statement timeout")))
-            << e.message().toStdString();
-    }
+    const QString message = errorOf<ERemoteDatabase>([&] { db.run(q, QStringLiteral("Sleep")); });
+    EXPECT_TRUE(message.contains(QStringLiteral("canceling statement due to statement timeout")))
+        << message.toStdString();
 }
 
 TEST_F(RemoteDatabase, SeveralStatementsCannotBePrepared)

@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <gtest/gtest.h>
+
 namespace tw::test {
 
 using tw::TLinkvaultSettings;
@@ -17,6 +19,8 @@ constexpr int kLongTextProduct = 78;
 constexpr int kWritingProduct = 79;
 // A product whose colour query fails after some colours were read.
 constexpr int kFailingProduct = 80;
+// A product whose colour query returns rows without a key.
+constexpr int kKeylessProduct = 81;
 
 // Settings that reach the fixture database through the process's test cluster as
 // the read-only account.
@@ -27,5 +31,19 @@ TLinkvaultSettings unreachableSettings();
 
 // Every row of the download tables, in key order, as text: for comparing states.
 QString dumpDownloadTables(const QSqlDatabase &db);
+
+// The message of the exception of type E that `call` raises; a test failure when
+// it raises none.
+template <class E, class F>
+QString errorOf(F &&call)
+{
+    try {
+        call();
+    } catch (const E &e) {
+        return e.message();
+    }
+    ADD_FAILURE() << "no error";
+    return QString();
+}
 
 } // namespace tw::test

@@ -8,6 +8,9 @@
 #include "TipsDlg.h"
 #include "UserInterfaceRecorder.h"
 #include "WelcomeDlg.h"
+#include "QORArea.h"
+#include "QORAreas.h"
+#include "ZonepicPropsDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 
 #include <set>
 
@@ -226,6 +230,77 @@ TEST_F(DialogTest, ApplyOnOpenRemembersTheAnswerOnlyWhenAsked)
     dlg.reject(); // Escape is No
     EXPECT_EQ(dlg.result(), mrNo);
     EXPECT_EQ(options.ApplyOnOpen, 0);
+}
+
+QList<TMaterialItem> materials()
+{
+    return {{QStringLiteral("Walls"), 0, QIcon(), 10},
+            {QStringLiteral("Paint"), 1, QIcon(), 11},
+            {QStringLiteral("Brick"), 1, QIcon(), 12}};
+}
+
+TEST_F(DialogTest, AreaPropertiesShowAndKeepTheEdits)
+{
+    TQORAreas areas;
+    TQORArea &area = areas.Add();
+    area.SetChannelName(QStringLiteral("Wall"));
+    area.SetComments(QStringLiteral("north side"));
+    area.SetOriginalMaterialName(QStringLiteral("Sunset 12"));
+    area.SetSphereID(12);
+    TZonepicPropsDlg dlg(areas, area.id(), materials(), 11);
+    dlg.FormShow();
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Properties"));
+    EXPECT_EQ(dlg.PageControl1->tabText(0), QStringLiteral("Properties"));
+    EXPECT_EQ(dlg.PageControl1->tabText(1), QStringLiteral("Comments"));
+    EXPECT_EQ(dlg.edtName->text(), QStringLiteral("Wall"));
+    EXPECT_EQ(dlg.edtColorInfo->text(), QStringLiteral("Sunset 12"));
+    EXPECT_TRUE(dlg.edtColorInfo->isReadOnly());
+    EXPECT_EQ(dlg.memComments->toPlainText(), QStringLiteral("north side"));
+    EXPECT_EQ(dlg.cbMaterial->currentData().toInt(), 12);
+
+    dlg.edtName->setText(QStringLiteral("South wall"));
+    dlg.memComments->setPlainText(QString(400, QLatin1Char('x')));
+    dlg.cbMaterial->setCurrentIndex(0);
+    dlg.btnOKClick();
+    EXPECT_EQ(area.GetChannelName(), QStringLiteral("South wall"));
+    EXPECT_EQ(area.GetComments(), QString(255, QLatin1Char('x')));
+    EXPECT_EQ(area.GetSphereID(), 10);
+}
+
+TEST_F(DialogTest, AreaPropertiesMaterialChoice)
+{
+    struct Case
+    {
+        int sphereId;
+        int current;
+        int shown; // material id selected, -1 for none
+    };
+    const Case cases[] = {{-1, 11, 11}, {-1, 99, -1}, {12, 10, 12}, {77, 10, -1}};
+    for (const Case &c : cases) {
+        TQORAreas areas;
+        TQORArea &area = areas.Add();
+        area.SetSphereID(c.sphereId);
+        TZonepicPropsDlg dlg(areas, area.id(), materials(), c.current);
+        dlg.FormShow();
+        EXPECT_EQ(dlg.cbMaterial->currentIndex() >= 0 ? dlg.cbMaterial->currentData().toInt() : -1, c.shown)
+            << c.sphereId << " " << c.current;
+        dlg.btnOKClick();
+        // No material selected: the area's material becomes -1.
+        EXPECT_EQ(area.GetSphereID(), c.shown);
+    }
+}
+
+TEST_F(DialogTest, AreaPropertiesOfARemovedAreaChangeNothing)
+{
+    TQORAreas areas;
+    TQORArea &area = areas.Add();
+    const auto id = area.id();
+    TZonepicPropsDlg dlg(areas, id, materials(), 10);
+    areas.Clear();
+    dlg.FormShow();
+    dlg.btnOKClick();
+    EXPECT_EQ(areas.FindById(id), nullptr);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
 
 } // namespace

@@ -1,0 +1,108 @@
+#include "ZonepicPropsDlg.h"
+
+#include "QORArea.h"
+#include "QORAreas.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+TZonepicPropsDlg::TZonepicPropsDlg(TQORAreas &areas, quint64 areaId, const QList<TMaterialItem> &materials,
+                                   int currentMaterialId, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
+    , m_areas(areas)
+    , m_areaId(areaId)
+    , m_materials(materials)
+    , m_currentMaterialId(currentMaterialId)
+{
+    setWindowTitle(QStringLiteral("Properties"));
+    PageControl1 = new QTabWidget(this);
+
+    auto *properties = new QWidget;
+    auto *general = new QGroupBox(QStringLiteral("General Properties "), properties);
+    edtName = new QLineEdit(general);
+    edtColorInfo = new QLineEdit(general);
+    edtColorInfo->setReadOnly(true);
+    auto *generalForm = new QFormLayout(general);
+    generalForm->addRow(QStringLiteral("Name:"), edtName);
+    generalForm->addRow(QStringLiteral("Color Info:"), edtColorInfo);
+    auto *material = new QGroupBox(QStringLiteral("Material Properties "), properties);
+    cbMaterial = new QComboBox(material);
+    auto *materialForm = new QFormLayout(material);
+    materialForm->addRow(QStringLiteral("Material:"), cbMaterial);
+    auto *propertiesLayout = new QVBoxLayout(properties);
+    propertiesLayout->addWidget(general);
+    propertiesLayout->addWidget(material);
+    propertiesLayout->addStretch();
+    PageControl1->addTab(properties, QStringLiteral("Properties"));
+
+    auto *comments = new QWidget;
+    memComments = new QPlainTextEdit(comments);
+    connect(memComments, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = memComments->toPlainText();
+        if (text.size() > MaxComments) {
+            memComments->setPlainText(text.left(MaxComments));
+            memComments->moveCursor(QTextCursor::End);
+        }
+    });
+    auto *commentsLayout = new QVBoxLayout(comments);
+    commentsLayout->addWidget(memComments);
+    PageControl1->addTab(comments, QStringLiteral("Comments"));
+
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(PageControl1);
+    layout->addLayout(buttons);
+
+    connect(btnOK, &QPushButton::clicked, this, &TZonepicPropsDlg::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TQORArea *TZonepicPropsDlg::area() const
+{
+    return m_areas.FindById(m_areaId);
+}
+
+void TZonepicPropsDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TZonepicPropsDlg::FormShow()
+{
+    cbMaterial->clear();
+    for (const TMaterialItem &item : m_materials)
+        cbMaterial->addItem(item.image, QString(item.indent * 2, QLatin1Char(' ')) + item.caption, item.materialId);
+    const TQORArea *a = area();
+    if (!a)
+        return;
+    const int wanted = a->GetSphereID() == -1 ? m_currentMaterialId : a->GetSphereID();
+    cbMaterial->setCurrentIndex(cbMaterial->findData(wanted));
+    edtName->setText(a->GetChannelName());
+    edtColorInfo->setText(a->GetOriginalMaterialName());
+    memComments->setPlainText(a->GetComments());
+    edtName->setFocus();
+}
+
+void TZonepicPropsDlg::btnOKClick()
+{
+    if (TQORArea *a = area()) {
+        a->SetChannelName(edtName->text());
+        a->SetComments(memComments->toPlainText().left(MaxComments));
+        a->SetSphereID(cbMaterial->currentIndex() >= 0 ? cbMaterial->currentData().toInt() : -1);
+    }
+    accept();
+}

@@ -78,9 +78,21 @@ TLocalDatabase::TLocalDatabase(QString path)
 
 TLocalDatabase::~TLocalDatabase()
 {
+    if (m_reader.isValid()) {
+        m_reader.close();
+        m_reader = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName + QStringLiteral("-reader"));
+    }
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+const QSqlDatabase &TLocalDatabase::reader()
+{
+    if (!m_reader.isValid())
+        m_reader = openSqlite(m_connectionName + QStringLiteral("-reader"), m_path, true);
+    return m_reader;
 }
 
 sqlite3 *TLocalDatabase::handle() const

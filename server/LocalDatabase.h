@@ -21,6 +21,10 @@ public:
 
     const QSqlDatabase &db() const { return m_db; }
     QSqlDatabase &db() { return m_db; }
+    // A second connection for reads that stay open between calls (paged cursors).
+    // Their snapshot must not sit on the writing connection: a write there after
+    // another session committed could never start.
+    const QSqlDatabase &reader();
     const QString &path() const { return m_path; }
     // The driver's own handle, for SQLite's backup API.
     sqlite3 *handle() const;
@@ -31,6 +35,7 @@ private:
     QString m_path;
     QString m_connectionName;
     QSqlDatabase m_db;
+    QSqlDatabase m_reader;
 };
 
 // Opens `path` the way every connection of the server does (used for backup and

@@ -685,7 +685,7 @@ TRecords TQORUniversalColorLib::GetRecords(const QString &provider, const QVaria
         }
         std::shared_ptr<TProviderCursor> &cursor = m_cursors[provider];
         if (!cursor || cursor->binds() != binds)
-            cursor = std::make_shared<TProviderCursor>(m_db->db(), def->root, statement, binds);
+            cursor = std::make_shared<TProviderCursor>(m_db->reader(), def->root, statement, binds);
         records.packet = cursor->fetch(maxRows).toCbor();
         records.eof = cursor->atEnd();
         if (records.eof)

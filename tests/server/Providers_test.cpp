@@ -148,6 +148,22 @@ TEST_F(Providers, PagesThroughACursorPerProvider)
     EXPECT_EQ(meta.fields.size(), 11);
 }
 
+TEST_F(Providers, AnOpenPageDoesNotBlockWritesAfterAnotherSessionWrote)
+{
+    for (int i = 0; i < 30; ++i)
+        run(QStringLiteral("INSERT INTO Colors (ColorID, LineID, ColorName) VALUES (%1, 1000, 'C%1')").arg(1000 + i));
+    bool eof = false;
+    EXPECT_EQ(records(*session, QStringLiteral("pvSearchColors"), 10, {}, &eof).rows.size(), 10);
+    const auto other = connect();
+    EXPECT_EQ(other->GetNextUserID(), 2);
+    EXPECT_EQ(session->GetNextUserID(), 3);
+    session->SetUserPassword(1, QStringLiteral("pw"));
+    int rest = 0;
+    while (!eof)
+        rest += int(records(*session, QStringLiteral("pvSearchColors"), 10, {}, &eof).rows.size());
+    EXPECT_EQ(rest, 24);
+}
+
 TEST_F(Providers, SearchesBindHostileValuesLiterally)
 {
     const auto charts = &TQORUniversalColorLib::SetupColorChartsSearch;

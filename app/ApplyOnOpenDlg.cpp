@@ -1,5 +1,6 @@
 #include "ApplyOnOpenDlg.h"
 
+#include "DialogLayout.h"
 #include "Options.h"
 #include "UserInterface.h"
 
@@ -24,18 +25,12 @@ TApplyOnOpenDlg::TApplyOnOpenDlg(TOptions &options, QWidget *parent)
     text->setWordWrap(true);
     chkRemember = new QCheckBox(QStringLiteral("Remember my answer next time I open an image."), this);
     btnYes = new QPushButton(QStringLiteral("Yes"), this);
-    btnYes->setDefault(true);
     btnNo = new QPushButton(QStringLiteral("No"), this);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnYes);
-    buttons->addWidget(btnNo);
     auto *layout = new QGridLayout(this);
     layout->addWidget(icon, 0, 0, Qt::AlignTop);
     layout->addWidget(text, 0, 1);
     layout->addWidget(chkRemember, 1, 1);
-    layout->addLayout(buttons, 2, 0, 1, 2);
+    layout->addLayout(buttonRow({btnYes, btnNo}), 2, 0, 1, 2);
 
     connect(btnYes, &QPushButton::clicked, this, [this] { done(mrYes); });
     connect(btnNo, &QPushButton::clicked, this, [this] { done(mrNo); });

@@ -1,5 +1,7 @@
 #include "FileInfoDlg.h"
 
+#include "DialogLayout.h"
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,14 +21,7 @@ TFileInfoDlg::TFileInfoDlg(const TImageInformation &information, const QString &
     edtAuthor = new QLineEdit(Information.Author.left(MaxAuthor), this);
     edtAuthor->setMaxLength(MaxAuthor);
     memComments = new QPlainTextEdit(Information.Comments.left(MaxComments), this);
-    // A memo has no length limit of its own: cut what goes past it.
-    connect(memComments, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = memComments->toPlainText();
-        if (text.size() > MaxComments) {
-            memComments->setPlainText(text.left(MaxComments));
-            memComments->moveCursor(QTextCursor::End);
-        }
-    });
+    limitLength(memComments, MaxComments);
     edtFileName = new QLineEdit(fileName, this);
     edtFileName->setReadOnly(true);
     lblImageSize = new QLabel(QStringLiteral("%1 x %2 pixels").arg(Information.Width).arg(Information.Height), this);
@@ -42,17 +37,11 @@ TFileInfoDlg::TFileInfoDlg(const TImageInformation &information, const QString &
     form->addRow(QStringLiteral("Image Mode:"), lblImageMode);
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btnHelp = new QPushButton(QStringLiteral("&Help"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnHelp);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({btnOK, btnCancel, btnHelp}));
 
     connect(btnOK, &QPushButton::clicked, this, &TFileInfoDlg::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

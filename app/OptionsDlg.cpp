@@ -1,5 +1,6 @@
 #include "OptionsDlg.h"
 
+#include "DialogLayout.h"
 #include "Help.h"
 #include "MessageDlg.h"
 #include "Options.h"
@@ -163,18 +164,11 @@ TOptionsDlg::TOptionsDlg(TOptions &options, QWidget *parent)
     PageControl1->addTab(pim, QStringLiteral("Epson PRINT Image Matching II"));
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btnHelp = new QPushButton(QStringLiteral("&Help"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnHelp);
-
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({btnOK, btnCancel, btnHelp}));
 
     connect(btnBrowse, &QPushButton::clicked, this, [this] { guarded([this] { btnBrowseClick(); }); });
     connect(btnOK, &QPushButton::clicked, this, [this] { guarded([this] { btnOKClick(); }); });

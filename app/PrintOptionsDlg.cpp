@@ -1,5 +1,7 @@
 #include "PrintOptionsDlg.h"
 
+#include "DialogLayout.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,16 +22,11 @@ TPrintOptionsDlg::TPrintOptionsDlg(QWidget *parent)
     radios->addWidget(rbActualSize);
     chkCenterOnPage = new QCheckBox(QStringLiteral("Center on page"), this);
     btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(chkCenterOnPage);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({btnOK, btnCancel}));
     connect(btnOK, &QPushButton::clicked, this, &TPrintOptionsDlg::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -1,5 +1,6 @@
 #include "ZonepicPropsDlg.h"
 
+#include "DialogLayout.h"
 #include "QORArea.h"
 #include "QORAreas.h"
 
@@ -44,27 +45,16 @@ TZonepicPropsDlg::TZonepicPropsDlg(TQORAreas &areas, quint64 areaId, const QList
 
     auto *comments = new QWidget;
     memComments = new QPlainTextEdit(comments);
-    connect(memComments, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = memComments->toPlainText();
-        if (text.size() > MaxComments) {
-            memComments->setPlainText(text.left(MaxComments));
-            memComments->moveCursor(QTextCursor::End);
-        }
-    });
+    limitLength(memComments, MaxComments);
     auto *commentsLayout = new QVBoxLayout(comments);
     commentsLayout->addWidget(memComments);
     PageControl1->addTab(comments, QStringLiteral("Comments"));
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({btnOK, btnCancel}));
 
     connect(btnOK, &QPushButton::clicked, this, &TZonepicPropsDlg::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

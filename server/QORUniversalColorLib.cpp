@@ -440,6 +440,13 @@ int TQORUniversalColorLib::BackUpDataBase(const QString &backedUpDBPath)
             return FALSE_BU_PATHINVALID;
         dropCursors();
         const QString path = target.absoluteFilePath();
+        // Renaming a copy over the live file (or its journal) would cut it off from
+        // its open connections and their WAL.
+        const QString live = QFileInfo(m_db->path()).canonicalFilePath();
+        const QString canonical = target.exists() ? target.canonicalFilePath() : path;
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            if (canonical == live + QLatin1String(suffix))
+                return FALSE_BU_COPYFILEFAIL;
         const int code = backUpTo(path);
         if (code == TRUE_BACKUP_OK) {
             m_details.SetLastBackUpDateTime(m_server.config().clock());

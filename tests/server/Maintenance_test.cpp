@@ -68,13 +68,19 @@ TEST_F(Maintenance, BackupRefusalsChangeNothing)
         {QStringLiteral("backup.db"), FALSE_BU_PATHINVALID},
         {QStringLiteral("sub/backup.db"), FALSE_BU_PATHINVALID},
         {tempPath(QStringLiteral("taken")), FALSE_BU_COPYFILEFAIL}, // a folder is in the way
+        {config().databasePath, FALSE_BU_COPYFILEFAIL},            // the live file itself
+        {config().databasePath + QStringLiteral("-wal"), FALSE_BU_COPYFILEFAIL},
+        {tempPath(QStringLiteral("link.db")), FALSE_BU_COPYFILEFAIL}, // a link to it
     };
+    QFile::link(config().databasePath, tempPath(QStringLiteral("link.db")));
     for (const auto &c : cases) {
         EXPECT_EQ(session->BackUpDataBase(c.path), c.code) << c.path.toStdString();
         EXPECT_TRUE(settingsKeys().isEmpty());
     }
     EXPECT_TRUE(QFileInfo(tempPath(QStringLiteral("taken/inside"))).isDir());
-    EXPECT_EQ(QDir(tempPath()).entryList({QStringLiteral("*.db*")}, QDir::Files), QStringList());
+    EXPECT_EQ(QDir(tempPath()).entryList({QStringLiteral("*.db*")}, QDir::Files), QStringList{"link.db"});
+    EXPECT_EQ(userName(), QStringLiteral("Ann"));
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
 
 TEST_F(Maintenance, RestoreRefusesBadSourcesAndKeepsTheLiveDatabase)

@@ -57,7 +57,6 @@ public:
     };
     // Empty when more than one client is connected (or another maintenance runs).
     std::unique_ptr<TMaintenanceLock> lockForMaintenance();
-    bool maintenanceRunning() const { return m_maintenance; }
 
 signals:
     void activeConnectionsChanged(int count);

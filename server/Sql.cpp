@@ -25,12 +25,6 @@ QSqlQuery prepare(const QSqlDatabase &db, const QString &statement)
     return query;
 }
 
-void exec(QSqlQuery &query, const QString &statement)
-{
-    if (!query.exec(statement))
-        fail(query.lastError());
-}
-
 void exec(QSqlQuery &query)
 {
     if (!query.exec())

@@ -10,7 +10,6 @@
 namespace tw::sql {
 
 QSqlQuery prepare(const QSqlDatabase &db, const QString &statement);
-void exec(QSqlQuery &query, const QString &statement);
 void exec(QSqlQuery &query);
 QSqlQuery exec(const QSqlDatabase &db, const QString &statement, const QVariantList &values = {});
 // First column of the first row, or an invalid QVariant when there is no row.

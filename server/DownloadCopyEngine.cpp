@@ -2,11 +2,15 @@
 
 #include "RemoteDatabase.h"
 #include "RemoteLevelChain.h"
+#include "Sql.h"
+#include "WallClock.h"
 
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QtDebug>
+
+#include <optional>
 
 namespace tw {
 
@@ -26,16 +30,16 @@ QString quoted(const QString &identifier)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-// Dates and times are stored in the local database as local-time text.
+// Dates and times go into the local database as its wall-clock text.
 QVariant localValue(const QVariant &remote)
 {
     if (remote.isNull())
         return remote;
     switch (remote.typeId()) {
     case QMetaType::QDateTime:
-        return remote.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return formatStoredWallClock(remote.toDateTime());
     case QMetaType::QDate:
-        return remote.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return formatStoredWallClock(wallClock(remote.toDate(), QTime(0, 0)));
     default:
         return remote;
     }
@@ -68,20 +72,6 @@ TDownloadCopyEngine::LocalTable TDownloadCopyEngine::OpenLocalTable(const QStrin
     return table;
 }
 
-void TDownloadCopyEngine::execLocal(QSqlQuery &query, const QString &what)
-{
-    if (!query.exec())
-        throw EDownloadCopy(what + QStringLiteral(": ") + query.lastError().text());
-}
-
-void TDownloadCopyEngine::execLocal(const QString &sql)
-{
-    QSqlQuery q(m_local);
-    if (!q.exec(sql))
-        throw EDownloadCopy(QStringLiteral("The local database refused \"%1\": %2")
-                                .arg(sql, q.lastError().text()));
-}
-
 TDownloadResult TDownloadCopyEngine::Copy(TRemoteDatabase &remote, const TRemoteLevelChain &chain)
 {
     m_remote = &remote;
@@ -100,15 +90,13 @@ TDownloadResult TDownloadCopyEngine::Copy(TRemoteDatabase &remote, const TRemote
             chain.sql(i), QStringLiteral("The update SQL of action %1 cannot be prepared").arg(def.action));
     }
 
-    // Immediate: the write lock is taken now rather than half-way through.
-    execLocal(QStringLiteral("BEGIN IMMEDIATE"));
     try {
+        // One transaction, its write lock taken at once rather than half-way through.
+        sql::TTransaction transaction(m_local);
         CopyLevel(0, QVariant());
         remoteTransaction.commit();
-        execLocal(QStringLiteral("COMMIT"));
+        transaction.commit();
     } catch (...) {
-        QSqlQuery rollback(m_local);
-        rollback.exec(QStringLiteral("ROLLBACK"));
         m_levels.clear();
         throw;
     }
@@ -218,7 +206,6 @@ void TDownloadCopyEngine::CopyLevel(int index, const QVariant &parentValue)
         prepareLevel(index, rows);
 
     const bool last = index + 1 == TRemoteLevelChain::kLevels;
-    const QString savepoint = QStringLiteral("download_level_%1").arg(index + 1);
     for (const QVariantList &row : rows.rows) {
         if (last) {
             // One statement: SQLite backs out a refused statement by itself.
@@ -233,19 +220,23 @@ void TDownloadCopyEngine::CopyLevel(int index, const QVariant &parentValue)
             continue;
         }
         const TDownloadResult before = m_result;
-        execLocal(QStringLiteral("SAVEPOINT ") + savepoint);
-        try {
-            CopyFields(level, row);
-            ++m_result.written;
-            CopyLevel(index + 1, row.at(level.childParamIndex));
-            execLocal(QStringLiteral("RELEASE ") + savepoint);
-        } catch (const ERowRefused &e) {
-            execLocal(QStringLiteral("ROLLBACK TO ") + savepoint);
-            execLocal(QStringLiteral("RELEASE ") + savepoint);
+        std::optional<QString> refused;
+        {
+            sql::TSavepoint savepoint(m_local);
+            try {
+                CopyFields(level, row);
+                ++m_result.written;
+                CopyLevel(index + 1, row.at(level.childParamIndex));
+                savepoint.release();
+            } catch (const ERowRefused &e) {
+                refused = e.message();  // the savepoint rolls the row and its subtree back
+            }
+        }
+        if (refused) {
             m_result = before;
             ++m_result.skipped;
             qWarning().noquote() << QStringLiteral("Download skipped %1 row %2 and its children: %3")
-                                        .arg(def.localTable, describe(GetKeyValues(level, row)), e.message());
+                                        .arg(def.localTable, describe(GetKeyValues(level, row)), *refused);
         }
     }
 }

@@ -74,8 +74,6 @@ private:
     LocalTable OpenLocalTable(const QString &tableName);
 
     void prepareLevel(int level, const TRemoteRows &rows);
-    void execLocal(QSqlQuery &query, const QString &what);
-    void execLocal(const QString &sql);
 
     QSqlDatabase m_local;
     TRemoteDatabase *m_remote = nullptr;

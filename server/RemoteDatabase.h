@@ -36,8 +36,8 @@ struct TRemoteRows
 };
 
 // The session's connection to the maker's remote update database: one QPSQL
-// connection, opened on first use and reused; closed after a failure so that the
-// next call connects afresh.
+// connection, opened on first use and reused; after a failure that leaves it
+// without an answer, the next call connects afresh.
 class TRemoteDatabase
 {
 public:

@@ -10,6 +10,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -196,6 +197,35 @@ TEST_F(DBus, ABusStartedServerEndsAfterTheLastSession)
     EXPECT_EQ(session(a, path, "Disconnect").type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(session(a, path, "GetNextUserID").type(), QDBusMessage::ErrorMessage); // the object is gone
     EXPECT_TRUE(bus->waitForService(false, 20000));
+}
+
+TEST_F(DBus, ConnectReportsADatabaseItCannotOpen)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QDir().mkpath(data + QStringLiteral("/Tintwise/QORUCLSrvr"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"), {data + QStringLiteral("/Tintwise/QORUCLSrvr/QORUCL.db"),
+                                                            QStringLiteral("PRAGMA user_version = 99;")}),
+              0);
+    QDBusConnection a = bus->client(QStringLiteral("a"));
+    const QDBusMessage reply = call(a, dbus::factoryPath, dbus::factoryInterface, QStringLiteral("Connect"));
+    EXPECT_EQ(reply.errorName(), dbus::errorPrefix + QStringLiteral("Failed"));
+    EXPECT_EQ(reply.errorMessage(), QStringLiteral("The colour database was written by a newer version of this server."));
+    EXPECT_EQ(activeConnections(a), 0);
+}
+
+TEST_F(DBus, RegServerQuotesAnExecutablePathWithSpaces)
+{
+    const QString folder = tempPath(QStringLiteral("Program \"Files\""));
+    QDir().mkpath(folder);
+    const QString exe = folder + QStringLiteral("/qoruclsrvr");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TW_BIN_DIR "/qoruclsrvr"), exe));
+    EXPECT_EQ(QProcess::execute(exe, {QStringLiteral("/REGSERVER")}), 0);
+    QFile f(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/dbus-1/services/com.tintwise.QORUnivColorLib.service"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString quoted = exe;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("Exec=\"%1\" -automation\n").arg(quoted)));
 }
 
 TEST_F(DBus, RegServerWritesTheServiceFileInAnyCase)

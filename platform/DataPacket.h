@@ -17,6 +17,11 @@
 // Text and Memo, QDateTime (a wall-clock value, see WallClock.h; on the wire the text
 // "yyyy-MM-ddTHH:mm:ss.zzz"), QByteArray for Blob, TDataPacket for Dataset, and
 // TDataPacket::unassigned() in deltas only.
+//
+// CBOR layout: a map {"fields": [[name, type name, size, key], ...],
+// "rows": [[cell, ...], ...], "status": [row status, ...]}; "status" only in deltas,
+// a null cell is CBOR null, an unassigned one CBOR undefined, a Dataset cell a map
+// of the same layout.
 namespace tw {
 
 enum class TFieldType : quint8 { Integer, Boolean, Float, Text, Memo, DateTime, Blob, Dataset };

@@ -1,5 +1,6 @@
 #include "LinkvaultSettings.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QSqlDatabase>
 
@@ -43,6 +44,14 @@ TLinkvaultSettings TLinkvaultSettings::load(const QString &userFile)
     s.database = value(kDatabase, s.database).toString();
     s.user = value(kUser, s.user).toString();
     s.password = value(kPassword, s.password).toString();
+    // The user's file now holds a password: only the user may read it (the rule
+    // libpq applies to its own password file).
+    if (user.contains(kPassword)) {
+        QFile file(userFile);
+        const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+        if (file.exists() && (file.permissions() & others))
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    }
     const QString mode = value(kSslMode, s.sslMode).toString().trimmed().toLower();
     if (isSslMode(mode))
         s.sslMode = mode;

@@ -70,6 +70,26 @@ TEST_F(LinkvaultSettings, UserFileOverridesTheSystemFile)
     EXPECT_EQ(s.fields(), expected);
 }
 
+TEST_F(LinkvaultSettings, AUserFileHoldingThePasswordBecomesPrivate)
+{
+    const auto others = QFile::ReadGroup | QFile::ReadOther;
+    write(userFile(), {{QStringLiteral("Host"), QStringLiteral("db.example")}});
+    QFile::setPermissions(userFile(), QFile::ReadOwner | QFile::WriteOwner | others);
+    load();
+    EXPECT_EQ(QFile::permissions(userFile()) & others, others);
+
+    write(userFile(), {{QStringLiteral("Password"), QStringLiteral("secret")}});
+    QFile::setPermissions(userFile(), QFile::ReadOwner | QFile::WriteOwner | others);
+    EXPECT_EQ(load().password, QStringLiteral("secret"));
+    EXPECT_EQ(QFile::permissions(userFile()) & others, QFileDevice::Permissions());
+    // The server's later writes of the same file (the backup record) keep it private.
+    {
+        QSettings s(userFile(), QSettings::IniFormat);
+        s.setValue(QStringLiteral("7500/7502"), QStringLiteral("/backups/QORUCL.db"));
+    }
+    EXPECT_EQ(QFile::permissions(userFile()) & others, QFileDevice::Permissions());
+}
+
 TEST_F(LinkvaultSettings, ValuesThatDoNotParseKeepTheirDefaults)
 {
     struct Case

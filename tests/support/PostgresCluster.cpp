@@ -152,7 +152,9 @@ bool PostgresCluster::start(QString *error)
                                   "synchronous_commit = off\n"
                                   "full_page_writes = off\n"
                                   "max_connections = 30\n"
-                                  "shared_buffers = 32MB\n")
+                                  "shared_buffers = 32MB\n"
+                                  // Containers often give /dev/shm only 64 MB.
+                                  "max_parallel_workers_per_gather = 0\n")
                        .arg(m_socketDir)
                        .arg(m_port)
                        .toUtf8());

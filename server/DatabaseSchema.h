@@ -25,7 +25,7 @@ struct TTableDef
     QList<TColumnDef> columns;
     QStringList indexedColumns;
     // The key the downloads write rows by, for tables without a primary key.
-    QStringList uniqueKey;
+    QStringList uniqueKey = {};
 
     const TColumnDef *column(const QString &name) const;
     QStringList columnNames() const;

@@ -276,6 +276,24 @@ TEST_F(RemoteDownload, FetchedTextsThatWriteAreRefused)
     EXPECT_EQ(updates.GetBrandingAction(kTestProduct, 7).left(6), QStringLiteral("select"));
 }
 
+TEST_F(RemoteDownload, StoredTextsThatBreakTheContractAreRefused)
+{
+    const struct
+    {
+        int product;
+        const char *message;
+    } cases[] = {
+        {82, "The update SQL of action 7 has no \"%s\" for its id list."},
+        {83, "The update SQL of action 9 lacks the parameter :CompanyID."},
+        {84, "The update SQL of action 11 does not return the key column ColorID."},
+    };
+    TRemoteUpdates updates(fixtureSettings());
+    for (const auto &c : cases) {
+        EXPECT_EQ(errorOf<ERemoteDatabase>([&] { charts(updates, c.product); }), QString::fromLatin1(c.message));
+        EXPECT_EQ(dumpDownloadTables(m_local), QString()) << c.product;
+    }
+}
+
 TEST_F(RemoteDownload, MissingStoredTextIsAnError)
 {
     TRemoteUpdates updates(fixtureSettings());

@@ -82,9 +82,12 @@ TPacketRow TProviderCursor::readRow(const TQueryDef &def, QSqlQuery &query)
 
 TDataPacket TProviderCursor::readDetail(const TQueryDef &def, const QVariant &linkValue)
 {
-    std::shared_ptr<QSqlQuery> &query = m_details[&def];
-    if (!query)
+    // A copy, not a reference into the hash: reading the rows below adds entries.
+    std::shared_ptr<QSqlQuery> query = m_details.value(&def);
+    if (!query) {
         query = std::make_shared<QSqlQuery>(sql::prepare(m_db, def.statement));
+        m_details.insert(&def, query);
+    }
     query->bindValue(QLatin1Char(':') + def.linkField, linkValue);
     sql::exec(*query);
     TDataPacket packet = emptyPacket(def);

@@ -107,6 +107,8 @@ int ChromaOpenComPort(int port)
         return VNX_ERR_TRANSPORT;
     // termios has no queue sizes to set; the kernel's buffers are larger than
     // the 1024 bytes asked for.
+    // The device powers up from the modem lines. Both waits sleep to their
+    // deadline: spinning would hold a core for 1.5 s and make them no more exact.
     Clock &clock = *b.clock;
     ChromaClearDtrRts();
     clock.sleepUntil(clock.nowUs() + 500 * Ms);

@@ -61,6 +61,10 @@ bool SimSerialLine::write(const uint8_t *data, size_t size, int64_t)
 long SimSerialLine::readSome(uint8_t *data, size_t size, int64_t deadlineUs)
 {
     readWaitsUs.push_back(deadlineUs - m_clock.nowUs());
+    if (readErrorAfter == 0)
+        return -1;
+    if (readErrorAfter > 0)
+        size = std::min(size, size_t(readErrorAfter));
     if (m_input.empty() || m_input.front().at > deadlineUs) {
         m_clock.advanceTo(deadlineUs);
         return 0;
@@ -71,6 +75,8 @@ long SimSerialLine::readSome(uint8_t *data, size_t size, int64_t deadlineUs)
         data[n++] = m_input.front().value;
         m_input.pop_front();
     }
+    if (readErrorAfter > 0)
+        readErrorAfter -= int(n);
     return long(n);
 }
 

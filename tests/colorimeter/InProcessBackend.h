@@ -55,6 +55,8 @@ public:
     bool wakeByte = true;
     // Extra seconds between two reply bytes.
     double byteGapSeconds = 0;
+    // Reads fail once this many more bytes have been read (-1: never).
+    int readErrorAfter = -1;
     // Wait-for-read deadlines, relative to the clock when the read began.
     std::vector<int64_t> readWaitsUs;
 

@@ -189,6 +189,18 @@ TEST_F(ColorimeterTransportTest, aGapOfMoreThanTheIntervalBetweenBytesEndsTheRea
     EXPECT_EQ(ChromaMeasurePeriod(&period), VNX_ERR_NO_REPLY);
 }
 
+TEST_F(ColorimeterTransportTest, aFailingReadIsNoReplyForTheLengthAndAReadErrorForThePayload)
+{
+    ASSERT_EQ(openSerial(sim::model410()), 0);
+    int count = 0;
+    line->readErrorAfter = 0;
+    EXPECT_EQ(ChromaMeasurePeriod(&count), VNX_ERR_NO_REPLY);
+    line->readErrorAfter = 1;
+    EXPECT_EQ(ChromaMeasurePeriod(&count), VNX_ERR_SERIAL_READ);
+    line->readErrorAfter = -1;
+    EXPECT_EQ(ChromaMeasurePeriod(&count), 0);
+}
+
 TEST_F(ColorimeterTransportTest, timeOutModeOtherThanZeroOrOneChangesNothing)
 {
     EXPECT_EQ(ChromaSetTimeOut(2, 9), VNX_ERR_TIMEOUT_MODE);

@@ -29,13 +29,13 @@ class ColorimeterCalibrationStoreTest : public DriverTest
 protected:
     sim::Device device410(uint16_t layout, bool factoryCopy)
     {
-        sim::ChromaImage spec;
-        spec.layout = layout;
-        spec.factoryCopy = factoryCopy;
+        sim::ChromaImage fields;
+        fields.layout = layout;
+        fields.factoryCopy = factoryCopy;
         if (layout >= 8)
-            spec.tick = 2.5e-7f;
+            fields.tick = 2.5e-7f;
         sim::Device d = sim::model410();
-        d.eeprom = sim::makeImage(spec);
+        d.eeprom = sim::makeImage(fields);
         return d;
     }
 

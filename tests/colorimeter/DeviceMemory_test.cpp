@@ -276,11 +276,11 @@ TEST_F(ColorimeterMemoryTest, gammaAndLuminanceMeterInitialisation)
 
 TEST_F(ColorimeterMemoryTest, parsedRecordWithTimeTextsAndNoTimeForAllOnes)
 {
-    sim::ChromaImage spec;
-    spec.factoryCopy = true;
-    spec.tick = 2.5e-7f;
-    spec.layout = 8;
-    sim::Image image = sim::makeImage(spec);
+    sim::ChromaImage fields;
+    fields.factoryCopy = true;
+    fields.tick = 2.5e-7f;
+    fields.layout = 8;
+    sim::Image image = sim::makeImage(fields);
     // 0xFFFFFFFF is "no time"; 0x80000000 is read unsigned (2038, not 1901).
     sim::putBe32(&image[98], 0xFFFFFFFFu);
     sim::putBe32(&image[90], 0x80000000u);

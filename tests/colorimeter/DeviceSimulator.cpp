@@ -40,31 +40,31 @@ float beFloat(const uint8_t *b)
     return f;
 }
 
-Image makeImage(const ChromaImage &spec)
+Image makeImage(const ChromaImage &fields)
 {
     Image e;
     e.fill(0xFF);
-    putBe32(&e[0], spec.serial);
+    putBe32(&e[0], fields.serial);
     for (int i = 0; i < 9; ++i)
-        putBeFloat(&e[4 + 4 * i], spec.matrix[size_t(i)]);
-    putBe16(&e[40], spec.clock);
-    putBe16(&e[42], spec.divisor);
+        putBeFloat(&e[4 + 4 * i], fields.matrix[size_t(i)]);
+    putBe16(&e[40], fields.clock);
+    putBe16(&e[42], fields.divisor);
     for (int c = 0; c < 3; ++c)
-        putBe16(&e[44 + 2 * c], spec.reference[size_t(c)]);
-    putBe32(&e[50], spec.calibrationTime);
-    if (spec.factoryCopy) {
+        putBe16(&e[44 + 2 * c], fields.reference[size_t(c)]);
+    putBe32(&e[50], fields.calibrationTime);
+    if (fields.factoryCopy) {
         for (int i = 0; i < 36; ++i)
             e[54 + i] = e[4 + i];
-        putBe32(&e[90], spec.calibrationTime - 1000);
+        putBe32(&e[90], fields.calibrationTime - 1000);
     }
-    if (spec.tick)
-        putBeFloat(&e[94], *spec.tick);
+    if (fields.tick)
+        putBeFloat(&e[94], *fields.tick);
     putBe32(&e[98], 1200000000);
     e[102] = 0x42;
     std::fill(e.begin() + 103, e.begin() + 121, 0);
-    e[121] = spec.pod;
+    e[121] = fields.pod;
     e[122] = 1, e[123] = 2, e[124] = 3, e[125] = 4;
-    putBe16(&e[126], spec.layout);
+    putBe16(&e[126], fields.layout);
     return e;
 }
 
@@ -98,10 +98,10 @@ Device wrLum(Link link)
     Device d;
     d.kind = Kind::WRLum;
     d.version = "4.20";
-    ChromaImage spec;
-    spec.matrix = {1.0f, 10.0f, 100.0f, 0, 0, 0, 0, 0, 0};
-    spec.pod = 'W';
-    d.eeprom = makeImage(spec);
+    ChromaImage fields;
+    fields.matrix = {1.0f, 10.0f, 100.0f, 0, 0, 0, 0, 0, 0};
+    fields.pod = 'W';
+    d.eeprom = makeImage(fields);
     d.tick = link == Link::Serial ? 0.25e-6 : 3.333333e-7;
     d.integrationUnit = link == Link::Serial ? 3.75e-6 : 5e-6;
     return d;
@@ -112,10 +112,10 @@ Device gammaProbe(bool withMemory)
     Device d;
     d.kind = Kind::GammaProbe;
     d.version = "1.50";
-    ChromaImage spec;
-    spec.matrix = {2.0f, 0, 0, 0, 0, 0, 0, 0, 0};
-    spec.pod = withMemory ? 'P' : 0;
-    d.eeprom = makeImage(spec);
+    ChromaImage fields;
+    fields.matrix = {2.0f, 0, 0, 0, 0, 0, 0, 0, 0};
+    fields.pod = withMemory ? 'P' : 0;
+    d.eeprom = makeImage(fields);
     d.memoryWritable = withMemory;
     d.tick = 1e-6;
     d.integrationUnit = withMemory ? 250e-9 : 32e-6;

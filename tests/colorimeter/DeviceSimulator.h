@@ -53,7 +53,7 @@ struct ChromaImage
     std::optional<float> tick;  // bytes 94-97, blank when absent
     uint8_t pod = 0;
 };
-Image makeImage(const ChromaImage &spec);
+Image makeImage(const ChromaImage &fields);
 
 Device model199();                           // "1.00.05A", type 2
 Device model300();                           // "3.00", type 3

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-// Internal state and helpers of the driver library, shared by its parts and by
-// the tests (which link the static library and reach these directly).
+// Internal state and helpers of the driver library, shared by its source files
+// and by the tests (which link the static library and reach these directly).
 namespace vnx {
 
 class SerialLine;

@@ -15,10 +15,15 @@ const char *LibusbUsbDevice::unavailableMessage()
 
 std::unique_ptr<UsbDevice> LibusbUsbDevice::open()
 {
-    // libusb itself must work before the missing identifiers are the reason.
+    // Without identifiers there is nothing to look for; a USB stack that does not
+    // even start is reported as the more basic fault.
     libusb_context *context = nullptr;
-    if (libusb_init(&context) == 0)
-        libusb_exit(context);
+    const int r = libusb_init(&context);
+    if (r != 0) {
+        std::fprintf(stderr, "libvnxcal: libusb could not be started: %s\n", libusb_error_name(r));
+        return nullptr;
+    }
+    libusb_exit(context);
     std::fprintf(stderr, "%s\n", unavailableMessage());
     return nullptr;
 }

@@ -235,9 +235,13 @@ TEST_F(ColorimeterLibraryTest, usbWithoutASimulatorSaysTheDeviceIsUnknown)
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(openChroma(version, 0), VNX_ERR_TRANSPORT);
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("the USB vendor and product identifiers of the colorimeter are not known"),
-              std::string::npos)
-        << said;
+    // A machine whose USB stack does not start gets that said instead.
+    const bool noStack = said.rfind("libvnxcal: libusb could not be started: ", 0) == 0;
+    if (!noStack) {
+        EXPECT_EQ(said, "libvnxcal: the USB vendor and product identifiers of the colorimeter are not "
+                        "known, so no USB device can be opened (set VNXCAL_USB_SOCKET to reach a "
+                        "simulator instead)\n");
+    }
     EXPECT_EQ(type(), 0);
 }
 

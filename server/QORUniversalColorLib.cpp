@@ -690,13 +690,16 @@ TRecords TQORUniversalColorLib::GetRecords(const QString &provider, const QVaria
             records.packet = cursor.fetch(-1).toCbor();
             return records;
         }
-        std::shared_ptr<TProviderCursor> &cursor = m_cursors[provider];
+        std::shared_ptr<TProviderCursor> cursor = m_cursors.value(provider);
+        // A failed page ends the cursor: the next request starts afresh instead of
+        // going on after rows the client never received.
+        m_cursors.remove(provider);
         if (!cursor || cursor->binds() != binds)
             cursor = std::make_shared<TProviderCursor>(m_db->reader(), def->root, statement, binds);
         records.packet = cursor->fetch(maxRows).toCbor();
         records.eof = cursor->atEnd();
-        if (records.eof)
-            m_cursors.remove(provider);
+        if (!records.eof)
+            m_cursors.insert(provider, cursor);
         return records;
     });
 }

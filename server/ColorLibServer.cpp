@@ -13,7 +13,7 @@ TServerConfig TServerConfig::standard()
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     TServerConfig c;
     c.databasePath = data + QStringLiteral("/Tintwise/QORUCLSrvr/QORUCL.db");
-    c.settingsPath = config + QStringLiteral("/Tintwise/QORUCLSrvr.conf");
+    c.settingsPath = config + QStringLiteral("/Tintwise/QORUCLSrvr.ini");
     return c;
 }
 

@@ -21,7 +21,7 @@ QString TLinkvaultSettings::systemFile()
     QString first = dirs.section(QLatin1Char(':'), 0, 0);
     if (first.isEmpty())
         first = QStringLiteral("/etc/xdg");
-    return first + QStringLiteral("/Tintwise/QORUCLSrvr.conf");
+    return first + QStringLiteral("/Tintwise/QORUCLSrvr.ini");
 }
 
 TLinkvaultSettings TLinkvaultSettings::load(const QString &userFile)

@@ -23,7 +23,7 @@ struct TLinkvaultSettings
     // lacks comes from the system-wide file (systemFile()). A value that does not
     // parse keeps its default.
     static TLinkvaultSettings load(const QString &userFile);
-    // "Tintwise/QORUCLSrvr.conf" in the first folder of XDG_CONFIG_DIRS (/etc/xdg).
+    // "Tintwise/QORUCLSrvr.ini" in the first folder of XDG_CONFIG_DIRS (/etc/xdg).
     static QString systemFile();
 
     // The libpq SSL modes that a setting may name.

@@ -26,7 +26,7 @@ protected:
         qputenv("XDG_CONFIG_DIRS", m_oldDirs);
         TempHomeTest::TearDown();
     }
-    QString userFile() const { return tempPath(QStringLiteral("QORUCLSrvr.conf")); }
+    QString userFile() const { return tempPath(QStringLiteral("QORUCLSrvr.ini")); }
     static void write(const QString &file, const QMap<QString, QString> &values)
     {
         QSettings s(file, QSettings::IniFormat);
@@ -57,7 +57,7 @@ TEST_F(LinkvaultSettings, UserFileOverridesTheSystemFile)
                                    {QStringLiteral("Password"), QStringLiteral("system secret")},
                                    {QStringLiteral("SSLMode"), QStringLiteral("verify-full")}});
     write(userFile(), {{QStringLiteral("Password"), QStringLiteral("user secret")}});
-    EXPECT_EQ(TLinkvaultSettings::systemFile(), tempPath(QStringLiteral("system/Tintwise/QORUCLSrvr.conf")));
+    EXPECT_EQ(TLinkvaultSettings::systemFile(), tempPath(QStringLiteral("system/Tintwise/QORUCLSrvr.ini")));
     const TLinkvaultSettings s = load();
     const QMap<QString, QString> expected{
         {QStringLiteral("Host"), QStringLiteral("updates.example")},

@@ -34,7 +34,7 @@ protected:
         TW_REQUIRE_POSTGRES();
         const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         QDir().mkpath(config + QStringLiteral("/Tintwise"));
-        QSettings settings(config + QStringLiteral("/Tintwise/QORUCLSrvr.conf"), QSettings::IniFormat);
+        QSettings settings(config + QStringLiteral("/Tintwise/QORUCLSrvr.ini"), QSettings::IniFormat);
         settings.beginGroup(QStringLiteral("Linkvault"));
         const QMap<QString, QString> fields = fixtureSettings().fields();
         for (auto it = fields.begin(); it != fields.end(); ++it)

@@ -25,7 +25,7 @@ TServerConfig ServerFixture::config() const
 {
     TServerConfig c;
     c.databasePath = tempPath(QStringLiteral("data/QORUCL.db"));
-    c.settingsPath = tempPath(QStringLiteral("QORUCLSrvr.conf"));
+    c.settingsPath = tempPath(QStringLiteral("QORUCLSrvr.ini"));
     c.clock = [this] { return now; };
     return c;
 }

@@ -1,0 +1,218 @@
+#include "Program.h"
+
+#include "AppFolders.h"
+#include "BaseToolWindowForm.h"
+#include "Branding.h"
+#include "Exception.h"
+#include "MessageDlg.h"
+#include "Options.h"
+#include "SingleInstance.h"
+#include "SplashDlg.h"
+#include "frmImage.h"
+
+#include <QDir>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalFds[2] = {-1, -1};
+
+extern "C" void onTerminationSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalFds[0], &byte, 1);
+    errno = saved;
+}
+
+// How long a later copy waits for the first one to take its hand-over.
+constexpr int kHandOverTimeoutMs = 10000;
+
+void printError(const QString &text)
+{
+    std::fprintf(stderr, "qorhuevant: %s\n", text.toLocal8Bit().constData());
+}
+
+} // namespace
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        showException(std::current_exception());
+        return false;
+    }
+}
+
+TTerminationSignals::TTerminationSignals(QObject *parent)
+    : QObject(parent)
+{
+    if (signalFds[0] < 0) {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalFds) != 0)
+            throw Exception(QStringLiteral("Cannot watch for termination signals."));
+        ::fcntl(signalFds[0], F_SETFL, O_NONBLOCK);
+    }
+    m_notifier = new QSocketNotifier(signalFds[1], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+        char buffer[16];
+        while (::recv(signalFds[1], buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+        }
+        emit terminationRequested();
+    });
+    struct sigaction action{};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+TTerminationSignals::~TTerminationSignals()
+{
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+}
+
+bool CreateGlobals(const QString &dataFolder)
+{
+    try {
+        Branding = new TBranding(dataFolder);
+    } catch (const Exception &e) {
+        printError(e.message());
+        ShowMessageDlg(e.message(), TMsgDlgType::mtError, TMsgDlgBtn::mbOK);
+        return false;
+    }
+    Options = new TOptions;
+    return true;
+}
+
+void FreeGlobals()
+{
+    delete Options;
+    Options = nullptr;
+    delete Branding;
+    Branding = nullptr;
+}
+
+void MakeToolWindowsStayOnTop()
+{
+    for (TBaseToolWindowForm *window : TBaseToolWindowForm::GetToolWindowList()) {
+        const bool shown = window->isVisible();
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        window->setEnabled(true);
+        if (shown)
+            window->show();
+    }
+}
+
+bool HasDisplay(int argc, char **argv, QString *reason)
+{
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "-platform") == 0)
+            platform = argv[i + 1];
+    }
+    const bool needsServer = platform.isEmpty() || platform.startsWith("xcb") || platform.startsWith("wayland");
+    if (needsServer && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        if (reason)
+            *reason = QStringLiteral(
+                "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set). "
+                "Start it from a desktop session, or with QT_QPA_PLATFORM=offscreen to run it without a screen.");
+        return false;
+    }
+    return true;
+}
+
+int RunProgram(TApplication &app)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Tintwise"));
+    QCoreApplication::setApplicationName(QStringLiteral("QORHuevant"));
+    const QStringList arguments = app.arguments();
+
+    if (!CreateGlobals(GetAppFolder()))
+        return 1;
+    struct GlobalsOwner
+    {
+        ~GlobalsOwner() { FreeGlobals(); }
+    } globals;
+
+    TTerminationSignals termination;
+    bool terminationRequested = false;
+    QObject::connect(&termination, &TTerminationSignals::terminationRequested, &app, [&] {
+        if (frmImage)
+            frmImage->QueueCloseRequest();
+        else
+            terminationRequested = true;
+    });
+
+    TSingleInstance instance;
+    try {
+        if (!instance.TryBecomeFirst()) {
+            const QString path = arguments.size() > 1
+                                     ? TSingleInstance::ResolveArgument(arguments.at(1), QDir::currentPath())
+                                     : QString();
+            const auto message = TSingleInstance::EncodeHandOver(path);
+            if (!message) {
+                printError(QStringLiteral("the path is too long to hand over: %1").arg(path));
+                return 1;
+            }
+            if (!TSingleInstance::SendHandOver(TSingleInstance::DefaultFolder(), *message, kHandOverTimeoutMs)) {
+                printError(QStringLiteral("the running copy of the program did not answer."));
+                return 1;
+            }
+            return 0;
+        }
+    } catch (const Exception &e) {
+        printError(e.message());
+        ShowMessageDlg(e.message(), TMsgDlgType::mtError, TMsgDlgBtn::mbOK);
+        return 1;
+    }
+
+    SplashDlg = new TSplashDlg(Branding->splashPicture());
+    SplashDlg->show();
+    SplashDlg->repaint();
+    QGuiApplication::setApplicationDisplayName(Branding->GetApplicationTitle());
+
+    std::unique_ptr<TfrmImage> mainWindow;
+    try {
+        mainWindow = std::make_unique<TfrmImage>();
+    } catch (...) {
+        delete SplashDlg;
+        showException(std::current_exception());
+        return 1;
+    }
+    if (arguments.size() > 1)
+        mainWindow->SetCommandLineDocument(TSingleInstance::ResolveArgument(arguments.at(1), QDir::currentPath()));
+    SplashDlg->hide();
+    delete SplashDlg;
+    MakeToolWindowsStayOnTop();
+    QApplication::setWindowIcon(Branding->icon());
+
+    // Dialogs left open by a termination request must not keep the program alive.
+    QObject::connect(mainWindow.get(), &TfrmImage::formClosed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&instance, &TSingleInstance::handOverReceived, mainWindow.get(), &TfrmImage::QueueHandOver);
+    for (const QString &path : instance.StartDelivering())
+        mainWindow->QueueHandOver(path);
+    if (terminationRequested)
+        mainWindow->QueueCloseRequest();
+
+    mainWindow->show();
+    const int status = app.exec();
+    instance.Release();
+    mainWindow.reset();
+    return status;
+}

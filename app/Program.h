@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QApplication>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QSocketNotifier;
+
+// The application object of the main program: whatever a handler lets escape is shown
+// as an error box instead of ending the process.
+class TApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    TApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+
+// Turns SIGTERM and SIGINT into a signal on the GUI thread (the handlers only write a
+// byte to a socket pair).
+class TTerminationSignals : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TTerminationSignals(QObject *parent = nullptr);
+    ~TTerminationSignals() override;
+
+signals:
+    void terminationRequested();
+
+private:
+    QSocketNotifier *m_notifier = nullptr;
+};
+
+// Builds the brand and then the options from `dataFolder`. A missing brand bundle is
+// shown as an error naming the file, and the answer is false (nothing is left built).
+bool CreateGlobals(const QString &dataFolder);
+// Frees the options (which writes them) and then the brand.
+void FreeGlobals();
+
+// Every tool window stays above other windows and takes input.
+void MakeToolWindowsStayOnTop();
+
+// Whether Qt has a screen to open windows on; `reason` says why not.
+bool HasDisplay(int argc, char **argv, QString *reason);
+
+// The program from the application object to its exit status: the single instance
+// (a later copy hands over its argument and ends), the splash, the main window, the
+// event loop and the shut-down.
+int RunProgram(TApplication &app);

@@ -1,0 +1,1138 @@
+#include "frmImage.h"
+
+#include "AboutDlg.h"
+#include "AppFolders.h"
+#include "ApplyOnOpenDlg.h"
+#include "BaseToolWindowForm.h"
+#include "Branding.h"
+#include "CalibratorDLLWrapper.h"
+#include "Desktops.h"
+#include "Exception.h"
+#include "FileInfoDlg.h"
+#include "Help.h"
+#include "ImageViewer.h"
+#include "JpegCodec.h"
+#include "MessageDlg.h"
+#include "Options.h"
+#include "OptionsDlg.h"
+#include "PictureFilters.h"
+#include "QORAreas.h"
+#include "QORImage.h"
+#include "SplashDlg.h"
+#include "StringTable.h"
+#include "TipsDlg.h"
+#include "WelcomeDlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+#include <algorithm>
+
+TfrmImage *frmImage = nullptr;
+
+namespace {
+
+// Message 2024 is posted once per process, however many main windows there are.
+bool StartupOpenPending = true;
+
+// A picture file is read whole before decoding; larger files are refused.
+constexpr qint64 kMaxPictureFileBytes = qint64(1) << 30;
+// Picture readers may allocate up to the document's own pixel limit as RGB32.
+constexpr int kReaderAllocationLimitMB = int((tw::document::kDefaultPixelLimit * 4) >> 20);
+
+constexpr int kPendingRetryMs = 100;
+
+class TWindowMessageEvent : public QEvent
+{
+public:
+    explicit TWindowMessageEvent(int number)
+        : QEvent(Type(QEvent::User + number))
+    {
+    }
+};
+
+// The Qt filter of a string-table filter "Name (*.x)|*.x".
+QString qtFilter(int stringId)
+{
+    return LoadStr(stringId).section(QLatin1Char('|'), 0, 0);
+}
+
+QString lowerSuffixWithDot(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot).toLower();
+}
+
+bool isJpegSuffix(const QString &suffix)
+{
+    return suffix == QLatin1String(".jpg") || suffix == QLatin1String(".jpeg")
+        || suffix == QLatin1String(".jpe") || suffix == QLatin1String(".jfif");
+}
+
+QByteArray readPictureFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot open \"%1\": %2.").arg(path, file.errorString()));
+    if (file.size() > kMaxPictureFileBytes)
+        throw Exception(LoadStr(1085));
+    QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size())
+        throw Exception(QStringLiteral("Cannot read \"%1\": %2.").arg(path, file.errorString()));
+    return bytes;
+}
+
+// What opening a file gives: the picture and, for an image document, the document.
+struct TLoadedPicture
+{
+    QImage bitmap;
+    std::unique_ptr<TQORImage> document;
+};
+
+TLoadedPicture loadPicture(const QString &path)
+{
+    TLoadedPicture loaded;
+    const QString suffix = lowerSuffixWithDot(path);
+    if (suffix == QLatin1String(".qor")) {
+        loaded.document = std::make_unique<TQORImage>();
+        loaded.document->LoadFromFile(path);
+        loaded.document->AssignTo(loaded.bitmap);
+    } else if (isJpegSuffix(suffix)) {
+        const QByteArray bytes = readPictureFile(path);
+        try {
+            loaded.bitmap = tw::document::decodeJpeg(bytes, tw::document::kDefaultPixelLimit);
+        } catch (const Exception &) {
+            throw Exception(LoadStr(1085));
+        }
+    } else {
+        QImageReader::setAllocationLimit(kReaderAllocationLimitMB);
+        QImageReader reader(path, suffix.mid(1).toLatin1());
+        reader.setDecideFormatFromContent(true);
+        if (!reader.read(&loaded.bitmap))
+            throw Exception(LoadStr(1085));
+    }
+    if (loaded.bitmap.isNull())
+        throw Exception(LoadStr(1085));
+    if (loaded.bitmap.format() != QImage::Format_RGB32)
+        loaded.bitmap = loaded.bitmap.convertToFormat(QImage::Format_RGB32);
+    return loaded;
+}
+
+void writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Exception(QStringLiteral("Cannot write \"%1\": %2.").arg(path, file.errorString()));
+}
+
+QString SaveChangesText(const QString &fileName)
+{
+    return LoadStr(1044).replace(QLatin1String("%s"), fileName);
+}
+
+bool clipboardHasPicture()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasImage();
+}
+
+} // namespace
+
+TfrmImage::TfrmImage(QWidget *parent, const QString &calibratorLibrary)
+    : QMainWindow(parent)
+{
+    frmImage = this;
+    setObjectName(QStringLiteral("frmImage"));
+    setMinimumSize(MinWidth, MinHeight);
+    resize(800, 600);
+    createActions();
+    createMenus();
+    createWorkspace();
+    createStatusBar();
+    FormCreate();
+
+    FFileName.clear();
+    FImageInformation.Reset();
+    FDesktopMode = emOriginal;
+    FScaleFactor = -1.0;
+    FFirstDesktopSwitch = true;
+    FFirstShow = true;
+    FHasImage = true;
+    FUntitled = true;
+    FModified = false;
+    if (Branding)
+        setWindowIcon(Branding->icon());
+    FImageInformation.Reset();
+
+    FCheckUpdatesURL = CheckUpdatesURL(Branding ? Branding->GetProductID() : 0);
+
+    CreateToolWindows();
+
+    SetFileName(LoadStr(1064) + QLatin1Char('1'));
+    UpdateRecentMenu();
+
+    FOriginalBitmap = QImage(320, 240, QImage::Format_RGB32);
+    FOriginalBitmap.fill(Qt::white);
+    imgvMain->SetBitmap(FOriginalBitmap);
+    ResetWorkBitmaps();
+
+    FQORAreas = new TQORAreas(this);
+
+    FileClose1Execute();
+
+    if (Branding) {
+        if (auto *image2 = findChild<QLabel *>(QStringLiteral("Image2")))
+            image2->setPixmap(QPixmap::fromImage(Branding->mainPicture()));
+    }
+
+    FCalibrator = std::make_unique<TCalibratorDLLWrapper>(
+        calibratorLibrary.isEmpty() ? TCalibratorDLLWrapper::DefaultLibraryPath() : calibratorLibrary);
+
+    FPendingTimer = new QTimer(this);
+    FPendingTimer->setSingleShot(true);
+    FPendingTimer->setInterval(kPendingRetryMs);
+    connect(FPendingTimer, &QTimer::timeout, this, [this] { ProcessPending(); });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TfrmImage::UpdateActions);
+    UpdateActions();
+}
+
+TfrmImage::~TfrmImage()
+{
+    if (FCalibrator)
+        FCalibrator->RestoreRampIfApplied();
+    FCalibrator.reset();
+    if (Options) {
+        TMainWindowPosition &position = Options->MainWindowPosition;
+        // Bounds of the whole window, frame included; the normal ones of a maximized window.
+        const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                             frameGeometry().right() - geometry().right(),
+                             frameGeometry().bottom() - geometry().bottom());
+        const QRect bounds = isMaximized() || isMinimized() ? normalGeometry().marginsAdded(frame) : frameGeometry();
+        position.state = isMaximized()   ? TMainWindowPosition::Maximized
+                         : isMinimized() ? TMainWindowPosition::Minimized
+                                         : TMainWindowPosition::Normal;
+        position.left = bounds.left();
+        position.top = bounds.top();
+        position.width = bounds.width();
+        position.height = bounds.height();
+    }
+    if (frmImage == this)
+        frmImage = nullptr;
+}
+
+void TfrmImage::createActions()
+{
+    auto action = [this](QAction *&field, const char *name, const QString &caption,
+                         const QKeySequence &shortcut = {}) {
+        field = new QAction(caption, this);
+        field->setObjectName(QLatin1String(name));
+        if (!shortcut.isEmpty())
+            field->setShortcut(shortcut);
+        return field;
+    };
+    auto run = [this](QAction *a, void (TfrmImage::*handler)()) {
+        connect(a, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+    };
+
+    run(action(FileNew1, "FileNew1", QStringLiteral("&New from clipboard"), QKeySequence(QStringLiteral("Ctrl+N"))),
+        &TfrmImage::NewFromClipboard);
+    run(action(FileOpen1, "FileOpen1", QStringLiteral("&Open..."), QKeySequence(QStringLiteral("Ctrl+O"))),
+        &TfrmImage::FileOpen1Execute);
+    run(action(FileClose1, "FileClose1", QStringLiteral("&Close")), &TfrmImage::FileClose1Execute);
+    run(action(FileSave1, "FileSave1", QStringLiteral("&Save..."), QKeySequence(QStringLiteral("Ctrl+S"))),
+        &TfrmImage::FileSave1Execute);
+    run(action(FileSaveAs1, "FileSaveAs1", QStringLiteral("Save &As...")), &TfrmImage::FileSaveAs1Execute);
+    run(action(FileExportBMP1, "FileExportBMP1", QStringLiteral("Export BMP...")), &TfrmImage::FileExportBMP1Execute);
+    run(action(FileExportJPG1, "FileExportJPG1", QStringLiteral("Export JPG...")), &TfrmImage::FileExportJPG1Execute);
+    run(action(FileInfo1, "FileInfo1", QStringLiteral("File &Info...")), &TfrmImage::FileInfo1Execute);
+    action(FilePrinterSetup1, "FilePrinterSetup1", QStringLiteral("Printer S&etup..."));
+    action(FilePrint1, "FilePrint1", QStringLiteral("&Print..."));
+    connect(action(FileExit1, "FileExit1", QStringLiteral("E&xit")), &QAction::triggered, this, &QWidget::close);
+
+    run(action(EditCut2, "EditCut2", QStringLiteral("Cu&t"), QKeySequence(QStringLiteral("Ctrl+X"))),
+        &TfrmImage::EditCut2Execute);
+    run(action(EditCopy2, "EditCopy2", QStringLiteral("&Copy"), QKeySequence(QStringLiteral("Ctrl+C"))),
+        &TfrmImage::EditCopy2Execute);
+    run(action(EditPaste2, "EditPaste2", QStringLiteral("&Paste"), QKeySequence(QStringLiteral("Ctrl+V"))),
+        &TfrmImage::EditPaste2Execute);
+
+    action(AutoApply1, "AutoApply1", QStringLiteral("&Auto Apply Color"));
+    AutoApply1->setCheckable(true);
+    connect(AutoApply1, &QAction::triggered, this, [this](bool on) {
+        if (Options)
+            Options->AutoApply = on;
+    });
+
+    run(action(ToolsCalibration1, "ToolsCalibration1", QStringLiteral("Calibration...")),
+        &TfrmImage::ToolsCalibration1Execute);
+    action(ToolsGenReport1, "ToolsGenReport1", QStringLiteral("&Generate Report...   "));
+    action(ToolsGenColorChip1, "ToolsGenColorChip1", QStringLiteral("Generate Color Chip..."));
+    action(PurchaseMaterials1, "PurchaseMaterials1", QStringLiteral("&Purchase materials..."));
+    action(PaintCalculator1, "PaintCalculator1", QStringLiteral("Paint Calculator..."));
+    action(CleanupDB, "CleanupDB", QStringLiteral("Cleanup Utility Database..."));
+    run(action(ToolsOptions1, "ToolsOptions1", QStringLiteral("&Preferences...")), &TfrmImage::ToolsOptions1Execute);
+
+    connect(action(HelpContents2, "HelpContents2", QStringLiteral("&Contents"), QKeySequence(Qt::Key_F1)),
+            &QAction::triggered, this, [] { guarded([] { ShowHelpContext(0); }); });
+    connect(action(Tutorials1, "Tutorials1", QStringLiteral("&Tutorials...")), &QAction::triggered, this, [] {
+        guarded([] {
+            if (Options)
+                userInterface().openUrl(QUrl::fromUserInput(Options->Tutorials));
+        });
+    });
+    run(action(TipoftheDay1, "TipoftheDay1", QStringLiteral("Tip of the Day...")), &TfrmImage::ShowTipOfTheDay);
+    connect(action(CheckUpdates1, "CheckUpdates1", QStringLiteral("Check for updates...")), &QAction::triggered,
+            this, [this] { guarded([this] { userInterface().openUrl(QUrl(FCheckUpdatesURL)); }); });
+    connect(action(TechSupport1, "TechSupport1", QStringLiteral("Technical Support...")), &QAction::triggered,
+            this, [] {
+                guarded([] { userInterface().openUrl(QUrl(QLatin1String(MakerHost) + QStringLiteral("/support/"))); });
+            });
+    action(Suggestions1, "Suggestions1", QStringLiteral("&Suggestions..."))->setVisible(false);
+    action(Recommend1, "Recommend1", QStringLiteral("&Recommend..."))->setVisible(false);
+    connect(action(HelpAbout1, "HelpAbout1", QStringLiteral("&About...")), &QAction::triggered, this, [this] {
+        guarded([this] {
+            TAboutDlg dialog(QGuiApplication::applicationDisplayName(),
+                             Branding ? Branding->GetLink1URL() : QString(), this);
+            dialog.exec();
+        });
+    });
+
+    // Present, and enabled once printing, the reports, the purchase dialog, the paint
+    // calculator and the colour database are part of the program.
+    for (QAction *later : {FilePrinterSetup1, FilePrint1, ToolsGenReport1, ToolsGenColorChip1,
+                           PurchaseMaterials1, PaintCalculator1, CleanupDB})
+        later->setEnabled(false);
+}
+
+void TfrmImage::createMenus()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(FileNew1);
+    file->addAction(FileOpen1);
+    file->addAction(FileClose1);
+    Reopen1 = file->addMenu(QStringLiteral("Open &Recent"));
+    Reopen1->setObjectName(QStringLiteral("Reopen1"));
+    connect(Reopen1, &QMenu::triggered, this, [this](QAction *item) {
+        guarded([&] { RecentFileClick(item); });
+    });
+    file->addSeparator();
+    file->addAction(FileSave1);
+    file->addAction(FileSaveAs1);
+    file->addSeparator();
+    QMenu *exportMenu = file->addMenu(QStringLiteral("Export"));
+    exportMenu->addAction(FileExportBMP1);
+    exportMenu->addAction(FileExportJPG1);
+    file->addSeparator();
+    file->addAction(FileInfo1);
+    file->addSeparator();
+    file->addAction(FilePrinterSetup1);
+    file->addAction(FilePrint1);
+    file->addSeparator();
+    file->addAction(FileExit1);
+
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->addAction(EditCut2);
+    edit->addAction(EditCopy2);
+    edit->addAction(EditPaste2);
+
+    QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    tools->addAction(ToolsCalibration1);
+    tools->addSeparator();
+    tools->addAction(ToolsGenReport1);
+    tools->addAction(ToolsGenColorChip1);
+    tools->addSeparator();
+    tools->addAction(PurchaseMaterials1);
+    tools->addAction(PaintCalculator1);
+    tools->addSeparator();
+    tools->addAction(CleanupDB);
+    tools->addSeparator();
+    tools->addAction(ToolsOptions1);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(HelpContents2);
+    help->addSeparator();
+    help->addAction(Tutorials1);
+    help->addAction(TipoftheDay1);
+    help->addSeparator();
+    help->addAction(CheckUpdates1);
+    help->addAction(TechSupport1);
+    help->addAction(Suggestions1);
+    help->addAction(Recommend1);
+    help->addSeparator();
+    help->addAction(HelpAbout1);
+}
+
+void TfrmImage::createWorkspace()
+{
+    auto *tools = addToolBar(QStringLiteral("Workspace"));
+    tools->setObjectName(QStringLiteral("tbWorkspace"));
+    tools->addAction(AutoApply1);
+    // The formulation target: takes colour drops once the formulation program's popup
+    // is part of the program.
+    Image4 = new QLabel(QStringLiteral("Formulate"), tools);
+    Image4->setObjectName(QStringLiteral("Image4"));
+    Image4->setToolTip(QStringLiteral("Drag color here to formulate"));
+    Image4->setEnabled(false);
+    tools->addWidget(Image4);
+
+    auto *central = new QWidget(this);
+    auto *row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    tsEdit = new QTabBar(central);
+    tsEdit->setObjectName(QStringLiteral("tsEdit"));
+    tsEdit->setShape(QTabBar::RoundedWest);
+    tsEdit->addTab(QStringLiteral("Original"));
+    tsEdit->addTab(QStringLiteral("Prepare"));
+    tsEdit->addTab(QStringLiteral("Colorize"));
+    connect(tsEdit, &QTabBar::currentChanged, this, &TfrmImage::UpdateActions);
+    row->addWidget(tsEdit, 0, Qt::AlignTop);
+
+    FWorkspace = new QStackedWidget(central);
+    FPlaceholder = new QWidget(FWorkspace);
+    FPlaceholder->setObjectName(QStringLiteral("Image3"));
+    FPlaceholder->setAutoFillBackground(true);
+    QPalette band = FPlaceholder->palette();
+    band.setColor(QPalette::Window, QColor(0xE8, 0xFB, 0xFE)); // Shape3: 0xFEFBE8 as B, G, R
+    FPlaceholder->setPalette(band);
+    auto *placeholderLayout = new QVBoxLayout(FPlaceholder);
+    auto *image2 = new QLabel(FPlaceholder);
+    image2->setObjectName(QStringLiteral("Image2"));
+    image2->setAlignment(Qt::AlignCenter);
+    image2->setCursor(Qt::PointingHandCursor);
+    image2->installEventFilter(this);
+    placeholderLayout->addWidget(image2, 1);
+    FWorkspace->addWidget(FPlaceholder);
+
+    imgvMain = new TImageViewer(FWorkspace);
+    imgvMain->setObjectName(QStringLiteral("imgvMain"));
+    FWorkspace->addWidget(imgvMain);
+    row->addWidget(FWorkspace, 1);
+    setCentralWidget(central);
+}
+
+void TfrmImage::createStatusBar()
+{
+    Panel0 = new QLabel(this);
+    Panel0->setObjectName(QStringLiteral("Panel0"));
+    Panel0->setFixedWidth(500);
+    sbPnlPIMEnabled = new QLabel(this);
+    sbPnlPIMEnabled->setObjectName(QStringLiteral("sbPnlPIMEnabled"));
+    sbPnlPIMEnabled->setFixedWidth(50);
+    sbPnlNeedCleanup = new QLabel(this);
+    sbPnlNeedCleanup->setObjectName(QStringLiteral("sbPnlNeedCleanup"));
+    sbPnlNeedCleanup->setFixedWidth(50);
+    statusBar()->addWidget(Panel0);
+    statusBar()->addWidget(sbPnlPIMEnabled);
+    statusBar()->addWidget(sbPnlNeedCleanup);
+    // The hint of the control under the mouse goes into the first panel.
+    connect(statusBar(), &QStatusBar::messageChanged, Panel0, &QLabel::setText);
+}
+
+void TfrmImage::FormCreate()
+{
+    if (Options)
+        FOpenDialogFolder = Options->LastSaveFolder;
+}
+
+void TfrmImage::CreateToolWindows()
+{
+    // The ten windows built here each put their step on the splash window, in this
+    // order; the tool windows join as their classes become part of the program.
+    static constexpr int kSteps[] = {1015, 1019, 1016, 1018, 1017, 1020, 1067, 1102, 1028, 1068};
+    for (const int id : kSteps) {
+        if (SplashDlg)
+            SplashDlg->StepProgress(id);
+    }
+}
+
+// --- Document -------------------------------------------------------------------
+
+bool TfrmImage::IsKnownExtension(const QString &path)
+{
+    const QString suffix = lowerSuffixWithDot(path);
+    if (suffix.size() < 2)
+        return false;
+    const QStringList known = LoadStr(1004).toLower().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    return known.contains(QLatin1Char('*') + suffix);
+}
+
+void TfrmImage::OpenDocument(const QString &path, bool addToRecent, const QString &title, bool modified)
+{
+    if (!IsKnownExtension(path))
+        throw Exception(LoadStr(1085));
+    if (FHasImage && !SaveChangesQuery())
+        return;
+
+    TLoadedPicture loaded = loadPicture(path);
+
+    ShowViewer(true);
+    FQORAreas->Clear();
+    SetFileName(path);
+    SetPIMStatus(false);
+
+    FOriginalBitmap = std::move(loaded.bitmap);
+    imgvMain->SetBitmap(FOriginalBitmap);
+    ResetWorkBitmaps();
+    FUntitled = true;
+
+    if (loaded.document) {
+        const TQORImage &document = *loaded.document;
+        FUntitled = false;
+        FQORAreas->Clear();
+        const TAlphaChannels &channels = document.GetAlphaChannels();
+        for (qsizetype i = 0; i < channels.Count(); ++i)
+            FQORAreas->Add().Assign(channels.GetItem(i));
+        FImageInformation.Author = document.Author;
+        FImageInformation.Comments = document.Comments;
+        FImageInformation.CreationDate = QDateTime(document.CreationDate, QTime());
+        FImageInformation.Version = document.GetVersion();
+        if (Options)
+            Options->LastSaveFolder = QFileInfo(path).absolutePath();
+    }
+    FImageInformation.Width = FOriginalBitmap.width();
+    FImageInformation.Height = FOriginalBitmap.height();
+
+    FHasImage = true;
+    FScaleFactor = -1.0;
+    FModified = modified;
+    if (addToRecent && Options) {
+        Options->AddRecentFile(path);
+        UpdateRecentMenu();
+    }
+    SetFileName(title.isEmpty() ? path : title);
+    updateZoomForPicture();
+
+    if (loaded.document) {
+        FPrevTab = tsEdit->currentIndex();
+        tsEdit->setCurrentIndex(emColorize);
+        if (FApplyAllColors && AskApplyOnOpen())
+            FApplyAllColors();
+    }
+    UpdateActions();
+}
+
+void TfrmImage::updateZoomForPicture()
+{
+    const QRect client = imgvMain->CalculateClientRect();
+    if (FOriginalBitmap.width() > client.width() || FOriginalBitmap.height() > client.height())
+        imgvMain->ZoomToFit();
+    else
+        imgvMain->SetZoom(100.0);
+}
+
+bool TfrmImage::AskApplyOnOpen()
+{
+    if (Options && Options->ApplyOnOpen != -1)
+        return Options->ApplyOnOpen != 0;
+    bool anyColour = false;
+    for (qsizetype i = 0; i < FQORAreas->Count() && !anyColour; ++i)
+        anyColour = FQORAreas->GetItem(i).GetColor() != clNone;
+    if (!anyColour)
+        return true;
+    if (!Options)
+        return false;
+    TApplyOnOpenDlg dialog(*Options);
+    return dialog.exec() == mrYes;
+}
+
+bool TfrmImage::SaveChangesQuery()
+{
+    if (!FModified)
+        return true;
+    switch (ShowMessageDlg(SaveChangesText(FFileName), TMsgDlgType::mtConfirmation,
+                           TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo | TMsgDlgBtn::mbCancel)) {
+    case mrYes:
+        if (FUntitled) {
+            const QString path = askSavePath(QStringLiteral("qor"), 1060);
+            if (path.isEmpty())
+                return false;
+            SaveDocument(path);
+        } else {
+            FileSave1Execute();
+        }
+        return true;
+    case mrNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfrmImage::SaveDocument(const QString &path)
+{
+    TQORImage document;
+    document.SetVersion(QStringLiteral("2.0"));
+    document.Assign(FPrepareBitmap);
+    TAlphaChannels &channels = document.GetAlphaChannels();
+    for (qsizetype i = 0; i < FQORAreas->Count(); ++i) {
+        const TQORArea &area = FQORAreas->GetItem(i);
+        TAlphaChannel &channel = channels.Add();
+        channel.SetAlphaName(area.GetChannelName());
+        channel.SetComments(area.GetComments());
+        channel.SetColor(std::uint32_t(area.GetColor().value()));
+        channel.SetSphereID(area.GetSphereID());
+        channel.SetRectangles(area.GetRectangles());
+    }
+    document.Author = FImageInformation.Author;
+    document.Comments = FImageInformation.Comments;
+    document.CreationDate = FImageInformation.CreationDate.date();
+    document.SetOriginalCompression(100);
+
+    // The backup is of the document really written, never of the picture it came from.
+    const QString saved =
+        tw::document::saveDocument(document, path, Options && Options->CreateBackupFile);
+
+    FModified = false;
+    FUntitled = false;
+    SetFileName(saved);
+    if (Options) {
+        Options->LastSaveFolder = QFileInfo(saved).absolutePath();
+        FOpenDialogFolder = Options->LastSaveFolder;
+        Options->AddRecentFile(saved);
+    }
+    UpdateRecentMenu();
+    UpdateActions();
+}
+
+QString TfrmImage::PrepareSaveDialog(const QString &extension) const
+{
+    const QFileInfo info(FFileName);
+    if (info.suffix().compare(extension, Qt::CaseInsensitive) == 0 && info.isAbsolute())
+        return FFileName;
+    QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    const QString folder = info.isAbsolute() ? info.absolutePath() : (Options ? Options->LastSaveFolder : QString());
+    return QDir(folder).filePath(name + QLatin1Char('.') + extension);
+}
+
+QString TfrmImage::askSavePath(const QString &extension, int filterId)
+{
+    QString path = userInterface().getSaveFileName(this, QString(), PrepareSaveDialog(extension), qtFilter(filterId));
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + extension;
+    return path;
+}
+
+void TfrmImage::SetFileName(const QString &name)
+{
+    if (FFileName != name)
+        FFileName = name;
+    setWindowTitle(QFileInfo(name).fileName() + QStringLiteral(" - ") + QGuiApplication::applicationDisplayName());
+}
+
+void TfrmImage::ResetWorkBitmaps()
+{
+    FPrepareBitmap = FOriginalBitmap;
+    FColorizeBitmap = FOriginalBitmap;
+}
+
+void TfrmImage::SetPIMStatus(bool on)
+{
+    if (FIsPIMImage == on)
+        return;
+    FIsPIMImage = on;
+    sbPnlPIMEnabled->setToolTip(on ? LoadStr(1026).section(QLatin1Char('|'), 0, 0) : QString());
+    sbPnlPIMEnabled->setText(on ? QStringLiteral("PIM") : QString());
+    statusBar()->update();
+}
+
+void TfrmImage::ShowViewer(bool show)
+{
+    FWorkspace->setCurrentWidget(show ? static_cast<QWidget *>(imgvMain) : FPlaceholder);
+}
+
+TfrmImage::TEditMode TfrmImage::editMode() const
+{
+    return TEditMode(tsEdit->currentIndex());
+}
+
+void TfrmImage::UpdateRecentMenu()
+{
+    for (QAction *item : Reopen1->actions()) {
+        Reopen1->removeAction(item);
+        delete item;
+    }
+    if (Options) {
+        const QStringList &files = Options->RecentFiles();
+        for (int i = 0; i < files.size(); ++i) {
+            QString shown = files.at(i);
+            // An "&" in a path is shown as itself, not as a shortcut mark.
+            shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            QAction *item = Reopen1->addAction(QStringLiteral("&%1 %2").arg(i).arg(shown));
+            item->setData(files.at(i));
+        }
+    }
+    Reopen1->setEnabled(!Reopen1->actions().isEmpty());
+}
+
+void TfrmImage::RecentFileClick(QAction *item)
+{
+    OpenDocument(item->data().toString(), true, QString(), false);
+    if (Options)
+        FOpenDialogFolder = Options->LastSaveFolder;
+}
+
+QString TfrmImage::CheckUpdatesURL(int productId)
+{
+    QString version = QLatin1String(ProgramVersion);
+    version.replace(QLatin1Char('.'), QStringLiteral("%2E"));
+    return QLatin1String(MakerHost) + QStringLiteral("/software/updates.asp?PID=%1&VER=%2").arg(productId).arg(version);
+}
+
+// --- Commands -------------------------------------------------------------------
+
+void TfrmImage::FileOpen1Execute()
+{
+    const QString path = userInterface().getOpenFileName(this, QString(), FOpenDialogFolder, GetOpenPictureFilter());
+    if (!path.isEmpty())
+        OpenDocument(path, true, QString(), false);
+}
+
+void TfrmImage::FileClose1Execute()
+{
+    if (FModified) {
+        switch (ShowMessageDlg(SaveChangesText(FFileName), TMsgDlgType::mtConfirmation,
+                               TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo | TMsgDlgBtn::mbCancel)) {
+        case mrYes:
+            if (FUntitled) {
+                const QString path = askSavePath(QStringLiteral("qor"), 1060);
+                // Cancelling the name keeps the document: closing it would lose the
+                // changes the user just asked to keep.
+                if (path.isEmpty())
+                    return;
+                SaveDocument(path);
+            } else {
+                FileSave1Execute();
+            }
+            break;
+        case mrNo:
+            break;
+        default:
+            return;
+        }
+    }
+    ClearDocument();
+}
+
+void TfrmImage::ClearDocument()
+{
+    SetFileName(LoadStr(1064) + QLatin1Char('1'));
+    for (qsizetype i = 0; i < FQORAreas->Count(); ++i)
+        FQORAreas->GetItem(i).SetSelected(false);
+    FModified = false;
+    FHasImage = false;
+    FImageInformation.Reset();
+    FQORAreas->Clear();
+    imgvMain->SetBitmap(QImage());
+    FOriginalBitmap = QImage();
+    ResetWorkBitmaps();
+    ShowViewer(false);
+    UpdateActions();
+}
+
+void TfrmImage::FileSave1Execute()
+{
+    if (FUntitled)
+        FileSaveAs1Execute();
+    else
+        SaveDocument(FFileName);
+}
+
+void TfrmImage::FileSaveAs1Execute()
+{
+    const QString path = askSavePath(QStringLiteral("qor"), 1060);
+    if (!path.isEmpty())
+        SaveDocument(path);
+}
+
+void TfrmImage::exportPicture(const QString &extension, int filterId, const QByteArray &format)
+{
+    const QString path = askSavePath(extension, filterId);
+    if (path.isEmpty())
+        return;
+    const QImage &picture = imgvMain->bitmap();
+    QByteArray bytes;
+    if (format == "JPEG") {
+        bytes = tw::document::encodeJpeg(picture, JpegExportQuality);
+    } else {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        if (!writer.write(picture))
+            throw Exception(QStringLiteral("Cannot write \"%1\": %2.").arg(path, writer.errorString()));
+    }
+    writeFileAtomically(path, bytes);
+}
+
+void TfrmImage::FileExportBMP1Execute()
+{
+    exportPicture(QStringLiteral("bmp"), 1061, "BMP");
+}
+
+void TfrmImage::FileExportJPG1Execute()
+{
+    exportPicture(QStringLiteral("jpg"), 1062, "JPEG");
+}
+
+void TfrmImage::FileInfo1Execute()
+{
+    TFileInfoDlg dialog(FImageInformation, FFileName, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        FImageInformation.Author = dialog.Information.Author;
+        FImageInformation.Comments = dialog.Information.Comments;
+    }
+}
+
+void TfrmImage::NewFromClipboard()
+{
+    if (!FHasImage) {
+        EditPaste2Execute();
+        FScaleFactor = -1.0;
+        if (FHasImage)
+            ShowViewer(true);
+    } else if (SaveChangesQuery()) {
+        EditPaste2Execute();
+    }
+    UpdateActions();
+}
+
+void TfrmImage::takeClipboardPicture(const QImage &picture)
+{
+    FOriginalBitmap = picture;
+    FImageInformation.Reset();
+    FImageInformation.Width = FOriginalBitmap.width();
+    FImageInformation.Height = FOriginalBitmap.height();
+    imgvMain->SetBitmap(FOriginalBitmap);
+    FModified = true;
+    FHasImage = true;
+    ShowViewer(true);
+    FUntitled = true;
+    // The picture is a new one: the old scale and name no longer describe it.
+    FScaleFactor = -1.0;
+    SetFileName(LoadStr(1064) + QLatin1Char('1'));
+    ResetWorkBitmaps();
+    FQORAreas->Clear();
+    imgvMain->SetZoom(100.0);
+    UpdateActions();
+}
+
+void TfrmImage::EditPaste2Execute()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasImage())
+        return;
+    if (FQORAreas->Count() > 0
+        && ShowMessageDlgRes(1027, TMsgDlgType::mtWarning, TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo) != mrYes)
+        return;
+    const QImage picture = qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32);
+    if (picture.isNull())
+        return;
+    takeClipboardPicture(picture);
+}
+
+void TfrmImage::EditCut2Execute()
+{
+    if (FQORAreas->Count() > 0
+        && ShowMessageDlgRes(1112, TMsgDlgType::mtWarning, TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo) != mrYes)
+        return;
+    // A cut that did not keep the picture anywhere would be a plain delete.
+    QGuiApplication::clipboard()->setImage(imgvMain->bitmap());
+    QImage blank(FOriginalBitmap.size(), QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    const TImageInformation information = FImageInformation;
+    takeClipboardPicture(blank);
+    FImageInformation = information;
+}
+
+void TfrmImage::EditCopy2Execute()
+{
+    QGuiApplication::clipboard()->setImage(imgvMain->bitmap());
+}
+
+void TfrmImage::ToolsCalibration1Execute()
+{
+    FCalibrator->RestoreRamp();
+    if (!FCalibrator->ShowCalibratorModal())
+        ShowMessageDlgRes(1082, TMsgDlgType::mtError, TMsgDlgBtn::mbOK);
+    else if (Options && Options->Calibrator == 1)
+        FCalibrator->LoadLastKnownRamp();
+}
+
+void TfrmImage::ToolsOptions1Execute()
+{
+    if (!Options)
+        return;
+    TOptionsDlg dialog(*Options, this);
+    if (dialog.exec() == QDialog::Accepted)
+        imgvMain->update();
+    UpdateActions();
+}
+
+void TfrmImage::UpdateActions()
+{
+    const bool picture = FHasImage;
+    const bool prepare = tsEdit && tsEdit->currentIndex() == emPrepare;
+    const bool clipboardPicture = clipboardHasPicture();
+    FileNew1->setEnabled(clipboardPicture);
+    FileClose1->setEnabled(picture);
+    FileSave1->setEnabled(picture && FModified);
+    FileSaveAs1->setEnabled(picture);
+    FileExportBMP1->setEnabled(picture);
+    FileExportJPG1->setEnabled(picture);
+    FileInfo1->setEnabled(picture);
+    EditCut2->setEnabled(picture && prepare);
+    EditCopy2->setEnabled(picture && prepare);
+    EditPaste2->setEnabled(clipboardPicture && prepare);
+    if (Options)
+        AutoApply1->setChecked(Options->AutoApply);
+}
+
+// --- Start-up and shut-down -----------------------------------------------------
+
+void TfrmImage::postMessage(int number)
+{
+    QCoreApplication::postEvent(this, new TWindowMessageEvent(number));
+}
+
+bool TfrmImage::event(QEvent *event)
+{
+    const int message = int(event->type()) - int(QEvent::User);
+    if (FClosing && message >= WM_HANDLESTARTUP && message <= WM_RESTOREDESKTOP)
+        return true;
+    switch (message) {
+    case WM_HANDLESTARTUP:
+        guarded([this] { HandleStartup(); });
+        FStartupDone = true;
+        ProcessPending();
+        return true;
+    case WM_SHOWTIPOFTHEDAY:
+        guarded([this] { ShowTipOfTheDay(); });
+        return true;
+    case WM_RESTOREDESKTOP:
+        guarded([this] { RestoreDesktop(); });
+        return true;
+    default:
+        break;
+    }
+    return QMainWindow::event(event);
+}
+
+bool TfrmImage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && watched->objectName() == QLatin1String("Image2")
+        && Branding)
+        guarded([] { userInterface().openUrl(QUrl(Branding->GetLink1URL())); });
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmImage::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    FormShow();
+}
+
+void TfrmImage::FormShow()
+{
+    if (FFirstShow) {
+        FFirstShow = false;
+        postMessage(WM_RESTOREDESKTOP);
+    }
+    while (StartupOpenPending) {
+        StartupOpenPending = false;
+        postMessage(WM_HANDLESTARTUP);
+    }
+}
+
+void TfrmImage::RestoreDesktop()
+{
+    if (Options) {
+        const TMainWindowPosition &position = Options->MainWindowPosition;
+        const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+        const int width = position.width < 1 ? work.width() : position.width;
+        const int height = position.height < 1 ? work.height() : position.height;
+        // The stored bounds are those of the whole window, frame included.
+        const QSize frame = frameGeometry().size() - geometry().size();
+        // The smallest size is that of the whole window too.
+        setMinimumSize(MinWidth - frame.width(), MinHeight - frame.height());
+        setWindowState(Qt::WindowNoState);
+        resize(qMax(1, width - frame.width()), qMax(1, height - frame.height()));
+        move(position.left, position.top);
+        if (position.state == TMainWindowPosition::Maximized)
+            setWindowState(Qt::WindowMaximized);
+        else if (position.state == TMainWindowPosition::Minimized)
+            setWindowState(Qt::WindowMinimized);
+    }
+    QDir().mkpath(DesktopFolder());
+    QString temp = QDir(DesktopFolder()).filePath(TempDesktopFile);
+    CreateDesktopFromResource(FirstDesktopResource, temp);
+    try {
+        LoadDesktop(temp);
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+    QFile::remove(temp);
+}
+
+void TfrmImage::HandleStartup()
+{
+    if (Options && Options->Calibrator == 1)
+        FCalibrator->LoadLastKnownRamp();
+    if (!FCommandLineDocument.isEmpty()) {
+        FileClose1Execute();
+        OpenDocument(FCommandLineDocument, true, QString(), false);
+        if (Options)
+            FOpenDialogFolder = Options->LastSaveFolder;
+    } else if (Options && Options->ShowWelcomeScreen) {
+        TWelcomeDlg welcome(*Options, Branding ? Branding->welcomePicture() : QImage(), this);
+        welcome.exec();
+        switch (welcome.Choice) {
+        case 2:
+            if (!Options->RecentFiles().isEmpty()) {
+                OpenDocument(Options->RecentFiles().constFirst(), true, QString(), false);
+                FOpenDialogFolder = Options->LastSaveFolder;
+            }
+            break;
+        case 3:
+            FileClose1Execute();
+            FileOpen1Execute();
+            break;
+        case 4:
+            Tutorials1->trigger();
+            break;
+        case 5:
+            HelpContents2->trigger();
+            break;
+        default:
+            break;
+        }
+    }
+    if (Options && Options->ShowTips)
+        postMessage(WM_SHOWTIPOFTHEDAY);
+}
+
+void TfrmImage::ShowTipOfTheDay()
+{
+    if (!Options)
+        return;
+    TTipsDlg tips(*Options, this);
+    tips.exec();
+}
+
+void TfrmImage::OpenHandedOverFile(const QString &path)
+{
+    OpenDocument(path, true, QString(), false);
+    if (Options)
+        FOpenDialogFolder = Options->LastSaveFolder;
+}
+
+void TfrmImage::QueueHandOver(const QString &path)
+{
+    FPending.emplace_back(path);
+    ProcessPending();
+}
+
+void TfrmImage::QueueCloseRequest()
+{
+    FPending.emplace_back(std::nullopt);
+    ProcessPending();
+}
+
+bool TfrmImage::isBusyWithUser() const
+{
+    return FHandlingPending || QApplication::activeModalWidget() != nullptr;
+}
+
+void TfrmImage::ProcessPending()
+{
+    if (FPending.empty() || FClosing)
+        return;
+    const bool closeQueued =
+        std::any_of(FPending.cbegin(), FPending.cend(), [](const auto &request) { return !request; });
+    if (closeQueued && !FFirstShow && isBusyWithUser()) {
+        // Ending does not wait for an answer to an open dialog (nobody may be there to
+        // give one): the window closes as its close box would, over the dialog.
+        FPending.clear();
+        close();
+        return;
+    }
+    if (!FStartupDone || isBusyWithUser()) {
+        if (!FHandlingPending)
+            FPendingTimer->start();
+        return;
+    }
+    const std::optional<QString> request = FPending.front();
+    FPending.pop_front();
+    FHandlingPending = true;
+    if (!request) {
+        close();
+    } else {
+        if (isMinimized())
+            showNormal();
+        show();
+        raise();
+        activateWindow();
+        QApplication::alert(this);
+        if (!request->isEmpty())
+            guarded([&] { OpenHandedOverFile(*request); });
+    }
+    FHandlingPending = false;
+    if (!FPending.empty())
+        QTimer::singleShot(0, this, [this] { ProcessPending(); });
+}
+
+void TfrmImage::closeEvent(QCloseEvent *event)
+{
+    bool canClose = false;
+    guarded([&] { canClose = SaveChangesQuery(); });
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    guarded([this] { FormClose(); });
+    FClosing = true;
+    event->accept();
+    emit formClosed();
+}
+
+void TfrmImage::FormClose()
+{
+    static const QString kModeFiles[] = {OriginalDesktopFile, PrepareDesktopFile, ColorizeDesktopFile};
+    try {
+        QDir().mkpath(DesktopFolder());
+        SaveDesktop(QDir(DesktopFolder()).filePath(kModeFiles[qBound(0, FDesktopMode, 2)]));
+    } catch (...) {
+        // The options are saved whatever became of the layout.
+        if (Options)
+            Options->Save();
+        throw;
+    }
+    if (Options)
+        Options->Save();
+}

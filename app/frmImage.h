@@ -1,0 +1,221 @@
+#pragma once
+
+#include "ImageInformation.h"
+
+#include <QImage>
+#include <QMainWindow>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QTabBar;
+class QTimer;
+class TCalibratorDLLWrapper;
+class TImageViewer;
+class TQORAreas;
+
+// The main window: one picture or image document at a time, its file commands, the
+// clipboard commands and the Tools and Help menus, and the start-up work that follows
+// its first showing.
+class TfrmImage : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Edit tabs.
+    enum TEditMode { emOriginal = 0, emPrepare = 1, emColorize = 2 };
+
+    // Work the window posts to itself after its first showing.
+    enum TWindowMessage {
+        WM_HANDLESTARTUP = 2024,
+        WM_SHOWTIPOFTHEDAY = 2025,
+        WM_RESTOREDESKTOP = 2026,
+    };
+
+    static constexpr int MinWidth = 800;
+    static constexpr int MinHeight = 295;
+    static constexpr int JpegExportQuality = 100;
+    static constexpr auto ProgramVersion = "2.14.10.06";
+    static constexpr auto MakerHost = "https://www.tintwise.com";
+
+    // `calibratorLibrary` is the calibration library to bind (the installed one unless
+    // given).
+    explicit TfrmImage(QWidget *parent = nullptr, const QString &calibratorLibrary = QString());
+    ~TfrmImage() override;
+
+    // Document state other windows read and set.
+    bool FHasImage = true;
+    bool FModified = false;
+    QImage FOriginalBitmap;
+    // Real-world scale of the picture in feet per pixel; -1 when unknown.
+    double FScaleFactor = -1.0;
+    TQORAreas *FQORAreas = nullptr;
+    QTabBar *tsEdit = nullptr;
+    TImageViewer *imgvMain = nullptr;
+
+    // Opens a picture or an image document. Raises Exception with message 1085 for an
+    // extension that is not listed; a load error propagates and changes nothing.
+    void OpenDocument(const QString &path, bool addToRecent, const QString &title, bool modified);
+    // Saves as an image document at the path with its extension made ".qor".
+    void SaveDocument(const QString &path);
+    // False when the user cancelled (then nothing changed).
+    bool SaveChangesQuery();
+    void NewFromClipboard();
+    void SetFileName(const QString &name);
+    const QString &FileName() const noexcept { return FFileName; }
+    bool isUntitled() const noexcept { return FUntitled; }
+    void ResetWorkBitmaps();
+    const QImage &PrepareBitmap() const noexcept { return FPrepareBitmap; }
+    const QImage &GetColorizeBitmap() const noexcept { return FColorizeBitmap; }
+    void SetPIMStatus(bool on);
+    void UpdateRecentMenu();
+    bool AskApplyOnOpen();
+    void ShowViewer(bool show);
+    const TImageInformation &ImageInformation() const noexcept { return FImageInformation; }
+    TEditMode editMode() const;
+    // The name the save dialog proposes for a file of `extension` (no dot).
+    QString PrepareSaveDialog(const QString &extension) const;
+    // The check-for-updates page of this product and version.
+    static QString CheckUpdatesURL(int productId);
+    // Whether the extension of `path` is one of the listed picture extensions.
+    static bool IsKnownExtension(const QString &path);
+
+    // The areas window applies every stored colour through this once it exists;
+    // until then a document opens without the apply-on-open question.
+    void SetApplyAllColors(std::function<void()> applyAll) { FApplyAllColors = std::move(applyAll); }
+
+    // The document named on the command line, opened by the start-up work.
+    void SetCommandLineDocument(const QString &path) { FCommandLineDocument = path; }
+
+    // Requests from outside (a later launch, a termination signal), handled in
+    // arrival order once the start-up work is done and no modal dialog is open.
+    void QueueHandOver(const QString &path);
+    void QueueCloseRequest();
+
+    // Commands.
+    void FileOpen1Execute();
+    void FileClose1Execute();
+    void FileSave1Execute();
+    void FileSaveAs1Execute();
+    void FileExportBMP1Execute();
+    void FileExportJPG1Execute();
+    void FileInfo1Execute();
+    void EditCut2Execute();
+    void EditCopy2Execute();
+    void EditPaste2Execute();
+    void ToolsCalibration1Execute();
+    void ToolsOptions1Execute();
+    void RecentFileClick(QAction *item);
+
+    // Start-up work.
+    void HandleStartup();
+    void ShowTipOfTheDay();
+    void RestoreDesktop();
+    void OpenHandedOverFile(const QString &path);
+
+    // Enables the commands after a change of state.
+    void UpdateActions();
+
+    QAction *FileNew1 = nullptr;
+    QAction *FileOpen1 = nullptr;
+    QAction *FileClose1 = nullptr;
+    QAction *FileSave1 = nullptr;
+    QAction *FileSaveAs1 = nullptr;
+    QAction *FileExportBMP1 = nullptr;
+    QAction *FileExportJPG1 = nullptr;
+    QAction *FileInfo1 = nullptr;
+    QAction *FilePrinterSetup1 = nullptr;
+    QAction *FilePrint1 = nullptr;
+    QAction *FileExit1 = nullptr;
+    QAction *EditCut2 = nullptr;
+    QAction *EditCopy2 = nullptr;
+    QAction *EditPaste2 = nullptr;
+    QAction *AutoApply1 = nullptr;
+    QAction *ToolsCalibration1 = nullptr;
+    QAction *ToolsGenReport1 = nullptr;
+    QAction *ToolsGenColorChip1 = nullptr;
+    QAction *PurchaseMaterials1 = nullptr;
+    QAction *PaintCalculator1 = nullptr;
+    QAction *CleanupDB = nullptr;
+    QAction *ToolsOptions1 = nullptr;
+    QAction *HelpContents2 = nullptr;
+    QAction *Tutorials1 = nullptr;
+    QAction *TipoftheDay1 = nullptr;
+    QAction *CheckUpdates1 = nullptr;
+    QAction *TechSupport1 = nullptr;
+    QAction *Suggestions1 = nullptr;
+    QAction *Recommend1 = nullptr;
+    QAction *HelpAbout1 = nullptr;
+    QMenu *Reopen1 = nullptr;
+    QLabel *Image4 = nullptr;
+
+    QLabel *Panel0 = nullptr;
+    QLabel *sbPnlPIMEnabled = nullptr;
+    QLabel *sbPnlNeedCleanup = nullptr;
+
+signals:
+    // The window accepted its closing: the program ends.
+    void formClosed();
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createStatusBar();
+    void createWorkspace();
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void postMessage(int number);
+    void CreateToolWindows();
+    // The save dialog for `extension` with the filter of string `filterId`; empty when
+    // cancelled.
+    QString askSavePath(const QString &extension, int filterId);
+    void exportPicture(const QString &extension, int filterId, const QByteArray &format);
+    void takeClipboardPicture(const QImage &picture);
+    void ClearDocument();
+    void updateZoomForPicture();
+    void ProcessPending();
+    bool isBusyWithUser() const;
+
+    QString FFileName;
+    std::unique_ptr<TCalibratorDLLWrapper> FCalibrator;
+    bool FFirstShow = true;
+    QImage FPrepareBitmap;
+    QImage FColorizeBitmap;
+    bool FIsPIMImage = false;
+    int FPrevTab = emOriginal;
+    bool FUntitled = true;
+    int FDesktopMode = emOriginal;
+    bool FFirstDesktopSwitch = true;
+    TImageInformation FImageInformation;
+    QString FOpenDialogFolder;
+    QString FCheckUpdatesURL;
+    QString FCommandLineDocument;
+    std::function<void()> FApplyAllColors;
+
+    QStackedWidget *FWorkspace = nullptr;
+    QWidget *FPlaceholder = nullptr;
+
+    // Hand-overs (a path) and close requests (none), oldest first.
+    std::deque<std::optional<QString>> FPending;
+    bool FStartupDone = false;
+    bool FClosing = false;
+    bool FHandlingPending = false;
+    QTimer *FPendingTimer = nullptr;
+};
+
+// The main window while it exists.
+extern TfrmImage *frmImage;

@@ -1,0 +1,512 @@
+#include "Branding.h"
+#include "Exception.h"
+#include "ImageViewer.h"
+#include "JpegCodec.h"
+#include "Options.h"
+#include "Program.h"
+#include "QORAreas.h"
+#include "QORImage.h"
+#include "SplashDlg.h"
+#include "StringTable.h"
+#include "TempHomeTest.h"
+#include "UserInterfaceRecorder.h"
+#include "frmImage.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTabBar>
+
+#include <memory>
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A picture with a different colour in each quadrant, so that sizes and orientation show.
+QImage quadrants(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, x < width / 2 ? (y < height / 2 ? 0xFFC00000 : 0xFF00C000)
+                                               : (y < height / 2 ? 0xFF0000C0 : 0xFFC0C000));
+    return image;
+}
+
+QString exceptionText(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Exception &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no exception>");
+}
+
+class MainWindowTest : public tw::test::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("QOR Huevant"));
+        Branding = new TBranding(QStringLiteral(TW_BIN_DIR));
+        Options = new TOptions;
+        Options->ShowWelcomeScreen = false;
+        Options->ShowTips = false;
+        Options->Calibrator = 0;
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        FreeGlobals();
+        TempHomeTest::TearDown();
+    }
+
+    TfrmImage &mainWindow()
+    {
+        if (!window)
+            window = std::make_unique<TfrmImage>(nullptr, tempPath(QStringLiteral("missing/liblumetra.so")));
+        return *window;
+    }
+
+    QString writeJpeg(const QString &name, const QImage &image)
+    {
+        const QString path = tempPath(name);
+        writeBytes(path, tw::document::encodeJpeg(image, 95));
+        return path;
+    }
+
+    QString writeBmp(const QString &name, const QImage &image)
+    {
+        const QString path = tempPath(name);
+        EXPECT_TRUE(image.save(path, "BMP"));
+        return path;
+    }
+
+    QString writeDocument(const QString &name, const QImage &image)
+    {
+        TQORImage document;
+        document.SetVersion(QStringLiteral("2.0"));
+        document.Assign(image);
+        document.Author = QStringLiteral("Ann");
+        TAlphaChannel &wall = document.GetAlphaChannels().Add();
+        wall.SetAlphaName(QStringLiteral("Wall"));
+        wall.SetComments(QStringLiteral("north"));
+        wall.BuildChannel(QRegion(1, 1, 4, 3));
+        const QString path = tempPath(name);
+        document.SaveToFile(path);
+        return path;
+    }
+
+    tw::test::ScopedUserInterfaceRecorder ui;
+    std::unique_ptr<TfrmImage> window;
+};
+
+TEST_F(MainWindowTest, SplashShowsTheTenStepsInOrderAndEndsFull)
+{
+    TSplashDlg splash(Branding->splashPicture());
+    SplashDlg = &splash;
+    std::vector<int> steps;
+    std::vector<QString> texts;
+    QObject::connect(&splash, &TSplashDlg::progressStepped, [&](int id) {
+        steps.push_back(id);
+        texts.push_back(splash.lblProgress->text());
+    });
+    mainWindow();
+    SplashDlg = nullptr;
+
+    EXPECT_EQ(steps, (std::vector<int>{1015, 1019, 1016, 1018, 1017, 1020, 1067, 1102, 1028, 1068}));
+    EXPECT_EQ(texts.front(), QStringLiteral("Creating toolbars..."));
+    EXPECT_EQ(texts.back(), QStringLiteral("Creating Color Grabber tool window..."));
+    EXPECT_EQ(splash.pbProgress->value(), splash.pbProgress->maximum());
+    EXPECT_EQ(splash.size(), QSize(510, 352));
+}
+
+TEST_F(MainWindowTest, FirstShowWithoutSettingsFillsTheWorkAreaAndHasNoDocument)
+{
+    TfrmImage &w = mainWindow();
+    w.show();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Image 1 - QOR Huevant"));
+    // The stored bounds, and the work area without them, are those of the whole window.
+    EXPECT_EQ(w.frameGeometry(), QRect(QPoint(0, 0), w.screen()->availableGeometry().size()));
+    EXPECT_EQ(w.windowState(), Qt::WindowNoState);
+    EXPECT_FALSE(w.FHasImage);
+    EXPECT_FALSE(w.FileClose1->isEnabled());
+    EXPECT_FALSE(w.FileSaveAs1->isEnabled());
+    EXPECT_EQ(w.minimumSize() + (w.frameGeometry().size() - w.geometry().size()), QSize(800, 295));
+    // Present until printing, the reports and the calculator are part of the program.
+    for (QAction *a : {w.FilePrint1, w.PaintCalculator1, w.ToolsGenReport1, w.ToolsGenColorChip1})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_FALSE(w.Image4->isEnabled());
+    EXPECT_EQ(w.FileSave1->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    EXPECT_EQ(w.EditPaste2->shortcut(), QKeySequence(QStringLiteral("Ctrl+V")));
+}
+
+TEST_F(MainWindowTest, OpensPhotographsAndDocuments)
+{
+    TfrmImage &w = mainWindow();
+    const QImage picture = quadrants(40, 30);
+
+    w.OpenDocument(writeJpeg(QStringLiteral("photo.jpg"), picture), true, QString(), false);
+    EXPECT_TRUE(w.FHasImage);
+    EXPECT_TRUE(w.isUntitled());
+    EXPECT_EQ(w.FOriginalBitmap.size(), QSize(40, 30));
+    EXPECT_EQ(w.FOriginalBitmap.format(), QImage::Format_RGB32);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("photo.jpg - QOR Huevant"));
+    EXPECT_EQ(w.tsEdit->currentIndex(), TfrmImage::emOriginal);
+
+    w.OpenDocument(writeBmp(QStringLiteral("plan.bmp"), picture), true, QString(), false);
+    EXPECT_EQ(w.FOriginalBitmap, picture);
+    EXPECT_EQ(w.ImageInformation().Width, 40);
+    EXPECT_EQ(w.imgvMain->bitmap(), picture);
+
+    w.OpenDocument(writeDocument(QStringLiteral("room.qor"), picture), true, QString(), false);
+    EXPECT_FALSE(w.isUntitled());
+    EXPECT_EQ(w.tsEdit->currentIndex(), TfrmImage::emColorize);
+    ASSERT_EQ(w.FQORAreas->Count(), 1);
+    EXPECT_EQ(w.FQORAreas->GetItem(0).GetChannelName(), QStringLiteral("Wall"));
+    EXPECT_EQ(w.ImageInformation().Author, QStringLiteral("Ann"));
+    EXPECT_EQ(w.ImageInformation().Version, QStringLiteral("2.0"));
+    EXPECT_EQ(Options->LastSaveFolder, tempPath());
+    EXPECT_FALSE(w.FModified);
+    EXPECT_EQ(w.FScaleFactor, -1.0);
+}
+
+TEST_F(MainWindowTest, RefusedFilesLeaveTheDocumentAlone)
+{
+    TfrmImage &w = mainWindow();
+    const QString photo = writeJpeg(QStringLiteral("photo.jpg"), quadrants(40, 30));
+    w.OpenDocument(photo, true, QString(), false);
+    w.FModified = true;
+
+    writeBytes(tempPath(QStringLiteral("notes.txt")), "just text\n");
+    writeBytes(tempPath(QStringLiteral("fake.jpg")), "just text\n");
+    writeBytes(tempPath(QStringLiteral("fake.bmp")), "just text\n");
+    writeBytes(tempPath(QStringLiteral("short.jp")), "just text\n");
+    writeBytes(tempPath(QStringLiteral("noextension")), "just text\n");
+    struct Case
+    {
+        const char *name;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"notes.txt", "Invalid file format."},
+        // Only whole extensions of the list count, not a piece of one.
+        {"short.jp", "Invalid file format."},
+        {"noextension", "Invalid file format."},
+        {"fake.jpg", "Invalid file format."},
+        {"fake.bmp", "Invalid file format."},
+    };
+    for (const Case &c : cases) {
+        // Unsaved changes: a refused file must be refused before the save question.
+        ui->answers = {mrNo};
+        EXPECT_EQ(exceptionText([&] { w.OpenDocument(tempPath(QLatin1String(c.name)), true, QString(), false); }),
+                  QLatin1String(c.message))
+            << c.name;
+        EXPECT_EQ(w.FileName(), photo) << c.name;
+        EXPECT_TRUE(w.FModified) << c.name;
+        EXPECT_EQ(w.FOriginalBitmap.size(), QSize(40, 30)) << c.name;
+    }
+    EXPECT_EQ(Options->RecentFiles(), QStringList{photo});
+    EXPECT_TRUE(TfrmImage::IsKnownExtension(QStringLiteral("/a/b/PHOTO.JPG")));
+    EXPECT_FALSE(TfrmImage::IsKnownExtension(QStringLiteral("/a/b.jpg/photo")));
+}
+
+TEST_F(MainWindowTest, SaveWritesTheDocumentBesideThePhotoAndNeverOverTheIt)
+{
+    TfrmImage &w = mainWindow();
+    const QString photo = writeJpeg(QStringLiteral("my.photo.jpg"), quadrants(40, 30));
+    const QByteArray photoBytes = fileBytes(photo);
+    w.OpenDocument(photo, true, QString(), false);
+    w.FQORAreas->Add().SetChannelName(QStringLiteral("Door"));
+    w.FQORAreas->GetItem(0).BuildArea(QRegion(2, 3, 5, 6), true);
+    w.FModified = true;
+
+    // The proposed name keeps every dot but the extension's.
+    EXPECT_EQ(w.PrepareSaveDialog(QStringLiteral("qor")), tempPath(QStringLiteral("my.photo.qor")));
+    ui->fileAnswers = {photo};
+    w.FileSave1Execute();
+
+    const QString saved = tempPath(QStringLiteral("my.photo.qor"));
+    EXPECT_EQ(fileBytes(photo), photoBytes);
+    EXPECT_EQ(w.FileName(), saved);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("my.photo.qor - QOR Huevant"));
+    EXPECT_FALSE(w.FModified);
+    EXPECT_FALSE(w.isUntitled());
+    EXPECT_EQ(Options->RecentFiles().first(), saved);
+
+    const QByteArray bytes = fileBytes(saved);
+    ASSERT_GT(bytes.size(), TQORImage::kHeaderSize);
+    TQORImage reread;
+    reread.LoadFromFile(saved);
+    EXPECT_EQ(reread.GetVersion(), QStringLiteral("2.0"));
+    EXPECT_EQ(QSize(reread.GetWidth(), reread.GetHeight()), QSize(40, 30));
+    ASSERT_EQ(reread.GetAlphaChannels().Count(), 1);
+    EXPECT_EQ(reread.GetAlphaChannels().GetItem(0).GetAlphaName(), QStringLiteral("Door"));
+    EXPECT_EQ(reread.GetAlphaChannels().GetItem(0).GetColor(), 0x1FFFFFFFu);
+    EXPECT_EQ(*reread.GetAlphaChannels().GetItem(0).GetChannelRegion(), QRegion(2, 3, 5, 6));
+}
+
+TEST_F(MainWindowTest, BackupIsOfTheDocumentAndReplacesAnOlderBackup)
+{
+    TfrmImage &w = mainWindow();
+    Options->CreateBackupFile = true;
+    const QString photo = writeJpeg(QStringLiteral("photo.jpg"), quadrants(40, 30));
+    const QByteArray photoBytes = fileBytes(photo);
+    const QString document = tempPath(QStringLiteral("photo.qor"));
+    const QString backup = tempPath(QStringLiteral("photo.bak"));
+    writeBytes(backup, "an old backup");
+
+    w.OpenDocument(photo, true, QString(), false);
+    w.SaveDocument(photo);
+    // No document existed yet: nothing to back up, the old backup stays, the photo too.
+    EXPECT_EQ(fileBytes(backup), QByteArray("an old backup"));
+    EXPECT_EQ(fileBytes(photo), photoBytes);
+
+    const QByteArray first = fileBytes(document);
+    w.FQORAreas->Add().SetChannelName(QStringLiteral("Roof"));
+    w.SaveDocument(document);
+    EXPECT_EQ(fileBytes(backup), first);
+    EXPECT_NE(fileBytes(document), first);
+    EXPECT_EQ(fileBytes(photo), photoBytes);
+}
+
+TEST_F(MainWindowTest, RecentFilesFollowOpensAndKeepTheirOrderOnAReopen)
+{
+    TfrmImage &w = mainWindow();
+    QStringList paths;
+    for (int i = 0; i < 6; ++i)
+        paths << writeBmp(QStringLiteral("p%1.bmp").arg(i), quadrants(8, 8));
+    for (const QString &p : paths)
+        w.OpenDocument(p, true, QString(), false);
+    w.OpenDocument(paths.at(3), true, QString(), false);
+
+    const QStringList expected{paths.at(5), paths.at(4), paths.at(3), paths.at(2), paths.at(1)};
+    EXPECT_EQ(Options->RecentFiles(), expected);
+    const QList<QAction *> items = w.Reopen1->actions();
+    ASSERT_EQ(items.size(), 5);
+    EXPECT_EQ(items.at(0)->text(), QStringLiteral("&0 ") + paths.at(5));
+    EXPECT_EQ(items.at(4)->text(), QStringLiteral("&4 ") + paths.at(1));
+    EXPECT_TRUE(w.Reopen1->isEnabled());
+
+    w.RecentFileClick(items.at(4));
+    EXPECT_EQ(w.FileName(), paths.at(1));
+}
+
+TEST_F(MainWindowTest, PasteAsksBeforeDroppingTheAreasAndStartsAnUntitledPicture)
+{
+    TfrmImage &w = mainWindow();
+    w.OpenDocument(writeDocument(QStringLiteral("room.qor"), quadrants(40, 30)), true, QString(), false);
+    w.FScaleFactor = 0.25;
+    const QImage pasted = quadrants(16, 12).mirrored();
+    QGuiApplication::clipboard()->setImage(pasted);
+    w.tsEdit->setCurrentIndex(TfrmImage::emPrepare);
+    EXPECT_TRUE(w.EditPaste2->isEnabled());
+
+    ui->answers = {mrNo};
+    w.EditPaste2Execute();
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].text, LoadStr(1027));
+    EXPECT_EQ(ui->messages[0].type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(ui->messages[0].buttons, TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo);
+    EXPECT_EQ(w.FQORAreas->Count(), 1);
+    EXPECT_EQ(w.FOriginalBitmap.size(), QSize(40, 30));
+
+    ui->answers = {mrYes};
+    w.EditPaste2Execute();
+    EXPECT_EQ(w.FOriginalBitmap, pasted);
+    EXPECT_EQ(w.FQORAreas->Count(), 0);
+    EXPECT_TRUE(w.FModified);
+    EXPECT_TRUE(w.isUntitled());
+    EXPECT_EQ(w.FScaleFactor, -1.0);
+    EXPECT_EQ(w.FileName(), QStringLiteral("Image 1"));
+    EXPECT_EQ(w.imgvMain->zoom(), 100.0);
+}
+
+TEST_F(MainWindowTest, CutKeepsThePictureOnTheClipboardAndLeavesAWhitePicture)
+{
+    TfrmImage &w = mainWindow();
+    const QImage picture = quadrants(40, 30);
+    w.OpenDocument(writeDocument(QStringLiteral("room.qor"), picture), true, QString(), false);
+    w.tsEdit->setCurrentIndex(TfrmImage::emPrepare);
+    const QImage before = w.imgvMain->bitmap();
+    QGuiApplication::clipboard()->clear();
+
+    ui->answers = {mrYes};
+    w.EditCut2Execute();
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].text, LoadStr(1112));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), before);
+    QImage white(40, 30, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    EXPECT_EQ(w.FOriginalBitmap, white);
+    EXPECT_EQ(w.FQORAreas->Count(), 0);
+    EXPECT_EQ(w.ImageInformation().Author, QStringLiteral("Ann"));
+    EXPECT_EQ(w.FileName(), QStringLiteral("Image 1"));
+    EXPECT_TRUE(w.FModified);
+}
+
+TEST_F(MainWindowTest, NewFromClipboardOpensAPictureWhenThereIsNone)
+{
+    TfrmImage &w = mainWindow();
+    EXPECT_FALSE(w.FHasImage);
+    QGuiApplication::clipboard()->setImage(quadrants(10, 10));
+    EXPECT_TRUE(w.FileNew1->isEnabled());
+    w.NewFromClipboard();
+    EXPECT_TRUE(w.FHasImage);
+    EXPECT_EQ(w.FOriginalBitmap.size(), QSize(10, 10));
+    EXPECT_TRUE(ui->messages.empty());
+}
+
+TEST_F(MainWindowTest, ExportsTheShownPicture)
+{
+    TfrmImage &w = mainWindow();
+    const QImage picture = quadrants(40, 30);
+    w.OpenDocument(writeBmp(QStringLiteral("plan.bmp"), picture), true, QString(), false);
+
+    ui->fileAnswers = {tempPath(QStringLiteral("out")), tempPath(QStringLiteral("out.jpg"))};
+    w.FileExportBMP1Execute();
+    w.FileExportJPG1Execute();
+
+    QImage bmp(tempPath(QStringLiteral("out.bmp")), "BMP");
+    EXPECT_EQ(bmp.convertToFormat(QImage::Format_RGB32), picture);
+    const QByteArray jpeg = fileBytes(tempPath(QStringLiteral("out.jpg")));
+    EXPECT_EQ(jpeg, tw::document::encodeJpeg(picture, 100));
+    EXPECT_FALSE(QFileInfo::exists(tempPath(QStringLiteral("out.qor"))));
+}
+
+TEST_F(MainWindowTest, YesThenCancellingTheNameKeepsTheModifiedDocument)
+{
+    TfrmImage &w = mainWindow();
+    QGuiApplication::clipboard()->setImage(quadrants(10, 10));
+    w.NewFromClipboard();
+    ASSERT_TRUE(w.FModified);
+    ASSERT_TRUE(w.isUntitled());
+
+    ui->answers = {mrYes};
+    ui->fileAnswers = {QString()};
+    w.FileClose1Execute();
+    EXPECT_TRUE(w.FHasImage);
+    EXPECT_TRUE(w.FModified);
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].text, QStringLiteral("Save changes to the Zonepic document \"Image 1\" before closing?"));
+    EXPECT_EQ(ui->messages[0].buttons, TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo | TMsgDlgBtn::mbCancel);
+
+    ui->answers = {mrYes};
+    ui->fileAnswers = {QString()};
+    EXPECT_FALSE(w.SaveChangesQuery());
+
+    ui->answers = {mrCancel};
+    w.FileClose1Execute();
+    EXPECT_TRUE(w.FHasImage);
+
+    ui->answers = {mrNo};
+    w.FileClose1Execute();
+    EXPECT_FALSE(w.FHasImage);
+    EXPECT_FALSE(w.FModified);
+}
+
+TEST_F(MainWindowTest, CloseWithAnsweredYesSavesUnderTheChosenName)
+{
+    TfrmImage &w = mainWindow();
+    QGuiApplication::clipboard()->setImage(quadrants(10, 10));
+    w.NewFromClipboard();
+    ui->answers = {mrYes};
+    ui->fileAnswers = {tempPath(QStringLiteral("kept"))};
+    w.FileClose1Execute();
+    EXPECT_TRUE(QFileInfo::exists(tempPath(QStringLiteral("kept.qor"))));
+    EXPECT_FALSE(w.FHasImage);
+}
+
+TEST_F(MainWindowTest, CalibrationWithoutTheLibraryTellsTheUser)
+{
+    TfrmImage &w = mainWindow();
+    w.ToolsCalibration1Execute();
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].text, QStringLiteral("The calibrator module is not available. Please contact QOR "
+                                                   "Systems for additional support regarding this issue."));
+    EXPECT_EQ(ui->messages[0].type, TMsgDlgType::mtError);
+    EXPECT_EQ(ui->messages[0].buttons, TMsgDlgButtons(TMsgDlgBtn::mbOK));
+}
+
+TEST_F(MainWindowTest, CheckForUpdatesGoesToTheSecurePage)
+{
+    EXPECT_EQ(TfrmImage::CheckUpdatesURL(1),
+              QStringLiteral("https://www.tintwise.com/software/updates.asp?PID=1&VER=2%2E14%2E10%2E06"));
+    TfrmImage &w = mainWindow();
+    w.CheckUpdates1->trigger();
+    ASSERT_EQ(ui->openedUrls.size(), 1u);
+    EXPECT_EQ(ui->openedUrls[0].scheme(), QStringLiteral("https"));
+    EXPECT_EQ(ui->openedUrls[0], QUrl(TfrmImage::CheckUpdatesURL(Branding->GetProductID())));
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowSavesTheOptionsAndAskedCancelKeepsItOpen)
+{
+    TfrmImage &w = mainWindow();
+    w.show();
+    QGuiApplication::clipboard()->setImage(quadrants(10, 10));
+    w.NewFromClipboard();
+    ui->answers = {mrCancel};
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+
+    Options->LastColor = 4242;
+    ui->answers = {mrNo};
+    EXPECT_TRUE(w.close());
+    TOptions reread;
+    EXPECT_EQ(reread.LastColor, 4242);
+}
+
+TEST_F(MainWindowTest, AMissingBrandBundleStopsTheStartNamingTheFile)
+{
+    FreeGlobals();
+    EXPECT_FALSE(CreateGlobals(tempPath(QStringLiteral("empty"))));
+    EXPECT_EQ(Branding, nullptr);
+    EXPECT_EQ(Options, nullptr);
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_TRUE(ui->messages[0].text.contains(QStringLiteral("hallmarq.rcc"))) << ui->messages[0].text.toStdString();
+    EXPECT_EQ(ui->messages[0].type, TMsgDlgType::mtError);
+
+    EXPECT_TRUE(CreateGlobals(QStringLiteral(TW_BIN_DIR)));
+    EXPECT_NE(Branding, nullptr);
+    EXPECT_NE(Options, nullptr);
+}
+
+TEST_F(MainWindowTest, AskApplyOnOpenFollowsTheOption)
+{
+    TfrmImage &w = mainWindow();
+    Options->ApplyOnOpen = 0;
+    EXPECT_FALSE(w.AskApplyOnOpen());
+    Options->ApplyOnOpen = 1;
+    EXPECT_TRUE(w.AskApplyOnOpen());
+    // Nothing to ask about while no area carries a colour.
+    Options->ApplyOnOpen = -1;
+    w.FQORAreas->Add();
+    EXPECT_TRUE(w.AskApplyOnOpen());
+}
+
+} // namespace

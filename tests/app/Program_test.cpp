@@ -1,0 +1,168 @@
+#include "JpegCodec.h"
+#include "TempHomeTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+// The real program, started as a user would, with this test's own HOME and XDG folders.
+class ProgramTest : public tw::test::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        // No welcome dialog and no tip: nobody is there to close them.
+        QDir().mkpath(configFolder());
+        QFile ini(settingsFile());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[General]\nShowWelcomeScreen=0\nShowTips=0\nCalibrator=0\n");
+    }
+
+    void TearDown() override
+    {
+        for (QProcess *p : m_started) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+            delete p;
+        }
+        TempHomeTest::TearDown();
+    }
+
+    static QString program() { return QStringLiteral(TW_BIN_DIR "/qorhuevant"); }
+    static QString configFolder() { return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Tintwise"); }
+    static QString settingsFile() { return configFolder() + QStringLiteral("/QOR Huevant.2.ini"); }
+    static QString socketFile()
+    {
+        return qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/qorhuevant/qorhuevant.socket");
+    }
+
+    QProcess *start(const QStringList &arguments, const QString &workingFolder = QString(),
+                    bool withScreen = true)
+    {
+        auto *p = new QProcess;
+        m_started.push_back(p);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (withScreen) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            env.remove(QStringLiteral("DISPLAY"));
+            env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        }
+        p->setProcessEnvironment(env);
+        if (!workingFolder.isEmpty())
+            p->setWorkingDirectory(workingFolder);
+        p->start(program(), arguments);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+
+    // The first copy listens once its socket exists.
+    QProcess *startFirst()
+    {
+        QProcess *first = start({});
+        for (int i = 0; i < 600 && !QFileInfo::exists(socketFile()); ++i)
+            QTest::qWait(50);
+        EXPECT_TRUE(QFileInfo::exists(socketFile()));
+        return first;
+    }
+
+    static void expectCleanExit(QProcess *p)
+    {
+        ASSERT_TRUE(p->waitForFinished(30000)) << p->readAllStandardError().toStdString();
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+
+    QString writeJpeg(const QString &folder, const QString &name)
+    {
+        QDir().mkpath(folder);
+        QImage image(32, 24, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QFile f(folder + QLatin1Char('/') + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(tw::document::encodeJpeg(image, 90));
+        return f.fileName();
+    }
+
+    std::vector<QProcess *> m_started;
+};
+
+TEST_F(ProgramTest, LaterLaunchesHandTheirFilesOverInOrderAndEndAtOnce)
+{
+    const QString pictures = tempPath(QStringLiteral("pictures"));
+    const QString a = writeJpeg(pictures, QStringLiteral("a.jpg"));
+    const QString b = writeJpeg(pictures, QStringLiteral("b b.jpg"));
+    const QString elsewhere = tempPath(QStringLiteral("elsewhere"));
+    QDir().mkpath(elsewhere);
+
+    QProcess *first = startFirst();
+    // Relative to each later launch's own folder, not to the first copy's.
+    QProcess *later1 = start({QStringLiteral("../pictures/a.jpg")}, elsewhere);
+    expectCleanExit(later1);
+    QProcess *later2 = start({QStringLiteral("b b.jpg")}, pictures);
+    expectCleanExit(later2);
+    QProcess *plain = start({}, elsewhere);
+    expectCleanExit(plain);
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    // The termination request queues behind the hand-overs, so both are open by then.
+    ::kill(pid_t(first->processId()), SIGTERM);
+    expectCleanExit(first);
+
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QStringLiteral("RecentFiles/File0")).toString(), b);
+    EXPECT_EQ(settings.value(QStringLiteral("RecentFiles/File1")).toString(), a);
+    EXPECT_FALSE(settings.contains(QStringLiteral("RecentFiles/File2")));
+}
+
+TEST_F(ProgramTest, TerminationSavesTheOptionsAndTheWindowPosition)
+{
+    QProcess *first = startFirst();
+    ::kill(pid_t(first->processId()), SIGTERM);
+    expectCleanExit(first);
+
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QStringLiteral("ShowTips")).toString(), QStringLiteral("0"));
+    EXPECT_TRUE(settings.contains(QStringLiteral("LastSaveFolder")));
+    EXPECT_EQ(settings.value(QStringLiteral("MainWindowPosition")).toByteArray().size(), 20);
+    EXPECT_FALSE(QFileInfo::exists(socketFile()));
+
+    // The lock went with the first copy: the next start is a first copy again.
+    QProcess *again = startFirst();
+    ::kill(pid_t(again->processId()), SIGINT);
+    expectCleanExit(again);
+}
+
+TEST_F(ProgramTest, TerminationDoesNotWaitForAnOpenMessageBox)
+{
+    // The missing picture leaves an error box open that nobody will answer.
+    QProcess *first = start({tempPath(QStringLiteral("missing.jpg"))});
+    for (int i = 0; i < 600 && !QFileInfo::exists(socketFile()); ++i)
+        QTest::qWait(50);
+    QTest::qWait(300);
+    ::kill(pid_t(first->processId()), SIGTERM);
+    expectCleanExit(first);
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QStringLiteral("MainWindowPosition")).toByteArray().size(), 20);
+}
+
+TEST_F(ProgramTest, StartingWithoutAScreenSaysSoAndStops)
+{
+    QProcess *p = start({}, QString(), false);
+    ASSERT_TRUE(p->waitForFinished(30000));
+    EXPECT_EQ(p->exitCode(), 1);
+    EXPECT_TRUE(p->readAllStandardError().contains("no display to open the window on"));
+}
+
+} // namespace

@@ -468,6 +468,9 @@ void TImageViewer::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     const QRect client = CalculateClientRect();
+    // The corner between the scroll bars and whatever the bottom bar leaves open.
+    for (const QRect &r : QRegion(event->rect()).subtracted(QRegion(client)))
+        p.fillRect(r, palette().window());
     const QRect area = event->rect() & client;
     if (area.isEmpty())
         return;

@@ -120,7 +120,7 @@ int main(int argc, char **argv)
         const char *subtitle;
     } jpegs[] = {
         {8503, {510, 352}, "Colour your world"},
-        {8504, {480, 360}, "Welcome"},
+        {8504, {480, 360}, nullptr}, // the welcome dialog writes its own text over it
         {8506, {700, 90}, "Colour scheme"},
         {8507, {300, 200}, "Where to buy"},
         {8508, {300, 200}, "Formulation is not installed"},
@@ -128,7 +128,8 @@ int main(int argc, char **argv)
     };
     bool ok = true;
     for (const auto &j : jpegs) {
-        ok &= save(picture(j.size, QStringLiteral("QOR Huevant"), QString::fromLatin1(j.subtitle)),
+        const QString title = j.subtitle ? QStringLiteral("QOR Huevant") : QString();
+        ok &= save(picture(j.size, title, QString::fromLatin1(j.subtitle)),
                    out.filePath(QStringLiteral("jpeg/%1").arg(j.id)), "JPEG");
         list << "<file>jpeg/" << j.id << "</file>\n";
     }

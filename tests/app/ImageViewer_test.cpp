@@ -218,6 +218,18 @@ TEST_F(ImageViewerTest, BackgroundOutsideThePicture)
     EXPECT_EQ(out.pixel(60, 20), viewer.palette().window().color().rgb());
 }
 
+TEST_F(ImageViewerTest, PaintsTheStripsOutsideTheClientArea)
+{
+    viewer.SetOptions(TImageViewer::ivShowNavigator | TImageViewer::ivShowUtilities);
+    viewer.SetBitmap(coordinatePicture(50, 40));
+    QImage out(viewer.size(), QImage::Format_RGB32);
+    out.fill(Qt::black);
+    viewer.render(&out, QPoint(), QRegion(), {}); // the control alone, without its children
+    const QRect client = viewer.CalculateClientRect();
+    ASSERT_LT(client.height(), viewer.height());
+    EXPECT_EQ(out.pixel(5, viewer.height() - 2), viewer.palette().window().color().rgb());
+}
+
 TEST_F(ImageViewerTest, HooksRunWithTheBitmapLocked)
 {
     viewer.SetBitmap(coordinatePicture(100, 100));

@@ -68,9 +68,9 @@ protected:
     }
 
     // The first copy listens once its socket exists.
-    QProcess *startFirst()
+    QProcess *startFirst(const QStringList &arguments = {}, const QString &workingFolder = QString())
     {
-        QProcess *first = start({});
+        QProcess *first = start(arguments, workingFolder);
         for (int i = 0; i < 600 && !QFileInfo::exists(socketFile()); ++i)
             QTest::qWait(50);
         EXPECT_TRUE(QFileInfo::exists(socketFile()));
@@ -103,10 +103,12 @@ TEST_F(ProgramTest, LaterLaunchesHandTheirFilesOverInOrderAndEndAtOnce)
     const QString pictures = tempPath(QStringLiteral("pictures"));
     const QString a = writeJpeg(pictures, QStringLiteral("a.jpg"));
     const QString b = writeJpeg(pictures, QStringLiteral("b b.jpg"));
+    const QString c = writeJpeg(pictures, QStringLiteral("c.jpg"));
     const QString elsewhere = tempPath(QStringLiteral("elsewhere"));
     QDir().mkpath(elsewhere);
 
-    QProcess *first = startFirst();
+    // The first copy opens its own argument first, as a file URL here.
+    QProcess *first = startFirst({QStringLiteral("file://") + c}, elsewhere);
     // Relative to each later launch's own folder, not to the first copy's.
     QProcess *later1 = start({QStringLiteral("../pictures/a.jpg")}, elsewhere);
     expectCleanExit(later1);
@@ -123,7 +125,8 @@ TEST_F(ProgramTest, LaterLaunchesHandTheirFilesOverInOrderAndEndAtOnce)
     QSettings settings(settingsFile(), QSettings::IniFormat);
     EXPECT_EQ(settings.value(QStringLiteral("RecentFiles/File0")).toString(), b);
     EXPECT_EQ(settings.value(QStringLiteral("RecentFiles/File1")).toString(), a);
-    EXPECT_FALSE(settings.contains(QStringLiteral("RecentFiles/File2")));
+    EXPECT_EQ(settings.value(QStringLiteral("RecentFiles/File2")).toString(), c);
+    EXPECT_FALSE(settings.contains(QStringLiteral("RecentFiles/File3")));
 }
 
 TEST_F(ProgramTest, TerminationSavesTheOptionsAndTheWindowPosition)

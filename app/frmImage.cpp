@@ -444,11 +444,11 @@ void TfrmImage::createStatusBar()
     sbPnlNeedCleanup = new QLabel(this);
     sbPnlNeedCleanup->setObjectName(QStringLiteral("sbPnlNeedCleanup"));
     sbPnlNeedCleanup->setFixedWidth(50);
+    // The hint of the control under the mouse takes the first panel's place; the two
+    // glyph panels stay.
     statusBar()->addWidget(Panel0);
-    statusBar()->addWidget(sbPnlPIMEnabled);
-    statusBar()->addWidget(sbPnlNeedCleanup);
-    // The hint of the control under the mouse goes into the first panel.
-    connect(statusBar(), &QStatusBar::messageChanged, Panel0, &QLabel::setText);
+    statusBar()->addPermanentWidget(sbPnlPIMEnabled);
+    statusBar()->addPermanentWidget(sbPnlNeedCleanup);
 }
 
 void TfrmImage::FormCreate()

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -23,6 +24,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QTabBar>
+#include <QTest>
 
 #include <memory>
 
@@ -494,6 +496,38 @@ TEST_F(MainWindowTest, AMissingBrandBundleStopsTheStartNamingTheFile)
     EXPECT_TRUE(CreateGlobals(QStringLiteral(TW_BIN_DIR)));
     EXPECT_NE(Branding, nullptr);
     EXPECT_NE(Options, nullptr);
+}
+
+TEST_F(MainWindowTest, HandOversWaitForTheStartUpAndForOpenDialogs)
+{
+    TfrmImage &w = mainWindow();
+    const QString first = writeBmp(QStringLiteral("first.bmp"), quadrants(8, 8));
+    const QString second = writeBmp(QStringLiteral("second.bmp"), quadrants(8, 8));
+    const QString third = writeBmp(QStringLiteral("third.bmp"), quadrants(8, 8));
+
+    w.QueueHandOver(first);
+    EXPECT_FALSE(w.FHasImage);
+    w.show();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(w.FileName(), first);
+
+    QDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    w.QueueHandOver(second);
+    QTest::qWait(250);
+    EXPECT_EQ(w.FileName(), first);
+    dialog.hide();
+    for (int i = 0; i < 40 && w.FileName() != second; ++i)
+        QTest::qWait(25);
+    EXPECT_EQ(w.FileName(), second);
+
+    // A termination request does not wait for the dialog, and drops what waited.
+    dialog.show();
+    w.QueueHandOver(third);
+    w.QueueCloseRequest();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.FileName(), second);
 }
 
 TEST_F(MainWindowTest, AskApplyOnOpenFollowsTheOption)

@@ -140,15 +140,24 @@ int VNParseChromaEEPROM(void)
     return VNX_OK;
 }
 
-int ChromaOpenDevice(int port, char *version, int)
+namespace {
+
+// Opens the transport, marks the device open and identifies it by its version text.
+int openAndIdentify(int port, char *version, int (*determineType)(const char *))
 {
-    Library &l = lib();
     if (const int r = ChromaOpenTransport(port))
         return r;
-    l.header.openFlag = 1;
+    lib().header.openFlag = 1;
     if (const int r = ChromaGetVersionString(version))
         return r;
-    return ChromaDetermineCalibratorType(version);
+    return determineType(version);
+}
+
+} // namespace
+
+int ChromaOpenDevice(int port, char *version, int)
+{
+    return openAndIdentify(port, version, ChromaDetermineCalibratorType);
 }
 
 int ChromaOpen(int port, char *version, int reserved)
@@ -170,13 +179,7 @@ int ChromaOpenUSBAdapter(char *version, int reserved)
 
 int GammaOpenDevice(int port, char *version, int)
 {
-    Library &l = lib();
-    if (const int r = ChromaOpenTransport(port))
-        return r;
-    l.header.openFlag = 1;
-    if (const int r = ChromaGetVersionString(version))
-        return r;
-    return GammaDetermineCalibratorType(version);
+    return openAndIdentify(port, version, GammaDetermineCalibratorType);
 }
 
 int GammaOpenSerial(int port, char *version, int reserved)

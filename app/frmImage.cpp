@@ -715,27 +715,10 @@ void TfrmImage::FileOpen1Execute()
 
 void TfrmImage::FileClose1Execute()
 {
-    if (FModified) {
-        switch (ShowMessageDlg(SaveChangesText(FFileName), TMsgDlgType::mtConfirmation,
-                               TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo | TMsgDlgBtn::mbCancel)) {
-        case mrYes:
-            if (FUntitled) {
-                const QString path = askSavePath(QStringLiteral("qor"), 1060);
-                // Cancelling the name keeps the document: closing it would lose the
-                // changes the user just asked to keep.
-                if (path.isEmpty())
-                    return;
-                SaveDocument(path);
-            } else {
-                FileSave1Execute();
-            }
-            break;
-        case mrNo:
-            break;
-        default:
-            return;
-        }
-    }
+    // Cancelling the question or the name of an untitled document keeps it open:
+    // closing it would lose the changes the user just asked to keep.
+    if (!SaveChangesQuery())
+        return;
     ClearDocument();
 }
 

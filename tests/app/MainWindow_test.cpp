@@ -1,4 +1,5 @@
 #include "Branding.h"
+#include "TestFiles.h"
 #include "Exception.h"
 #include "ImageViewer.h"
 #include "JpegCodec.h"
@@ -29,19 +30,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // A picture with a different colour in each quadrant, so that sizes and orientation show.
 QImage quadrants(int width, int height)
@@ -95,7 +83,7 @@ protected:
     QString writeJpeg(const QString &name, const QImage &image)
     {
         const QString path = tempPath(name);
-        writeBytes(path, tw::document::encodeJpeg(image, 95));
+        tw::test::writeFile(path, tw::document::encodeJpeg(image, 95));
         return path;
     }
 
@@ -205,11 +193,11 @@ TEST_F(MainWindowTest, RefusedFilesLeaveTheDocumentAlone)
     w.OpenDocument(photo, true, QString(), false);
     w.FModified = true;
 
-    writeBytes(tempPath(QStringLiteral("notes.txt")), "just text\n");
-    writeBytes(tempPath(QStringLiteral("fake.jpg")), "just text\n");
-    writeBytes(tempPath(QStringLiteral("fake.bmp")), "just text\n");
-    writeBytes(tempPath(QStringLiteral("short.jp")), "just text\n");
-    writeBytes(tempPath(QStringLiteral("noextension")), "just text\n");
+    tw::test::writeFile(tempPath(QStringLiteral("notes.txt")), "just text\n");
+    tw::test::writeFile(tempPath(QStringLiteral("fake.jpg")), "just text\n");
+    tw::test::writeFile(tempPath(QStringLiteral("fake.bmp")), "just text\n");
+    tw::test::writeFile(tempPath(QStringLiteral("short.jp")), "just text\n");
+    tw::test::writeFile(tempPath(QStringLiteral("noextension")), "just text\n");
     struct Case
     {
         const char *name;
@@ -242,7 +230,7 @@ TEST_F(MainWindowTest, SaveWritesTheDocumentBesideThePhotoAndNeverOverTheIt)
 {
     TfrmImage &w = mainWindow();
     const QString photo = writeJpeg(QStringLiteral("my.photo.jpg"), quadrants(40, 30));
-    const QByteArray photoBytes = fileBytes(photo);
+    const QByteArray photoBytes = tw::test::readFile(photo);
     w.OpenDocument(photo, true, QString(), false);
     w.FQORAreas->Add().SetChannelName(QStringLiteral("Door"));
     w.FQORAreas->GetItem(0).BuildArea(QRegion(2, 3, 5, 6), true);
@@ -254,14 +242,14 @@ TEST_F(MainWindowTest, SaveWritesTheDocumentBesideThePhotoAndNeverOverTheIt)
     w.FileSave1Execute();
 
     const QString saved = tempPath(QStringLiteral("my.photo.qor"));
-    EXPECT_EQ(fileBytes(photo), photoBytes);
+    EXPECT_EQ(tw::test::readFile(photo), photoBytes);
     EXPECT_EQ(w.FileName(), saved);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("my.photo.qor - QOR Huevant"));
     EXPECT_FALSE(w.FModified);
     EXPECT_FALSE(w.isUntitled());
     EXPECT_EQ(Options->RecentFiles().first(), saved);
 
-    const QByteArray bytes = fileBytes(saved);
+    const QByteArray bytes = tw::test::readFile(saved);
     ASSERT_GT(bytes.size(), TQORImage::kHeaderSize);
     TQORImage reread;
     reread.LoadFromFile(saved);
@@ -278,23 +266,23 @@ TEST_F(MainWindowTest, BackupIsOfTheDocumentAndReplacesAnOlderBackup)
     TfrmImage &w = mainWindow();
     Options->CreateBackupFile = true;
     const QString photo = writeJpeg(QStringLiteral("photo.jpg"), quadrants(40, 30));
-    const QByteArray photoBytes = fileBytes(photo);
+    const QByteArray photoBytes = tw::test::readFile(photo);
     const QString document = tempPath(QStringLiteral("photo.qor"));
     const QString backup = tempPath(QStringLiteral("photo.bak"));
-    writeBytes(backup, "an old backup");
+    tw::test::writeFile(backup, "an old backup");
 
     w.OpenDocument(photo, true, QString(), false);
     w.SaveDocument(photo);
     // No document existed yet: nothing to back up, the old backup stays, the photo too.
-    EXPECT_EQ(fileBytes(backup), QByteArray("an old backup"));
-    EXPECT_EQ(fileBytes(photo), photoBytes);
+    EXPECT_EQ(tw::test::readFile(backup), QByteArray("an old backup"));
+    EXPECT_EQ(tw::test::readFile(photo), photoBytes);
 
-    const QByteArray first = fileBytes(document);
+    const QByteArray first = tw::test::readFile(document);
     w.FQORAreas->Add().SetChannelName(QStringLiteral("Roof"));
     w.SaveDocument(document);
-    EXPECT_EQ(fileBytes(backup), first);
-    EXPECT_NE(fileBytes(document), first);
-    EXPECT_EQ(fileBytes(photo), photoBytes);
+    EXPECT_EQ(tw::test::readFile(backup), first);
+    EXPECT_NE(tw::test::readFile(document), first);
+    EXPECT_EQ(tw::test::readFile(photo), photoBytes);
 }
 
 TEST_F(MainWindowTest, RecentFilesFollowOpensAndKeepTheirOrderOnAReopen)
@@ -396,7 +384,7 @@ TEST_F(MainWindowTest, ExportsTheShownPicture)
 
     QImage bmp(tempPath(QStringLiteral("out.bmp")), "BMP");
     EXPECT_EQ(bmp.convertToFormat(QImage::Format_RGB32), picture);
-    const QByteArray jpeg = fileBytes(tempPath(QStringLiteral("out.jpg")));
+    const QByteArray jpeg = tw::test::readFile(tempPath(QStringLiteral("out.jpg")));
     EXPECT_EQ(jpeg, tw::document::encodeJpeg(picture, 100));
     EXPECT_FALSE(QFileInfo::exists(tempPath(QStringLiteral("out.qor"))));
 }

@@ -1,5 +1,6 @@
 #include "ToolWindowTest.h"
 
+#include "TestFiles.h"
 #include "DesktopIni.h"
 #include "Desktops.h"
 #include "Exception.h"
@@ -13,19 +14,6 @@
 #include <QScreen>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QList<TTabHostForm *> hosts()
 {
@@ -84,13 +72,13 @@ TEST_F(Desktops, SavingWritesOneSectionPerWindowWithTheHostsPlaceForDockedOnes)
 {
     arrange();
     const QString path = tempPath("Colorize.dst");
-    writeAll(path, "[stale]\r\nLeft=1\r\n");
+    tw::test::writeFile(path, "[stale]\r\nLeft=1\r\n");
     SaveDesktop(path);
     const QByteArray floating = "[toolWndHistory]\r\nMinimized=0\r\nHeight=177\r\nLeft=1296\r\nTop=133\r\nWidth=292\r\nVisible=1\r\n";
     const QByteArray docked = "ParentVisible=1\r\nParentMinimized=0\r\nHeight=339\r\nLeft=400\r\nTop=347\r\nWidth=291\r\nVisible=1\r\n";
     // A rolled-up window is saved with its designed height.
     const QByteArray rolledUp = "[toolWndTools]\r\nMinimized=1\r\nHeight=148\r\nLeft=1680\r\nTop=255\r\nWidth=54\r\nVisible=1\r\n";
-    EXPECT_EQ(readAll(path), floating + "[toolWndColor@TabHostForm]\r\n" + docked + "[toolWndAlbums@TabHostForm]\r\n"
+    EXPECT_EQ(tw::test::readFile(path), floating + "[toolWndColor@TabHostForm]\r\n" + docked + "[toolWndAlbums@TabHostForm]\r\n"
                                  + docked + rolledUp);
 
     // A rolled-up host is saved with its height to restore.
@@ -133,7 +121,7 @@ TEST_F(Desktops, LoadingStartsFromNothingButTheFile)
     arrange();
     QPointer<TTabHostForm> old = color->HostDockSite();
     const QString path = tempPath("one.dst");
-    writeAll(path, "[toolWndHistory]\r\nLeft=1000\r\nTop=50\r\nWidth=300\r\nHeight=200\r\nVisible=1\r\n");
+    tw::test::writeFile(path, "[toolWndHistory]\r\nLeft=1000\r\nTop=50\r\nWidth=300\r\nHeight=200\r\nVisible=1\r\n");
     LoadDesktop(path);
     // The old host is off the list at once and freed when control returns.
     EXPECT_FALSE(TBaseToolWindowForm::GetToolWindowList().contains(old.data()));
@@ -153,7 +141,7 @@ TEST_F(Desktops, DesktopLoadingIsSetDuringALoadAndResetHoweverItEnds)
 {
     auto *probe = new ProbeWindow(owner(), "toolWndIndustry");
     const QString path = tempPath("probe.dst");
-    writeAll(path, "[toolWndIndustry]\r\nVisible=1\r\n");
+    tw::test::writeFile(path, "[toolWndIndustry]\r\nVisible=1\r\n");
     LoadDesktop(path);
     EXPECT_EQ(probe->loadingSeen, QList<bool>{true});
     EXPECT_FALSE(DesktopLoading);
@@ -163,7 +151,7 @@ TEST_F(Desktops, DesktopLoadingIsSetDuringALoadAndResetHoweverItEnds)
     EXPECT_FALSE(DesktopLoading);
     EXPECT_TRUE(probe->isVisible()); // an unreadable file changes nothing
 
-    writeAll(path, QByteArray(TDesktopIni::MaxFileSize + 10, '['));
+    tw::test::writeFile(path, QByteArray(TDesktopIni::MaxFileSize + 10, '['));
     EXPECT_THROW(LoadDesktop(path), Exception);
     EXPECT_FALSE(DesktopLoading);
     EXPECT_TRUE(probe->isVisible());
@@ -174,7 +162,7 @@ TEST_F(Desktops, CraftedFilesCannotMakeHostsOutOfNothingOrOutOfToolWindows)
     makeWindow("toolWndHistory", QRect(100, 100, 200, 150));
     TDockingForm *colour = makeWindow("toolWndColor", QRect(400, 100, 200, 150));
     const QString path = tempPath("crafted.dst");
-    writeAll(path, "[ghost@TabHostForm]\r\nParentVisible=1\r\n"
+    tw::test::writeFile(path, "[ghost@TabHostForm]\r\nParentVisible=1\r\n"
                    "[phantom@TabHostForm]\r\nParentVisible=1\r\n"
                    "[toolWndColor@toolWndHistory]\r\nParentVisible=1\r\nLeft=1000\r\nTop=10\r\nWidth=250\r\nHeight=200\r\n"
                    "[toolWndHistory@TabHostForm_2]\r\nParentVisible=1\r\n"
@@ -212,7 +200,7 @@ TEST_F(Desktops, CraftedBoundsKeepAWindowUsable)
     TDockingForm *window = makeWindow("toolWndHistory", QRect(100, 100, 200, 150));
     const QString path = tempPath("bounds.dst");
     for (const Case &c : cases) {
-        writeAll(path, QByteArray("[toolWndHistory]\r\n") + c.values + "\r\n");
+        tw::test::writeFile(path, QByteArray("[toolWndHistory]\r\n") + c.values + "\r\n");
         LoadDesktop(path);
         EXPECT_EQ(window->geometry(), c.expected) << c.values;
         EXPECT_TRUE(window->isVisible());
@@ -224,8 +212,8 @@ TEST_F(Desktops, BuiltInLayoutsAreWrittenFromTheirResources)
     QString path = tempPath("layouts/temp.txt");
     CreateDesktopFromResource(2002, path);
     EXPECT_EQ(path, tempPath("layouts/temp.dst"));
-    const QByteArray written = readAll(path);
-    EXPECT_EQ(written, readAll(QStringLiteral(TW_SOURCE_DIR "/resources/desktop/2002.dst")));
+    const QByteArray written = tw::test::readFile(path);
+    EXPECT_EQ(written, tw::test::readFile(QStringLiteral(TW_SOURCE_DIR "/resources/desktop/2002.dst")));
     EXPECT_TRUE(written.startsWith("[toolWndColorPreview]\r\nMinimized=0\r\nHeight=350\r\nLeft=1331\r\n"));
 
     QString missing = tempPath("x.dst");
@@ -241,9 +229,9 @@ TEST_F(Desktops, BuiltInLayoutsAreWrittenFromTheirResources)
     const QString prepare = DesktopFileForEditTab(1);
     EXPECT_EQ(QFileInfo(prepare).fileName(), QStringLiteral("Prepare.dst"));
     EXPECT_EQ(QFileInfo(prepare).absolutePath(), DesktopFolder());
-    EXPECT_EQ(readAll(prepare), readAll(QStringLiteral(TW_SOURCE_DIR "/resources/desktop/2003.dst")));
-    writeAll(prepare, "[mine]\r\n");
-    EXPECT_EQ(readAll(DesktopFileForEditTab(1)), QByteArray("[mine]\r\n"));
+    EXPECT_EQ(tw::test::readFile(prepare), tw::test::readFile(QStringLiteral(TW_SOURCE_DIR "/resources/desktop/2003.dst")));
+    tw::test::writeFile(prepare, "[mine]\r\n");
+    EXPECT_EQ(tw::test::readFile(DesktopFileForEditTab(1)), QByteArray("[mine]\r\n"));
 }
 
 } // namespace

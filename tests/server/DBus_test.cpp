@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QXmlStreamReader>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -119,6 +120,64 @@ TEST_F(DBus, ActivatesOnFirstConnectAndRefusesMaintenanceWithTwoClients)
     while (recorder.counts.size() < 3 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(recorder.counts, (QList<int>{1, 2, 1}));
+}
+
+// The bus signatures that clients are written against.
+TEST_F(DBus, SessionMethodsHaveTheirSignatures)
+{
+    QDBusConnection a = bus->client(QStringLiteral("a"));
+    const QString path = connectSession(a);
+    const QDBusMessage reply =
+        call(a, path, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    QMap<QString, QString> signatures;
+    QXmlStreamReader xml(reply.arguments().value(0).toString());
+    bool inSession = false;
+    QString method, in, out;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (xml.isStartElement() && xml.name() == QLatin1String("interface"))
+            inSession = attributes.value(QLatin1String("name")) == dbus::sessionInterface;
+        else if (inSession && xml.isStartElement() && xml.name() == QLatin1String("method"))
+            method = attributes.value(QLatin1String("name")).toString(), in.clear(), out.clear();
+        else if (inSession && xml.isStartElement() && xml.name() == QLatin1String("arg"))
+            (attributes.value(QLatin1String("direction")) == QLatin1String("out") ? out : in) +=
+                attributes.value(QLatin1String("type"));
+        else if (inSession && xml.isEndElement() && xml.name() == QLatin1String("method"))
+            signatures.insert(method, in + QStringLiteral("->") + out);
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    const QMap<QString, QString> expected{
+        {"GetNextProjectID", "->i"},
+        {"GetNextUserColorID", "->i"},
+        {"GetNextUserID", "->i"},
+        {"GetNextJobID", "->i"},
+        {"GetNextJobColorID", "->i"},
+        {"SetupColorCharts", "s->"},
+        {"SetupColorSchemes", "ss->"},
+        {"SetupColorChartsSearch", "ss->"},
+        {"SetupHarmoniesSearch", "ss->"},
+        {"BackUpDataBase", "s->i"},
+        {"RestoreDataBase", "s->i"},
+        {"CompactDataBase", "->xxi"},
+        {"GetLastKnownBackUpLocation", "->si"},
+        {"GetDatabaseSizeBytes", "->xi"},
+        {"GetLastKnownBackUpDateTime", "->iiiiii"},
+        {"NeedCleanup", "->i"},
+        {"PerformCleanup", "->"},
+        {"GetProviderNames", "->as"},
+        {"GetRecords", "sa{sv}i->ayb"},
+        {"ApplyUpdates", "sayi->iay"},
+        {"VerifyUserPassword", "is->b"},
+        {"SetUserPassword", "is->"},
+        {"GetVexoConnectionString", "->a{ss}"},
+        {"GetBrandingAction", "ii->s"},
+        {"DownloadColorCharts", "isss->"},
+        {"DownloadHarmonies", "isss->"},
+        {"Disconnect", "->"},
+    };
+    EXPECT_EQ(signatures, expected);
 }
 
 TEST_F(DBus, ASessionServesOnlyItsOwnClient)

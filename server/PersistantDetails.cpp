@@ -36,7 +36,11 @@ QDateTime TPersistantDetails::fromDays(double days)
     const auto ms = checkedRound<qint64>((days - std::floor(days)) * msPerDay);
     if (!whole || !ms)
         return {};
-    return QDateTime(epoch.addDays(*whole), QTime(0, 0)).addMSecs(*ms);
+    // Date and clock reading, not an elapsed span: a day with a daylight-saving
+    // change has no 24 even hours.
+    const qint64 extraDays = *ms / qint64(msPerDay);
+    const int msOfDay = int(*ms % qint64(msPerDay));
+    return QDateTime(epoch.addDays(*whole + extraDays), QTime::fromMSecsSinceStartOfDay(msOfDay));
 }
 
 void TPersistantDetails::SetLastBackUpDateTime(const QDateTime &when)

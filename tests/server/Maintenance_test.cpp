@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <ctime>
+
 namespace {
 
 using namespace tw;
@@ -54,6 +56,28 @@ TEST_F(Maintenance, BackupWritesASoundCopyAndRecordsIt)
     EXPECT_EQ(session->RestoreDataBase(target), TRUE_RESTORE_OK);
     EXPECT_EQ(userName(), QStringLiteral("Second"));
     EXPECT_EQ(QDir(tempPath()).entryList({QStringLiteral("*.db*")}, QDir::Files), (QStringList{"backup.db"}));
+}
+
+// The recorded day fraction is the clock reading, not time elapsed since midnight.
+TEST_F(Maintenance, BackupTimeIsTheClockReadingOnADaylightSavingDay)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const QDateTime days[] = {QDateTime(QDate(2026, 3, 29), QTime(10, 15)), QDateTime(QDate(2026, 10, 25), QTime(22, 5))};
+    QList<QList<int>> seen;
+    for (const QDateTime &when : days) {
+        now = when;
+        ASSERT_EQ(session->BackUpDataBase(tempPath(QStringLiteral("backup.db"))), TRUE_BACKUP_OK);
+        const TBackUpDateTime r = session->GetLastKnownBackUpDateTime();
+        seen << QList<int>{r.year, r.month, r.day, r.hour, r.minute, r.return_code};
+    }
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
+    EXPECT_EQ(seen, (QList<QList<int>>{{2026, 3, 29, 10, 15, TRUE_VALUE_KNOWN}, {2026, 10, 25, 22, 5, TRUE_VALUE_KNOWN}}));
 }
 
 TEST_F(Maintenance, BackupRefusalsChangeNothing)

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 
 namespace {
@@ -31,6 +32,85 @@ TEST_F(Schema, FirstStartCreatesAPrivateFileWithTheWholeSchema)
                   1)
             << t.name.toStdString();
     EXPECT_EQ(session->NeedCleanup(), 1); // empty CleanupHistory
+}
+
+// Every column as "Name type", with "(n)" for a length the file enforces and "key"
+// for the primary key: the layout the clients and the downloads rely on.
+TEST_F(Schema, EveryTableHasItsColumnsTypesLengthsAndKeys)
+{
+    const auto session = connect();
+    const QMap<QString, QString> expected{
+        {"Users", "UserID int key, Name text(50), Email text(50), Deleted int, PwdHash text"},
+        {"UserProjects", "ProjectID int key, ParentID int, UserID int, Name text(50), AllowGuestAccess bool, "
+                         "Comments memo, Deleted int"},
+        {"UserColors", "ColorID int key, ProjectID int, Name text(50), QOR text(15), OriginalMaterialName text(30), "
+                       "IndustryID int, CreationDate datetime, ModifiedDate datetime"},
+        {"Jobs", "JobID int key, UserID int, JobRefNo text(50), StartDate datetime, JobName text(50), "
+                 "Description memo, ClientName text(50), Completed bool"},
+        {"JobColors", "ColorID int key, JobID int, ColorName text(50), Description memo, ColorDate datetime, "
+                      "GoalQOR text(15), FormulaQOR text(50), Formula memo, OriginalFormula memo, PigmentSetID int"},
+        {"CoreCats", "CategoryID int key, Category text(50)"},
+        {"CoreLink", "CategoryID int, CompanyID int"},
+        {"Companies", "CompanyID int key, CompanyName text(255), Phone text(50), URL text(255)"},
+        {"Products", "ProductID int key, CompanyID int, ProductName text(100), LineID int"},
+        {"Colors", "ColorID int key, LineID int, HexValue text(10), QOR text(50), ColorName text(50), SortID text(50), "
+                   "Rating int, GamutWarning bool"},
+        {"CoreCats1", "CategoryID int key, Category text(50), ModifiedDate datetime"},
+        {"CoreLink1", "CategoryID int, CompanyID int"},
+        {"Companies1", "CompanyID int, CompanyName text(255), Phone text(50), URL text(255), ModifiedDate datetime"},
+        {"ColorSchemes", "SchemeID int key, CompanyID int, Description text(30), Comments memo, SortOrder int, "
+                         "Downloadable bool, Deleted bool, ModifiedDate datetime"},
+        {"ColorSchemeDetails", "DetailID int key, SchemeID int, Downloadable bool, SortOrder int, HexValue text(10), "
+                               "QOR text(50), ColorName text(50), ModifiedDate datetime"},
+        {"CleanupHistory", "ID int key, LastCleanupDate datetime"},
+    };
+    const auto typeName = [](TFieldType type) {
+        switch (type) {
+        case TFieldType::Integer:
+            return QStringLiteral("int");
+        case TFieldType::Boolean:
+            return QStringLiteral("bool");
+        case TFieldType::Memo:
+            return QStringLiteral("memo");
+        case TFieldType::DateTime:
+            return QStringLiteral("datetime");
+        case TFieldType::Text:
+            return QStringLiteral("text");
+        default:
+            return fieldTypeName(type);
+        }
+    };
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        const TTableDef &def = TDatabaseSchema::table(it.key());
+        const QString createSql =
+            scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(it.key()))
+                .toString();
+        QStringList columns;
+        QSqlQuery info(QSqlDatabase::database(QStringLiteral("fixture")));
+        ASSERT_TRUE(info.exec(QStringLiteral("SELECT name, pk FROM pragma_table_info('%1')").arg(it.key())));
+        while (info.next()) {
+            const QString name = info.value(0).toString();
+            const TColumnDef *c = def.column(name);
+            ASSERT_NE(c, nullptr) << name.toStdString();
+            QString entry = name + QLatin1Char(' ') + typeName(c->type);
+            const QRegularExpression check(QStringLiteral("CHECK \\(length\\(\"%1\"\\) <= (\\d+)\\)").arg(name));
+            const QRegularExpressionMatch m = check.match(createSql);
+            if (m.hasMatch())
+                entry += QStringLiteral("(%1)").arg(m.captured(1));
+            if (info.value(1).toInt() > 0)
+                entry += QStringLiteral(" key");
+            columns << entry;
+        }
+        EXPECT_EQ(columns.join(QStringLiteral(", ")).toStdString(), it.value().toStdString()) << it.key().toStdString();
+    }
+    // The keys the downloads write by hold each value once.
+    for (const char *insert : {"INSERT INTO CoreLink (CategoryID, CompanyID) VALUES (1, 2)",
+                               "INSERT INTO CoreLink1 (CategoryID, CompanyID) VALUES (1, 2)",
+                               "INSERT INTO Companies1 (CompanyID) VALUES (2)"}) {
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("fixture")));
+        EXPECT_TRUE(q.exec(QLatin1String(insert))) << insert;
+        EXPECT_FALSE(q.exec(QLatin1String(insert))) << insert;
+    }
 }
 
 TEST_F(Schema, OverlongTextsAreRefusedByTheFile)

@@ -3,6 +3,8 @@
 #include "ServerError.h"
 #include "WallClock.h"
 
+#include <functional>
+
 namespace {
 
 using namespace tw;
@@ -42,6 +44,52 @@ TEST_F(Providers, ListsEveryProvider)
     EXPECT_EQ(session->GetProviderNames(),
               (QStringList{"pvUsers", "pvColorCharts", "pvColorCharts1", "pvCategories", "pvCompanies", "pvProducts",
                            "pvColors", "pvSearchColors", "pvSearchColorSchemeDetails"}));
+}
+
+// Field names in order, a nested dataset with its own fields in brackets.
+TEST_F(Providers, EachProviderCarriesItsColumnsAndNesting)
+{
+    const std::function<QString(const TDataPacket &)> describe = [&](const TDataPacket &p) {
+        QStringList parts;
+        for (int c = 0; c < p.fields.size(); ++c) {
+            QString part = p.fields.at(c).name;
+            if (p.fields.at(c).type == TFieldType::Dataset && !p.rows.isEmpty())
+                part += QLatin1Char('[') + describe(p.rows.at(0).cells.at(c).value<TDataPacket>()) + QLatin1Char(']');
+            parts << part;
+        }
+        return parts.join(QLatin1Char(' '));
+    };
+    const QString colours = QStringLiteral("ColorID LineID HexValue QOR ColorName SortID Rating GamutWarning");
+    const QString products = QStringLiteral("ProductID CompanyID ProductName LineID");
+    const QMap<QString, QString> expected{
+        {"pvUsers", "UserID Name Email Deleted "
+                    "qryJobs[JobID UserID JobRefNo StartDate JobName Description ClientName Completed "
+                    "qryJobColors[ColorID JobID ColorName Description ColorDate GoalQOR FormulaQOR Formula "
+                    "OriginalFormula PigmentSetID]] "
+                    "qryProjects[ProjectID ParentID UserID Name AllowGuestAccess Comments Deleted "
+                    "qryUserColors[ColorID ProjectID Name QOR OriginalMaterialName IndustryID CreationDate "
+                    "ModifiedDate]]"},
+        {"pvColorCharts", "CategoryID Category qryCompanies[CompanyID CompanyName Phone URL qryProducts["
+                              + products + " qryColors[" + colours + "]]]"},
+        {"pvColorCharts1", "CategoryID Category ModifiedDate qryCompanies1[CompanyID CompanyName Phone URL ModifiedDate "
+                           "qryColorSchemes[SchemeID CompanyID Description Comments SortOrder Downloadable Deleted "
+                           "ModifiedDate qryColorSchemeDetails[DetailID SchemeID Downloadable SortOrder HexValue QOR "
+                           "ColorName ModifiedDate]]]"},
+        {"pvCategories", "CategoryID Category"},
+        {"pvCompanies", "CompanyID CompanyName Phone URL CategoryID"},
+        {"pvProducts", products},
+        {"pvColors", colours},
+        {"pvSearchColors", "ColorID QOR ColorName Rating ProductID LineID ProductName CompanyID CompanyName CategoryID "
+                           "Category"},
+        {"pvSearchColorSchemeDetails", "DetailID QOR ColorName SchemeID Description CompanyID CompanyName CategoryID "
+                                       "Category"},
+    };
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        const QVariantMap params = it.key() == QLatin1String("pvColors") ? QVariantMap{{QStringLiteral("LineID"), 1000}}
+                                                                          : QVariantMap();
+        EXPECT_EQ(describe(records(*session, it.key(), -1, params)).toStdString(), it.value().toStdString())
+            << it.key().toStdString();
+    }
 }
 
 TEST_F(Providers, ColourChartsNestFourLevels)

@@ -772,19 +772,24 @@ QString TQORUniversalColorLib::GetBrandingAction(int ProductID, int ActionID)
 }
 
 // The client's open cursors are dropped once the lists are accepted, so its next
-// provider request reads the downloaded rows.
+// provider request reads the downloaded rows. A local database error fails the
+// download like a remote one.
 void TQORUniversalColorLib::DownloadColorCharts(int ProductID, const QString &CategoriesStr,
                                                 const QString &CompaniesStr, const QString &ProductsStr)
 {
-    remoteUpdates().DownloadColorCharts(m_db->db(), ProductID, CategoriesStr, CompaniesStr, ProductsStr,
-                                        [this] { dropCursors(); });
+    failedOnError([&] {
+        remoteUpdates().DownloadColorCharts(m_db->db(), ProductID, CategoriesStr, CompaniesStr, ProductsStr,
+                                            [this] { dropCursors(); });
+    });
 }
 
 void TQORUniversalColorLib::DownloadHarmonies(int ProductID, const QString &CategoriesStr,
                                               const QString &CompaniesStr, const QString &HarmoniesStr)
 {
-    remoteUpdates().DownloadHarmonies(m_db->db(), ProductID, CategoriesStr, CompaniesStr, HarmoniesStr,
-                                      [this] { dropCursors(); });
+    failedOnError([&] {
+        remoteUpdates().DownloadHarmonies(m_db->db(), ProductID, CategoriesStr, CompaniesStr, HarmoniesStr,
+                                          [this] { dropCursors(); });
+    });
 }
 
 } // namespace tw

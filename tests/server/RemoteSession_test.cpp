@@ -85,6 +85,15 @@ TEST_F(RemoteSession, FailuresAreNamedErrorsWithoutThePassword)
     EXPECT_EQ(message, QStringLiteral("HarmoniesStr must be decimal ids separated by commas, each at most 2147483647."));
 
 
+    // The local database busy for longer than the session waits: the download failed.
+    run(QStringLiteral("BEGIN IMMEDIATE"));
+    EXPECT_EQ(kindOf([&] { session->DownloadColorCharts(kTestProduct, QStringLiteral("1"), QStringLiteral("10"),
+                                                       QStringLiteral("100")); },
+                     &message),
+              TServerErrorKind::Failed);
+    EXPECT_EQ(message, QStringLiteral("database is locked"));
+    run(QStringLiteral("ROLLBACK"));
+
     // A session reads the settings when it first needs them.
     TLinkvaultSettings wrong = fixtureSettings();
     wrong.password = QStringLiteral("Wr0ng-pa55word-5521");

@@ -428,6 +428,13 @@ void TfrmImage::createWorkspace()
 
     imgvMain = new TImageViewer(FWorkspace);
     imgvMain->setObjectName(QStringLiteral("imgvMain"));
+    // No utility bar: the picture gets the whole height while it fits.
+    imgvMain->SetOptions(TImageViewer::ivShowNavigator);
+    imgvMain->SetNavigatorOptions(TImageViewer::ivHotTrack);
+    imgvMain->SetZoomFactors({QStringLiteral("10"), QStringLiteral("25"), QStringLiteral("50"), QStringLiteral("75"),
+                              QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("400"),
+                              QStringLiteral("600"), QStringLiteral("800"), QStringLiteral("1200"),
+                              QStringLiteral("1600")});
     FWorkspace->addWidget(imgvMain);
     row->addWidget(FWorkspace, 1);
     setCentralWidget(central);

@@ -5,10 +5,12 @@
 #include "JpegCodec.h"
 #include "Options.h"
 #include "Program.h"
+#include "QORArea.h"
 #include "QORAreas.h"
 #include "QORImage.h"
 #include "SplashDlg.h"
 #include "StringTable.h"
+#include "WelcomeDlg.h"
 #include "TempHomeTest.h"
 #include "UserInterfaceRecorder.h"
 #include "frmImage.h"
@@ -26,6 +28,9 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
+#include <QRadioButton>
+#include <QApplication>
 
 #include <memory>
 
@@ -529,6 +534,157 @@ TEST_F(MainWindowTest, AskApplyOnOpenFollowsTheOption)
     Options->ApplyOnOpen = -1;
     w.FQORAreas->Add();
     EXPECT_TRUE(w.AskApplyOnOpen());
+}
+
+} // namespace
+
+namespace {
+
+// Answers each modal dialog that opens, as a user would, and notes its caption.
+class DialogCloser
+{
+public:
+    explicit DialogCloser(std::function<void(QDialog *)> answer = {})
+        : m_answer(std::move(answer))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            captions.push_back(dialog->windowTitle());
+            if (m_answer)
+                m_answer(dialog);
+            if (dialog->isVisible())
+                dialog->accept();
+        });
+        m_timer.start();
+    }
+
+    std::vector<QString> captions;
+
+private:
+    std::function<void(QDialog *)> m_answer;
+    QTimer m_timer;
+};
+
+void settle(int ms = 300)
+{
+    QCoreApplication::sendPostedEvents();
+    QTest::qWait(ms);
+}
+
+TEST_F(MainWindowTest, TheViewerShowsTheNavigatorButtonAndStepsThroughTheZoomFactors)
+{
+    TfrmImage &w = mainWindow();
+    EXPECT_EQ(w.imgvMain->Options(), TImageViewer::TImageViewerOptions(TImageViewer::ivShowNavigator));
+    EXPECT_EQ(w.imgvMain->NavigatorOptions(), TImageViewer::TImageNavigatorOptions(TImageViewer::ivHotTrack));
+    EXPECT_EQ(w.imgvMain->ZoomFactors(),
+              QStringList({"10", "25", "50", "75", "100", "200", "400", "600", "800", "1200", "1600"}));
+}
+
+TEST_F(MainWindowTest, FirstStartShowsTheWelcomeAndThenTheTip)
+{
+    Options->ShowWelcomeScreen = true;
+    Options->ShowTips = true;
+    const QString last = writeBmp(QStringLiteral("last.bmp"), quadrants(8, 8));
+    Options->AddRecentFile(last);
+    DialogCloser closer([](QDialog *dialog) {
+        // "Open last edited image".
+        if (auto *welcome = qobject_cast<TWelcomeDlg *>(dialog))
+            welcome->rbLastImage->click();
+    });
+    TfrmImage &w = mainWindow();
+    w.show();
+    settle();
+    EXPECT_EQ(closer.captions, (std::vector<QString>{QStringLiteral("Welcome to QOR Huevant"),
+                                                     QStringLiteral("Tip of the Day")}));
+    EXPECT_EQ(w.FileName(), last);
+}
+
+TEST_F(MainWindowTest, StartWithADocumentShowsNoWelcomeButStillTheTip)
+{
+    Options->ShowWelcomeScreen = true;
+    Options->ShowTips = true;
+    const QString photo = writeBmp(QStringLiteral("start.bmp"), quadrants(8, 8));
+    DialogCloser closer;
+    TfrmImage &w = mainWindow();
+    w.SetCommandLineDocument(photo);
+    w.show();
+    settle();
+    EXPECT_EQ(closer.captions, std::vector<QString>{QStringLiteral("Tip of the Day")});
+    EXPECT_EQ(w.FileName(), photo);
+    EXPECT_EQ(Options->RecentFiles(), QStringList{photo});
+}
+
+TEST_F(MainWindowTest, TheWindowComesBackWhereItWasLeft)
+{
+    Options->MainWindowPosition = {30, 40, 900, 650, TMainWindowPosition::Normal};
+    TfrmImage &w = mainWindow();
+    w.show();
+    settle(50);
+    EXPECT_EQ(w.frameGeometry(), QRect(30, 40, 900, 650));
+    w.move(50, 60);
+    settle(50);
+    window.reset();
+    EXPECT_EQ(Options->MainWindowPosition, (TMainWindowPosition{50, 60, 900, 650, TMainWindowPosition::Normal}));
+}
+
+TEST_F(MainWindowTest, ASavedDocumentKeepsItsAreasThroughTwoRoundTrips)
+{
+    TfrmImage &w = mainWindow();
+    w.OpenDocument(writeBmp(QStringLiteral("wall.bmp"), quadrants(40, 30)), true, QString(), false);
+    TQORArea &area = w.FQORAreas->Add();
+    area.SetChannelName(QStringLiteral("Porch"));
+    area.SetComments(QStringLiteral("repaint in May"));
+    area.SetSphereID(17);
+    area.SetColor(TColor(0x00336699));
+    area.BuildArea(QRegion(3, 4, 10, 5), true);
+    const TColor colour = area.GetColor();
+    const QString document = tempPath(QStringLiteral("wall.qor"));
+    w.SaveDocument(document);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        w.OpenDocument(document, true, QString(), false);
+        ASSERT_EQ(w.FQORAreas->Count(), 1);
+        const TQORArea &reread = w.FQORAreas->GetItem(0);
+        EXPECT_EQ(reread.GetChannelName(), QStringLiteral("Porch"));
+        EXPECT_EQ(reread.GetComments(), QStringLiteral("repaint in May"));
+        EXPECT_EQ(reread.GetSphereID(), 17);
+        EXPECT_EQ(reread.GetColor(), colour);
+        EXPECT_EQ(reread.region(), QRegion(3, 4, 10, 5));
+        w.SaveDocument(document);
+    }
+}
+
+TEST_F(MainWindowTest, OpeningADocumentAppliesItsColoursAsTheOptionSays)
+{
+    TfrmImage &w = mainWindow();
+    int applied = 0;
+    w.SetApplyAllColors([&] { ++applied; });
+    TQORImage image;
+    image.SetVersion(QStringLiteral("2.0"));
+    image.Assign(quadrants(20, 20));
+    TAlphaChannel &channel = image.GetAlphaChannels().Add();
+    channel.SetAlphaName(QStringLiteral("Wall"));
+    channel.SetColor(0x00336699);
+    channel.BuildChannel(QRegion(1, 1, 4, 3));
+    const QString path = tempPath(QStringLiteral("coloured.qor"));
+    image.SaveToFile(path);
+
+    Options->ApplyOnOpen = 0;
+    w.OpenDocument(path, true, QString(), false);
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(w.tsEdit->currentIndex(), TfrmImage::emColorize);
+    Options->ApplyOnOpen = 1;
+    w.OpenDocument(path, true, QString(), false);
+    EXPECT_EQ(applied, 1);
+    // Asked: the answer of the question decides.
+    Options->ApplyOnOpen = -1;
+    DialogCloser closer([](QDialog *dialog) { dialog->done(mrNo); });
+    w.OpenDocument(path, true, QString(), false);
+    EXPECT_EQ(closer.captions, std::vector<QString>{QStringLiteral("Apply Colors")});
+    EXPECT_EQ(applied, 1);
 }
 
 } // namespace

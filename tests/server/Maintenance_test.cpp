@@ -40,7 +40,10 @@ TEST_F(Maintenance, BackupWritesASoundCopyAndRecordsIt)
     EXPECT_EQ((QList<int>{when.year, when.month, when.day, when.hour, when.minute, when.return_code}),
               (QList<int>{2026, 4, 5, 17, 42, TRUE_VALUE_KNOWN}));
     EXPECT_EQ(session->GetLastKnownBackUpLocation().lastKnownBackUpLocation, target);
-    EXPECT_EQ(QSettings(config().settingsPath, QSettings::IniFormat).value(QStringLiteral("7500/7501")).toByteArray().size(), 8);
+    // Days since 30 December 1899 with the time as fraction, a little-endian double.
+    EXPECT_EQ(QSettings(config().settingsPath, QSettings::IniFormat).value(QStringLiteral("7500/7501")).toByteArray().toHex(),
+              QByteArray("e50c8a9cb784e640"));
+    EXPECT_EQ(QSettings(config().settingsPath, QSettings::IniFormat).value(QStringLiteral("7500/7502")).toString(), target);
 
     // The copy restores.
     run(QStringLiteral("UPDATE Users SET Name = 'Changed'"));

@@ -60,6 +60,13 @@ int transactSerial(const uint8_t *request, int requestLength, uint8_t *reply, in
     if (readWithTimeouts(&length, 1) != 1)
         return VNX_ERR_NO_REPLY;
     if (length == 0 || length > MaxPayload) {
+        // The announced bytes are still on their way at the line rate; the flush
+        // before the next request would miss those, and they would be read as its
+        // reply. They are taken off the line here, under the usual time-outs.
+        if (length > 0) {
+            uint8_t discard[255];
+            readWithTimeouts(discard, length);
+        }
         *replyLength = -1;
         return VNX_OK;
     }

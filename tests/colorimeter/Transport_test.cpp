@@ -301,6 +301,30 @@ TEST_F(ColorimeterTransportTest, sendGetDataReportsLengthMinusOneForEmptyAndOver
     EXPECT_EQ(reply[0], 4);
 }
 
+TEST_F(ColorimeterTransportTest, anOverlongReplyStillOnTheLineDoesNotDesynchroniseTheNext)
+{
+    // At the line rate the payload of an over-long reply is still arriving when the
+    // next request goes out: flushing what has arrived is not enough.
+    realTime = true;
+    ASSERT_EQ(openSerial(sim::model410()), 0);
+    device().setRefreshHz(60);
+    unsigned char reply[16];
+    int length = 0;
+    const unsigned char period[] = {1, 9};
+    int expected = 0;
+    ASSERT_EQ(ChromaMeasurePeriodHighRes(&expected), 0);
+    for (const Fault fault : {Fault::OverlongLength, Fault::EmptyReply}) {
+        device().injectFault(fault, 9);
+        EXPECT_EQ(ChromaSendGetData(0, period, 2, reply, &length), 0) << int(fault);
+        EXPECT_EQ(length, -1) << int(fault);
+        int count = 0;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(ChromaMeasurePeriodHighRes(&count), 0) << int(fault) << " " << i;
+            EXPECT_EQ(count, expected) << int(fault) << " " << i;
+        }
+    }
+}
+
 TEST_F(ColorimeterTransportTest, shortValueRepliesAreErrorsNotStaleCounts)
 {
     ASSERT_EQ(openSerial(sim::model410()), 0);

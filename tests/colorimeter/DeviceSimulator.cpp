@@ -107,7 +107,7 @@ Device wrLum(Link link)
     return d;
 }
 
-Device gammaProbe(bool withMemory)
+Device gammaProbe(bool withMemory, Link link)
 {
     Device d;
     d.kind = Kind::GammaProbe;
@@ -118,7 +118,8 @@ Device gammaProbe(bool withMemory)
     d.eeprom = makeImage(fields);
     d.memoryWritable = withMemory;
     d.tick = 1e-6;
-    d.integrationUnit = withMemory ? 250e-9 : 32e-6;
+    // Without memory the probe counts at 32 us over serial, 1 us over USB.
+    d.integrationUnit = withMemory ? 250e-9 : link == Link::Serial ? 32e-6 : 1e-6;
     return d;
 }
 

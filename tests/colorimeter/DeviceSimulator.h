@@ -59,7 +59,7 @@ Device model199();                           // "1.00.05A", type 2
 Device model300();                           // "3.00", type 3
 Device model410(Link link = Link::Serial);   // "4.10" (serial) / "4.10" (USB), type 4
 Device wrLum(Link link = Link::Serial);      // a model 420 with pod 'W', type 7
-Device gammaProbe(bool withMemory);          // "1.50": pod 'P' and writable memory, or neither
+Device gammaProbe(bool withMemory, Link link = Link::Serial); // "1.50": pod 'P' and writable memory, or neither
 
 void putBe32(uint8_t *b, uint32_t v);
 void putBe16(uint8_t *b, uint16_t v);

@@ -238,6 +238,50 @@ TEST_F(ColorimeterMeasurementTest, luminanceOfEachDeviceFamily)
     EXPECT_NEAR(scaled, 42, 1e-9);
 }
 
+TEST_F(ColorimeterMeasurementTest, gammaProbeWithoutMemoryScalesByTheUnitOfItsLink)
+{
+    // 32 us per count over serial, 1 us over USB: both read the displayed luminance.
+    for (const Link link : {Link::Serial, Link::Usb}) {
+        vnx::resetLibrary();
+        attach(sim::gammaProbe(false, link), link);
+        const int r = link == Link::Serial ? vnxOpenSerialGamma(1, version, 0) : vnxOpenUSBGamma(version, 0);
+        ASSERT_EQ(r, 0) << int(link);
+        ASSERT_EQ(vnxGetCalibratorType(), VNX_TYPE_GAMMA_NO_MEMORY);
+        device().setDisplay(0, 42, 0);
+        double scaled = 0;
+        ASSERT_EQ(vnxMeasureRawDataScaled(&scaled), 0) << int(link);
+        EXPECT_NEAR(scaled, 42, 1e-9) << int(link);
+    }
+}
+
+TEST_F(ColorimeterMeasurementTest, luminanceMeterPicksItsRange)
+{
+    ASSERT_EQ(openSerial(sim::wrLum()), 0);
+    // Range factors 1, 10 and 100; the counts over 4 000 000 x 3.75 us = 15 s give
+    // scaled values R, G, B of a fifteenth of them.
+    struct Case
+    {
+        std::array<uint32_t, 3> raw;
+        double luminance;
+        int range;
+    };
+    const Case cases[] = {
+        {{150, 15, 15}, 100, 2},  // C = 100 >= A - f0 = 9
+        {{1500, 30, 0}, 100, 0},  // C = 0 < 99; A = 100 >= B' - f1 = 10
+        {{150, 300, 0}, 200, 1},  // C = 0 < 9; A = 10 < B' - f1 = 190
+        {{150, 30, 0}, 10, 0},    // A = 10 = B' - f1: the lower range wins a tie
+    };
+    for (const Case &c : cases) {
+        device().setRawCounts(c.raw);
+        double lum = 0;
+        ASSERT_EQ(vnxMeasureLuminance(0, &lum), 0);
+        EXPECT_NEAR(lum, c.luminance, 1e-9) << c.raw[0] << " " << c.raw[1];
+        EXPECT_EQ(header().lastRange, c.range) << c.raw[0] << " " << c.raw[1];
+        ASSERT_EQ(vnxMeasureLuminance(1, &lum), 0);
+        EXPECT_NEAR(lum, c.luminance * 3.425014379251237, 1e-9);
+    }
+}
+
 TEST_F(ColorimeterMeasurementTest, integrationTimeInSeconds)
 {
     ASSERT_EQ(openSerial(sim::model410()), 0);

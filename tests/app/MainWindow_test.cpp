@@ -688,3 +688,18 @@ TEST_F(MainWindowTest, OpeningADocumentAppliesItsColoursAsTheOptionSays)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, AMaximizedWindowKeepsItsNormalBounds)
+{
+    Options->MainWindowPosition = {30, 40, 900, 650, TMainWindowPosition::Maximized};
+    TfrmImage &w = mainWindow();
+    w.show();
+    settle(50);
+    EXPECT_TRUE(w.isMaximized());
+    window.reset();
+    EXPECT_EQ(Options->MainWindowPosition, (TMainWindowPosition{30, 40, 900, 650, TMainWindowPosition::Maximized}));
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include "Help.h"
 #include "OptionsDlg.h"
 #include "Registry.h"
 #include "TempHomeTest.h"
@@ -290,6 +291,29 @@ TEST_F(OptionsDlgTest, ChoicesMapBackToOptions)
     EXPECT_EQ(o.Calibrator, 0);
     EXPECT_FALSE(o.ShowTips);
     EXPECT_FALSE(o.EnablePIM);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OptionsDlgTest, HelpOpensAShippedPageForEveryPageAndForTheContents)
+{
+    TOptions o;
+    TOptionsDlg dlg(o);
+    dlg.FormShow();
+    for (int page = 0; page < dlg.PageControl1->count(); ++page) {
+        dlg.PageControl1->setCurrentIndex(page);
+        dlg.btnHelp->click();
+    }
+    ShowHelpContext(0);
+    ASSERT_EQ(ui->openedUrls.size(), 6u);
+    for (const QUrl &url : ui->openedUrls) {
+        SCOPED_TRACE(url.toString().toStdString());
+        ASSERT_TRUE(url.isLocalFile());
+        EXPECT_TRUE(QFileInfo(url.toLocalFile()).isFile());
+    }
+    EXPECT_TRUE(ui->openedUrls.back().toLocalFile().endsWith(QStringLiteral("/Help/0.html")));
 }
 
 } // namespace

@@ -504,9 +504,12 @@ void TfrmImage::OpenDocument(const QString &path, bool addToRecent, const QStrin
     imgvMain->SetBitmap(FOriginalBitmap);
     ResetWorkBitmaps();
     FUntitled = true;
+    FLoadedJpeg.clear();
 
     if (loaded.document) {
         const TQORImage &document = *loaded.document;
+        FLoadedJpeg = document.data().GetImage();
+        FLoadedJpegKey = FPrepareBitmap.cacheKey();
         FUntitled = false;
         FQORAreas->Clear();
         const TAlphaChannels &channels = document.GetAlphaChannels();
@@ -592,7 +595,11 @@ void TfrmImage::SaveDocument(const QString &path)
 {
     TQORImage document;
     document.SetVersion(QStringLiteral("2.0"));
-    document.Assign(FPrepareBitmap);
+    // QImage's cache key changes with every write to the picture.
+    if (!FLoadedJpeg.isEmpty() && !FPrepareBitmap.isNull() && FPrepareBitmap.cacheKey() == FLoadedJpegKey)
+        document.data().SetImage(FLoadedJpeg);
+    else
+        document.Assign(FPrepareBitmap);
     TAlphaChannels &channels = document.GetAlphaChannels();
     for (qsizetype i = 0; i < FQORAreas->Count(); ++i) {
         const TQORArea &area = FQORAreas->GetItem(i);
@@ -741,6 +748,7 @@ void TfrmImage::ClearDocument()
     imgvMain->SetBitmap(QImage());
     FOriginalBitmap = QImage();
     ResetWorkBitmaps();
+    FLoadedJpeg.clear();
     ShowViewer(false);
     UpdateActions();
 }
@@ -814,6 +822,7 @@ void TfrmImage::NewFromClipboard()
 void TfrmImage::takeClipboardPicture(const QImage &picture)
 {
     FOriginalBitmap = picture;
+    FLoadedJpeg.clear();
     FImageInformation.Reset();
     FImageInformation.Width = FOriginalBitmap.width();
     FImageInformation.Height = FOriginalBitmap.height();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ImageInformation.h"
+#include "JpegPicture.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -195,6 +196,11 @@ private:
     bool FFirstShow = true;
     QImage FPrepareBitmap;
     QImage FColorizeBitmap;
+    // The photograph of the document last opened as its file held it, and the cache key
+    // of the Prepare picture it became: while that picture is unchanged, saving writes
+    // these bytes back instead of encoding the photograph once more.
+    TJpegPicture FLoadedJpeg;
+    qint64 FLoadedJpegKey = 0;
     bool FIsPIMImage = false;
     int FPrevTab = emOriginal;
     bool FUntitled = true;

@@ -266,6 +266,47 @@ TEST_F(MainWindowTest, SaveWritesTheDocumentBesideThePhotoAndNeverOverTheIt)
     EXPECT_EQ(*reread.GetAlphaChannels().GetItem(0).GetChannelRegion(), QRegion(2, 3, 5, 6));
 }
 
+// Re-saving a document whose picture is unchanged writes back the JPEG bytes it was read
+// with: every open and save would otherwise encode the photograph once more.
+TEST_F(MainWindowTest, SavingAnUnchangedDocumentKeepsItsJpegBytes)
+{
+    TfrmImage &w = mainWindow();
+    TQORImage original;
+    original.SetOriginalCompression(60); // not what the main window encodes at
+    original.Assign(quadrants(40, 30));
+    original.GetAlphaChannels().Add().SetAlphaName(QStringLiteral("Wall"));
+    const QString path = tempPath(QStringLiteral("room.qor"));
+    original.SaveToFile(path);
+    const QByteArray jpeg = original.data().GetImageBytes();
+    const auto jpegOf = [](const QString &file) {
+        TQORImage read;
+        read.LoadFromFile(file);
+        return read.data().GetImageBytes();
+    };
+
+    w.OpenDocument(path, true, QString(), false);
+    w.FQORAreas->Add().SetChannelName(QStringLiteral("Roof"));
+    const QString again = tempPath(QStringLiteral("again.qor"));
+    w.SaveDocument(again);
+    EXPECT_EQ(jpegOf(again), jpeg);
+    w.SaveDocument(again);
+    EXPECT_EQ(jpegOf(again), jpeg);
+
+    // A changed picture is encoded anew, at quality 100.
+    w.FOriginalBitmap.setPixel(0, 0, 0xFFFFFFFF);
+    w.ResetWorkBitmaps();
+    const QString changed = tempPath(QStringLiteral("changed.qor"));
+    w.SaveDocument(changed);
+    const QByteArray encoded = jpegOf(changed);
+    EXPECT_NE(encoded, jpeg);
+    EXPECT_EQ(encoded, tw::document::encodeJpeg(w.PrepareBitmap(), 100));
+
+    // A photograph opened from a plain picture file has no document bytes to keep.
+    w.OpenDocument(writeBmp(QStringLiteral("plan.bmp"), quadrants(40, 30)), true, QString(), false);
+    w.SaveDocument(tempPath(QStringLiteral("plan.qor")));
+    EXPECT_EQ(jpegOf(tempPath(QStringLiteral("plan.qor"))), tw::document::encodeJpeg(quadrants(40, 30), 100));
+}
+
 TEST_F(MainWindowTest, BackupIsOfTheDocumentAndReplacesAnOlderBackup)
 {
     TfrmImage &w = mainWindow();

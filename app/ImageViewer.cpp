@@ -76,6 +76,7 @@ TImageViewer::TImageViewer(QWidget *parent)
     m_utilityPanel = new QWidget(m_splitter);
     m_utilityPanel->setObjectName(QStringLiteral("UtilityPanel"));
     m_hBarPanel = new QWidget(m_splitter);
+    m_hBarPanel->installEventFilter(this);
     m_hBar = new QScrollBar(Qt::Horizontal, m_hBarPanel);
     m_buttonPanel = new QWidget(m_hBarPanel);
     m_navigatorButton = new QToolButton(m_buttonPanel);
@@ -398,12 +399,26 @@ void TImageViewer::layoutChildren()
     m_vBar->setGeometry(width() - ext, 0, ext, std::max(0, height() - bottomHeight));
     m_bottomPanel->setGeometry(0, height() - ext, width(), ext);
     m_splitter->setGeometry(m_bottomPanel->rect());
+    layoutScrollBarPanel();
+}
+
+void TImageViewer::layoutScrollBarPanel()
+{
+    const int ext = barExtent();
     const int panelWidth = m_hBarPanel->width();
     const bool button = m_options.testFlag(ivShowNavigator);
     m_buttonPanel->setVisible(button);
     m_buttonPanel->setGeometry(panelWidth - ext, 0, ext, ext);
     m_navigatorButton->setGeometry(0, 0, ext, ext);
     m_hBar->setGeometry(0, 0, std::max(0, panelWidth - (button ? ext : 0)), ext);
+}
+
+bool TImageViewer::eventFilter(QObject *watched, QEvent *event)
+{
+    // The splitter sizes its panels only once it is shown; the bar follows.
+    if (watched == m_hBarPanel && event->type() == QEvent::Resize)
+        layoutScrollBarPanel();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TImageViewer::SetOptions(TImageViewerOptions options)

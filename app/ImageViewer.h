@@ -102,12 +102,14 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void SetVisibleRect(QRect rect);
     void UpdateVisibleRect();
     void ShowScrollBars(bool show);
     void layoutChildren();
+    void layoutScrollBarPanel();
     void onHorizontalBar(int position);
     void onVerticalBar(int position);
     int barExtent() const;

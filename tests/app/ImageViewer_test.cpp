@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QStyle>
+#include <QCoreApplication>
 
 #include <cmath>
 #include <limits>
@@ -281,6 +283,34 @@ TEST_F(ImageViewerTest, NavigatorShowsASmallPictureAtItsOwnSize)
     EXPECT_EQ(viewer.ImageNavigator()->pictureRect(), QRect(0, 0, 60, 30));
     EXPECT_EQ(viewer.ImageNavigator()->scale(), 100.0);
     viewer.ImageNavigator()->hide();
+}
+
+} // namespace
+
+namespace {
+
+// Laid out while hidden, as in a window that shows it only once a picture is open.
+TEST(ImageViewerLayout, TheScrollBarReachesTheNavigatorButtonWhenShownLater)
+{
+    for (const auto options : {TImageViewer::TImageViewerOptions(TImageViewer::ivShowNavigator),
+                               TImageViewer::ivShowNavigator | TImageViewer::ivShowUtilities}) {
+        SCOPED_TRACE(int(options));
+        QWidget top;
+        top.resize(500, 400);
+        TImageViewer viewer(&top);
+        viewer.setGeometry(0, 0, 500, 400);
+        viewer.SetOptions(options);
+        viewer.SetBitmap(coordinatePicture(1200, 900));
+        top.show();
+        QCoreApplication::processEvents();
+        const int ext = viewer.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &viewer);
+        const QScrollBar *bar = viewer.horizontalScrollBar();
+        ASSERT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->mapTo(&viewer, QPoint(bar->width(), 0)).x(), 500 - ext);
+        EXPECT_EQ(bar->mapTo(&viewer, QPoint(0, 0)).y(), 400 - ext);
+        if (!options.testFlag(TImageViewer::ivShowUtilities))
+            EXPECT_EQ(bar->width(), 500 - ext);
+    }
 }
 
 } // namespace

@@ -40,6 +40,24 @@ long readWithTimeouts(uint8_t *buf, size_t size)
     return long(got);
 }
 
+// Reads and drops up to `count` bytes that follow the last one read without a
+// gap longer than the read interval: a device that announces more than it sends
+// costs one interval, not the total time-out of the announced length.
+void discardFollowing(size_t count)
+{
+    Library &l = lib();
+    Clock &clock = *backend().clock;
+    uint8_t discard[255];
+    size_t got = 0;
+    while (got < count) {
+        const size_t chunk = std::min(count - got, sizeof discard);
+        const long n = l.serial->readSome(discard, chunk, clock.nowUs() + l.readIntervalMs * Ms);
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+}
+
 int transactSerial(const uint8_t *request, int requestLength, uint8_t *reply, int *replyLength)
 {
     Library &l = lib();
@@ -62,11 +80,8 @@ int transactSerial(const uint8_t *request, int requestLength, uint8_t *reply, in
     if (length == 0 || length > MaxPayload) {
         // The announced bytes are still on their way at the line rate; the flush
         // before the next request would miss those, and they would be read as its
-        // reply. They are taken off the line here, under the usual time-outs.
-        if (length > 0) {
-            uint8_t discard[255];
-            readWithTimeouts(discard, length);
-        }
+        // reply. They are taken off the line here.
+        discardFollowing(length);
         *replyLength = -1;
         return VNX_OK;
     }

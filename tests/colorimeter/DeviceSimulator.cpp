@@ -386,12 +386,14 @@ std::optional<DeviceSimulator::Reply> DeviceSimulator::answer(const std::vector<
             reply.bytes = {uint8_t(p.size())};
             reply.bytes.insert(reply.bytes.end(), p.begin(), p.end());
         }
+        if (fault == Fault::OverlongStall)
+            reply.bytes = {200};
     } else {
         reply.bytes.assign(8, 0xFF);
         reply.bytes[0] = 0;
         reply.bytes[1] = uint8_t(p.size());
         std::copy_n(p.begin(), std::min<size_t>(p.size(), 6), reply.bytes.begin() + 2);
-        if (fault == Fault::OverlongLength)
+        if (fault == Fault::OverlongLength || fault == Fault::OverlongStall)
             reply.bytes[1] = 7;
         if (fault == Fault::Truncated)
             reply.bytes[1] = uint8_t(p.size() + 2);

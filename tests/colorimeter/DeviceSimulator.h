@@ -21,6 +21,7 @@ enum class Fault {
     ShortReply,     // a complete frame whose payload stops before the value
     Truncated,      // the length byte announces more than follows
     OverlongLength, // a length byte beyond what a reply may hold, payload after it
+    OverlongStall,  // a length byte of 200 and nothing after it
     EmptyReply,     // a length of 0, no payload
     IgnoreWrite,    // a memory write is acknowledged but not stored
 };

@@ -325,6 +325,24 @@ TEST_F(ColorimeterTransportTest, anOverlongReplyStillOnTheLineDoesNotDesynchroni
     }
 }
 
+TEST_F(ColorimeterTransportTest, anOverlongReplyThatStopsCostsOneReadInterval)
+{
+    realTime = true;
+    ASSERT_EQ(openSerial(sim::model410()), 0);
+    unsigned char reply[16];
+    int length = 0;
+    const unsigned char period[] = {1, 9};
+    device().injectFault(Fault::OverlongStall, 9);
+    const int64_t before = clock.nowUs();
+    EXPECT_EQ(ChromaSendGetData(0, period, 2, reply, &length), 0);
+    EXPECT_EQ(length, -1);
+    // 200 bytes announced: their total time-out would be 53 s; the line stays
+    // quiet, and one read interval (2.5 s) later the exchange is over.
+    EXPECT_LT(clock.nowUs() - before, 2600000);
+    int count = 0;
+    EXPECT_EQ(ChromaMeasurePeriodHighRes(&count), 0);
+}
+
 TEST_F(ColorimeterTransportTest, shortValueRepliesAreErrorsNotStaleCounts)
 {
     ASSERT_EQ(openSerial(sim::model410()), 0);

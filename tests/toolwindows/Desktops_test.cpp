@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <vector>
+
 namespace {
 
 QList<TTabHostForm *> hosts()
@@ -204,6 +206,59 @@ TEST_F(Desktops, CraftedBoundsKeepAWindowUsable)
         LoadDesktop(path);
         EXPECT_EQ(window->geometry(), c.expected) << c.values;
         EXPECT_TRUE(window->isVisible());
+    }
+}
+
+// The three built-in layouts, byte for byte: ten sections in creation order, the two
+// library windows docked in "TabHostForm", CRLF line ends and no blank lines.
+TEST_F(Desktops, BuiltInLayoutsHoldTheirPublishedValues)
+{
+    struct Row
+    {
+        const char *section;
+        int minimized, height, left, top, width, visible; // minimized: ParentVisible, ParentMinimized when docked
+    };
+    const Row original[] = {
+        {"toolWndColorPreview", 0, 350, 1331, 272, 319, 0},
+        {"toolWndZonepic", 0, 244, 399, 120, 389, 0},
+        {"toolWndAlbums", 0, 325, 400, 368, 391, 0},
+        {"toolWndHistory", 0, 177, 1296, 133, 292, 0},
+        {"toolWndColor", 0, 339, 1296, 347, 291, 0},
+        {"toolWndTools", 0, 148, 1799, 255, 54, 0},
+        {"toolWndMyColors", 0, 325, 1727, 268, 365, 0},
+        {"toolWndHarmonies@TabHostForm", 0, 325, 400, 368, 391, 0},
+        {"toolWndIndustry@TabHostForm", 0, 325, 400, 368, 391, 0},
+        {"PixelSelectorDlg", 0, 245, 1737, 126, 312, 0},
+    };
+    const auto text = [](const std::vector<Row> &rows) {
+        QByteArray out;
+        for (const Row &r : rows) {
+            out += QByteArray("[") + r.section + "]\r\n";
+            if (QByteArray(r.section).contains('@'))
+                out += "ParentVisible=" + QByteArray::number(r.minimized) + "\r\nParentMinimized="
+                       + QByteArray::number(r.minimized) + "\r\n";
+            else
+                out += "Minimized=" + QByteArray::number(r.minimized) + "\r\n";
+            out += "Height=" + QByteArray::number(r.height) + "\r\nLeft=" + QByteArray::number(r.left)
+                   + "\r\nTop=" + QByteArray::number(r.top) + "\r\nWidth=" + QByteArray::number(r.width)
+                   + "\r\nVisible=" + QByteArray::number(r.visible) + "\r\n";
+        }
+        return out;
+    };
+    std::vector<Row> prepare(std::begin(original), std::end(original));
+    prepare[1].visible = 1;
+    prepare[5] = {"toolWndTools", 0, 148, 460, 120, 54, 1};
+    std::vector<Row> colorize(std::begin(original), std::end(original));
+    colorize[1].visible = 1;
+    colorize[2] = {"toolWndAlbums", 0, 319, 399, 404, 391, 1};
+    colorize[7] = {"toolWndHarmonies@TabHostForm", 1, 325, 400, 368, 391, 1};
+    colorize[8] = {"toolWndIndustry@TabHostForm", 1, 325, 400, 368, 391, 1};
+    const std::vector<Row> expected[] = {{std::begin(original), std::end(original)}, prepare, colorize};
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(2002 + n);
+        QString path = tempPath(QStringLiteral("builtin%1.dst").arg(n));
+        CreateDesktopFromResource(2002 + n, path);
+        EXPECT_EQ(tw::test::readFile(path), text(expected[n]));
     }
 }
 

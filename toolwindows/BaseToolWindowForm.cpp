@@ -226,7 +226,8 @@ bool TBaseToolWindowForm::ManualDock(TTabHostForm *host)
         if (m_host == old)
             old->RemovePage(this);
     } else {
-        m_undockSize = size();
+        // A rolled-up window's floating size is the one it unrolls to.
+        m_undockSize = QSize(width(), FMinimized ? FRestoreHeight : height());
     }
     host->InsertPage(this);
     host->NotifyDockDrop(this);

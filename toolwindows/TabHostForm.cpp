@@ -270,7 +270,9 @@ void TTabHostForm::UndockByDrag(TBaseToolWindowForm *client, const QPoint &globa
     }
     if (target && DropToolWindow(client, target))
         return;
-    const QRect bounds(globalPos, floatingSize(client, this));
+    // The float of a drag takes the size the window had when it was docked; CMFloat
+    // then puts back the size remembered by a drop onto a window, when there is one.
+    const QRect bounds(globalPos, QSize(client->UndockWidth(), client->UndockHeight()));
     if (auto *form = qobject_cast<TDockingForm *>(client))
         form->CMFloat(bounds);
     else

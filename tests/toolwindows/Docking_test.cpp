@@ -212,6 +212,40 @@ TEST_F(Docking, DraggingATabOutOfAHostOfThreeFloatsIt)
     EXPECT_EQ(host->DockedWindows(), (Windows{a, c}));
 }
 
+// A window dropped onto a host's tabs remembers no size of its own: dragged out again it
+// takes back the size it had before it was docked, not the size of the page.
+TEST_F(Docking, ATabDroppedOntoAHostAndDraggedOutAgainGetsItsFloatingSizeBack)
+{
+    makeAB();
+    TTabHostForm *host = dockBOntoA();
+    TDockingForm *c = makeWindow(QStringLiteral("C"), QRect(900, 300, 200, 150));
+    TDockingForm *d = makeWindow(QStringLiteral("D"), QRect(900, 600, 220, 170));
+    ASSERT_TRUE(TBaseToolWindowForm::DropToolWindow(c, host));
+    d->SetMinimized(true); // a rolled-up window is unrolled by the drop
+    ASSERT_TRUE(TBaseToolWindowForm::DropToolWindow(d, host));
+    EXPECT_FALSE(d->Minimized());
+    EXPECT_EQ(c->QORUnDockWidth(), -1);
+    host->resize(500, 400);
+    host->PageControl1()->setCurrentWidget(c);
+    flushEvents();
+    ASSERT_NE(c->size(), QSize(200, 150));
+    host->UndockByDrag(c, QPoint(1200, 700));
+    EXPECT_FALSE(c->IsDocked());
+    EXPECT_EQ(c->geometry(), QRect(1200, 700, 200, 150));
+
+    // Floated once through a drag (which forgets the remembered size), docked again
+    // onto the host's tabs and dragged out again: still its own size.
+    ASSERT_TRUE(TBaseToolWindowForm::DropToolWindow(c, host));
+    host->PageControl1()->setCurrentWidget(c);
+    flushEvents();
+    host->UndockByDrag(c, QPoint(300, 650));
+    EXPECT_EQ(c->geometry(), QRect(300, 650, 200, 150));
+    host->PageControl1()->setCurrentWidget(d);
+    flushEvents();
+    host->UndockByDrag(d, QPoint(100, 650));
+    EXPECT_EQ(d->geometry(), QRect(100, 650, 220, 170));
+}
+
 TEST_F(Docking, ATabDraggedOffItsHostWithTheMouseFloatsWhereItIsDropped)
 {
     makeAB();

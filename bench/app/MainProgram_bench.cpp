@@ -146,13 +146,13 @@ void BM_StartupWithPhoto(benchmark::State &state)
         std::fprintf(stderr, "the program did not open the photograph\n");
         std::exit(1);
     }
-    runAndTime({binary("bench_mainprog_peer"), setup().photo});
+    runAndTime({binary("peer_mainprog_bare"), setup().photo});
 
     double subject = 0;
     double peer = 0;
     for (auto _ : state) {
         const double s = runProgramOnPhoto();
-        peer += runAndTime({binary("bench_mainprog_peer"), setup().photo});
+        peer += runAndTime({binary("peer_mainprog_bare"), setup().photo});
         subject += s;
         state.SetIterationTime(s);
     }
@@ -167,13 +167,13 @@ void BM_LaterLaunchHandOver(benchmark::State &state)
     const pid_t first = spawn({binary("qorhuevant")});
     waitForSocket();
     runAndTime({binary("qorhuevant"), setup().small});
-    runAndTime({binary("bench_mainprog_minimal")});
+    runAndTime({binary("peer_mainprog_minimal")});
 
     double subject = 0;
     double peer = 0;
     for (auto _ : state) {
         const double s = runAndTime({binary("qorhuevant"), setup().small});
-        peer += runAndTime({binary("bench_mainprog_minimal")});
+        peer += runAndTime({binary("peer_mainprog_minimal")});
         subject += s;
         state.SetIterationTime(s);
     }

@@ -234,6 +234,18 @@ TEST_F(DBus, FailuresArriveAsNamedErrorsAndPacketsAsCbor)
     EXPECT_EQ(session(a, path, "GetLastKnownBackUpLocation").arguments(), (QVariantList{QString(), 507}));
 }
 
+TEST_F(DBus, AnUnreadableCleanupHistoryIsAnException)
+{
+    QDBusConnection a = bus->client(QStringLiteral("a"));
+    const QString path = connectSession(a);
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Tintwise/QORUCLSrvr/QORUCL.db");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"), {file, QStringLiteral("DROP TABLE CleanupHistory;")}), 0);
+    const QDBusMessage reply = session(a, path, "NeedCleanup");
+    EXPECT_EQ(reply.errorName(), dbus::errorPrefix + QStringLiteral("Exception"));
+    EXPECT_EQ(reply.errorMessage(), QStringLiteral("no such table: CleanupHistory"));
+}
+
 TEST_F(DBus, AKilledClientDropsTheCountAtOnce)
 {
     QProcess client;

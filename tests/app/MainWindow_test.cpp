@@ -29,6 +29,8 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QStyle>
+#include <QScrollBar>
 #include <QRadioButton>
 #include <QApplication>
 
@@ -741,6 +743,29 @@ TEST_F(MainWindowTest, AMaximizedWindowKeepsItsNormalBounds)
     EXPECT_TRUE(w.isMaximized());
     window.reset();
     EXPECT_EQ(Options->MainWindowPosition, (TMainWindowPosition{30, 40, 900, 650, TMainWindowPosition::Maximized}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, ALargePictureOpensFittedIntoTheViewer)
+{
+    TfrmImage &w = mainWindow();
+    w.show();
+    settle(50);
+    w.resize(1000, 700);
+    settle(50);
+    w.OpenDocument(writeBmp(QStringLiteral("large.bmp"), quadrants(1600, 1200)), true, QString(), false);
+    // Fitted into the viewer as the user sees it, less the scroll bar that the picture
+    // needed at 100 %.
+    const int ext = w.imgvMain->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w.imgvMain);
+    const QSize viewer = w.imgvMain->size();
+    EXPECT_DOUBLE_EQ(w.imgvMain->zoom(),
+                     100.0 / std::max(1600.0 / viewer.width(), 1200.0 / (viewer.height() - ext)));
+    settle(50);
+    EXPECT_EQ(w.imgvMain->size(), viewer);
+    EXPECT_FALSE(w.imgvMain->horizontalScrollBar()->isVisible());
 }
 
 } // namespace

@@ -395,6 +395,8 @@ std::optional<DeviceSimulator::Reply> DeviceSimulator::answer(const std::vector<
         std::copy_n(p.begin(), std::min<size_t>(p.size(), 6), reply.bytes.begin() + 2);
         if (fault == Fault::OverlongLength || fault == Fault::OverlongStall)
             reply.bytes[1] = 7;
+        if (fault == Fault::NegativeLength)
+            reply.bytes[1] = 0xFE;
         if (fault == Fault::Truncated)
             reply.bytes[1] = uint8_t(p.size() + 2);
     }

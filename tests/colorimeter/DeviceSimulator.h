@@ -23,6 +23,7 @@ enum class Fault {
     OverlongLength, // a length byte beyond what a reply may hold, payload after it
     OverlongStall,  // a length byte of 200 and nothing after it
     EmptyReply,     // a length of 0, no payload
+    NegativeLength, // USB: a length byte of 0xFE (-2 as a signed byte), payload bytes after it
     IgnoreWrite,    // a memory write is acknowledged but not stored
 };
 

@@ -1,5 +1,6 @@
 #include "DriverFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -391,6 +392,19 @@ TEST_F(ColorimeterTransportTest, usbRepliesWithoutPayloadOrWithTooManyBytes)
     EXPECT_EQ(ChromaMeasurePeriod(&count), VNX_ERR_NO_REPLY);
     device().injectFault(Fault::ShortReply, 4);
     EXPECT_EQ(ChromaMeasurePeriod(&count), VNX_ERR_NO_REPLY);
+    // A negative length byte carries no payload, whatever follows it.
+    device().injectFault(Fault::NegativeLength, 4);
+    EXPECT_EQ(ChromaMeasurePeriod(&count), VNX_ERR_NO_REPLY);
+    const unsigned char period[] = {1, 4};
+    std::fill(std::begin(reply), std::end(reply), 0xAB);
+    device().injectFault(Fault::NegativeLength, 4);
+    EXPECT_EQ(ChromaSendGetData(0, period, 2, reply, &length), 0);
+    EXPECT_EQ(length, -2);
+    EXPECT_EQ(reply[0], 0xAB);
+    char text[16] = "x";
+    device().injectFault(Fault::NegativeLength, 0);
+    EXPECT_EQ(ChromaGetVersionString(text), 0);
+    EXPECT_STREQ(text, "");
     device().injectFault(Fault::NoReply, 4);
     EXPECT_EQ(ChromaMeasurePeriod(&count), VNX_ERR_USB_CONTROL);
     // The request goes out as its bytes followed by zeros.

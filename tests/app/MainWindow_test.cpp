@@ -769,3 +769,26 @@ TEST_F(MainWindowTest, ALargePictureOpensFittedIntoTheViewer)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, ALaterLaunchWithoutAFileOnlyBringsTheWindowBack)
+{
+    TfrmImage &w = mainWindow();
+    w.show();
+    settle(50);
+    const QString photo = writeBmp(QStringLiteral("kept.bmp"), quadrants(8, 8));
+    w.OpenDocument(photo, true, QString(), false);
+    w.FModified = true;
+    w.showMinimized();
+    settle(50);
+    w.QueueHandOver(QString());
+    settle(50);
+    EXPECT_FALSE(w.isMinimized());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.FileName(), photo);
+    EXPECT_TRUE(w.FModified);
+    EXPECT_TRUE(ui->messages.empty());
+}
+
+} // namespace

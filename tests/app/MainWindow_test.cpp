@@ -1,4 +1,5 @@
 #include "Branding.h"
+#include "Desktops.h"
 #include "TestFiles.h"
 #include "Exception.h"
 #include "ImageViewer.h"
@@ -19,6 +20,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -643,6 +645,9 @@ TEST_F(MainWindowTest, FirstStartShowsTheWelcomeAndThenTheTip)
     EXPECT_EQ(closer.captions, (std::vector<QString>{QStringLiteral("Welcome to QOR Huevant"),
                                                      QStringLiteral("Tip of the Day")}));
     EXPECT_EQ(w.FileName(), last);
+    // The built-in layout went through a temporary file that is gone again.
+    EXPECT_FALSE(QFileInfo::exists(QDir(DesktopFolder()).filePath(TempDesktopFile)));
+    EXPECT_TRUE(QDir(DesktopFolder()).exists());
 }
 
 TEST_F(MainWindowTest, StartWithADocumentShowsNoWelcomeButStillTheTip)

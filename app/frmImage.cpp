@@ -23,6 +23,7 @@
 #include "TipsDlg.h"
 #include "WelcomeDlg.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -213,7 +214,17 @@ TfrmImage::TfrmImage(QWidget *parent, const QString &calibratorLibrary)
     FPendingTimer->setSingleShot(true);
     FPendingTimer->setInterval(kPendingRetryMs);
     connect(FPendingTimer, &QTimer::timeout, this, [this] { ProcessPending(); });
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TfrmImage::UpdateActions);
+    // Asking the clipboard what it holds can mean a round trip to its owner: ask once
+    // per change, not at every update of the commands.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        FClipboardHasPicture = clipboardHasPicture();
+        UpdateActions();
+    });
+    FClipboardHasPicture = clipboardHasPicture();
+    // Other windows set the document's state directly: the commands catch up whenever
+    // the event loop runs dry, as the class library's action updates did.
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread()))
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TfrmImage::UpdateActions);
     UpdateActions();
 }
 
@@ -896,7 +907,7 @@ void TfrmImage::UpdateActions()
 {
     const bool picture = FHasImage;
     const bool prepare = tsEdit && tsEdit->currentIndex() == emPrepare;
-    const bool clipboardPicture = clipboardHasPicture();
+    const bool clipboardPicture = FClipboardHasPicture;
     FileNew1->setEnabled(clipboardPicture);
     FileClose1->setEnabled(picture);
     FileSave1->setEnabled(picture && FModified);

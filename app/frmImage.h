@@ -220,6 +220,7 @@ private:
     bool FStartupDone = false;
     bool FClosing = false;
     bool FHandlingPending = false;
+    bool FClipboardHasPicture = false;
     QTimer *FPendingTimer = nullptr;
 };
 

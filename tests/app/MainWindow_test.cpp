@@ -31,6 +31,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QEventLoop>
 #include <QStyle>
 #include <QScrollBar>
 #include <QRadioButton>
@@ -794,6 +795,34 @@ TEST_F(MainWindowTest, ALaterLaunchWithoutAFileOnlyBringsTheWindowBack)
     EXPECT_EQ(w.FileName(), photo);
     EXPECT_TRUE(w.FModified);
     EXPECT_TRUE(ui->messages.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A turn of a real event loop, which waits for events when it has none.
+void runEventLoop()
+{
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Other windows change the document's state directly; the commands follow once the
+// program is idle again, as the shortcuts must.
+TEST_F(MainWindowTest, CommandsFollowStateSetByOtherWindows)
+{
+    TfrmImage &w = mainWindow();
+    w.show();
+    w.OpenDocument(writeBmp(QStringLiteral("edited.bmp"), quadrants(8, 8)), true, QString(), false);
+    EXPECT_FALSE(w.FileSave1->isEnabled());
+    w.FModified = true;
+    runEventLoop();
+    EXPECT_TRUE(w.FileSave1->isEnabled());
+    Options->AutoApply = false;
+    runEventLoop();
+    EXPECT_FALSE(w.AutoApply1->isChecked());
 }
 
 } // namespace

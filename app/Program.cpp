@@ -8,6 +8,7 @@
 #include "Options.h"
 #include "SingleInstance.h"
 #include "SplashDlg.h"
+#include "SystemColors.h"
 #include "frmImage.h"
 
 #include <QDir>
@@ -141,6 +142,7 @@ int RunProgram(TApplication &app)
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Tintwise"));
     QCoreApplication::setApplicationName(QStringLiteral("QORHuevant"));
+    InstallSystemColorResolver();
     const QStringList arguments = app.arguments();
 
     if (!CreateGlobals(GetAppFolder()))

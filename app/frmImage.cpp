@@ -532,6 +532,10 @@ void TfrmImage::OpenDocument(const QString &path, bool addToRecent, const QStrin
         FImageInformation.Version = document.GetVersion();
         if (Options)
             Options->LastSaveFolder = QFileInfo(path).absolutePath();
+    } else {
+        // A photograph has none of the previous document's author, comments, version
+        // or date: keeping them would put another document's details into this one.
+        FImageInformation.Reset();
     }
     FImageInformation.Width = FOriginalBitmap.width();
     FImageInformation.Height = FOriginalBitmap.height();

@@ -194,6 +194,14 @@ TEST_F(MainWindowTest, OpensPhotographsAndDocuments)
     EXPECT_EQ(Options->LastSaveFolder, tempPath());
     EXPECT_FALSE(w.FModified);
     EXPECT_EQ(w.FScaleFactor, -1.0);
+
+    // A photograph opened after the document carries none of its details.
+    w.OpenDocument(writeJpeg(QStringLiteral("garden.jpg"), quadrants(20, 10)), true, QString(), false);
+    EXPECT_EQ(w.ImageInformation().Author, QString());
+    EXPECT_EQ(w.ImageInformation().Comments, QString());
+    EXPECT_EQ(w.ImageInformation().Version, TImageInformation().Version);
+    EXPECT_EQ(w.ImageInformation().CreationDate, TImageInformation().CreationDate);
+    EXPECT_EQ(w.ImageInformation().Width, 20);
 }
 
 TEST_F(MainWindowTest, RefusedFilesLeaveTheDocumentAlone)

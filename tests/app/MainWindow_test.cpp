@@ -244,7 +244,7 @@ TEST_F(MainWindowTest, RefusedFilesLeaveTheDocumentAlone)
     EXPECT_FALSE(TfrmImage::IsKnownExtension(QStringLiteral("/a/b.jpg/photo")));
 }
 
-TEST_F(MainWindowTest, SaveWritesTheDocumentBesideThePhotoAndNeverOverTheIt)
+TEST_F(MainWindowTest, SaveWritesTheDocumentBesideThePhotoAndNeverOverIt)
 {
     TfrmImage &w = mainWindow();
     const QString photo = writeJpeg(QStringLiteral("my.photo.jpg"), quadrants(40, 30));

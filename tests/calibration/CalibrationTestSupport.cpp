@@ -1,19 +1,29 @@
 #include "CalibrationTestSupport.h"
 
-#include <QDir>
-#include <QSettings>
+#include "DisplayGamma.h"
+#include "MemoryDisplayGamma.h"
 
-void CalibrationStoreTest::SetUp()
-{
-    TempHomeTest::SetUp();
-    // Qt keeps the user settings folder it found first; point it at this test's folder.
-    QDir().mkpath(tempPath(QStringLiteral("config")));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, tempPath(QStringLiteral("config")));
-}
+#include <QStandardPaths>
 
 QString CalibrationStoreTest::settingsFile() const
 {
-    return tempPath(QStringLiteral("config/Tintwise/QORColorCali.ini"));
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Tintwise/QORColorCali.ini");
+}
+
+MemoryDisplayTest::MemoryDisplayTest() = default;
+MemoryDisplayTest::~MemoryDisplayTest() = default;
+
+void MemoryDisplayTest::SetUp()
+{
+    auto display = std::make_unique<TMemoryDisplayGamma>(sampleRamp());
+    m_display = display.get();
+    m_previous = SetDisplayGamma(std::move(display));
+}
+
+void MemoryDisplayTest::TearDown()
+{
+    SetDisplayGamma(std::move(m_previous));
 }
 
 TGammaRamp sampleRamp()

@@ -83,20 +83,7 @@ TEST(GammaRamp, AllZeroRampFails)
     EXPECT_FALSE(IsRampValid(TGammaRamp{}));
 }
 
-class RampRoutines : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        auto display = std::make_unique<TMemoryDisplayGamma>(sampleRamp());
-        m_display = display.get();
-        m_previous = SetDisplayGamma(std::move(display));
-    }
-    void TearDown() override { SetDisplayGamma(std::move(m_previous)); }
-
-    TMemoryDisplayGamma *m_display = nullptr;
-    std::unique_ptr<TDisplayGamma> m_previous;
-};
+using RampRoutines = MemoryDisplayTest;
 
 TEST_F(RampRoutines, ARefusedRampNeverReachesTheDisplay)
 {

@@ -12,24 +12,13 @@
 
 namespace {
 
-class VisualCalibration : public ::testing::Test
+class VisualCalibration : public MemoryDisplayTest
 {
 protected:
-    void SetUp() override
-    {
-        auto display = std::make_unique<TMemoryDisplayGamma>(sampleRamp());
-        m_display = display.get();
-        m_previous = SetDisplayGamma(std::move(display));
-    }
-    void TearDown() override { SetDisplayGamma(std::move(m_previous)); }
-
     void calibrateSRGB(TQORCalibratorModel &model, float wx, float wy, double r, double g, double b)
     {
         model.Calibrate(QStringLiteral("preset"), wx, wy, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06, r, g, b);
     }
-
-    TMemoryDisplayGamma *m_display = nullptr;
-    std::unique_ptr<TDisplayGamma> m_previous;
 };
 
 TEST_F(VisualCalibration, TheDefaultPositionOnAnSRGBMonitorAtD65)

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "QORArea.h"
+#include "RectCollection.h"
+
+#include <QImage>
+
+class TImageViewer;
+class TQORAreas;
+
+// A committed change of one area's rectangles by a selection tool or the magic wand:
+// what an undo step needs to put the area back.
+struct TSelectionChange
+{
+    TQORArea::Id area = 0;
+    TRectCollection before;
+    TRectCollection after;
+    // The area was made by this selection (no area was selected).
+    bool newArea = false;
+};
+
+// The main window's picture as the drawing tools and the tool windows see it. The main
+// window implements it; tools and windows of lower libraries hold this, never the
+// window itself, and tests drive them with a fake.
+class TPictureHost
+{
+public:
+    // Edit tabs.
+    enum TEditMode { emOriginal = 0, emPrepare = 1, emColorize = 2 };
+
+    virtual ~TPictureHost() = default;
+
+    virtual TImageViewer *viewer() const = 0;
+    // The areas of the open document (FQORAreas).
+    virtual TQORAreas *areas() const = 0;
+    // Whether a picture is open (FHasImage).
+    virtual bool hasImage() const = 0;
+
+    virtual TEditMode editMode() const = 0;
+    // The only way another window changes the mode: sets the tab and runs the switch.
+    virtual void SetEditMode(TEditMode mode) = 0;
+
+    // Marks the document modified (FModified).
+    virtual void SetModified() = 0;
+
+    // The first selected area, or none.
+    virtual TQORArea *GetSelectedArea() const = 0;
+    // Makes `area` the only selected one (none deselects all).
+    virtual void SelectArea(TQORArea *area) = 0;
+    // Appends a copy of `source`, or a new empty area when none; sets the document
+    // modified.
+    virtual TQORArea &AddArea(const TQORArea *source) = 0;
+
+    // The photograph as loaded (FOriginalBitmap).
+    virtual const QImage &originalBitmap() const = 0;
+    // The Colorize picture and its replacement after a recolour.
+    virtual const QImage &GetColorizeBitmap() const = 0;
+    virtual void SetColorizeBitmap(const QImage &bitmap) = 0;
+
+    // Repaints the picture with its area outlines.
+    virtual void RepaintPicture() = 0;
+
+    // A selection made a new area: the areas window appends its row.
+    virtual void AreaAdded(TQORArea::Id id) = 0;
+    // A selection tool committed a change; the undo list records it.
+    virtual void SelectionCommitted(const TSelectionChange &change) = 0;
+};

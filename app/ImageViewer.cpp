@@ -3,7 +3,9 @@
 #include "Exception.h"
 #include "ImageNavigatorFrm.h"
 
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -69,6 +71,7 @@ TImageViewer::TImageViewer(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
+    setAcceptDrops(true);
 
     m_bottomPanel = new QWidget(this);
     m_splitter = new QSplitter(Qt::Horizontal, m_bottomPanel);
@@ -516,7 +519,7 @@ void TImageViewer::paintEvent(QPaintEvent *event)
                 p.drawImage(QRectF(target), m_bitmap, source);
             }
         }
-        emit afterPaint(&p);
+        emit afterPaint(&p, area);
     } catch (...) {
         // Painting keeps the control's state; a failing hook must not end the program.
     }
@@ -530,11 +533,77 @@ void TImageViewer::resizeEvent(QResizeEvent *event)
     UpdateVisibleRect();
 }
 
+bool TImageViewer::event(QEvent *event)
+{
+    // While the viewer has the focus, keys without Alt are its own: the menus' and
+    // actions' shortcuts stay quiet and the key arrives as a key press.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->modifiers().testFlag(Qt::AltModifier)) {
+            key->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void TImageViewer::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && focusPolicy() != Qt::NoFocus)
         setFocus(Qt::MouseFocusReason);
-    QWidget::mousePressEvent(event);
+    const QPoint p = event->position().toPoint();
+    emit mousePressed(event->button(), event->modifiers(), p.x(), p.y());
+    event->accept();
+}
+
+void TImageViewer::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    emit mouseMoved(event->modifiers(), p.x(), p.y());
+    event->accept();
+}
+
+void TImageViewer::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    emit mouseReleased(event->button(), event->modifiers(), p.x(), p.y());
+    event->accept();
+}
+
+void TImageViewer::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click is no press of its own.
+    emit doubleClicked();
+    event->accept();
+}
+
+void TImageViewer::keyPressEvent(QKeyEvent *event)
+{
+    emit keyPressed(event);
+    // Characters and unhandled keys stop here: nothing above the viewer acts on them.
+    event->accept();
+}
+
+void TImageViewer::keyReleaseEvent(QKeyEvent *event)
+{
+    emit keyReleased(event);
+    event->accept();
+}
+
+void TImageViewer::dragEnterEvent(QDragEnterEvent *event)
+{
+    dragMoveEvent(event);
+}
+
+void TImageViewer::dragMoveEvent(QDragMoveEvent *event)
+{
+    event->ignore();
+    emit dragMoved(event);
+}
+
+void TImageViewer::dropEvent(QDropEvent *event)
+{
+    emit dropped(event);
 }
 
 void TImageViewer::enterEvent(QEnterEvent *event)

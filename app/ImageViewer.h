@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <QWidget>
 
+class QDragMoveEvent;
+class QDropEvent;
+class QKeyEvent;
 class QScrollBar;
 class QSplitter;
 class QToolButton;
@@ -90,16 +93,39 @@ public:
 
 signals:
     void zoomChanged();
-    // Called around painting; the bitmap is locked meanwhile.
+    // Called around painting; the bitmap is locked meanwhile. `exposed` is the part of
+    // the client area being painted.
     void beforePaint(QPainter *painter);
-    void afterPaint(QPainter *painter);
+    void afterPaint(QPainter *painter, const QRect &exposed);
     void mouseEntered();
     void mouseLeft();
+    // Mouse in client pixels.
+    void mousePressed(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void mouseMoved(Qt::KeyboardModifiers shift, int x, int y);
+    void mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void doubleClicked();
+    // Every key reaches these (also keys that would otherwise be shortcuts, unless Alt
+    // is held); the viewer takes them whatever a receiver does.
+    void keyPressed(QKeyEvent *event);
+    void keyReleased(QKeyEvent *event);
+    // A drag entering or moving over the picture: a receiver accepts it through the
+    // event (refused unless one does); then a drop over it.
+    void dragMoved(QDragMoveEvent *event);
+    void dropped(QDropEvent *event);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

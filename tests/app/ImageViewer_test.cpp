@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -311,6 +314,99 @@ TEST(ImageViewerLayout, TheScrollBarReachesTheNavigatorButtonWhenShownLater)
         if (!options.testFlag(TImageViewer::ivShowUtilities))
             EXPECT_EQ(bar->width(), 500 - ext);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A window with a menu shortcut, the viewer and a second control to focus.
+class ViewerEventsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        top.resize(400, 300);
+        viewer = new TImageViewer(&top);
+        viewer->setGeometry(0, 0, 300, 300);
+        viewer->SetBitmap(coordinatePicture(100, 100));
+        other = new QLineEdit(&top);
+        other->setGeometry(300, 0, 100, 20);
+        save = new QAction(&top);
+        save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+        top.addAction(save);
+        QObject::connect(save, &QAction::triggered, [this] { ++saves; });
+        top.show();
+        top.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+    }
+
+    QWidget top;
+    TImageViewer *viewer = nullptr;
+    QLineEdit *other = nullptr;
+    QAction *save = nullptr;
+    int saves = 0;
+};
+
+TEST_F(ViewerEventsTest, MouseSignalsCarryClientPixelsAndTheShiftState)
+{
+    viewer->SetBitmap(coordinatePicture(1000, 1000));
+    viewer->ScrollTo(200, 100);
+    QList<QVariantList> events;
+    QObject::connect(viewer, &TImageViewer::mousePressed, [&](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+        events.append({QStringLiteral("down"), int(b), int(s), x, y});
+    });
+    QObject::connect(viewer, &TImageViewer::mouseMoved, [&](Qt::KeyboardModifiers s, int x, int y) {
+        events.append({QStringLiteral("move"), int(s), x, y});
+    });
+    QObject::connect(viewer, &TImageViewer::mouseReleased, [&](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+        events.append({QStringLiteral("up"), int(b), int(s), x, y});
+    });
+    int doubles = 0;
+    QObject::connect(viewer, &TImageViewer::doubleClicked, [&] { ++doubles; });
+
+    QTest::mousePress(viewer, Qt::LeftButton, Qt::ShiftModifier, QPoint(10, 20));
+    QTest::mouseMove(viewer, QPoint(15, 25));
+    QTest::mouseRelease(viewer, Qt::LeftButton, Qt::ShiftModifier, QPoint(15, 25));
+    QTest::mouseDClick(viewer, Qt::LeftButton, {}, QPoint(30, 30));
+
+    ASSERT_GE(events.size(), 3);
+    EXPECT_EQ(events.at(0), (QVariantList{QStringLiteral("down"), int(Qt::LeftButton), int(Qt::ShiftModifier), 10, 20}));
+    EXPECT_EQ(events.at(1), (QVariantList{QStringLiteral("move"), 0, 15, 25}));
+    EXPECT_EQ(events.at(2), (QVariantList{QStringLiteral("up"), int(Qt::LeftButton), int(Qt::ShiftModifier), 15, 25}));
+    EXPECT_EQ(doubles, 1);
+    EXPECT_TRUE(viewer->hasFocus());
+}
+
+TEST_F(ViewerEventsTest, KeysWithoutAltAreTheViewersWhileItHasTheFocus)
+{
+    QList<int> keys;
+    QObject::connect(viewer, &TImageViewer::keyPressed, [&](QKeyEvent *e) {
+        if (e->key() != Qt::Key_Control && e->key() != Qt::Key_Alt)
+            keys.append(e->key());
+    });
+    viewer->setFocus();
+    QTest::keyClick(viewer, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(viewer, Qt::Key_A);
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(keys, (QList<int>{Qt::Key_S, Qt::Key_A}));
+
+    // With Alt the menus have it; with another control focused the shortcut works.
+    save->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+S")));
+    QTest::keyClick(viewer, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(saves, 1);
+    save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(saves, 2);
+}
+
+TEST_F(ViewerEventsTest, PaintingTellsTheExposedRectangle)
+{
+    QRect exposed;
+    QObject::connect(viewer, &TImageViewer::afterPaint, [&](QPainter *, const QRect &r) { exposed = r; });
+    viewer->repaint(QRect(5, 6, 20, 10));
+    EXPECT_EQ(exposed, QRect(5, 6, 20, 10));
 }
 
 } // namespace

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "PictureHost.h"
+#include "QORArea.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRegion>
+
+#include <unordered_map>
+
+class QPainter;
+class TQORAreas;
+
+// The striped brush bitmaps that frame areas in Prepare mode: 100 x 100 pixels, a pixel
+// (x, y) is black when (x + y) mod 10 < 4, else white (an unselected area) or
+// red 255, green 16, blue 0 (the selected one).
+QImage AreaBrushBitmap(bool selected);
+
+// The outline of `box` (inclusive) with a dotted pen that inverts what it covers: three
+// pixels on, three off, clockwise from the top-left corner; drawn twice it is gone.
+void InvertDottedRectangle(QPainter &canvas, const QRect &box);
+
+// What the user chose to see of the areas besides their frames.
+struct TAreaPaintOptions
+{
+    bool showBounds = false;
+    bool showLabels = false;
+    QFont font;
+    QColor fontColor = Qt::black;
+};
+
+// Draws the areas over the picture in the viewer's client pixels: striped frames in
+// Prepare, dotted bounding boxes and centred names as the options say. The frame of an
+// area is kept per zoom in workspace pixels and rebuilt only when the zoom or the area's
+// rectangles change; every drawing is limited to the exposed rectangle.
+class TAreaPainter
+{
+public:
+    TAreaPainter();
+
+    // Every area that has rectangles, in order; nothing in Original.
+    void PaintAreas(QPainter &canvas, TQORAreas &areas, TPictureHost::TEditMode mode, const QRect &exposed,
+                    double zoom, int offsetX, int offsetY, const TAreaPaintOptions &options);
+    // One area; also brings its display region up to date for the zoom and offsets.
+    void PaintArea(TQORArea &area, QPainter &canvas, TPictureHost::TEditMode mode, const QRect &exposed,
+                   double zoom, int offsetX, int offsetY, const TAreaPaintOptions &options);
+
+    // The pixels of `region` that have a horizontal or vertical neighbour outside it.
+    static QRegion FrameRegion(const QRegion &region);
+
+    // Drops every kept frame.
+    void Clear() { m_outlines.clear(); }
+
+private:
+    struct TOutline
+    {
+        QRegion source; // the area's region the frame was made of
+        double zoom = -1.0;
+        QRegion frame;  // workspace pixels
+        bool seen = false;
+    };
+
+    const TOutline &outlineOf(TQORArea &area, double zoom, int offsetX, int offsetY);
+
+    QBrush m_brushes[2];
+    std::unordered_map<TQORArea::Id, TOutline> m_outlines;
+};

@@ -1,0 +1,278 @@
+#include "AreaPainter.h"
+
+#include "EditModes.h"
+#include "QORAreas.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+namespace {
+
+constexpr QRgb kGrey = 0xFF808080;
+constexpr QRgb kBlack = 0xFF000000;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr QRgb kRed = 0xFFFF1000;
+
+QImage grey(int w = 120, int h = 80)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(kGrey);
+    return image;
+}
+
+// Paints the areas over a grey client area as the viewer's after-paint step does.
+QImage paint(TAreaPainter &painter, TQORAreas &areas, TPictureHost::TEditMode mode, double zoom = 100.0,
+             QPoint offset = {}, QRect exposed = QRect(0, 0, 120, 80), const TAreaPaintOptions &options = {})
+{
+    QImage canvas = grey();
+    QPainter p(&canvas);
+    painter.PaintAreas(p, areas, mode, exposed, zoom, offset.x(), offset.y(), options);
+    p.end();
+    return canvas;
+}
+
+TQORArea &rectangleArea(TQORAreas &areas, const QRect &r)
+{
+    TQORArea &area = areas.Add();
+    area.BuildArea(QRegion(r), true);
+    return area;
+}
+
+} // namespace
+
+TEST(AreaPainter, BrushBitmapsAreDiagonalStripesOfFourDarkAndSixLight)
+{
+    for (const bool selected : {false, true}) {
+        const QImage brush = AreaBrushBitmap(selected);
+        ASSERT_EQ(brush.size(), QSize(100, 100));
+        const QRgb light = selected ? kRed : kWhite;
+        EXPECT_EQ(brush.pixel(0, 0), kBlack);
+        EXPECT_EQ(brush.pixel(3, 0), kBlack);
+        EXPECT_EQ(brush.pixel(4, 0), light);
+        EXPECT_EQ(brush.pixel(9, 0), light);
+        // One pixel along per row: the stripes rise to the right.
+        EXPECT_EQ(brush.pixel(2, 1), kBlack);
+        EXPECT_EQ(brush.pixel(3, 1), light);
+        EXPECT_EQ(brush.pixel(99, 99), light); // 198 mod 10 = 8
+    }
+}
+
+TEST(AreaPainter, FrameIsTheRegionsEdgePixels)
+{
+    const QRegion frame = TAreaPainter::FrameRegion(QRegion(10, 10, 40, 20));
+    EXPECT_EQ(frame, QRegion(10, 10, 40, 20).subtracted(QRegion(11, 11, 38, 18)));
+    // An L: the inner corner's pixels belong to the frame too.
+    const QRegion ell = QRegion(0, 0, 10, 3).united(QRegion(0, 0, 3, 10));
+    const QRegion ellFrame = TAreaPainter::FrameRegion(ell);
+    EXPECT_TRUE(ellFrame.contains(QPoint(2, 5)));
+    EXPECT_TRUE(ellFrame.contains(QPoint(5, 2)));
+    EXPECT_FALSE(ellFrame.contains(QPoint(1, 1)));
+    EXPECT_TRUE(TAreaPainter::FrameRegion(QRegion(4, 4, 2, 1)) == QRegion(4, 4, 2, 1));
+}
+
+TEST(AreaPainter, PrepareFramesWithTheStripesFromTheClientOrigin)
+{
+    struct Case
+    {
+        const char *name;
+        bool selected;
+        double zoom;
+        QPoint offset;
+        QPoint pixel;
+        QRgb expected;
+    };
+    const Case cases[] = {
+        {"top-left corner", false, 100, {}, {10, 10}, kBlack},
+        {"four along the top edge", false, 100, {}, {14, 10}, kWhite},
+        {"selected is red", true, 100, {}, {14, 10}, kRed},
+        {"bottom edge", false, 100, {}, {49, 29}, kWhite},      // 78 mod 10 = 8
+        {"right edge", false, 100, {}, {49, 21}, kBlack},       // 70 mod 10 = 0
+        {"interior untouched", false, 100, {}, {20, 20}, kGrey},
+        {"next to the frame inside", false, 100, {}, {11, 11}, kGrey},
+        {"outside untouched", false, 100, {}, {9, 10}, kGrey},
+        {"below the frame", false, 100, {}, {20, 30}, kGrey},
+        // Scrolled by 3: the area starts at client x 7, the stripes do not move.
+        {"scrolled edge", false, 100, {3, 0}, {7, 10}, kWhite},  // 17 mod 10 = 7
+        {"scrolled corner black", false, 100, {3, 0}, {7, 13}, kBlack}, // 20 mod 10 = 0
+        {"scrolled old edge is inside", false, 100, {3, 0}, {10, 20}, kGrey},
+        // Zoom 200: (20,20)-(100,60), still one pixel wide.
+        {"zoomed corner", false, 200, {}, {20, 20}, kBlack},
+        {"zoomed edge", false, 200, {}, {24, 20}, kWhite},
+        {"zoomed inside", false, 200, {}, {21, 21}, kGrey},
+        {"zoomed right edge", false, 200, {}, {99, 41}, kBlack},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TQORAreas areas;
+        rectangleArea(areas, QRect(10, 10, 40, 20)).SetSelected(c.selected);
+        TAreaPainter painter;
+        const QImage out = paint(painter, areas, TPictureHost::emPrepare, c.zoom, c.offset);
+        EXPECT_EQ(out.pixel(c.pixel), c.expected);
+    }
+}
+
+TEST(AreaPainter, NothingInOriginalNorForHiddenAreasInPrepare)
+{
+    TQORAreas areas;
+    TQORArea &area = rectangleArea(areas, QRect(10, 10, 40, 20));
+    TAreaPainter painter;
+    EXPECT_EQ(paint(painter, areas, TPictureHost::emOriginal), grey());
+    area.SetVisible(false);
+    EXPECT_EQ(paint(painter, areas, TPictureHost::emPrepare), grey());
+    // Colorize draws no frames.
+    area.SetVisible(true);
+    EXPECT_EQ(paint(painter, areas, TPictureHost::emColorize), grey());
+}
+
+TEST(AreaPainter, OnlyTheExposedRectangleIsTouched)
+{
+    TQORAreas areas;
+    rectangleArea(areas, QRect(10, 10, 40, 20));
+    TAreaPainter painter;
+    TAreaPaintOptions options;
+    options.showBounds = true;
+    options.showLabels = true;
+    const QImage out = paint(painter, areas, TPictureHost::emColorize, 100, {}, QRect(0, 0, 12, 12), options);
+    const QImage prepared = paint(painter, areas, TPictureHost::emPrepare, 100, {}, QRect(0, 0, 12, 12), options);
+    for (const QImage *image : {&out, &prepared}) {
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 120; ++x)
+                if (x >= 12 || y >= 12) {
+                    ASSERT_EQ(image->pixel(x, y), kGrey) << x << "," << y;
+                }
+    }
+    EXPECT_EQ(prepared.pixel(10, 10), kBlack);
+}
+
+TEST(AreaPainter, FramesFollowChangedRectanglesAtTheSameZoomAndOffsets)
+{
+    TQORAreas areas;
+    TQORArea &area = rectangleArea(areas, QRect(10, 10, 40, 20));
+    TAreaPainter painter;
+    paint(painter, areas, TPictureHost::emPrepare);
+    area.BuildArea(QRegion(60, 40, 20, 20), true);
+    const QImage out = paint(painter, areas, TPictureHost::emPrepare);
+    EXPECT_EQ(out.pixel(10, 10), kGrey);
+    EXPECT_EQ(out.pixel(60, 40), kBlack);
+    // The display region the hit tests use follows too.
+    EXPECT_TRUE(area.displayRegion().contains(QPoint(65, 45)));
+    EXPECT_FALSE(area.displayRegion().contains(QPoint(15, 15)));
+}
+
+TEST(AreaPainter, BoundsAreDrawnForTheSelectedAreaInPrepareAndForAllInColorize)
+{
+    TQORAreas areas;
+    TQORArea &first = rectangleArea(areas, QRect(10, 10, 40, 20));
+    rectangleArea(areas, QRect(60, 40, 40, 30));
+    TAreaPainter painter;
+    TAreaPaintOptions options;
+    options.showBounds = true;
+    // A dotted box inverts the first pixel of each of its edges.
+    const QRgb inverted = 0xFF7F7F7F;
+    QImage out = paint(painter, areas, TPictureHost::emColorize, 100, {}, QRect(0, 0, 120, 80), options);
+    EXPECT_EQ(out.pixel(10, 10), inverted);
+    EXPECT_EQ(out.pixel(60, 40), inverted);
+    EXPECT_EQ(out.pixel(20, 20), kGrey);
+
+    first.SetSelected(true);
+    areas.GetItem(0).SetVisible(true);
+    out = paint(painter, areas, TPictureHost::emPrepare, 100, {}, QRect(0, 0, 120, 80), options);
+    // Over the red-striped corner of the selected one; the other has its plain frame.
+    EXPECT_EQ(out.pixel(10, 10), 0xFFFFFFFF);
+    EXPECT_EQ(out.pixel(60, 40), kBlack);
+}
+
+TEST(AreaPainter, DottedRectangleInvertsThreeInSixClockwiseAndErasesItself)
+{
+    QImage canvas = grey(20, 10);
+    QPainter p(&canvas);
+    InvertDottedRectangle(p, QRect(2, 1, 8, 5)); // right edge x 9, bottom y 5
+    // Path index of a perimeter pixel, clockwise from (2,1); on when index mod 6 < 3.
+    auto index = [](int x, int y) {
+        if (y == 1 && x < 9)
+            return x - 2;
+        if (x == 9 && y < 5)
+            return 7 + (y - 1);
+        if (y == 5 && x > 2)
+            return 7 + 4 + (9 - x);
+        return 7 + 4 + 7 + (5 - y);
+    };
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const bool onEdge = x >= 2 && x <= 9 && y >= 1 && y <= 5 && (x == 2 || x == 9 || y == 1 || y == 5);
+            const QRgb want = onEdge && index(x, y) % 6 < 3 ? 0xFF7F7F7F : kGrey;
+            ASSERT_EQ(canvas.pixel(x, y), want) << x << "," << y;
+        }
+    InvertDottedRectangle(p, QRect(2, 1, 8, 5));
+    p.end();
+    EXPECT_EQ(canvas, grey(20, 10));
+}
+
+TEST(AreaPainter, LabelsAreCentredInTheBoundingBox)
+{
+    TQORAreas areas;
+    TQORArea &area = rectangleArea(areas, QRect(10, 10, 100, 60));
+    area.SetChannelName(QStringLiteral("WWW"));
+    TAreaPainter painter;
+    TAreaPaintOptions options;
+    options.showLabels = true;
+    const QImage out = paint(painter, areas, TPictureHost::emColorize, 100, {}, QRect(0, 0, 120, 80), options);
+    QRect drawn;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (out.pixel(x, y) != kGrey)
+                drawn |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(drawn.isNull());
+    const QFontMetrics metrics(options.font);
+    const int w = metrics.horizontalAdvance(QStringLiteral("WWW"));
+    const int left = 10 + (100 - w) / 2;
+    const int top = 10 + (60 - metrics.height()) / 2;
+    EXPECT_GE(drawn.left(), left);
+    EXPECT_LE(drawn.right(), left + w + 3);
+    EXPECT_GE(drawn.top(), top);
+    EXPECT_LE(drawn.bottom(), top + metrics.height() + 3);
+}
+
+namespace {
+
+QImage filled(QRgb colour)
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+} // namespace
+
+TEST(EditModes, EachChangeKeepsAndShowsThePicturesOfItsModes)
+{
+    using M = TPictureHost::TEditMode;
+    const QImage viewer = filled(0xFF000001), original = filled(0xFF000002), prepare = filled(0xFF000003),
+                 colorize = filled(0xFF000004);
+    struct Case
+    {
+        M from, to;
+        QImage prepare, colorize, shown;
+    };
+    const Case cases[] = {
+        {M::emOriginal, M::emPrepare, prepare, colorize, prepare},
+        {M::emOriginal, M::emColorize, prepare, colorize, colorize},
+        // Prepare to Colorize starts the Colorize picture from the Prepare picture.
+        {M::emPrepare, M::emColorize, viewer, viewer, viewer},
+        {M::emPrepare, M::emOriginal, viewer, viewer, original},
+        // Colorize to Prepare keeps the Colorize picture for the next visit.
+        {M::emColorize, M::emPrepare, prepare, viewer, prepare},
+        {M::emColorize, M::emOriginal, prepare, viewer, original},
+        // Staying shows the mode's own picture.
+        {M::emColorize, M::emColorize, prepare, viewer, viewer},
+        {M::emOriginal, M::emOriginal, prepare, colorize, original},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.from) << " -> " << int(c.to));
+        const TModePictures p = ModeChangePictures(c.from, c.to, viewer, original, prepare, colorize);
+        EXPECT_EQ(p.prepare, c.prepare);
+        EXPECT_EQ(p.colorize, c.colorize);
+        EXPECT_EQ(p.shown, c.shown);
+    }
+}

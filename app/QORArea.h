@@ -26,6 +26,8 @@ public:
     // Unique within the collection for its whole life; undo and editors keep this,
     // never a pointer.
     Id id() const noexcept { return m_id; }
+    // The collection the area belongs to.
+    TQORAreas *collection() const noexcept { return m_owner; }
 
     const QString &GetChannelName() const noexcept { return m_channelName; }
     void SetChannelName(const QString &name);

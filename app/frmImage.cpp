@@ -3,9 +3,11 @@
 #include "AboutDlg.h"
 #include "AppFolders.h"
 #include "ApplyOnOpenDlg.h"
+#include "AreaPainter.h"
 #include "BaseToolWindowForm.h"
 #include "Branding.h"
 #include "CalibratorDLLWrapper.h"
+#include "DesktopSwitcher.h"
 #include "Desktops.h"
 #include "Exception.h"
 #include "FileInfoDlg.h"
@@ -13,6 +15,7 @@
 #include "ImageViewer.h"
 #include "JpegCodec.h"
 #include "MessageDlg.h"
+#include "ModeTabBar.h"
 #include "Options.h"
 #include "OptionsDlg.h"
 #include "PictureFilters.h"
@@ -29,13 +32,16 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSaveFile>
@@ -167,17 +173,20 @@ TfrmImage::TfrmImage(QWidget *parent, const QString &calibratorLibrary)
     setObjectName(QStringLiteral("frmImage"));
     setMinimumSize(MinWidth, MinHeight);
     resize(800, 600);
+    FDesktops = std::make_unique<TDesktopSwitcher>();
+    FAreaPainter = std::make_unique<TAreaPainter>();
     createActions();
+    createViewActions();
     createMenus();
     createWorkspace();
+    createToolBars();
     createStatusBar();
+    connectViewer();
     FormCreate();
 
     FFileName.clear();
     FImageInformation.Reset();
-    FDesktopMode = emOriginal;
     FScaleFactor = -1.0;
-    FFirstDesktopSwitch = true;
     FFirstShow = true;
     FHasImage = true;
     FUntitled = true;
@@ -363,9 +372,14 @@ void TfrmImage::createMenus()
     file->addAction(FileExit1);
 
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->addAction(EditUndo2);
+    edit->addAction(EditRedo1);
+    edit->addSeparator();
     edit->addAction(EditCut2);
     edit->addAction(EditCopy2);
     edit->addAction(EditPaste2);
+
+    createViewMenu(menuBar()->addMenu(QStringLiteral("&View")));
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->addAction(ToolsCalibration1);
@@ -396,29 +410,23 @@ void TfrmImage::createMenus()
 
 void TfrmImage::createWorkspace()
 {
-    auto *tools = addToolBar(QStringLiteral("Workspace"));
-    tools->setObjectName(QStringLiteral("tbWorkspace"));
-    tools->addAction(AutoApply1);
     // The formulation target: takes colour drops once the formulation program's popup
     // is part of the program.
-    Image4 = new QLabel(QStringLiteral("Formulate"), tools);
+    Image4 = new QLabel(QStringLiteral("Formulate"), this);
     Image4->setObjectName(QStringLiteral("Image4"));
     Image4->setToolTip(QStringLiteral("Drag color here to formulate"));
     Image4->setEnabled(false);
-    tools->addWidget(Image4);
 
     auto *central = new QWidget(this);
     auto *row = new QHBoxLayout(central);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    tsEdit = new QTabBar(central);
+    tsEdit = FModeTabs = new TModeTabBar(central);
     tsEdit->setObjectName(QStringLiteral("tsEdit"));
-    tsEdit->setShape(QTabBar::RoundedWest);
     tsEdit->addTab(QStringLiteral("Original"));
     tsEdit->addTab(QStringLiteral("Prepare"));
     tsEdit->addTab(QStringLiteral("Colorize"));
-    connect(tsEdit, &QTabBar::currentChanged, this, &TfrmImage::UpdateActions);
     row->addWidget(tsEdit, 0, Qt::AlignTop);
 
     FWorkspace = new QStackedWidget(central);
@@ -484,6 +492,8 @@ void TfrmImage::CreateToolWindows()
         if (SplashDlg)
             SplashDlg->StepProgress(id);
     }
+    // Ctrl+Shift+F12 in a tool window hides and shows the palettes too.
+    TBaseToolWindowForm::SetPalettesAction(ViewFullScreen);
 }
 
 // --- Document -------------------------------------------------------------------
@@ -551,8 +561,7 @@ void TfrmImage::OpenDocument(const QString &path, bool addToRecent, const QStrin
     updateZoomForPicture();
 
     if (loaded.document) {
-        FPrevTab = tsEdit->currentIndex();
-        tsEdit->setCurrentIndex(emColorize);
+        SetEditMode(emColorize);
         if (FApplyAllColors && AskApplyOnOpen())
             FApplyAllColors();
     }
@@ -693,11 +702,6 @@ void TfrmImage::SetPIMStatus(bool on)
 void TfrmImage::ShowViewer(bool show)
 {
     FWorkspace->setCurrentWidget(show ? static_cast<QWidget *>(imgvMain) : FPlaceholder);
-}
-
-TfrmImage::TEditMode TfrmImage::editMode() const
-{
-    return TEditMode(tsEdit->currentIndex());
 }
 
 void TfrmImage::UpdateRecentMenu()
@@ -924,6 +928,9 @@ void TfrmImage::UpdateActions()
     EditPaste2->setEnabled(clipboardPicture && prepare);
     if (Options)
         AutoApply1->setChecked(Options->AutoApply);
+    for (QAction *zoom : {ViewZoomIn1, ViewZoomOut1, ViewZoomToFit1, ViewActualPixels1})
+        zoom->setEnabled(picture);
+    ViewFullScreen->setChecked(FDesktops->PalettesHidden());
 }
 
 // --- Start-up and shut-down -----------------------------------------------------
@@ -958,6 +965,13 @@ bool TfrmImage::event(QEvent *event)
 
 bool TfrmImage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (cbZoom && watched == static_cast<QObject *>(cbZoom->lineEdit()) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            guarded([this] { cbZoomEnter(); });
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease && watched->objectName() == QLatin1String("Image2")
         && Branding)
         guarded([] { userInterface().openUrl(QUrl(Branding->GetLink1URL())); });
@@ -974,6 +988,7 @@ void TfrmImage::FormShow()
 {
     if (FFirstShow) {
         FFirstShow = false;
+        PlaceToolToolbar();
         postMessage(WM_RESTOREDESKTOP);
     }
     while (StartupOpenPending) {
@@ -1137,10 +1152,9 @@ void TfrmImage::closeEvent(QCloseEvent *event)
 
 void TfrmImage::FormClose()
 {
-    static const QString kModeFiles[] = {OriginalDesktopFile, PrepareDesktopFile, ColorizeDesktopFile};
     try {
-        QDir().mkpath(DesktopFolder());
-        SaveDesktop(QDir(DesktopFolder()).filePath(kModeFiles[qBound(0, FDesktopMode, 2)]));
+        // Not while the palettes are hidden: the file keeps the layout they had.
+        FDesktops->SaveOnClose();
     } catch (...) {
         // The options are saved whatever became of the layout.
         if (Options)

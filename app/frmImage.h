@@ -2,6 +2,7 @@
 
 #include "ImageInformation.h"
 #include "JpegPicture.h"
+#include "PictureHost.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -13,26 +14,35 @@
 #include <optional>
 
 class QAction;
+class QComboBox;
+class QDragMoveEvent;
+class QDropEvent;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QStackedWidget;
 class QTabBar;
 class QTimer;
+class QToolBar;
+class QToolButton;
+class TAreaPainter;
+class TBaseToolWindowForm;
 class TCalibratorDLLWrapper;
+class TDesktopSwitcher;
 class TImageViewer;
+class TModeTabBar;
 class TQORAreas;
 
 // The main window: one picture or image document at a time, its file commands, the
-// clipboard commands and the Tools and Help menus, and the start-up work that follows
-// its first showing.
-class TfrmImage : public QMainWindow
+// clipboard commands and the Tools and Help menus, the start-up work that follows its
+// first showing, the three edit modes with their tool-window layouts, and the View
+// menu. It composes tested pieces: the viewer, the area painter, the mode change's
+// pictures and the desktop switcher.
+class TfrmImage : public QMainWindow, public TPictureHost
 {
     Q_OBJECT
 
 public:
-    // Edit tabs.
-    enum TEditMode { emOriginal = 0, emPrepare = 1, emColorize = 2 };
-
     // Work the window posts to itself after its first showing.
     enum TWindowMessage {
         WM_HANDLESTARTUP = 2024,
@@ -74,13 +84,11 @@ public:
     bool isUntitled() const noexcept { return FUntitled; }
     void ResetWorkBitmaps();
     const QImage &PrepareBitmap() const noexcept { return FPrepareBitmap; }
-    const QImage &GetColorizeBitmap() const noexcept { return FColorizeBitmap; }
     void SetPIMStatus(bool on);
     void UpdateRecentMenu();
     bool AskApplyOnOpen();
     void ShowViewer(bool show);
     const TImageInformation &ImageInformation() const noexcept { return FImageInformation; }
-    TEditMode editMode() const;
     // The name the save dialog proposes for a file of `extension` (no dot).
     QString PrepareSaveDialog(const QString &extension) const;
     // The check-for-updates page of this product and version.
@@ -124,6 +132,74 @@ public:
     // Enables the commands after a change of state.
     void UpdateActions();
 
+    // The picture as tools and tool windows see it.
+    TImageViewer *viewer() const override { return imgvMain; }
+    TQORAreas *areas() const override { return FQORAreas; }
+    bool hasImage() const override { return FHasImage; }
+    TEditMode editMode() const override;
+    void SetEditMode(TEditMode mode) override;
+    void SetModified() override;
+    TQORArea *GetSelectedArea() const override;
+    void SelectArea(TQORArea *area) override;
+    TQORArea &AddArea(const TQORArea *source) override;
+    const QImage &originalBitmap() const override { return FOriginalBitmap; }
+    const QImage &GetColorizeBitmap() const override { return FColorizeBitmap; }
+    void SetColorizeBitmap(const QImage &bitmap) override;
+    void RepaintPicture() override;
+    void AreaAdded(TQORArea::Id id) override;
+    void SelectionCommitted(const TSelectionChange &change) override;
+
+    // Edit modes.
+    // False (and the tab stays) while a layout is being loaded.
+    bool tsEditChanging();
+    void tsEditChange();
+    void SwitchDesktop(int mode);
+    bool PalettesHidden() const;
+
+    // The first unlocked area whose outline at the present zoom and scroll position
+    // contains the client point; none otherwise.
+    TQORArea *FindUnlockedAreaAt(int x, int y);
+    // The first area, locked and hidden ones too, whose outline contains the point.
+    TQORArea *FindAreaAt(int x, int y);
+    void PlaceToolToolbar();
+    void UpdateZoomText();
+    void ShowToolWindow(TBaseToolWindowForm *window);
+    void FormActivate();
+
+    // View commands.
+    void ViewFullScreenExecute();
+    void cbZoomSelect(int index);
+    void cbZoomEnter();
+    // The zoom as the zoom boxes show it ("###0.##%").
+    static QString ZoomText(double zoom);
+
+    QAction *EditUndo2 = nullptr;
+    QAction *EditRedo1 = nullptr;
+    QAction *ViewColor1 = nullptr;
+    QAction *ViewHistory1 = nullptr;
+    QAction *ViewPreview1 = nullptr;
+    QAction *ViewColorGrabber1 = nullptr;
+    QAction *ViewMyColors1 = nullptr;
+    QAction *ViewIndustryColors1 = nullptr;
+    QAction *ViewHarmonies1 = nullptr;
+    QAction *ViewZonepic1 = nullptr;
+    QAction *ViewAlbums1 = nullptr;
+    QAction *ViewTools1 = nullptr;
+    QAction *ViewZoomIn1 = nullptr;
+    QAction *ViewZoomOut1 = nullptr;
+    QAction *ViewZoomToFit1 = nullptr;
+    QAction *ViewActualPixels1 = nullptr;
+    QAction *ViewFullScreen = nullptr;
+    QAction *ViewStandard1 = nullptr;
+    QAction *ViewWorkspace1 = nullptr;
+    QAction *ViewStatusBar1 = nullptr;
+    QAction *ViewColorChartLink1 = nullptr;
+    QToolBar *atbStandard = nullptr;
+    QToolBar *tbWorkspace = nullptr;
+    QComboBox *cbZoom = nullptr;
+    QToolButton *btnColorChartLink = nullptr;
+    QWidget *pnlToolToolbar = nullptr;
+
     QAction *FileNew1 = nullptr;
     QAction *FileOpen1 = nullptr;
     QAction *FileClose1 = nullptr;
@@ -164,16 +240,28 @@ public:
 signals:
     // The window accepted its closing: the program ends.
     void formClosed();
+    // A selection made a new area; a selection tool committed a change.
+    void areaAdded(TQORArea::Id id);
+    void selectionCommitted(const TSelectionChange &change);
 
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void createActions();
+    void createViewActions();
     void createMenus();
+    void createViewMenu(QMenu *view);
+    void createToolBars();
+    void connectViewer();
+    void imgvMainAfterPaint(QPainter *canvas, const QRect &exposed);
+    void imgvMainDragOver(QDragMoveEvent *event);
+    void imgvMainDrop(QDropEvent *event);
     void createStatusBar();
     void createWorkspace();
     void FormCreate();
@@ -204,14 +292,17 @@ private:
     bool FIsPIMImage = false;
     int FPrevTab = emOriginal;
     bool FUntitled = true;
-    int FDesktopMode = emOriginal;
-    bool FFirstDesktopSwitch = true;
+    std::unique_ptr<TDesktopSwitcher> FDesktops;
+    std::unique_ptr<TAreaPainter> FAreaPainter;
+    // Wheel rotation not yet turned into zoom steps.
+    int FWheelDelta = 0;
     TImageInformation FImageInformation;
     QString FOpenDialogFolder;
     QString FCheckUpdatesURL;
     QString FCommandLineDocument;
     std::function<void()> FApplyAllColors;
 
+    TModeTabBar *FModeTabs = nullptr;
     QStackedWidget *FWorkspace = nullptr;
     QWidget *FPlaceholder = nullptr;
 

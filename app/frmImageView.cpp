@@ -1,0 +1,507 @@
+// The main window's edit modes, the routing of the viewer's events, the painting of the
+// areas, the zoom commands and the View menu.
+#include "frmImage.h"
+
+#include "AreaPainter.h"
+#include "BaseToolWindowForm.h"
+#include "Branding.h"
+#include "DesktopSwitcher.h"
+#include "Desktops.h"
+#include "DockingForm.h"
+#include "EditModes.h"
+#include "Exception.h"
+#include "ImageViewer.h"
+#include "MessageDlg.h"
+#include "ModeTabBar.h"
+#include "Options.h"
+#include "QORAreas.h"
+#include "TabHostForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// One wheel notch.
+constexpr int kWheelNotch = 120;
+constexpr double kWheelZoomStep = 2.5;
+
+const char *const kZoomItems[] = {"Zoom To Fit", "10%",  "25%",  "50%",   "75%",   "100%",
+                                  "200%",        "400%", "600%", "800%", "1200%", "1600%"};
+
+} // namespace
+
+// --- The picture as tools and tool windows see it --------------------------------
+
+TPictureHost::TEditMode TfrmImage::editMode() const
+{
+    return TEditMode(tsEdit->currentIndex());
+}
+
+void TfrmImage::SetModified()
+{
+    FModified = true;
+}
+
+TQORArea *TfrmImage::GetSelectedArea() const
+{
+    for (qsizetype i = 0; i < FQORAreas->Count(); ++i) {
+        if (FQORAreas->GetItem(i).GetSelected())
+            return &FQORAreas->GetItem(i);
+    }
+    return nullptr;
+}
+
+void TfrmImage::SelectArea(TQORArea *area)
+{
+    for (qsizetype i = 0; i < FQORAreas->Count(); ++i) {
+        TQORArea &item = FQORAreas->GetItem(i);
+        item.SetSelected(&item == area);
+    }
+    if (editMode() == emPrepare)
+        imgvMain->update();
+}
+
+TQORArea &TfrmImage::AddArea(const TQORArea *source)
+{
+    TQORArea &area = FQORAreas->Add();
+    if (source)
+        area.Assign(*source);
+    FModified = true;
+    return area;
+}
+
+void TfrmImage::SetColorizeBitmap(const QImage &bitmap)
+{
+    FColorizeBitmap = bitmap;
+}
+
+void TfrmImage::RepaintPicture()
+{
+    imgvMain->update();
+}
+
+void TfrmImage::AreaAdded(TQORArea::Id id)
+{
+    emit areaAdded(id);
+}
+
+void TfrmImage::SelectionCommitted(const TSelectionChange &change)
+{
+    emit selectionCommitted(change);
+}
+
+// --- Edit modes --------------------------------------------------------------------
+
+bool TfrmImage::tsEditChanging()
+{
+    if (DesktopLoading)
+        return false;
+    FPrevTab = tsEdit->currentIndex();
+    return true;
+}
+
+void TfrmImage::SetEditMode(TEditMode mode)
+{
+    if (mode == editMode() || !tsEditChanging())
+        return;
+    // The tab's change runs tsEditChange.
+    tsEdit->setCurrentIndex(mode);
+}
+
+void TfrmImage::tsEditChange()
+{
+    const TEditMode mode = editMode();
+    const double zoom = imgvMain->zoom();
+    const int x = imgvMain->horizontalScrollBar()->value();
+    const int y = imgvMain->verticalScrollBar()->value();
+
+    const TModePictures pictures = ModeChangePictures(TEditMode(FPrevTab), mode, imgvMain->bitmap(), FOriginalBitmap,
+                                                      FPrepareBitmap, FColorizeBitmap);
+    FPrepareBitmap = pictures.prepare;
+    FColorizeBitmap = pictures.colorize;
+    // The tab that is shown now is the one a later change leaves.
+    FPrevTab = mode;
+
+    imgvMain->SetBitmap(pictures.shown);
+    if (!pictures.shown.isNull()) {
+        imgvMain->SetZoom(zoom);
+        imgvMain->horizontalScrollBar()->setValue(x);
+        imgvMain->verticalScrollBar()->setValue(y);
+    }
+    UpdateActions();
+    if (!FDesktops->PalettesHidden())
+        SwitchDesktop(mode);
+}
+
+void TfrmImage::SwitchDesktop(int mode)
+{
+    FDesktops->SwitchDesktop(mode);
+}
+
+bool TfrmImage::PalettesHidden() const
+{
+    return FDesktops->PalettesHidden();
+}
+
+void TfrmImage::ViewFullScreenExecute()
+{
+    FDesktops->TogglePalettes(editMode(), this);
+    UpdateActions();
+}
+
+// --- Areas at a point ----------------------------------------------------------------
+
+TQORArea *TfrmImage::FindAreaAt(int x, int y)
+{
+    const int offsetX = imgvMain->GetOffsetX(), offsetY = imgvMain->GetOffsetY();
+    const double zoom = imgvMain->zoom();
+    for (qsizetype i = 0; i < FQORAreas->Count(); ++i) {
+        TQORArea &area = FQORAreas->GetItem(i);
+        // The outline for the present view, not the one of the last paint.
+        area.CalcDisplayRgn(offsetX, offsetY, zoom);
+        if (area.displayRegion().contains(QPoint(x, y)))
+            return &area;
+    }
+    return nullptr;
+}
+
+TQORArea *TfrmImage::FindUnlockedAreaAt(int x, int y)
+{
+    const int offsetX = imgvMain->GetOffsetX(), offsetY = imgvMain->GetOffsetY();
+    const double zoom = imgvMain->zoom();
+    for (qsizetype i = 0; i < FQORAreas->Count(); ++i) {
+        TQORArea &area = FQORAreas->GetItem(i);
+        area.CalcDisplayRgn(offsetX, offsetY, zoom);
+        if (area.displayRegion().contains(QPoint(x, y)) && !area.GetLocked())
+            return &area;
+    }
+    return nullptr;
+}
+
+// --- Painting ------------------------------------------------------------------------
+
+void TfrmImage::imgvMainAfterPaint(QPainter *canvas, const QRect &exposed)
+{
+    if (editMode() == emOriginal || !FQORAreas)
+        return;
+    TAreaPaintOptions options;
+    options.showBounds = Options && Options->ShowAreaBounds;
+    options.showLabels = Options && Options->ShowAreaLabels;
+    options.font = imgvMain->font();
+    FAreaPainter->PaintAreas(*canvas, *FQORAreas, editMode(), exposed, imgvMain->zoom(), imgvMain->GetOffsetX(),
+                             imgvMain->GetOffsetY(), options);
+}
+
+// --- Zoom ----------------------------------------------------------------------------
+
+QString TfrmImage::ZoomText(double zoom)
+{
+    QString text = QString::number(zoom, 'f', 2);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text + QLatin1Char('%');
+}
+
+void TfrmImage::UpdateZoomText()
+{
+    const QString text = ZoomText(imgvMain->zoom());
+    if (cbZoom->currentText() != text)
+        cbZoom->setEditText(text);
+}
+
+void TfrmImage::cbZoomSelect(int index)
+{
+    if (!FHasImage || index < 0)
+        return;
+    if (index == 0) {
+        imgvMain->ZoomToFit();
+        return;
+    }
+    const QStringList &factors = imgvMain->ZoomFactors();
+    if (index - 1 < factors.size())
+        imgvMain->SetZoom(factors.at(index - 1).toDouble());
+}
+
+void TfrmImage::cbZoomEnter()
+{
+    if (!FHasImage)
+        return;
+    QString text = cbZoom->currentText();
+    const qsizetype percent = text.indexOf(QLatin1Char('%'));
+    if (percent >= 0)
+        text.remove(percent, 1);
+    bool ok = false;
+    const double zoom = text.trimmed().toDouble(&ok);
+    if (!ok)
+        throw Exception(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    if (zoom != imgvMain->zoom())
+        imgvMain->SetZoom(zoom);
+}
+
+void TfrmImage::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+    if (!FHasImage)
+        return;
+    // Touchpads send many small deltas: a step per whole notch, the rest kept.
+    FWheelDelta += event->angleDelta().y();
+    const int notches = FWheelDelta / kWheelNotch;
+    FWheelDelta -= notches * kWheelNotch;
+    if (notches == 0)
+        return;
+    const double zoom =
+        std::clamp(imgvMain->zoom() + notches * kWheelZoomStep, TImageViewer::MinZoom, TImageViewer::MaxZoom);
+    if (zoom != imgvMain->zoom())
+        guarded([&] { imgvMain->SetZoom(zoom); });
+}
+
+// --- Tool windows ----------------------------------------------------------------------
+
+void TfrmImage::ShowToolWindow(TBaseToolWindowForm *window)
+{
+    Q_ASSERT_X(window, "ShowToolWindow", "aForm");
+    if (!window)
+        return;
+    if (TTabHostForm *host = window->HostDockSite()) {
+        host->PageControl1()->setCurrentWidget(window);
+        if (host->isVisible() && host->isEnabled()) {
+            host->activateWindow();
+            host->BringToFront();
+            if (host->Minimized())
+                host->SetMinimized(false);
+        }
+    } else if (window->isVisible() && window->isEnabled()) {
+        window->activateWindow();
+        window->BringToFront();
+        if (window->Minimized())
+            window->SetMinimized(false);
+    }
+}
+
+void TfrmImage::PlaceToolToolbar()
+{
+    // The option tool bar of the current tool goes here once the tools are part of the
+    // program.
+}
+
+void TfrmImage::FormActivate()
+{
+    if (imgvMain->isVisible() && imgvMain->isEnabled())
+        imgvMain->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        tsEdit->setFocus(Qt::ActiveWindowFocusReason);
+    UpdateZoomText();
+    if (!FFirstShow)
+        PlaceToolToolbar();
+}
+
+void TfrmImage::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        guarded([this] { FormActivate(); });
+}
+
+// --- Construction ----------------------------------------------------------------------
+
+void TfrmImage::createViewActions()
+{
+    auto action = [this](QAction *&field, const char *name, const QString &caption) {
+        field = new QAction(caption, this);
+        field->setObjectName(QLatin1String(name));
+        return field;
+    };
+    auto run = [this](QAction *a, const std::function<void()> &handler) {
+        connect(a, &QAction::triggered, this, [handler] { guarded(handler); });
+    };
+
+    action(EditUndo2, "EditUndo2", QStringLiteral("&Undo"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+    action(EditRedo1, "EditRedo1", QStringLiteral("Redo"));
+    // The undo list and the polygon tool's points join as they become part of the
+    // program.
+    EditUndo2->setEnabled(false);
+    EditRedo1->setEnabled(false);
+
+    // The tool windows' entries are enabled as the windows become part of the program.
+    for (auto [field, name, caption] : {std::tuple{&ViewColor1, "ViewColor1", "Color &Palette"},
+                                        {&ViewHistory1, "ViewHistory1", "Color &History"},
+                                        {&ViewPreview1, "ViewPreview1", "Color C&hip"},
+                                        {&ViewColorGrabber1, "ViewColorGrabber1", "Color &Grabber"},
+                                        {&ViewMyColors1, "ViewMyColors1", "My Colors"},
+                                        {&ViewIndustryColors1, "ViewIndustryColors1", "Industry C&olor Palette"},
+                                        {&ViewHarmonies1, "ViewHarmonies1", "&Harmonies"},
+                                        {&ViewZonepic1, "ViewZonepic1", "&Zonepic Areas"},
+                                        {&ViewAlbums1, "ViewAlbums1", "&Image Color Palette"},
+                                        {&ViewTools1, "ViewTools1", "&Toolbox"}})
+        action(*field, name, QLatin1String(caption))->setEnabled(false);
+
+    run(action(ViewZoomIn1, "ViewZoomIn1", QStringLiteral("Zoom In")), [this] { imgvMain->FactorZoomIn(); });
+    run(action(ViewZoomOut1, "ViewZoomOut1", QStringLiteral("Zoom Out")), [this] { imgvMain->FactorZoomOut(); });
+    run(action(ViewZoomToFit1, "ViewZoomToFit1", QStringLiteral("Zoom To Fit")), [this] { imgvMain->ZoomToFit(); });
+    run(action(ViewActualPixels1, "ViewActualPixels1", QStringLiteral("Actual Size")),
+        [this] { imgvMain->SetZoom(100.0); });
+    ViewZoomIn1->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)));
+    ViewZoomOut1->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)));
+    ViewZoomToFit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    ViewActualPixels1->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_0));
+
+    run(action(ViewFullScreen, "ViewFullScreen", QStringLiteral("Show/Hide All Palettes")),
+        [this] { ViewFullScreenExecute(); });
+    ViewFullScreen->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F12));
+    ViewFullScreen->setCheckable(true);
+
+    action(ViewStandard1, "ViewStandard1", QStringLiteral("&Standard"))->setCheckable(true);
+    action(ViewWorkspace1, "ViewWorkspace1", QStringLiteral("&Workspace"))->setCheckable(true);
+    action(ViewStatusBar1, "ViewStatusBar1", QStringLiteral("Status &Bar"))->setCheckable(true);
+
+    // The maker's online colour-chart service, when the brand names one.
+    const QString chartCaption = Branding ? Branding->GetLink2Caption() : QString();
+    const QString chartUrl = Branding ? Branding->GetLink2URL() : QString();
+    run(action(ViewColorChartLink1, "ViewColorChartLink1", chartCaption),
+        [chartUrl] { userInterface().openUrl(QUrl(chartUrl)); });
+    ViewColorChartLink1->setVisible(!chartCaption.isEmpty() && !chartUrl.isEmpty());
+}
+
+void TfrmImage::createViewMenu(QMenu *view)
+{
+    for (QAction *a : {ViewColor1, ViewHistory1, ViewPreview1, ViewColorGrabber1, ViewMyColors1,
+                       ViewIndustryColors1, ViewHarmonies1})
+        view->addAction(a);
+    view->addSeparator();
+    view->addAction(ViewZonepic1);
+    view->addAction(ViewAlbums1);
+    view->addAction(ViewTools1);
+    view->addSeparator();
+    view->addAction(ViewZoomIn1);
+    view->addAction(ViewZoomOut1);
+    view->addAction(ViewZoomToFit1);
+    view->addAction(ViewActualPixels1);
+    view->addSeparator();
+    view->addAction(ViewFullScreen);
+    QMenu *bars = view->addMenu(QStringLiteral("&Tool Bars"));
+    bars->addAction(ViewStandard1);
+    bars->addAction(ViewWorkspace1);
+    view->addAction(ViewStatusBar1);
+    view->addSeparator();
+    view->addAction(ViewColorChartLink1);
+}
+
+void TfrmImage::createToolBars()
+{
+    atbStandard = addToolBar(QStringLiteral("Standard"));
+    atbStandard->setObjectName(QStringLiteral("atbStandard"));
+    for (QAction *a : {FileNew1, FileOpen1, FileSave1, FilePrint1})
+        atbStandard->addAction(a);
+    atbStandard->addSeparator();
+    for (QAction *a : {EditCut2, EditCopy2, EditPaste2})
+        atbStandard->addAction(a);
+    atbStandard->addSeparator();
+    atbStandard->addAction(AutoApply1);
+    atbStandard->addSeparator();
+    for (QAction *a : {ViewTools1, ViewColor1, ViewHistory1, ViewPreview1, ViewColorGrabber1})
+        atbStandard->addAction(a);
+    atbStandard->addSeparator();
+    atbStandard->addAction(ViewZonepic1);
+    atbStandard->addSeparator();
+    for (QAction *a : {ViewMyColors1, ViewIndustryColors1, ViewHarmonies1})
+        atbStandard->addAction(a);
+    atbStandard->addSeparator();
+    atbStandard->addAction(ViewAlbums1);
+
+    auto *report = addToolBar(QStringLiteral("Report"));
+    report->setObjectName(QStringLiteral("atbReport"));
+    report->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    report->addAction(ToolsGenReport1);
+    auto *purchase = addToolBar(QStringLiteral("Purchase"));
+    purchase->setObjectName(QStringLiteral("atbPurchase"));
+    purchase->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    purchase->addAction(PurchaseMaterials1);
+
+    addToolBarBreak();
+    tbWorkspace = addToolBar(QStringLiteral("Workspace"));
+    tbWorkspace->setObjectName(QStringLiteral("tbWorkspace"));
+    cbZoom = new QComboBox(tbWorkspace);
+    cbZoom->setObjectName(QStringLiteral("cbZoom"));
+    cbZoom->setEditable(true);
+    cbZoom->setInsertPolicy(QComboBox::NoInsert);
+    for (const char *item : kZoomItems)
+        cbZoom->addItem(QLatin1String(item));
+    cbZoom->setCurrentIndex(5);
+    cbZoom->setEditText(QStringLiteral("100%"));
+    // Enter is read here, before the box would look for a matching item.
+    cbZoom->lineEdit()->installEventFilter(this);
+    connect(cbZoom, &QComboBox::activated, this, [this](int index) { guarded([&] { cbZoomSelect(index); }); });
+    tbWorkspace->addWidget(cbZoom);
+    tbWorkspace->addAction(ViewActualPixels1);
+    tbWorkspace->addAction(ViewZoomToFit1);
+    tbWorkspace->addWidget(Image4);
+    btnColorChartLink = new QToolButton(tbWorkspace);
+    btnColorChartLink->setObjectName(QStringLiteral("btnColorChartLink"));
+    btnColorChartLink->setDefaultAction(ViewColorChartLink1);
+    btnColorChartLink->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tbWorkspace->addWidget(btnColorChartLink)->setVisible(ViewColorChartLink1->isVisible());
+
+    addToolBarBreak();
+    auto *options = addToolBar(QStringLiteral("Tool Options"));
+    options->setObjectName(QStringLiteral("tbToolOptions"));
+    options->setMovable(false);
+    pnlToolToolbar = new QWidget(options);
+    pnlToolToolbar->setObjectName(QStringLiteral("pnlToolToolbar"));
+    pnlToolToolbar->setFixedWidth(643);
+    pnlToolToolbar->setMinimumHeight(26);
+    options->addWidget(pnlToolToolbar);
+
+    connect(ViewStandard1, &QAction::toggled, atbStandard, &QWidget::setVisible);
+    connect(ViewWorkspace1, &QAction::toggled, tbWorkspace, &QWidget::setVisible);
+    connect(ViewStatusBar1, &QAction::toggled, statusBar(), &QWidget::setVisible);
+    ViewStandard1->setChecked(true);
+    ViewWorkspace1->setChecked(true);
+    ViewStatusBar1->setChecked(true);
+}
+
+void TfrmImage::connectViewer()
+{
+    connect(imgvMain, &TImageViewer::zoomChanged, this, [this] { UpdateZoomText(); });
+    connect(imgvMain, &TImageViewer::afterPaint, this,
+            [this](QPainter *canvas, const QRect &exposed) { imgvMainAfterPaint(canvas, exposed); });
+    connect(imgvMain, &TImageViewer::keyPressed, this, [this](QKeyEvent *event) {
+        guarded([&] {
+            switch (event->key()) {
+            case Qt::Key_Equal:
+            case Qt::Key_Plus:
+                ViewZoomIn1->trigger();
+                break;
+            case Qt::Key_Minus:
+            case Qt::Key_Underscore:
+                ViewZoomOut1->trigger();
+                break;
+            default:
+                break;
+            }
+        });
+    });
+    FModeTabs->Changing = [this] { return tsEditChanging(); };
+    connect(tsEdit, &QTabBar::currentChanged, this, [this] { guarded([this] { tsEditChange(); }); });
+}

@@ -1,0 +1,346 @@
+#include "BaseToolWindowForm.h"
+#include "Branding.h"
+#include "DesktopIni.h"
+#include "Desktops.h"
+#include "DockingForm.h"
+#include "ImageViewer.h"
+#include "JpegCodec.h"
+#include "ModeTabBar.h"
+#include "Options.h"
+#include "Program.h"
+#include "QORAreas.h"
+#include "TempHomeTest.h"
+#include "TestFiles.h"
+#include "UserInterfaceRecorder.h"
+#include "frmImage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr QRgb kGrey = 0xFF808080;
+
+QImage filled(int w, int h, QRgb colour)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+const char *const kToolWindows[] = {"toolWndColorPreview", "toolWndZonepic",  "toolWndAlbums",
+                                    "toolWndHistory",      "toolWndColor",    "toolWndTools",
+                                    "toolWndMyColors",     "toolWndHarmonies", "toolWndIndustry",
+                                    "PixelSelectorDlg"};
+
+class MainWindowModesTest : public tw::test::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("QOR Huevant"));
+        Branding = new TBranding(QStringLiteral(TW_BIN_DIR));
+        Options = new TOptions;
+        Options->ShowWelcomeScreen = false;
+        Options->ShowTips = false;
+        Options->Calibrator = 0;
+        window = std::make_unique<TfrmImage>(nullptr, tempPath(QStringLiteral("missing/liblumetra.so")));
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    void TearDown() override
+    {
+        for (TBaseToolWindowForm *form : TBaseToolWindowForm::GetToolWindowList())
+            form->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window.reset();
+        FreeGlobals();
+        TempHomeTest::TearDown();
+    }
+
+    // Stand-ins named as the tool windows, so that the layouts have something to place.
+    void makeToolWindows()
+    {
+        for (const char *name : kToolWindows)
+            toolWindows[name] = new TDockingForm(window.get(), QLatin1String(name), QSize(120, 90));
+    }
+
+    QStringList shownToolWindows() const
+    {
+        QStringList names;
+        for (const char *name : kToolWindows) {
+            if (toolWindows.at(name)->GetAvailable())
+                names.append(QLatin1String(name));
+        }
+        return names;
+    }
+
+    QString openPicture(const QImage &picture, const QString &name = QStringLiteral("photo.bmp"))
+    {
+        const QString path = tempPath(name);
+        EXPECT_TRUE(picture.save(path, "BMP"));
+        window->OpenDocument(path, false, QString(), false);
+        return path;
+    }
+
+    void clickTab(int index)
+    {
+        QTest::mouseClick(window->tsEdit, Qt::LeftButton, {}, window->tsEdit->tabRect(index).center());
+    }
+
+    // What reaches the window when the viewer under the pointer leaves the wheel alone.
+    void wheel(int delta)
+    {
+        const QPointF at = window->imgvMain->mapTo(window.get(), QPointF(20, 20));
+        QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window.get(), &event);
+    }
+
+    void typeZoom(const QString &text)
+    {
+        window->cbZoom->setEditText(text);
+        QTest::keyClick(window->cbZoom->lineEdit(), Qt::Key_Return);
+    }
+
+    static bool savedVisible(const QString &file, const QString &section)
+    {
+        return TDesktopIni::ReadFile(QDir(DesktopFolder()).filePath(file))
+            .ReadBool(section, QStringLiteral("Visible"), false);
+    }
+
+    tw::test::ScopedUserInterfaceRecorder ui;
+    std::unique_ptr<TfrmImage> window;
+    std::map<QString, TDockingForm *> toolWindows;
+};
+
+TEST_F(MainWindowModesTest, ModeSwitchesKeepTheZoomAndTheScrollPosition)
+{
+    openPicture(filled(3000, 2000, kGrey));
+    TImageViewer *viewer = window->imgvMain;
+    viewer->SetZoom(200);
+    viewer->horizontalScrollBar()->setValue(700);
+    viewer->verticalScrollBar()->setValue(300);
+    for (const int mode : {1, 2, 0, 2, 1}) {
+        SCOPED_TRACE(mode);
+        clickTab(mode);
+        ASSERT_EQ(window->editMode(), mode);
+        EXPECT_EQ(viewer->zoom(), 200.0);
+        EXPECT_EQ(viewer->horizontalScrollBar()->value(), 700);
+        EXPECT_EQ(viewer->verticalScrollBar()->value(), 300);
+        EXPECT_EQ(viewer->GetOffsetX(), 700);
+    }
+    EXPECT_EQ(window->cbZoom->currentText(), QStringLiteral("200%"));
+}
+
+TEST_F(MainWindowModesTest, PrepareToColorizeCopiesThePreparePictureAndColorizeKeepsItsOwn)
+{
+    openPicture(filled(40, 30, kGrey));
+    clickTab(TfrmImage::emPrepare);
+    window->imgvMain->Bitmap().setPixel(1, 1, 0xFF0000FF);
+    clickTab(TfrmImage::emColorize);
+    EXPECT_EQ(window->imgvMain->bitmap().pixel(1, 1), 0xFF0000FF);
+    EXPECT_EQ(window->GetColorizeBitmap().pixel(1, 1), 0xFF0000FF);
+    EXPECT_EQ(window->PrepareBitmap().pixel(1, 1), 0xFF0000FF);
+
+    // A recoloured Colorize picture waits for the next visit; Prepare shows its own.
+    window->imgvMain->Bitmap().setPixel(2, 2, 0xFF00FF00);
+    clickTab(TfrmImage::emPrepare);
+    EXPECT_EQ(window->imgvMain->bitmap().pixel(2, 2), kGrey);
+    EXPECT_EQ(window->GetColorizeBitmap().pixel(2, 2), 0xFF00FF00);
+    clickTab(TfrmImage::emOriginal);
+    EXPECT_EQ(window->imgvMain->bitmap().pixel(1, 1), kGrey);
+    EXPECT_EQ(window->originalBitmap().pixel(1, 1), kGrey);
+}
+
+TEST_F(MainWindowModesTest, NoModeChangeWhileALayoutIsLoading)
+{
+    openPicture(filled(40, 30, kGrey));
+    DesktopLoading = true;
+    clickTab(TfrmImage::emPrepare);
+    window->SetEditMode(TfrmImage::emColorize);
+    DesktopLoading = false;
+    EXPECT_EQ(window->tsEdit->currentIndex(), TfrmImage::emOriginal);
+    window->SetEditMode(TfrmImage::emColorize);
+    EXPECT_EQ(window->tsEdit->currentIndex(), TfrmImage::emColorize);
+}
+
+TEST_F(MainWindowModesTest, EachModeLoadsItsLayoutAndHiddenPalettesStayHiddenAcrossSwitches)
+{
+    makeToolWindows();
+    clickTab(TfrmImage::emPrepare);
+    EXPECT_EQ(shownToolWindows(), (QStringList{QStringLiteral("toolWndZonepic"), QStringLiteral("toolWndTools")}));
+
+    window->ViewFullScreen->trigger();
+    EXPECT_TRUE(window->ViewFullScreen->isChecked());
+    EXPECT_TRUE(shownToolWindows().isEmpty());
+    clickTab(TfrmImage::emColorize);
+    EXPECT_TRUE(shownToolWindows().isEmpty());
+
+    // Shown again: the layout of the mode that is current now.
+    window->ViewFullScreen->trigger();
+    EXPECT_FALSE(window->ViewFullScreen->isChecked());
+    EXPECT_EQ(shownToolWindows(), (QStringList{QStringLiteral("toolWndZonepic"), QStringLiteral("toolWndAlbums"),
+                                               QStringLiteral("toolWndHarmonies"), QStringLiteral("toolWndIndustry")}));
+}
+
+TEST_F(MainWindowModesTest, ClosingWithThePalettesHiddenKeepsTheModesLayout)
+{
+    makeToolWindows();
+    clickTab(TfrmImage::emPrepare);
+    window->ViewFullScreen->trigger();
+    ASSERT_TRUE(window->close());
+    EXPECT_TRUE(savedVisible(PrepareDesktopFile, QStringLiteral("toolWndZonepic")));
+    EXPECT_TRUE(savedVisible(PrepareDesktopFile, QStringLiteral("toolWndTools")));
+}
+
+TEST_F(MainWindowModesTest, CtrlSInTheViewerDoesNotSaveButAfterClickingTheTabsItDoes)
+{
+    openPicture(filled(40, 30, kGrey));
+    window->FModified = true;
+    window->UpdateActions();
+    ui->fileAnswers = {QString()};
+    window->imgvMain->setFocus();
+    QTest::keyClick(window->imgvMain, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(ui->fileDialogs.empty());
+
+    QTest::mouseClick(window->tsEdit, Qt::LeftButton, {}, window->tsEdit->tabRect(0).center());
+    ASSERT_TRUE(window->tsEdit->hasFocus());
+    QTest::keyClick(window->tsEdit, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ui->fileDialogs.size(), 1u);
+}
+
+TEST_F(MainWindowModesTest, TheWheelZoomsByTwoAndAHalfPerNotch)
+{
+    openPicture(filled(40, 30, kGrey));
+    ASSERT_EQ(window->imgvMain->zoom(), 100.0);
+    wheel(120);
+    EXPECT_EQ(window->imgvMain->zoom(), 102.5);
+    EXPECT_EQ(window->cbZoom->currentText(), QStringLiteral("102.5%"));
+    // A touchpad's small steps add up to one notch.
+    wheel(40);
+    wheel(40);
+    EXPECT_EQ(window->imgvMain->zoom(), 102.5);
+    wheel(40);
+    EXPECT_EQ(window->imgvMain->zoom(), 105.0);
+    wheel(-240);
+    EXPECT_EQ(window->imgvMain->zoom(), 100.0);
+    window->imgvMain->SetZoom(1599);
+    wheel(120);
+    EXPECT_EQ(window->imgvMain->zoom(), 1600.0);
+}
+
+TEST_F(MainWindowModesTest, TheZoomBoxTakesItemsAndTypedNumbers)
+{
+    openPicture(filled(40, 30, kGrey));
+    window->cbZoom->activated(6); // "200%"
+    EXPECT_EQ(window->imgvMain->zoom(), 200.0);
+    typeZoom(QStringLiteral("33.333%"));
+    EXPECT_EQ(window->imgvMain->zoom(), 33.333);
+    EXPECT_EQ(window->cbZoom->currentText(), QStringLiteral("33.33%"));
+    EXPECT_EQ(window->cbZoom->count(), 12); // nothing inserted
+    EXPECT_TRUE(ui->messages.empty());
+
+    typeZoom(QStringLiteral("2000"));
+    typeZoom(QStringLiteral("abc%"));
+    ASSERT_EQ(ui->messages.size(), 2u);
+    EXPECT_EQ(ui->messages[0].text, QStringLiteral("Zoom value can only be between 1 and 1600."));
+    EXPECT_EQ(ui->messages[0].type, TMsgDlgType::mtError);
+    EXPECT_EQ(ui->messages[1].text, QStringLiteral("'abc' is not a valid floating point value"));
+    EXPECT_EQ(window->imgvMain->zoom(), 33.333);
+}
+
+TEST_F(MainWindowModesTest, PrepareFramesTheAreasWithStripes)
+{
+    openPicture(filled(100, 60, kGrey));
+    ASSERT_EQ(window->imgvMain->zoom(), 100.0);
+    TQORArea &area = window->AddArea(nullptr);
+    area.BuildArea(QRegion(10, 10, 40, 20), true);
+    clickTab(TfrmImage::emPrepare);
+    QImage shot = window->imgvMain->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixel(10, 10), 0xFF000000);
+    EXPECT_EQ(shot.pixel(14, 10), 0xFFFFFFFF);
+    EXPECT_EQ(shot.pixel(20, 20), kGrey);
+
+    window->SelectArea(&area);
+    EXPECT_EQ(window->GetSelectedArea(), &area);
+    shot = window->imgvMain->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixel(14, 10), 0xFFFF1000);
+    EXPECT_EQ(shot.pixel(20, 20), kGrey);
+
+    // Original shows the picture alone.
+    clickTab(TfrmImage::emOriginal);
+    shot = window->imgvMain->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixel(10, 10), kGrey);
+}
+
+TEST_F(MainWindowModesTest, HitTestsFollowTheViewNotTheLastPaint)
+{
+    openPicture(filled(2000, 1500, kGrey));
+    TQORArea &first = window->AddArea(nullptr);
+    first.BuildArea(QRegion(100, 100, 50, 50), true);
+    TQORArea &locked = window->AddArea(nullptr);
+    locked.BuildArea(QRegion(300, 100, 50, 50), true);
+    locked.SetLocked(true);
+    window->imgvMain->SetZoom(100);
+    EXPECT_EQ(window->FindUnlockedAreaAt(120, 120), &first);
+    EXPECT_EQ(window->FindUnlockedAreaAt(320, 120), nullptr);
+    EXPECT_EQ(window->FindAreaAt(320, 120), &locked);
+    // Zoomed and scrolled without a paint in between.
+    window->imgvMain->SetZoom(200);
+    window->imgvMain->horizontalScrollBar()->setValue(100);
+    EXPECT_EQ(window->FindUnlockedAreaAt(120, 220), &first); // picture (110, 110)
+    EXPECT_EQ(window->FindUnlockedAreaAt(20, 220), nullptr); // picture (60, 110)
+}
+
+TEST_F(MainWindowModesTest, ViewMenuOffersOnlyWhatThereIsAndTheTabsShowTheModeInMaroon)
+{
+    for (QAction *a : {window->ViewColor1, window->ViewHistory1, window->ViewPreview1, window->ViewColorGrabber1,
+                       window->ViewMyColors1, window->ViewIndustryColors1, window->ViewHarmonies1,
+                       window->ViewAlbums1})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_FALSE(window->ViewZoomIn1->isEnabled());
+    openPicture(filled(40, 30, kGrey));
+    EXPECT_TRUE(window->ViewZoomIn1->isEnabled());
+    EXPECT_EQ(window->ViewFullScreen->shortcut(), QKeySequence(QStringLiteral("Shift+Ctrl+F12")));
+    EXPECT_EQ(window->ViewActualPixels1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+0")));
+    // The brand's second link.
+    EXPECT_EQ(window->ViewColorChartLink1->text(), Branding->GetLink2Caption());
+    EXPECT_TRUE(window->ViewColorChartLink1->isVisible());
+    window->ViewColorChartLink1->trigger();
+    ASSERT_EQ(ui->openedUrls.size(), 1u);
+    EXPECT_EQ(ui->openedUrls[0], QUrl(Branding->GetLink2URL()));
+
+    window->ViewStatusBar1->trigger();
+    EXPECT_FALSE(window->statusBar()->isVisible());
+
+    const QImage tabs = window->tsEdit->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    auto maroonIn = [&](int index) {
+        const QRect r = window->tsEdit->tabRect(index);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (tabs.pixel(x, y) == TModeTabBar::ActiveColor)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(maroonIn(0));
+    EXPECT_FALSE(maroonIn(1));
+}
+
+} // namespace

@@ -1,5 +1,7 @@
 #include "QORAreas.h"
 
+#include "StringTable.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -47,4 +49,14 @@ qsizetype TQORAreas::IndexOfId(TQORArea::Id id) const noexcept
 {
     const auto it = std::find_if(m_items.begin(), m_items.end(), [id](const auto &a) { return a->id() == id; });
     return it == m_items.end() ? -1 : qsizetype(it - m_items.begin());
+}
+
+QString TQORAreas::UniqueAreaName(qsizetype number) const
+{
+    const QString prefix = LoadStr(1012);
+    for (qsizetype n = std::max<qsizetype>(number, 1);; ++n) {
+        const QString name = prefix + QString::number(n);
+        if (std::none_of(m_items.begin(), m_items.end(), [&](const auto &a) { return a->GetChannelName() == name; }))
+            return name;
+    }
 }

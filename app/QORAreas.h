@@ -28,6 +28,11 @@ public:
     void Clear();
 
     TQORArea *FindById(TQORArea::Id id) noexcept;
+
+    // "Area n" (string 1012 and n) for a new area, with the smallest n at or above
+    // `number` that no other area's name uses: a name counted from the collection's
+    // size could repeat one that is left after a deletion.
+    QString UniqueAreaName(qsizetype number) const;
     qsizetype IndexOfId(TQORArea::Id id) const noexcept;
 
 signals:

@@ -16,6 +16,7 @@ constexpr Entry kStrings[] = {
     {1004, "*.qor;*.png;*.psp;*.cut;*.pcd;*.pic;*.cel;*.pbm;*.pgm;*.ppm;*.pdd;*.psd;*.bw;*.rgb;"
            "*.rgba;*.sgi;*.rla;*.rpf;*.pcc;*.pcx;*.fax;*.tif;*.tiff;*.icb;*.tga;*.vda;*.vst;*.win;"
            "*.dib;*.rle;*.jpeg;*.jpe;*.jpg;*.jfif;*.bmp"},
+    {1012, "Area "},
     {1015, "Creating toolbars..."},
     {1016, "Creating file browser tool window..."},
     {1017, "Creating color tool window..."},

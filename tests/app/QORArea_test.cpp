@@ -228,3 +228,21 @@ TEST(QORArea, AssignFromAStoredChannel)
     a.Assign(channel);
     EXPECT_TRUE(a.GetQOR().isEmpty());
 }
+
+TEST(QORArea, NewAreaNamesNeverRepeatAName)
+{
+    TQORAreas areas;
+    for (int k = 1; k <= 3; ++k)
+        areas.Add().SetChannelName(areas.UniqueAreaName(areas.Count()));
+    EXPECT_EQ(areas.GetItem(2).GetChannelName(), "Area 3");
+    EXPECT_EQ(areas.UniqueAreaName(areas.Count() + 1), "Area 4");
+
+    // After "Area 2" is gone, counting gives 3 again: the next free number follows.
+    areas.Delete(1);
+    EXPECT_EQ(areas.UniqueAreaName(areas.Count() + 1), "Area 4");
+    EXPECT_EQ(areas.UniqueAreaName(2), "Area 2");
+    // A user's own name in the way is skipped too.
+    areas.GetItem(0).SetChannelName("Area 4");
+    EXPECT_EQ(areas.UniqueAreaName(areas.Count() + 1), "Area 5");
+    EXPECT_EQ(areas.UniqueAreaName(0), "Area 1");
+}

@@ -1,0 +1,92 @@
+#include "frmToolToolBars.h"
+
+#include "ToolCursors.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+
+TfrmToolToolBars *frmToolToolBars = nullptr;
+
+namespace {
+
+// A hint "short|long": the short part is the tool tip, the long one the status text.
+void setHint(QAction *action, const QString &hint)
+{
+    const qsizetype bar = hint.indexOf(u'|');
+    action->setToolTip(bar < 0 ? hint : hint.left(bar));
+    action->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
+}
+
+} // namespace
+
+TfrmToolToolBars::TfrmToolToolBars(QWidget *owner)
+    : QWidget(owner, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmToolToolBars"));
+    setAttribute(Qt::WA_DontShowOnScreen);
+    makeMarqueeBar(tbRectSelection, QStringLiteral("tbRectSelection"), QString());
+    makeMarqueeBar(tbEllipseSelection, QStringLiteral("tbEllipseSelection"), QStringLiteral("1"));
+    makeSelectionBar(tbPolygonSelection, QStringLiteral("tbPolygonSelection"));
+    makeSelectionBar(tbFreehandSelection, QStringLiteral("tbFreehandSelection"));
+}
+
+TfrmToolToolBars::~TfrmToolToolBars()
+{
+    if (frmToolToolBars == this)
+        frmToolToolBars = nullptr;
+}
+
+void TfrmToolToolBars::makeSelectionBar(TSelectionToolBar &bar, const QString &name)
+{
+    bar.bar = new QToolBar(this);
+    bar.bar->setObjectName(name);
+    bar.bar->setMovable(false);
+    bar.bar->setFloatable(false);
+    bar.bar->setIconSize(QSize(16, 16));
+    // Each tool shows its own bar when it becomes current.
+    bar.bar->hide();
+
+    static const char *const hints[4] = {"New Selection|", "Add to selection|", "Subtract from selection|",
+                                         "Intersect with selection|"};
+    bar.modeGroup = new QActionGroup(bar.bar);
+    bar.modeGroup->setExclusive(true);
+    for (int mode = 0; mode < 4; ++mode) {
+        QAction *button = bar.bar->addAction(ToolCursors::combineModeGlyph(mode), QString());
+        button->setCheckable(true);
+        setHint(button, QString::fromLatin1(hints[mode]));
+        button->setText(button->toolTip());
+        bar.modeGroup->addAction(button);
+        bar.modeButtons[std::size_t(mode)] = button;
+    }
+}
+
+void TfrmToolToolBars::makeMarqueeBar(TMarqueeToolBar &bar, const QString &name, const QString &suffix)
+{
+    makeSelectionBar(bar, name);
+    bar.bar->addSeparator();
+    bar.lblStyle = new QLabel(QStringLiteral("Style: "), bar.bar);
+    bar.bar->addWidget(bar.lblStyle);
+    bar.cbSelectionStyle = new QComboBox(bar.bar);
+    bar.cbSelectionStyle->setObjectName(QStringLiteral("cbSelectionStyle") + suffix);
+    bar.cbSelectionStyle->addItems({QStringLiteral("Normal"), QStringLiteral("Fixed Size")});
+    bar.lblStyle->setBuddy(bar.cbSelectionStyle);
+    bar.bar->addWidget(bar.cbSelectionStyle);
+
+    const auto sizeEdit = [&](QLabel *&label, QLineEdit *&edit, const QString &caption, const QString &editName) {
+        label = new QLabel(caption, bar.bar);
+        bar.bar->addWidget(label);
+        edit = new QLineEdit(QStringLiteral("64"), bar.bar);
+        edit->setObjectName(editName + suffix);
+        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12);
+        label->setBuddy(edit);
+        label->setEnabled(false);
+        edit->setEnabled(false);
+        bar.bar->addWidget(edit);
+    };
+    sizeEdit(bar.lblWidth, bar.edtWidth, QStringLiteral("Width: "), QStringLiteral("edtWidth"));
+    sizeEdit(bar.lblHeight, bar.edtHeight, QStringLiteral("Height: "), QStringLiteral("edtHeight"));
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QToolBar;
+
+// The option tool bar of a selection tool: the four combine-mode buttons (new, add,
+// subtract, intersect), checkable and grouped.
+struct TSelectionToolBar
+{
+    QPointer<QToolBar> bar;
+    std::array<QAction *, 4> modeButtons{};
+    QActionGroup *modeGroup = nullptr;
+};
+
+// The bar of the rectangle and ellipse tools: the mode buttons, "Style: " with
+// "Normal" and "Fixed Size", and the fixed width and height (picture pixels).
+struct TMarqueeToolBar : TSelectionToolBar
+{
+    QLabel *lblStyle = nullptr;
+    QComboBox *cbSelectionStyle = nullptr;
+    QLabel *lblWidth = nullptr;
+    QLineEdit *edtWidth = nullptr;
+    QLabel *lblHeight = nullptr;
+    QLineEdit *edtHeight = nullptr;
+};
+
+// The holder of the tools' option tool bars, one per tool. It is never shown itself:
+// the main window moves the current tool's bar into its own tool-bar panel, and each
+// tool shows and hides its bar as it is activated and deactivated.
+class TfrmToolToolBars : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // A hidden window of `owner` (the main window), freed with it.
+    explicit TfrmToolToolBars(QWidget *owner = nullptr);
+    ~TfrmToolToolBars() override;
+
+    TMarqueeToolBar tbRectSelection;
+    TMarqueeToolBar tbEllipseSelection;
+    TSelectionToolBar tbPolygonSelection;
+    TSelectionToolBar tbFreehandSelection;
+
+private:
+    void makeSelectionBar(TSelectionToolBar &bar, const QString &name);
+    void makeMarqueeBar(TMarqueeToolBar &bar, const QString &name, const QString &suffix);
+};
+
+// Set once by the main window when it creates the tool bars.
+extern TfrmToolToolBars *frmToolToolBars;

@@ -1,0 +1,134 @@
+#include "FakePictureHost.h"
+#include "SelectionTool.h"
+#include "frmToolToolBars.h"
+#include "toolWndTools.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+class ToolPaletteTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { SelectionCombineMode = scmAdd; }
+    void TearDown() override { SelectionCombineMode = scmAdd; }
+
+    // The bars that are not hidden (their holder is never shown, so isVisible cannot tell).
+    QStringList shownBars() const
+    {
+        QStringList names;
+        for (const QToolBar *bar : toolBars.findChildren<QToolBar *>()) {
+            if (!bar->isHidden())
+                names << bar->objectName();
+        }
+        return names;
+    }
+    QList<int> pressedButtons() const
+    {
+        QList<int> pressed;
+        for (int i = 0; i < DrawingToolCount; ++i) {
+            if (palette.ToolButton(i) && palette.ToolButton(i)->isChecked())
+                pressed << i;
+        }
+        return pressed;
+    }
+
+    FakePictureHost host;
+    TfrmToolToolBars toolBars;
+    TtoolWndTools palette{nullptr, host, toolBars};
+};
+
+TEST_F(ToolPaletteTest, StartsWithTheRectangleAndOneBar)
+{
+    EXPECT_EQ(palette.objectName(), QStringLiteral("toolWndTools"));
+    EXPECT_EQ(palette.HelpContext(), 1122);
+    EXPECT_EQ(palette.width(), 54);
+    EXPECT_FALSE(palette.AcceptsClients());
+    EXPECT_FALSE(palette.IsDockSite());
+    EXPECT_EQ(palette.CurrentToolIndex(), int(tiRectangle));
+    EXPECT_EQ(palette.GetCurrentTool(), palette.Tool(tiRectangle));
+    EXPECT_EQ(pressedButtons(), QList<int>{tiRectangle});
+    EXPECT_EQ(shownBars(), QStringList{QStringLiteral("tbRectSelection")});
+    // Only the tools that exist have buttons.
+    for (int i = 0; i < DrawingToolCount; ++i)
+        EXPECT_EQ(palette.ToolButton(i) != nullptr, palette.Tool(i) != nullptr) << i;
+    for (int i : {tiHand, tiZoomIn, tiZoomOut, tiMove, tiMagicWand})
+        EXPECT_EQ(palette.Tool(i), nullptr) << i;
+    EXPECT_EQ(palette.ToolButton(tiPolygon)->toolTip(), QStringLiteral("Polygon Marquee Tool (P)"));
+    EXPECT_EQ(palette.Tool(DrawingToolCount), nullptr);
+    EXPECT_EQ(palette.Tool(-1), nullptr);
+}
+
+TEST_F(ToolPaletteTest, ShortCutsSelectPlainLettersOnly)
+{
+    struct Row
+    {
+        int key;
+        TShiftState shift;
+        int selected; // -1: refused
+    };
+    const Row rows[] = {
+        {Qt::Key_E, {}, tiEllipse},
+        {Qt::Key_M, TShiftStateFlag::ssCtrl, -1},
+        {Qt::Key_M, TShiftStateFlag::ssShift, -1},
+        {Qt::Key_P, TShiftStateFlag::ssAlt, -1},
+        {Qt::Key_P, {}, tiPolygon},
+        {Qt::Key_Z, {}, -1}, // no zoom tool yet
+        {Qt::Key_F, {}, tiFreehand},
+        {Qt::Key_M, {}, tiRectangle},
+    };
+    int current = palette.CurrentToolIndex();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.key);
+        const bool taken = palette.SelectToolByShortCut(TtoolWndTools::ShortCutOf(row.key, row.shift));
+        EXPECT_EQ(taken, row.selected >= 0);
+        if (taken)
+            current = row.selected;
+        EXPECT_EQ(palette.CurrentToolIndex(), current);
+        EXPECT_EQ(pressedButtons(), QList<int>{current});
+        EXPECT_EQ(shownBars().size(), 1);
+        EXPECT_EQ(shownBars().value(0), palette.GetCurrentTool()->GetToolbar()->objectName());
+    }
+}
+
+TEST_F(ToolPaletteTest, CombineModeIsSharedByEveryBar)
+{
+    // Chosen on the rectangle's bar, pressed on each bar that shows next.
+    toolBars.tbRectSelection.modeButtons[scmSubtract]->trigger();
+    EXPECT_EQ(SelectionCombineMode, int(scmSubtract));
+    const std::pair<int, const TSelectionToolBar *> tools[] = {
+        {tiPolygon, &toolBars.tbPolygonSelection},
+        {tiEllipse, &toolBars.tbEllipseSelection},
+        {tiFreehand, &toolBars.tbFreehandSelection},
+    };
+    for (const auto &[index, bar] : tools) {
+        palette.AllBtnClick(palette.ToolButton(index));
+        EXPECT_EQ(palette.CurrentToolIndex(), index);
+        EXPECT_FALSE(bar->bar->isHidden());
+        for (int mode = 0; mode < 4; ++mode)
+            EXPECT_EQ(bar->modeButtons[std::size_t(mode)]->isChecked(), mode == scmSubtract) << index;
+    }
+    toolBars.tbFreehandSelection.modeButtons[scmIntersect]->trigger();
+    palette.AllBtnClick(palette.ToolButton(tiRectangle));
+    EXPECT_TRUE(toolBars.tbRectSelection.modeButtons[scmIntersect]->isChecked());
+    EXPECT_EQ(toolBars.tbRectSelection.modeButtons[scmIntersect]->toolTip(), QStringLiteral("Intersect with selection"));
+}
+
+TEST_F(ToolPaletteTest, ClickingTheCurrentToolKeepsItAndItsBar)
+{
+    QToolButton *button = palette.ToolButton(tiRectangle);
+    palette.show();
+    button->click(); // a checkable button toggles itself up first
+    EXPECT_EQ(palette.CurrentToolIndex(), int(tiRectangle));
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_EQ(shownBars(), QStringList{QStringLiteral("tbRectSelection")});
+    palette.ToolButton(tiFreehand)->click();
+    EXPECT_EQ(pressedButtons(), QList<int>{tiFreehand});
+    EXPECT_EQ(shownBars(), QStringList{QStringLiteral("tbFreehandSelection")});
+}
+
+} // namespace

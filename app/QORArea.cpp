@@ -107,7 +107,12 @@ void TQORArea::BuildArea(const QRegion &region, bool replace)
     if (replace)
         FRectangles.Clear();
     FRectangles.appendRegion(region);
-    m_region.reset();
+    // Replaced, the rectangles are exactly the region's: keep it instead of building it
+    // again from a large list at the next paint.
+    if (replace)
+        m_region = region;
+    else
+        m_region.reset();
 }
 
 const QRegion &TQORArea::region() const

@@ -8,6 +8,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <limits>
+
 namespace tw {
 
 namespace {
@@ -258,6 +260,13 @@ const TTableDef &TDatabaseSchema::table(const QString &name)
         if (t.name == name)
             return t;
     throw EServerError(TServerErrorKind::Exception, QStringLiteral("Unknown table %1.").arg(name));
+}
+
+TIntegerRange TDatabaseSchema::integerRange(const QString &table, const QString &column)
+{
+    if (table == QLatin1String("UserProjects") && column.compare(QLatin1String("Deleted"), Qt::CaseInsensitive) == 0)
+        return {0, 65535};
+    return {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
 }
 
 QStringList TDatabaseSchema::dataTables()

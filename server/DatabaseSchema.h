@@ -19,6 +19,15 @@ struct TColumnDef
     QString constraint; // extra column constraint, e.g. a default
 };
 
+// The values an integer column holds: 32-bit signed, or 16 bits unsigned where the
+// old database file declared a word.
+struct TIntegerRange
+{
+    qint64 minimum;
+    qint64 maximum;
+    bool contains(qint64 value) const noexcept { return value >= minimum && value <= maximum; }
+};
+
 struct TTableDef
 {
     QString name;
@@ -43,6 +52,8 @@ public:
     static const TTableDef &table(const QString &name);
     // The tables whose rows make up the user's data (everything a restore copies).
     static QStringList dataTables();
+
+    static TIntegerRange integerRange(const QString &table, const QString &column);
 
     // Brings a new or older database up to `version` in one transaction; an older
     // file keeps its rows and gets the missing columns, tables and indexes. Clear-text

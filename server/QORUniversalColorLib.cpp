@@ -151,6 +151,7 @@ public:
             try {
                 if (!keyValue.isValid() || keyValue.isNull() || TDataPacket::isUnassigned(keyValue))
                     throw EServerError(TServerErrorKind::Failed, QStringLiteral("The key field %1 has no value.").arg(key));
+                checkInteger(def.table, key, keyValue);
                 if (linkIndex >= 0) {
                     const QVariant link = row.cells.at(linkIndex);
                     if (!TDataPacket::isUnassigned(link) && !link.isNull() && link.toLongLong() != masterValue.toLongLong())
@@ -183,6 +184,19 @@ private:
         return -1;
     }
 
+    // SQLite would store any 64-bit number; the columns hold what the old file held.
+    // The packet decoder gives integer fields as 64-bit numbers.
+    static void checkInteger(const QString &table, const QString &column, const QVariant &cell)
+    {
+        const TIntegerRange range = TDatabaseSchema::integerRange(table, column);
+        const bool ok = cell.metaType() == QMetaType::fromType<qlonglong>() || cell.metaType() == QMetaType::fromType<int>();
+        if (!ok || !range.contains(cell.toLongLong()))
+            throw EServerError(TServerErrorKind::Failed, QStringLiteral("The value of %1 must be a whole number from %2 to %3.")
+                                                             .arg(column)
+                                                             .arg(range.minimum)
+                                                             .arg(range.maximum));
+    }
+
     static int keyField(const TQueryDef &def, const TDataPacket &packet)
     {
         for (int c = 0; c < packet.fields.size(); ++c)
@@ -206,6 +220,8 @@ private:
             if (sf.type == TFieldType::Text && sf.size > 0 && cell.toString().size() > sf.size)
                 throw EServerError(TServerErrorKind::Failed,
                                    QStringLiteral("The value of %1 is longer than %2 characters.").arg(sf.name).arg(sf.size));
+            if (sf.type == TFieldType::Integer && !cell.isNull())
+                checkInteger(def.table, sf.name, cell);
             columns << sf.name;
             values << TProviderCursor::writeCell(cell, sf.type);
         }

@@ -114,6 +114,38 @@ TEST_F(ApplyUpdates, FailedRowsAreReportedAndTheRestCommitsWithinMaxErrors)
     EXPECT_EQ(r.errorCount, 1); // -1 allows any number
 }
 
+TEST_F(ApplyUpdates, IntegersOutsideTheirColumnAreRefusedLikeOverlongTexts)
+{
+    const qint64 big = qint64(1) << 40;
+    const QByteArray d = delta({
+        {Ins, {big, QStringLiteral("Huge"), qint64(0), N}},
+        {Ins, {qint64(2), QStringLiteral("Flagged"), qint64(1) << 62, N}},
+        {Ins, {qint64(3), QStringLiteral("Below"), qint64(-2147483649), N}},
+        {Keep, {qint64(1), U, U,
+                packet(projectFields, {{Mod, {qint64(4), U, U, qint64(-70000), N}},
+                                       {Ins, {qint64(5), U, QStringLiteral("Word"), qint64(65536), N}},
+                                       {Ins, {qint64(6), U, QStringLiteral("Edge"), qint64(65535), N}},
+                                       {Ins, {qint64(7), U, QStringLiteral("Low"), qint64(-1), N}}})}},
+        {Ins, {qint64(8), QStringLiteral("Lowest"), qint64(-2147483648), N}},
+    });
+    const TUpdateResult r = session->ApplyUpdates(QStringLiteral("pvUsers"), d, 25);
+    EXPECT_EQ(errorMessages(r), (QStringList{
+                                    "Users 1099511627776: The value of UserID must be a whole number from -2147483648 to 2147483647.",
+                                    "Users 2: The value of Deleted must be a whole number from -2147483648 to 2147483647.",
+                                    "Users 3: The value of Deleted must be a whole number from -2147483648 to 2147483647.",
+                                    "UserProjects 4: The value of Deleted must be a whole number from 0 to 65535.",
+                                    "UserProjects 5: The value of Deleted must be a whole number from 0 to 65535.",
+                                    "UserProjects 7: The value of Deleted must be a whole number from 0 to 65535.",
+                                }));
+    EXPECT_EQ(r.errorCount, 6);
+    // The rows within range were stored; the ids of every table are still there to hand out.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(UserID) FROM Users")).toString(), QStringLiteral("1,8"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(ProjectID || ':' || Deleted) FROM UserProjects")).toString(),
+              QStringLiteral("4:0,6:65535"));
+    EXPECT_EQ(session->GetNextUserID(), 9);
+    EXPECT_EQ(session->GetNextProjectID(), 7);
+}
+
 TEST_F(ApplyUpdates, RefusesColumnsProvidersAndMalformedDeltas)
 {
     TDataPacket pwd;

@@ -100,8 +100,13 @@ private:
 class TQORUniversalColorLib::TUpdater
 {
 public:
-    explicit TUpdater(const QSqlDatabase &db)
+    // The error packet holds at most `maxErrors` + 1 rows (and never more than
+    // errorRowLimit); past `maxErrors` failures nothing is kept, so applying stops.
+    static constexpr int errorRowLimit = 10000;
+
+    TUpdater(const QSqlDatabase &db, int maxErrors)
         : m_db(db)
+        , m_stopAfter(maxErrors < 0 ? std::numeric_limits<qint64>::max() : qint64(maxErrors) + 1)
     {
         m_errors.fields = {{QStringLiteral("Table"), TFieldType::Text, 0, false},
                            {QStringLiteral("Key"), TFieldType::Integer, 0, false},
@@ -147,6 +152,8 @@ public:
         const int linkIndex = def.linkField.isEmpty() ? -1 : packet.fieldIndex(def.linkField);
         const QString key = def.fields.at(serverField(def, packet.fields.at(keyIndex).name)).name;
         for (const TPacketRow &row : packet.rows) {
+            if (stopped())
+                return;
             const QVariant keyValue = row.cells.at(keyIndex);
             try {
                 if (!keyValue.isValid() || keyValue.isNull() || TDataPacket::isUnassigned(keyValue))
@@ -172,8 +179,9 @@ public:
         }
     }
 
-    int errorCount() const { return int(m_errors.rows.size()); }
+    int errorCount() const { return int(std::min<qint64>(m_errorCount, std::numeric_limits<int>::max())); }
     const TDataPacket &errors() const { return m_errors; }
+    bool stopped() const { return m_errorCount >= m_stopAfter; }
 
 private:
     static int serverField(const TQueryDef &def, const QString &name)
@@ -294,6 +302,8 @@ private:
             const TDataPacket nested = cell.value<TDataPacket>();
             const int keyIndex = keyField(*detail, nested);
             for (const TPacketRow &r : nested.rows) {
+                if (stopped())
+                    return;
                 if (r.status != TRowStatus::Unmodified)
                     addError(detail->table, r.cells.at(keyIndex), QStringLiteral("The master record was not applied."));
                 skipDetails(*detail, nested, r);
@@ -303,11 +313,16 @@ private:
 
     void addError(const QString &table, const QVariant &key, const QString &message)
     {
+        ++m_errorCount;
+        if (m_errors.rows.size() >= errorRowLimit)
+            return;
         const QVariant k = TDataPacket::isUnassigned(key) ? QVariant() : key;
         m_errors.rows.append({TRowStatus::Unmodified, {table, k, message}});
     }
 
     QSqlDatabase m_db;
+    qint64 m_stopAfter;
+    qint64 m_errorCount = 0;
     TDataPacket m_errors;
 };
 
@@ -659,6 +674,15 @@ QStringList TQORUniversalColorLib::GetProviderNames() const
     return TProviders::names();
 }
 
+void TQORUniversalColorLib::refuseTooLarge(qint64 bytes, qint64 limit)
+{
+    throw EServerError(TServerErrorKind::Failed,
+                       QStringLiteral("The result is too large to send: %1 bytes, at most %2 fit in one reply. "
+                                      "Ask for fewer rows at a time.")
+                           .arg(bytes)
+                           .arg(limit));
+}
+
 TRecords TQORUniversalColorLib::GetRecords(const QString &provider, const QVariantMap &params, int maxRows)
 {
     const TProviderDef *def = TProviders::find(provider);
@@ -704,6 +728,8 @@ TRecords TQORUniversalColorLib::GetRecords(const QString &provider, const QVaria
             m_cursors.remove(provider);
             TProviderCursor cursor(m_db->db(), def->root, statement, binds);
             records.packet = cursor.fetch(-1).toCbor();
+            if (records.packet.size() > m_replyLimit)
+                refuseTooLarge(records.packet.size(), m_replyLimit);
             return records;
         }
         std::shared_ptr<TProviderCursor> cursor = m_cursors.value(provider);
@@ -713,6 +739,8 @@ TRecords TQORUniversalColorLib::GetRecords(const QString &provider, const QVaria
         if (!cursor || cursor->binds() != binds)
             cursor = std::make_shared<TProviderCursor>(m_db->reader(), def->root, statement, binds);
         records.packet = cursor->fetch(maxRows).toCbor();
+        if (records.packet.size() > m_replyLimit)
+            refuseTooLarge(records.packet.size(), m_replyLimit);
         records.eof = cursor->atEnd();
         if (!records.eof)
             m_cursors.insert(provider, cursor);
@@ -729,6 +757,11 @@ TUpdateResult TQORUniversalColorLib::ApplyUpdates(const QString &provider, const
         throw EServerError(TServerErrorKind::NotSupported, QStringLiteral("The provider %1 is read-only.").arg(provider));
     if (maxErrors < -1)
         throw EServerError(TServerErrorKind::InvalidArgs, QStringLiteral("maxErrors must be -1 or more."));
+    if (delta.size() > maxDeltaBytes)
+        throw EServerError(TServerErrorKind::InvalidArgs,
+                           QStringLiteral("The changes are too large: %1 bytes, at most %2 at a time. Send them in parts.")
+                               .arg(delta.size())
+                               .arg(maxDeltaBytes));
     TDataPacket changes;
     try {
         changes = TDataPacket::fromCbor(delta);
@@ -739,7 +772,7 @@ TUpdateResult TQORUniversalColorLib::ApplyUpdates(const QString &provider, const
     return failedOnError([&] {
         m_cursors.remove(provider);
         sql::TTransaction transaction(m_db->db());
-        TUpdater updater(m_db->db());
+        TUpdater updater(m_db->db(), maxErrors);
         updater.apply(def->root, changes, QVariant());
         // More failures than the client allows: nothing of the delta stays.
         if (maxErrors < 0 || updater.errorCount() <= maxErrors)

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <limits>
 #include <memory>
 
 namespace tw {
@@ -105,8 +106,18 @@ public:
     void PerformCleanup();
 
     QStringList GetProviderNames() const;
+    // A packet over `bytes` is refused (EServerError Failed) and its rows stay unread,
+    // as with any failed page. Unlimited until set.
+    void setReplyLimit(qint64 bytes) { m_replyLimit = bytes; }
+    // The refusal of a result larger than one reply may carry.
+    [[noreturn]] static void refuseTooLarge(qint64 bytes, qint64 limit);
     TRecords GetRecords(const QString &provider, const QVariantMap &params, int maxRows);
+    // Stops at the first failure past maxErrors (-1: any number); the count is of the
+    // failures met, the packet lists at most maxErrors + 1 of them. A delta over
+    // maxDeltaBytes is refused: what the server takes in stays far below what one
+    // reply can carry back.
     TUpdateResult ApplyUpdates(const QString &provider, const QByteArray &delta, int maxErrors);
+    static constexpr qsizetype maxDeltaBytes = 16 * 1024 * 1024;
 
     bool VerifyUserPassword(int userId, const QString &password);
     void SetUserPassword(int userId, const QString &password);
@@ -139,6 +150,7 @@ private:
     void restoreFrom(const QString &source);
 
     TColorLibServer &m_server;
+    qint64 m_replyLimit = std::numeric_limits<qint64>::max();
     std::unique_ptr<TLocalDatabase> m_db;
     TPersistantDetails m_details;
     QHash<QString, TSearch> m_searches;

@@ -8,9 +8,48 @@
 #include <QDBusMetaType>
 #include <QDBusMessage>
 
+#include <algorithm>
+
 namespace tw {
 
+qint64 dbus::replyLimit()
+{
+    static const qint64 limit = [] {
+        bool ok = false;
+        const qint64 asked = qEnvironmentVariable("QORUCLSRVR_MAX_REPLY_BYTES").toLongLong(&ok);
+        return ok && asked > 0 ? std::min(asked, maxReplyBytes) : maxReplyBytes;
+    }();
+    return limit;
+}
+
 namespace {
+
+// What a result adds to its reply message, in bytes (the header and small
+// arguments fit in the room maxReplyBytes leaves).
+qint64 replyBytes(int) { return sizeof(qint32); }
+qint64 replyBytes(bool) { return sizeof(quint32); }
+qint64 replyBytes(const QString &s) { return s.toUtf8().size(); }
+qint64 replyBytes(const QStringList &list)
+{
+    qint64 bytes = 0;
+    for (const QString &s : list)
+        bytes += replyBytes(s) + 8;
+    return bytes;
+}
+qint64 replyBytes(const QMap<QString, QString> &map)
+{
+    qint64 bytes = 0;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        bytes += replyBytes(it.key()) + replyBytes(it.value()) + 16;
+    return bytes;
+}
+qint64 replyBytes(const TRecords &r) { return r.packet.size(); }
+qint64 replyBytes(const TUpdateResult &r) { return r.errors.size(); }
+qint64 replyBytes(const TLocationResult &r) { return replyBytes(r.lastKnownBackUpLocation) + 8; }
+qint64 replyBytes(const TCompactResult &) { return sizeof(TCompactResult); }
+qint64 replyBytes(const TSizeResult &) { return sizeof(TSizeResult); }
+qint64 replyBytes(const TBackUpDateTime &) { return sizeof(TBackUpDateTime); }
+
 QString errorName(TServerErrorKind kind)
 {
     switch (kind) {
@@ -37,6 +76,9 @@ TQORUniversalColorLibImpl::TQORUniversalColorLibImpl(std::unique_ptr<TQORUnivers
 {
     // GetVexoConnectionString answers a{ss}.
     qDBusRegisterMetaType<QMap<QString, QString>>();
+    // Pages that do not fit are refused before the cursor moves on.
+    if (m_session)
+        m_session->setReplyLimit(dbus::replyLimit());
 }
 
 TQORUniversalColorLibImpl::~TQORUniversalColorLibImpl() = default;
@@ -51,7 +93,17 @@ auto TQORUniversalColorLibImpl::guarded(F &&work) -> decltype(work())
                                QStringLiteral("This session belongs to another client."));
         if (!m_session)
             throw EServerError(TServerErrorKind::Failed, QStringLiteral("The session has ended."));
-        return work();
+        if constexpr (std::is_void_v<R>) {
+            work();
+            return;
+        } else {
+            // A reply the bus cannot carry would end the whole process.
+            R result = work();
+            const qint64 bytes = replyBytes(result);
+            if (bytes > dbus::replyLimit())
+                TQORUniversalColorLib::refuseTooLarge(bytes, dbus::replyLimit());
+            return result;
+        }
     } catch (const EServerError &e) {
         sendErrorReply(errorName(e.kind()), e.message());
     } catch (const std::exception &e) {

@@ -146,6 +146,37 @@ TEST_F(ApplyUpdates, IntegersOutsideTheirColumnAreRefusedLikeOverlongTexts)
     EXPECT_EQ(session->GetNextProjectID(), 7);
 }
 
+TEST_F(ApplyUpdates, TheErrorPacketIsBoundedAndAHugeDeltaRefused)
+{
+    // Rows that do not exist fail one by one; applying stops past maxErrors.
+    QList<TPacketRow> missing;
+    for (qint64 id = 1000; id < 1000 + 50000; ++id)
+        missing.append({Mod, {id, QStringLiteral("Nobody"), U, N}});
+    const QByteArray d = delta(missing);
+    TUpdateResult r = session->ApplyUpdates(QStringLiteral("pvUsers"), d, 25);
+    EXPECT_EQ(r.errorCount, 26);
+    const TDataPacket errors = TDataPacket::fromCbor(r.errors);
+    ASSERT_EQ(errors.rows.size(), 26);
+    EXPECT_EQ(errors.rows.last().cells.at(1).toLongLong(), 1025);
+
+    // Any number allowed: every failure is counted, the packet keeps the first 10,000.
+    missing.resize(12000);
+    missing.append({Mod, {qint64(1), QStringLiteral("Anne"), U, N}});
+    r = session->ApplyUpdates(QStringLiteral("pvUsers"), delta(missing), -1);
+    EXPECT_EQ(r.errorCount, 12000);
+    EXPECT_EQ(TDataPacket::fromCbor(r.errors).rows.size(), 10000);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM Users WHERE UserID = 1")).toString(), QStringLiteral("Anne"));
+
+    try {
+        session->ApplyUpdates(QStringLiteral("pvUsers"), QByteArray(16 * 1024 * 1024 + 1, '\0'), 25);
+        ADD_FAILURE() << "accepted";
+    } catch (const EServerError &e) {
+        EXPECT_EQ(e.kind(), TServerErrorKind::InvalidArgs);
+        EXPECT_EQ(e.message(), QStringLiteral("The changes are too large: 16777217 bytes, at most 16777216 at a time. "
+                                              "Send them in parts."));
+    }
+}
+
 TEST_F(ApplyUpdates, RefusesColumnsProvidersAndMalformedDeltas)
 {
     TDataPacket pwd;

@@ -14,6 +14,7 @@
 #include <QXmlStreamReader>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
@@ -232,6 +233,67 @@ TEST_F(DBus, FailuresArriveAsNamedErrorsAndPacketsAsCbor)
     EXPECT_EQ(session(a, path, "NeedCleanup").arguments(), (QVariantList{0}));
     EXPECT_EQ(session(a, path, "GetLastKnownBackUpDateTime").arguments(), (QVariantList{0, 0, 0, 0, 0, 507}));
     EXPECT_EQ(session(a, path, "GetLastKnownBackUpLocation").arguments(), (QVariantList{QString(), 507}));
+}
+
+QString serviceDatabase()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Tintwise/QORUCLSrvr/QORUCL.db");
+}
+
+// A user whose two projects carry 35 MB of comments each: more than the bus carries
+// in one reply (libdbus would end the whole service on it).
+TEST_F(DBus, AReplyTooLargeForTheBusIsAnErrorAndTheServiceGoesOn)
+{
+    QDBusConnection a = bus->client(QStringLiteral("a"));
+    const QString path = connectSession(a);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
+                                {serviceDatabase(),
+                                 QStringLiteral("INSERT INTO Users (UserID, Name, Deleted) VALUES (1, 'Ann', 0);"
+                                                "INSERT INTO UserProjects VALUES (1, 0, 1, 'Hall', 0, hex(zeroblob(17500000)), 0);"
+                                                "INSERT INTO UserProjects VALUES (2, 0, 1, 'Roof', 0, hex(zeroblob(17500000)), 0);")}),
+              0);
+    const QDBusMessage reply = session(a, path, "GetRecords", {QStringLiteral("pvUsers"), QVariantMap(), 1});
+    EXPECT_EQ(reply.errorName(), dbus::errorPrefix + QStringLiteral("Failed"));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^The result is too large to send: (\\d+) bytes, at most 67043328 fit in one "
+                                          "reply. Ask for fewer rows at a time.$"))
+            .match(reply.errorMessage());
+    ASSERT_TRUE(m.hasMatch()) << reply.errorMessage().toStdString();
+    EXPECT_GT(m.captured(1).toLongLong(), 70000000);
+    // The same service, the same session, answers on.
+    EXPECT_EQ(session(a, path, "GetNextUserID").arguments(), (QVariantList{2}));
+    EXPECT_EQ(activeConnections(a), 1);
+}
+
+// The limit lowered for the test: a page that fits is answered, the whole table is not.
+TEST_F(DBus, AResultOverTheLimitCanBeReadInPages)
+{
+    bus.reset();
+    qputenv("QORUCLSRVR_MAX_REPLY_BYTES", "2000");
+    bus = std::make_unique<test::PrivateBus>();
+    qunsetenv("QORUCLSRVR_MAX_REPLY_BYTES"); // the bus passes its own environment on
+    ASSERT_TRUE(bus->isRunning());
+    QDBusConnection a = bus->client(QStringLiteral("a"));
+    const QString path = connectSession(a);
+    QString inserts;
+    for (int id = 1; id <= 60; ++id)
+        inserts += QStringLiteral("INSERT INTO Colors VALUES (%1, 3, '#a0522d', 'AAAA-BBBB-CCCC', 'Sienna %1', 'S', 1, 0);")
+                       .arg(id);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"), {serviceDatabase(), inserts}), 0);
+    const QVariantMap line{{QStringLiteral("LineID"), 3}};
+    const QDBusMessage all = session(a, path, "GetRecords", {QStringLiteral("pvColors"), line, -1});
+    EXPECT_EQ(all.errorName(), dbus::errorPrefix + QStringLiteral("Failed"));
+    EXPECT_TRUE(all.errorMessage().endsWith(QStringLiteral(" bytes, at most 2000 fit in one reply. Ask for fewer rows at a time.")))
+        << all.errorMessage().toStdString();
+    int rows = 0;
+    for (bool eof = false; !eof;) {
+        const QDBusMessage page = session(a, path, "GetRecords", {QStringLiteral("pvColors"), line, 10});
+        ASSERT_EQ(page.arguments().size(), 2) << page.errorMessage().toStdString();
+        rows += int(TDataPacket::fromCbor(page.arguments().at(0).toByteArray()).rows.size());
+        eof = page.arguments().at(1).toBool();
+    }
+    EXPECT_EQ(rows, 60);
 }
 
 TEST_F(DBus, AnUnreadableCleanupHistoryIsAnException)

@@ -44,6 +44,10 @@ TLinkvaultSettings TLinkvaultSettings::load(const QString &userFile)
     s.database = value(kDatabase, s.database).toString();
     s.user = value(kUser, s.user).toString();
     s.password = value(kPassword, s.password).toString();
+    if (user.contains(kPassword))
+        s.passwordFile = userFile;
+    else if (system.contains(kPassword))
+        s.passwordFile = systemFile();
     // The user's file now holds a password: only the user may read it (the rule
     // libpq applies to its own password file).
     if (user.contains(kPassword)) {

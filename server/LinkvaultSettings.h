@@ -18,6 +18,8 @@ struct TLinkvaultSettings
     QString user;
     QString password;
     QString sslMode = QStringLiteral("prefer");
+    // The settings file the password came from; empty when none sets one.
+    QString passwordFile;
 
     // Reads group "Linkvault" of the server's settings file `userFile`; a key it
     // lacks comes from the system-wide file (systemFile()). A value that does not

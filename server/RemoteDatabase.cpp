@@ -67,6 +67,21 @@ QString TRemoteDatabase::scrub(QString text) const
     return text;
 }
 
+// A refused login names where the password came from: an unquoted ";" in the
+// settings file starts a comment and silently cuts the value.
+QString TRemoteDatabase::loginHint(const QString &reason) const
+{
+    const bool refused = reason.contains(QLatin1String("authentication failed"))
+        || reason.contains(QLatin1String("no password supplied"));
+    if (!refused)
+        return QString();
+    if (m_settings.passwordFile.isEmpty())
+        return QStringLiteral(" (no Password is set in the group [Linkvault] of the settings)");
+    return QStringLiteral(" (the password was read from Password in the group [Linkvault] of %1; "
+                          "write a value holding \";\" or \",\" in double quotes)")
+        .arg(m_settings.passwordFile);
+}
+
 void TRemoteDatabase::fail(const QString &what, const QString &driverText)
 {
     // An aborted transaction is ended at once, so the caller's prepared statements
@@ -104,7 +119,7 @@ QSqlDatabase TRemoteDatabase::connection()
         m_settings.applyTo(db, kConnectTimeoutSeconds);
         if (!db.open())
             fail(QStringLiteral("Cannot connect to the remote update database"),
-                 errorText(db.lastError()));
+                 errorText(db.lastError()) + loginHint(errorText(db.lastError())));
     }
     return db;
 }

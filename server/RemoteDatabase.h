@@ -67,6 +67,7 @@ private:
     QSqlDatabase connection();
     void execPlain(const QString &sql);
     QString scrub(QString text) const;
+    QString loginHint(const QString &reason) const;
 
     TLinkvaultSettings m_settings;
     QString m_connectionName;

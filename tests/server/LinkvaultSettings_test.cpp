@@ -114,6 +114,34 @@ TEST_F(LinkvaultSettings, ValuesThatDoNotParseKeepTheirDefaults)
     }
 }
 
+// What the README tells an administrator: a ";" or "," in a value needs quotes.
+TEST_F(LinkvaultSettings, APasswordIsReadAsWrittenAndItsFileIsKnown)
+{
+    const struct
+    {
+        const char *line;
+        const char *password;
+    } cases[] = {
+        {"Password=\"pa;ss,wo\\\"rd\\\\\"", "pa;ss,wo\"rd\\"},
+        {"Password=pa;ss", "pa"}, // the rest is a comment
+        {"Password=plain words", "plain words"},
+    };
+    for (const auto &c : cases) {
+        QFile file(userFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray("[Linkvault]\n") + c.line + '\n');
+        file.close();
+        const TLinkvaultSettings s = load();
+        EXPECT_EQ(s.password, QString::fromLatin1(c.password)) << c.line;
+        EXPECT_EQ(s.passwordFile, userFile());
+    }
+
+    QFile::remove(userFile());
+    EXPECT_EQ(load().passwordFile, QString());
+    write(TLinkvaultSettings::systemFile(), {{QStringLiteral("Password"), QStringLiteral("system secret")}});
+    EXPECT_EQ(load().passwordFile, TLinkvaultSettings::systemFile());
+}
+
 TEST_F(LinkvaultSettings, AppliedThroughTheSetters)
 {
     TLinkvaultSettings s;

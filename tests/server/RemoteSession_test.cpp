@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSettings>
 
 namespace {
@@ -102,9 +103,37 @@ TEST_F(RemoteSession, FailuresAreNamedErrorsWithoutThePassword)
     EXPECT_EQ(kindOf([&] { other->GetBrandingAction(kTestProduct, 0); }, &message), TServerErrorKind::Failed);
     EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot connect to the remote update database: ")))
         << message.toStdString();
+    const QString hint = QStringLiteral(" (the password was read from Password in the group [Linkvault] of %1; write a "
+                                        "value holding \";\" or \",\" in double quotes)")
+                             .arg(config().settingsPath);
+    EXPECT_TRUE(message.endsWith(hint)) << message.toStdString();
     EXPECT_FALSE(message.contains(wrong.password));
     // The first session keeps its own connection.
     EXPECT_FALSE(session->GetBrandingAction(kTestProduct, 0).isEmpty());
+}
+
+// An unquoted ";" cuts the password; the refused login says where it was read.
+TEST_F(RemoteSession, ARefusedLoginNamesTheFileOfThePassword)
+{
+    const TLinkvaultSettings s = fixtureSettings();
+    QFile file(config().settingsPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QStringLiteral("[Linkvault]\nHost=%1\nPort=%2\nDatabase=%3\nUser=%4\nPassword=Cut0ff;%5\n")
+                   .arg(s.host)
+                   .arg(s.port)
+                   .arg(s.database, s.user, s.password)
+                   .toUtf8());
+    file.close();
+    auto session = connect();
+    QString message;
+    EXPECT_EQ(kindOf([&] { session->GetBrandingAction(kTestProduct, 0); }, &message), TServerErrorKind::Failed);
+    EXPECT_TRUE(message.contains(QStringLiteral("authentication failed"))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("(the password was read from Password in the group [Linkvault] of %1; "
+                                                "write a value holding \";\" or \",\" in double quotes)")
+                                     .arg(config().settingsPath)))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("Cut0ff")));
+    EXPECT_FALSE(message.contains(fixtureSettings().password));
 }
 
 } // namespace

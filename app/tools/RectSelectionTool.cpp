@@ -52,8 +52,8 @@ void TRectSelectionTool::BindToolbar()
     bar.cbSelectionStyle->setCurrentIndex(0);
     bar.edtWidth->setText(QStringLiteral("64"));
     bar.edtHeight->setText(QStringLiteral("64"));
-    QObject::connect(bar.cbSelectionStyle, &QComboBox::currentIndexChanged, bar.cbSelectionStyle,
-                     [this] { SelectionStyleChange(); });
+    KeepConnection(QObject::connect(bar.cbSelectionStyle, &QComboBox::currentIndexChanged, bar.cbSelectionStyle,
+                                    [this] { SelectionStyleChange(); }));
     SelectionStyleChange();
 }
 

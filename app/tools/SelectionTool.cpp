@@ -23,7 +23,16 @@ TSelectionTool::TSelectionTool(TPictureHost &host, TSelectionToolBar &toolBar, i
     SetCursor(cursor);
 }
 
-TSelectionTool::~TSelectionTool() = default;
+TSelectionTool::~TSelectionTool()
+{
+    for (const QMetaObject::Connection &connection : m_connections)
+        QObject::disconnect(connection);
+}
+
+void TSelectionTool::KeepConnection(QMetaObject::Connection connection)
+{
+    m_connections.push_back(std::move(connection));
+}
 
 QWidget *TSelectionTool::GetToolbar() const
 {
@@ -46,7 +55,8 @@ void TSelectionTool::BindToolbar()
                                         &TSelectionTool::IntersectSelectionClick};
     for (std::size_t mode = 0; mode < 4; ++mode) {
         QAction *button = m_toolBar.modeButtons[mode];
-        QObject::connect(button, &QAction::triggered, button, [this, click = clicks[mode]] { (this->*click)(); });
+        KeepConnection(QObject::connect(button, &QAction::triggered, button,
+                                        [this, click = clicks[mode]] { (this->*click)(); }));
     }
     if (SelectionCombineMode >= 0 && SelectionCombineMode < 4)
         m_toolBar.modeButtons[std::size_t(SelectionCombineMode)]->setChecked(true);

@@ -2,9 +2,11 @@
 
 #include "BaseDrawingTool.h"
 
+#include <QMetaObject>
 #include <QRegion>
 
 #include <functional>
+#include <vector>
 
 struct TSelectionToolBar;
 
@@ -57,6 +59,9 @@ protected:
     void UpdateCursor() noexcept;
     // Asks the viewer to repaint `rect` (client pixels), grown by the width of a line.
     void UpdateViewer(const QRect &rect) const;
+    // Keeps a connection from a tool-bar control to this tool; it is cut when the tool
+    // goes, so that a bar outliving its tool never calls into it.
+    void KeepConnection(QMetaObject::Connection connection);
     // Runs `draw` twice, with a solid white pen and then with PrepareCanvas' dotted
     // black one, so that the feedback shows on light and dark pictures alike.
     void DrawFeedback(QPainter &canvas, const std::function<void(QPainter &)> &draw);
@@ -66,4 +71,5 @@ private:
     int m_cursor;
     int m_addCursor;
     int m_subtractCursor;
+    std::vector<QMetaObject::Connection> m_connections;
 };

@@ -125,7 +125,7 @@ QIcon shapeIcon(Shape shape)
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing, shape == Shape::Ellipse || shape == Shape::Freehand);
-    p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+    p.setPen(QPen(Qt::black, 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shapePath(shape, QRectF(1.5, 2.5, 12, 11)));
     p.end();

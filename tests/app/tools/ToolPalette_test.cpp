@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <memory>
 
 namespace {
 
@@ -129,6 +132,19 @@ TEST_F(ToolPaletteTest, ClickingTheCurrentToolKeepsItAndItsBar)
     palette.ToolButton(tiFreehand)->click();
     EXPECT_EQ(pressedButtons(), QList<int>{tiFreehand});
     EXPECT_EQ(shownBars(), QStringList{QStringLiteral("tbFreehandSelection")});
+}
+
+TEST(ToolPaletteLifetime, BarsThatOutliveTheirToolsCallNothing)
+{
+    SelectionCombineMode = scmAdd;
+    FakePictureHost host;
+    TfrmToolToolBars toolBars;
+    auto palette = std::make_unique<TtoolWndTools>(nullptr, host, toolBars);
+    palette.reset();
+    // The main window may free the palette before the panel holding a bar.
+    toolBars.tbRectSelection.modeButtons[scmSubtract]->trigger();
+    toolBars.tbEllipseSelection.cbSelectionStyle->setCurrentIndex(1);
+    EXPECT_EQ(SelectionCombineMode, int(scmAdd));
 }
 
 } // namespace

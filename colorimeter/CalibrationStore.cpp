@@ -32,12 +32,19 @@ int reloadActive()
     return VNX_OK;
 }
 
+// A copy with a value that is not finite (all 0xFF reads as NaN) is no matrix to
+// measure with, whatever its time says.
+bool copyMissing(const float *matrix, uint32_t time)
+{
+    for (int i = 0; i < 9; ++i)
+        if (!std::isfinite(matrix[i]) || double(matrix[i]) == 4294967295.0)
+            return true;
+    return time == NoTime;
+}
+
 bool factoryCopyMissing(const ChromaEEPROMStructure &e)
 {
-    for (const float f : e.factoryMatrix)
-        if (std::isnan(f) || double(f) == 4294967295.0)
-            return true;
-    return e.factoryTime == NoTime;
+    return copyMissing(e.factoryMatrix, e.factoryTime);
 }
 
 int copyBytes(int from, int to, int count)
@@ -166,7 +173,7 @@ static int checkCalibrationAreas()
     const ChromaEEPROMStructure &e = lib().eeprom;
     if (e.layoutVersion == 3 || e.layoutVersion == 6)
         return VNX_ERR_NO_USER_AREA;
-    if (e.layoutVersion < 7 || e.factoryTime == NoTime)
+    if (e.layoutVersion < 7 || factoryCopyMissing(e))
         return VNX_ERR_NO_FACTORY_COPY;
     return VNX_OK;
 }
@@ -227,9 +234,19 @@ int ChromaCopyCalData_1_To_2(void)
 
 int ChromaRestoreCalData_2_To_1(void)
 {
-    if (const int r = copyBytes(FactoryArea, ActiveArea, 36))
+    // The copy is read and judged whole before the first byte of the active area
+    // is touched: a missing one would leave the device measuring with NaN.
+    uint8_t bytes[40];
+    if (const int r = readEepromBytes(FactoryArea, 40, bytes))
         return r;
-    if (const int r = copyBytes(FactoryTime, ActiveTime, 4))
+    float matrix[9];
+    for (int i = 0; i < 9; ++i)
+        matrix[i] = beFloat(bytes + 4 * i);
+    if (copyMissing(matrix, be32(bytes + 36)))
+        return VNX_ERR_NO_FACTORY_COPY;
+    if (const int r = writeEepromBytes(ActiveArea, 36, bytes))
+        return r;
+    if (const int r = writeEepromBytes(ActiveTime, 4, bytes + 36))
         return r;
     return reloadActive();
 }

@@ -286,4 +286,51 @@ TEST_F(ColorimeterCalibrationStoreTest, withoutAFactoryCopyThereIsNothingToSelec
     EXPECT_EQ(ChromaInitCalData_2(), VNX_ERR_NO_FACTORY_COPY);
 }
 
+TEST_F(ColorimeterCalibrationStoreTest, aFactoryCopyWithNonFiniteValuesIsMissingAndNeverRestored)
+{
+    // A dated copy whose matrix cannot be measured with: left all 0xFF by a write
+    // that stopped between the matrix and its time, or holding one bad value.
+    struct Case
+    {
+        const char *name;
+        int index;      // the value spoiled, -1 for all nine bytes 0xFF
+        uint32_t bits;
+    };
+    const Case cases[] = {
+        {"all 0xFF", -1, 0xFFFFFFFFu},
+        {"one NaN", 4, 0x7FC00000u},
+        {"one infinity", 8, 0xFF800000u},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        vnx::resetLibrary();
+        sim::Device d = device410(7, true);
+        if (c.index < 0)
+            std::fill(d.eeprom.begin() + 54, d.eeprom.begin() + 90, uint8_t(0xFF));
+        else
+            sim::putBe32(&d.eeprom[size_t(54 + 4 * c.index)], c.bits);
+        ASSERT_NE(sim::be32(&d.eeprom[90]), 0xFFFFFFFFu);
+        ASSERT_EQ(openSerial(d), 0);
+        const sim::Image before = device().eeprom();
+        double matrix[9];
+        std::copy(header().activeMatrix, header().activeMatrix + 9, matrix);
+        device().clearRequests();
+
+        EXPECT_EQ(ChromaInitCalData_2(), VNX_ERR_NO_FACTORY_COPY);
+        EXPECT_EQ(vnxSelectCalibration(0), VNX_ERR_NO_FACTORY_COPY);
+        EXPECT_EQ(vnxSelectCalibration(1), VNX_ERR_NO_FACTORY_COPY);
+        EXPECT_EQ(vnxRestoreFactoryCalibration(), VNX_ERR_NO_FACTORY_COPY);
+        EXPECT_EQ(ChromaRestoreCalData_2_To_1(), VNX_ERR_NO_FACTORY_COPY);
+        EXPECT_EQ(device().writeCount(), 0);
+        EXPECT_TRUE(device().eeprom() == before);
+        EXPECT_TRUE(std::equal(matrix, matrix + 9, header().activeMatrix));
+
+        // The device still measures with the matrix it has.
+        device().setDisplay(60, 50, 20);
+        ChromaYxyResult r{};
+        ASSERT_EQ(vnxMeasureYxy(0, &r), 0);
+        EXPECT_NEAR(r.Y, 50, 0.05);
+    }
+}
+
 } // namespace

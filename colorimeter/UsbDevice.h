@@ -30,10 +30,14 @@ public:
     bool control(const uint8_t in[8], uint8_t out[8], int64_t deadlineUs) override;
 
 private:
-    SocketUsbDevice(int fd, Clock &clock);
+    SocketUsbDevice(int fd, std::string path, Clock &clock);
+    static int connectTo(const std::string &path);
 
     int m_fd;
+    std::string m_path;
     Clock &m_clock;
+    // A request went out and its reply did not come in: it may still come.
+    bool m_replyOwed = false;
 };
 
 // The real device through libusb. Its vendor and product identifiers are not

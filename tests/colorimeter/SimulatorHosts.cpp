@@ -162,6 +162,18 @@ SocketHost::~SocketHost()
     ::unlink(m_path.c_str());
 }
 
+void SocketHost::delayReply(int code, double seconds)
+{
+    m_delayNs = int64_t(seconds * 1e9);
+    m_delayCode = code;
+}
+
+bool SocketHost::pause(double seconds)
+{
+    pollfd p{m_stopPipe[0], POLLIN, 0};
+    return poll(&p, 1, int(seconds * 1000)) == 0;
+}
+
 void SocketHost::run()
 {
     int client = -1;
@@ -181,8 +193,16 @@ void SocketHost::run()
             client = -1;
             continue;
         }
-        if (const auto out = m_device.control(in))
-            send(client, out->data(), out->size(), MSG_NOSIGNAL);
+        const auto out = m_device.control(in);
+        if (!out)
+            continue;
+        if (m_delayCode.load() == in[1]) {
+            m_delayCode = -1;
+            if (!pause(double(m_delayNs.load()) * 1e-9))
+                break;
+        }
+        send(client, out->data(), out->size(), MSG_NOSIGNAL);
+        ++m_sent;
     }
     if (client >= 0)
         ::close(client);

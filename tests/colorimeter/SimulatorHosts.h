@@ -50,12 +50,22 @@ public:
     ~SocketHost();
 
     const std::string &path() const { return m_path; }
+    // The reply to the next request with this command code goes out `seconds`
+    // late (a driver that gave up on it may meet it later).
+    void delayReply(int code, double seconds);
+    // Replies sent so far, late ones included.
+    long repliesSent() const { return m_sent; }
 
 private:
     void run();
+    // Sleeps, unless asked to stop meanwhile: false then.
+    bool pause(double seconds);
 
     DeviceSimulator &m_device;
     std::string m_path;
+    std::atomic<int> m_delayCode{-1};
+    std::atomic<int64_t> m_delayNs{0};
+    std::atomic<long> m_sent{0};
     int m_listen = -1;
     int m_stopPipe[2] = {-1, -1};
     std::thread m_thread;

@@ -17,7 +17,8 @@ public:
     // False when not every byte went out before the deadline.
     virtual bool write(const uint8_t *data, size_t size, int64_t deadlineUs) = 0;
     // Waits until some bytes arrive or the deadline passes: the count read
-    // (at most `size`), 0 at the deadline, -1 on a read error.
+    // (at most `size`), 0 at the deadline, -1 on a read error or once the line
+    // has hung up.
     virtual long readSome(uint8_t *data, size_t size, int64_t deadlineUs) = 0;
     virtual void flushInput() = 0;
     // Drops output not yet sent; false when that failed.

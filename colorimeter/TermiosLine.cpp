@@ -94,11 +94,19 @@ long TermiosLine::readSome(uint8_t *data, size_t size, int64_t deadlineUs)
             return long(n);
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return -1;
-        // With VMIN = VTIME = 0 a read of 0 means nothing is waiting. A hung-up line
-        // stays readable with nothing to read, so the deadline is checked too.
+        // With VMIN = VTIME = 0 a read of 0 means nothing is waiting, or that the
+        // line hung up: that one stays readable with nothing to read, for good.
+        if (n == 0 && hungUp())
+            return -1;
         if (m_clock.nowUs() >= deadlineUs || !m_clock.waitReadable(m_fd, deadlineUs))
             return 0;
     }
+}
+
+bool TermiosLine::hungUp() const
+{
+    pollfd p{m_fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 void TermiosLine::flushInput()

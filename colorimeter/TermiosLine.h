@@ -26,6 +26,7 @@ public:
 
 private:
     TermiosLine(int fd, Clock &clock);
+    bool hungUp() const;
 
     int m_fd;
     Clock &m_clock;

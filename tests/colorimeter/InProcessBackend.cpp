@@ -20,8 +20,10 @@ bool FakeClock::waitReadable(int fd, int64_t deadlineUs)
         return false;
     pollfd p{fd, POLLIN, 0};
     const int64_t leftMs = (deadlineUs - m_now + 999) / 1000;
-    if (poll(&p, 1, int(std::min<int64_t>(leftMs, realCapMs))) > 0)
+    if (poll(&p, 1, int(std::min<int64_t>(leftMs, realCapMs))) > 0) {
+        advanceTo(m_now + readyCostUs);
         return true;
+    }
     advanceTo(deadlineUs);
     return false;
 }

@@ -29,6 +29,9 @@ public:
     const std::vector<int64_t> &sleeps() const { return m_sleeps; }
 
     int realCapMs = 300;
+    // Virtual time each wake-up on a ready descriptor takes: a reader that spins
+    // on one then reaches its deadline instead of spinning for ever.
+    int64_t readyCostUs = 0;
 
 private:
     int64_t m_now = 1000000000;

@@ -16,7 +16,8 @@ TtoolWndTools *toolWndTools = nullptr;
 
 namespace {
 
-constexpr int kButtonSize = 24;
+// Two columns and five rows of buttons fit the palette's 54 x 148 pixels with its caption.
+constexpr int kButtonSize = 22;
 
 // Where each tool's button sits: panel (0 marking tools, 1 zoom tools, 2 the hand),
 // row and column; and its hint. Slots of tools that do not exist stay empty.
@@ -79,8 +80,8 @@ void TtoolWndTools::createTools(TPictureHost &host, TfrmToolToolBars &toolBars)
 void TtoolWndTools::createButtons()
 {
     auto *column = new QVBoxLayout(ClientArea());
-    column->setContentsMargins(2, 2, 2, 2);
-    column->setSpacing(4);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(3);
     std::array<QGridLayout *, 3> panels{};
     for (std::size_t panel = 0; panel < panels.size(); ++panel) {
         auto *frame = new QWidget(ClientArea());

@@ -61,6 +61,9 @@ TEST_F(ToolPaletteTest, StartsWithTheRectangleAndOneBar)
         EXPECT_EQ(palette.ToolButton(i) != nullptr, palette.Tool(i) != nullptr) << i;
     for (int i : {tiHand, tiZoomIn, tiZoomOut, tiMove, tiMagicWand})
         EXPECT_EQ(palette.Tool(i), nullptr) << i;
+    // The built-in layouts give the palette 54 x 148 pixels; its buttons fit.
+    EXPECT_LE(palette.minimumSizeHint().width(), 54);
+    EXPECT_LE(palette.minimumSizeHint().height(), 148);
     EXPECT_EQ(palette.ToolButton(tiPolygon)->toolTip(), QStringLiteral("Polygon Marquee Tool (P)"));
     EXPECT_EQ(palette.Tool(DrawingToolCount), nullptr);
     EXPECT_EQ(palette.Tool(-1), nullptr);

@@ -7,8 +7,34 @@
 #include "QORAreas.h"
 #include "Regions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
+
+namespace {
+
+// The union of the parts of the rectangles inside (0, 0, size); every rectangle when
+// the size is empty.
+QRegion regionInside(const TRectCollection &rectangles, const QSize &size)
+{
+    if (size.isEmpty())
+        return rectangles.toRegion();
+    std::vector<QRect> inside;
+    inside.reserve(std::size_t(rectangles.Count()));
+    for (tw::ExclusiveRect r : rectangles.rects()) {
+        r = tw::normalized(r);
+        r.left = std::max(r.left, 0);
+        r.top = std::max(r.top, 0);
+        r.right = std::min(r.right, size.width());
+        r.bottom = std::min(r.bottom, size.height());
+        const QRect q = tw::toQRect(r);
+        if (!q.isEmpty())
+            inside.push_back(q);
+    }
+    return tw::regionFromRects(std::span<const QRect>(inside));
+}
+
+} // namespace
 
 TQORArea::TQORArea(TQORAreas *owner, Id id)
     : m_owner(owner)
@@ -109,16 +135,18 @@ void TQORArea::BuildArea(const QRegion &region, bool replace)
     FRectangles.appendRegion(region);
     // Replaced, the rectangles are exactly the region's: keep it instead of building it
     // again from a large list at the next paint.
-    if (replace)
-        m_region = region;
-    else
+    if (replace) {
+        const QSize picture = m_owner ? m_owner->PictureSize() : QSize();
+        m_region = picture.isEmpty() ? region : region & QRect(QPoint(0, 0), picture);
+    } else {
         m_region.reset();
+    }
 }
 
 const QRegion &TQORArea::region() const
 {
     if (!m_region)
-        m_region = FRectangles.toRegion();
+        m_region = regionInside(FRectangles, m_owner ? m_owner->PictureSize() : QSize());
     return *m_region;
 }
 

@@ -59,8 +59,8 @@ public:
     // Appends the region's rectangles, after clearing the present ones when `replace`.
     void BuildArea(const QRegion &region, bool replace);
 
-    // The union of the rectangles, none without rectangles. Built once per change of
-    // the rectangles and kept.
+    // The union of the rectangles within the collection's picture, none without
+    // rectangles. Built once per change of the rectangles or the picture size and kept.
     std::optional<QRegion> GetAreaRegion() const;
     const QRegion &region() const;
     // Bounding box of that region (inclusive QRect; null without rectangles).

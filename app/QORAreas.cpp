@@ -39,6 +39,17 @@ void TQORAreas::Clear()
     m_items.clear();
 }
 
+void TQORAreas::SetPictureSize(const QSize &size)
+{
+    if (size == m_pictureSize)
+        return;
+    m_pictureSize = size;
+    for (const auto &area : m_items) {
+        area->m_region.reset();
+        area->InvalidateArea();
+    }
+}
+
 TQORArea *TQORAreas::FindById(TQORArea::Id id) noexcept
 {
     const qsizetype i = IndexOfId(id);

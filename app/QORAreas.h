@@ -3,6 +3,7 @@
 #include "QORArea.h"
 
 #include <QObject>
+#include <QSize>
 
 #include <memory>
 #include <vector>
@@ -27,6 +28,13 @@ public:
     void Delete(qsizetype i);
     void Clear();
 
+    // The size of the picture the areas lie on. Regions are built from the part of each
+    // rectangle inside it: a document may store rectangles far outside its picture,
+    // whose union could otherwise grow far beyond anything the picture can show. An
+    // empty size (no picture) clips nothing.
+    void SetPictureSize(const QSize &size);
+    QSize PictureSize() const noexcept { return m_pictureSize; }
+
     TQORArea *FindById(TQORArea::Id id) noexcept;
 
     // "Area n" (string 1012 and n) for a new area, with the smallest n at or above
@@ -44,4 +52,5 @@ private:
 
     std::vector<std::unique_ptr<TQORArea>> m_items;
     TQORArea::Id m_nextId = 1;
+    QSize m_pictureSize;
 };

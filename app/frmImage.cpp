@@ -687,6 +687,9 @@ void TfrmImage::ResetWorkBitmaps()
 {
     FPrepareBitmap = FOriginalBitmap;
     FColorizeBitmap = FOriginalBitmap;
+    // Every new picture comes through here; the areas keep to its size.
+    if (FQORAreas)
+        FQORAreas->SetPictureSize(FOriginalBitmap.size());
 }
 
 void TfrmImage::SetPIMStatus(bool on)

@@ -834,3 +834,51 @@ TEST_F(MainWindowTest, CommandsFollowStateSetByOtherWindows)
 }
 
 } // namespace
+
+namespace {
+
+// A small document whose areas reach far beyond its 64 x 48 picture: one of strips one
+// pixel wide crossed outside the picture by strips one pixel high, one inside.
+TEST_F(MainWindowTest, AreasOfAnOpenedDocumentKeepToThePicture)
+{
+    TQORImage document;
+    document.SetVersion(QStringLiteral("2.0"));
+    document.Assign(quadrants(64, 48));
+    TAlphaChannel &strips = document.GetAlphaChannels().Add();
+    strips.SetAlphaName(QStringLiteral("Strips"));
+    constexpr std::int32_t far = 1000000;
+    for (int i = 0; i < 1000; ++i) {
+        strips.GetRectangles().Add().setRect({2 * i, -far, 2 * i + 1, far});
+        strips.GetRectangles().Add().setRect({-far, -far + 2 * i, far, -far + 2 * i + 1});
+    }
+    TAlphaChannel &wall = document.GetAlphaChannels().Add();
+    wall.SetAlphaName(QStringLiteral("Wall"));
+    wall.BuildChannel(QRegion(1, 1, 4, 3) + QRegion(10, 20, 30, 5));
+    const QString path = tempPath(QStringLiteral("strips.qor"));
+    document.SaveToFile(path);
+
+    TfrmImage &w = mainWindow();
+    w.OpenDocument(path, true, QString(), false);
+    ASSERT_EQ(w.FQORAreas->Count(), 2);
+    QRegion expected;
+    for (int x = 0; x < 64; x += 2)
+        expected += QRect(x, 0, 1, 48);
+    EXPECT_EQ(w.FQORAreas->GetItem(0).region(), expected);
+    EXPECT_EQ(w.FQORAreas->GetItem(1).region(), QRegion(1, 1, 4, 3) + QRegion(10, 20, 30, 5));
+
+    // Saved again, the document keeps its rectangles as they were stored.
+    w.SaveDocument(path);
+    TQORImage reread;
+    reread.LoadFromFile(path);
+    EXPECT_EQ(reread.GetAlphaChannels().GetItem(0).GetRectangles(), strips.GetRectangles());
+
+    // A pasted picture of another size clips the areas made on it to its own size.
+    QGuiApplication::clipboard()->setImage(quadrants(16, 12));
+    ui->answers = {mrYes};
+    w.EditPaste2Execute();
+    TQORArea &area = w.FQORAreas->Add();
+    area.BuildArea(QRegion(10, 10, 20, 20), true);
+    EXPECT_EQ(area.region(), QRegion(10, 10, 6, 2));
+}
+
+} // namespace

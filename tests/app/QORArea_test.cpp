@@ -154,6 +154,60 @@ TEST(QORArea, RegionFollowsTheRectangles)
     EXPECT_FALSE(a.GetAreaRegion().has_value());
 }
 
+// Strips one pixel wide down through the picture and far beyond it, crossed outside the
+// picture by strips one pixel high: unclipped, their union is one band per crossing
+// strip with every vertical strip in it.
+TRectCollection crossingStrips(int count)
+{
+    TRectCollection c;
+    constexpr std::int32_t far = 1000000;
+    for (int i = 0; i < count; ++i) {
+        c.Add().setRect({2 * i, -far, 2 * i + 1, far});
+        c.Add().setRect({-far, -far + 2 * i, far, -far + 2 * i + 1});
+    }
+    return c;
+}
+
+TEST(QORArea, RegionKeepsToThePicture)
+{
+    TQORAreas areas;
+    TQORArea &strips = areas.Add();
+    strips.SetRectangles(crossingStrips(1000));
+    TQORArea &inside = areas.Add();
+    inside.SetRectangles(rects({{2, 3, 12, 9}, {40, 50, 60, 70}}));
+    TQORArea &edge = areas.Add();
+    edge.SetRectangles(rects({{90, -5, 130, 10}, {-7, 70, 3, 200}, {200, 200, 300, 300}, {20, 30, 10, 20}}));
+
+    areas.SetPictureSize(QSize(100, 80));
+    QRegion expected;
+    for (int x = 0; x < 100; x += 2)
+        expected += QRect(x, 0, 1, 80);
+    EXPECT_EQ(strips.region(), expected);
+    EXPECT_EQ(strips.region().rectCount(), 50);
+    EXPECT_EQ(inside.region(), QRegion(2, 3, 10, 6) + QRegion(40, 50, 20, 20));
+    // Cut at the edges; a rectangle wholly outside adds nothing; a reversed one counts.
+    EXPECT_EQ(edge.region(), QRegion(90, 0, 10, 10) + QRegion(0, 70, 3, 10) + QRegion(10, 20, 10, 10));
+    EXPECT_EQ(edge.GetAreaRect(), QRect(0, 0, 100, 80));
+    // The stored rectangles are the document's and stay as they are.
+    EXPECT_EQ(strips.GetRectangles(), crossingStrips(1000));
+
+    // A new picture size rebuilds regions and display outlines.
+    edge.CalcDisplayRgn(0, 0, 100.0);
+    areas.SetPictureSize(QSize(95, 75));
+    EXPECT_EQ(edge.region(), QRegion(90, 0, 5, 10) + QRegion(0, 70, 3, 5) + QRegion(10, 20, 10, 10));
+    edge.CalcDisplayRgn(0, 0, 100.0);
+    EXPECT_EQ(edge.displayRegion(), edge.region());
+    // So is a region the area is rebuilt from.
+    TQORArea &rebuilt = areas.Add();
+    rebuilt.BuildArea(QRegion(90, 70, 20, 20) + QRegion(-5, -5, 10, 10), true);
+    EXPECT_EQ(rebuilt.region(), QRegion(90, 70, 5, 5) + QRegion(0, 0, 5, 5));
+    EXPECT_EQ(rebuilt.GetRectangles().Count(), 2);
+    // Without a picture nothing is cut.
+    areas.SetPictureSize(QSize());
+    EXPECT_EQ(inside.region().boundingRect(), QRect(2, 3, 58, 67));
+    EXPECT_EQ(edge.region().boundingRect(), QRect(-7, -5, 307, 305));
+}
+
 TEST(QORArea, DisplayRegionScalesThenMoves)
 {
     TQORAreas areas;

@@ -25,6 +25,7 @@
 #include "StringTable.h"
 #include "TipsDlg.h"
 #include "WelcomeDlg.h"
+#include "WindowPlacement.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -1013,8 +1014,11 @@ void TfrmImage::RestoreDesktop()
         // The smallest size is that of the whole window too.
         setMinimumSize(MinWidth - frame.width(), MinHeight - frame.height());
         setWindowState(Qt::WindowNoState);
-        resize(qMax(1, width - frame.width()), qMax(1, height - frame.height()));
-        move(position.left, position.top);
+        // Bounds beyond today's screens (a monitor since removed, a damaged setting)
+        // are brought onto them.
+        const QRect bounds = FitWindowToDesktop(position.left, position.top, width, height, AvailableScreenAreas());
+        resize(qMax(1, bounds.width() - frame.width()), qMax(1, bounds.height() - frame.height()));
+        move(bounds.topLeft());
         if (position.state == TMainWindowPosition::Maximized)
             setWindowState(Qt::WindowMaximized);
         else if (position.state == TMainWindowPosition::Minimized)

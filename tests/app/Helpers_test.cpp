@@ -9,6 +9,7 @@
 #include "StringTable.h"
 #include "TempHomeTest.h"
 #include "UserInterfaceRecorder.h"
+#include "WindowPlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,40 @@ TEST(PictureFilters, ListOnlyWhatTheReaderReadsPlusDocuments)
     EXPECT_TRUE(known.startsWith(QStringLiteral("*.qor;")));
     EXPECT_TRUE(known.contains(QStringLiteral(";*.png")));
     EXPECT_FALSE(known.contains(QStringLiteral("*.psp")));
+}
+
+TEST(WindowPlacement, StoredBoundsAreBroughtOntoTheScreens)
+{
+    const QList<QRect> one{QRect(0, 0, 1920, 1050)};
+    // A second screen to the right, lower and smaller; the desktop's box is 3200 x 1050.
+    const QList<QRect> two{QRect(0, 0, 1920, 1050), QRect(1920, 200, 1280, 800)};
+    constexpr std::int64_t i32min = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t i32max = std::numeric_limits<std::int32_t>::max();
+    struct Case
+    {
+        const char *what;
+        std::int64_t left, top, width, height;
+        QList<QRect> screens;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"inside stays", 30, 40, 900, 650, one, QRect(30, 40, 900, 650)},
+        {"partly off to the right, grip reachable", 1800, 500, 900, 650, one, QRect(1800, 500, 900, 650)},
+        {"partly off to the left, grip reachable", -800, 100, 900, 650, one, QRect(-800, 100, 900, 650)},
+        {"grip too narrow on the screen", 1850, 500, 900, 650, one, QRect(1020, 400, 900, 650)},
+        {"title above the screen", 100, -10, 900, 650, one, QRect(100, 0, 900, 650)},
+        {"far beyond and huge", -10000, -10000, 50000, 50000, one, QRect(0, 0, 1920, 1050)},
+        {"larger than the screen only", 0, 0, 5000, 4000, one, QRect(0, 0, 1920, 1050)},
+        {"extreme values", i32max, i32min, i32max, i32max, one, QRect(0, 0, 1920, 1050)},
+        {"zero size", 10, 10, 0, -5, one, QRect(10, 10, 1, 1)},
+        {"on the second screen", 2000, 300, 900, 600, two, QRect(2000, 300, 900, 600)},
+        {"mostly on the second screen", 3150, 250, 900, 600, two, QRect(2300, 250, 900, 600)},
+        {"in the gap below the second screen", 2000, 1020, 900, 600, two, QRect(2000, 400, 900, 600)},
+        {"as wide as the desktop", 0, 0, 3200, 1050, two, QRect(0, 0, 3200, 1050)},
+        {"no screen known", 5000, 5000, 900, 650, {}, QRect(0, 0, 800, 600)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FitWindowToDesktop(c.left, c.top, c.width, c.height, c.screens), c.expected) << c.what;
 }
 
 class AppFoldersTest : public tw::test::TempHomeTest

@@ -882,3 +882,30 @@ TEST_F(MainWindowTest, AreasOfAnOpenedDocumentKeepToThePicture)
 }
 
 } // namespace
+
+namespace {
+
+// A stored size and place far beyond the screen (a damaged setting) come back within
+// it, and so are written back.
+TEST_F(MainWindowTest, AStoredWindowBeyondTheScreenComesBackOnIt)
+{
+    Options->MainWindowPosition = {-10000, -10000, 50000, 50000, TMainWindowPosition::Normal};
+    TfrmImage &w = mainWindow();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    w.RestoreDesktop();
+    EXPECT_EQ(w.frameGeometry(), screen);
+    window.reset();
+    EXPECT_EQ(Options->MainWindowPosition,
+              (TMainWindowPosition{screen.x(), screen.y(), screen.width(), screen.height(),
+                                   TMainWindowPosition::Normal}));
+
+    // Shown, a window left partly off the screen with its title bar within reach stays
+    // where it was.
+    Options->MainWindowPosition = {screen.right() - 200, 40, 900, 650, TMainWindowPosition::Normal};
+    TfrmImage &shown = mainWindow();
+    shown.show();
+    settle(50);
+    EXPECT_EQ(shown.frameGeometry(), QRect(screen.right() - 200, 40, 900, 650));
+}
+
+} // namespace

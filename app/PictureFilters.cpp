@@ -19,9 +19,17 @@ QString patterns(const QStringList &suffixes, const QString &separator)
 
 } // namespace
 
+const QStringList &jpegPictureSuffixes()
+{
+    static const QStringList suffixes{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"),
+                                      QStringLiteral("jfif")};
+    return suffixes;
+}
+
 QStringList readablePictureSuffixes()
 {
     QStringList suffixes{kQor};
+    suffixes << jpegPictureSuffixes();
     for (const QByteArray &format : QImageReader::supportedImageFormats()) {
         const QString s = QString::fromLatin1(format).toLower();
         if (!suffixes.contains(s))

@@ -13,5 +13,10 @@ QString GetOpenPictureFilter();
 // ("*.qor;*.png;...").
 QString GetKnownImageExtensions();
 
-// Lower-case extensions without the dot that QImageReader reads here, plus "qor".
+// What the program can open, as lower-case extensions without the dot: "qor", the
+// JPEG extensions (decoded by the program itself) and what QImageReader reads here. The
+// open dialog offers these and opening accepts exactly these.
 QStringList readablePictureSuffixes();
+
+// The extensions of JPEG pictures, lower case without the dot.
+const QStringList &jpegPictureSuffixes();

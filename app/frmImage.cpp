@@ -94,8 +94,7 @@ QString lowerSuffixWithDot(const QString &path)
 
 bool isJpegSuffix(const QString &suffix)
 {
-    return suffix == QLatin1String(".jpg") || suffix == QLatin1String(".jpeg")
-        || suffix == QLatin1String(".jpe") || suffix == QLatin1String(".jfif");
+    return suffix.startsWith(QLatin1Char('.')) && jpegPictureSuffixes().contains(suffix.mid(1));
 }
 
 QByteArray readPictureFile(const QString &path)
@@ -504,8 +503,8 @@ bool TfrmImage::IsKnownExtension(const QString &path)
     const QString suffix = lowerSuffixWithDot(path);
     if (suffix.size() < 2)
         return false;
-    const QStringList known = LoadStr(1004).toLower().split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    return known.contains(QLatin1Char('*') + suffix);
+    // The same list the open dialog offers.
+    return readablePictureSuffixes().contains(suffix.mid(1));
 }
 
 void TfrmImage::OpenDocument(const QString &path, bool addToRecent, const QString &title, bool modified)

@@ -93,7 +93,7 @@ public:
     QString PrepareSaveDialog(const QString &extension) const;
     // The check-for-updates page of this product and version.
     static QString CheckUpdatesURL(int productId);
-    // Whether the extension of `path` is one of the listed picture extensions.
+    // Whether the extension of `path` is one the program opens (readablePictureSuffixes).
     static bool IsKnownExtension(const QString &path);
 
     // The areas window applies every stored colour through this once it exists;

@@ -177,11 +177,14 @@ TEST(PictureFilters, ListOnlyWhatTheReaderReadsPlusDocuments)
         for (const QString &pattern : entry.mid(open + 1).chopped(1).split(QLatin1Char(' '))) {
             ASSERT_TRUE(pattern.startsWith(QStringLiteral("*."))) << entry.toStdString();
             const QString suffix = pattern.mid(2);
-            EXPECT_TRUE(suffix == QStringLiteral("qor") || formats.contains(suffix.toLatin1()))
+            // JPEG the program decodes itself.
+            EXPECT_TRUE(suffix == QStringLiteral("qor") || jpegPictureSuffixes().contains(suffix)
+                        || formats.contains(suffix.toLatin1()))
                 << suffix.toStdString();
         }
     }
     EXPECT_TRUE(filter.contains(QStringLiteral("*.jpg")));
+    EXPECT_TRUE(entries[0].contains(QStringLiteral(" *.jfif ")));
     // Listed by the old table but not readable here.
     EXPECT_FALSE(filter.contains(QStringLiteral("*.psp")));
 

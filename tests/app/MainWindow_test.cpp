@@ -5,6 +5,7 @@
 #include "ImageViewer.h"
 #include "JpegCodec.h"
 #include "Options.h"
+#include "PictureFilters.h"
 #include "Program.h"
 #include "QORArea.h"
 #include "QORAreas.h"
@@ -20,6 +21,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QImageWriter>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -906,6 +908,58 @@ TEST_F(MainWindowTest, AStoredWindowBeyondTheScreenComesBackOnIt)
     shown.show();
     settle(50);
     EXPECT_EQ(shown.frameGeometry(), QRect(screen.right() - 200, 40, 900, 650));
+}
+
+} // namespace
+
+namespace {
+
+// Every extension the open dialog offers is one that opening accepts, and a picture
+// written with it opens; an extension it does not offer is refused as before.
+TEST_F(MainWindowTest, WhatTheOpenDialogOffersOpens)
+{
+    TfrmImage &w = mainWindow();
+    // Icon formats write only their standard sizes.
+    const QImage picture = quadrants(16, 16);
+    const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
+    QStringList offered;
+    for (const QString &entry : GetOpenPictureFilter().split(QStringLiteral(";;"))) {
+        const qsizetype open = entry.lastIndexOf(QLatin1Char('('));
+        ASSERT_GT(open, 0) << entry.toStdString();
+        for (const QString &pattern : entry.mid(open + 1).chopped(1).split(QLatin1Char(' ')))
+            offered << pattern.mid(2);
+    }
+    for (const char *expected : {"qor", "jpg", "jpeg", "jpe", "jfif", "png", "bmp", "gif", "webp", "ico"})
+        EXPECT_TRUE(offered.contains(QLatin1String(expected))) << expected;
+    offered.removeDuplicates();
+
+    int opened = 0;
+    for (const QString &suffix : offered) {
+        SCOPED_TRACE(suffix.toStdString());
+        const QString path = tempPath(QStringLiteral("picture.") + suffix);
+        EXPECT_TRUE(TfrmImage::IsKnownExtension(path));
+        EXPECT_TRUE(TfrmImage::IsKnownExtension(tempPath(QStringLiteral("PICTURE.") + suffix.toUpper())));
+        if (suffix == QLatin1String("qor"))
+            writeDocument(QStringLiteral("picture.qor"), picture);
+        else if (jpegPictureSuffixes().contains(suffix))
+            tw::test::writeFile(path, tw::document::encodeJpeg(picture, 95));
+        else if (writable.contains(suffix.toLatin1()))
+            ASSERT_TRUE(QImageWriter(path, suffix.toLatin1()).write(picture));
+        else
+            continue;
+        w.OpenDocument(path, false, QString(), false);
+        EXPECT_EQ(w.FileName(), path);
+        EXPECT_EQ(w.FOriginalBitmap.size(), picture.size());
+        ++opened;
+    }
+    EXPECT_GE(opened, 10);
+
+    for (const char *name : {"notes.txt", "picture.psp", "picture.pcx"}) {
+        tw::test::writeFile(tempPath(QLatin1String(name)), "not a picture\n");
+        EXPECT_EQ(exceptionText([&] { w.OpenDocument(tempPath(QLatin1String(name)), false, QString(), false); }),
+                  QStringLiteral("Invalid file format."))
+            << name;
+    }
 }
 
 } // namespace

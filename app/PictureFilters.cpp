@@ -1,5 +1,7 @@
 #include "PictureFilters.h"
 
+#include "JpegCodec.h"
+
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QSet>
@@ -72,4 +74,9 @@ QString GetOpenPictureFilter()
 QString GetKnownImageExtensions()
 {
     return patterns(readablePictureSuffixes(), QStringLiteral(";"));
+}
+
+void SetPictureReaderAllocationLimit()
+{
+    QImageReader::setAllocationLimit(int((tw::document::kDefaultPixelLimit * 4) >> 20));
 }

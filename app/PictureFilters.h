@@ -20,3 +20,8 @@ QStringList readablePictureSuffixes();
 
 // The extensions of JPEG pictures, lower case without the dot.
 const QStringList &jpegPictureSuffixes();
+
+// Lets Qt's picture readers allocate what a picture within the program's pixel limit
+// needs as RGB32. Qt's own limit is lower, and it holds for every reader in the
+// process, the clipboard's included: set once at start-up.
+void SetPictureReaderAllocationLimit();

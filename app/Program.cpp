@@ -6,6 +6,7 @@
 #include "Exception.h"
 #include "MessageDlg.h"
 #include "Options.h"
+#include "PictureFilters.h"
 #include "SingleInstance.h"
 #include "SplashDlg.h"
 #include "SystemColors.h"
@@ -143,6 +144,7 @@ int RunProgram(TApplication &app)
     QCoreApplication::setOrganizationName(QStringLiteral("Tintwise"));
     QCoreApplication::setApplicationName(QStringLiteral("QORHuevant"));
     InstallSystemColorResolver();
+    SetPictureReaderAllocationLimit();
     const QStringList arguments = app.arguments();
 
     if (!CreateGlobals(GetAppFolder()))

@@ -65,8 +65,6 @@ bool StartupOpenPending = true;
 
 // A picture file is read whole before decoding; larger files are refused.
 constexpr qint64 kMaxPictureFileBytes = qint64(1) << 30;
-// Picture readers may allocate up to the document's own pixel limit as RGB32.
-constexpr int kReaderAllocationLimitMB = int((tw::document::kDefaultPixelLimit * 4) >> 20);
 
 constexpr int kPendingRetryMs = 100;
 
@@ -133,7 +131,6 @@ TLoadedPicture loadPicture(const QString &path)
             throw Exception(LoadStr(1085));
         }
     } else {
-        QImageReader::setAllocationLimit(kReaderAllocationLimitMB);
         QImageReader reader(path, suffix.mid(1).toLatin1());
         reader.setDecideFormatFromContent(true);
         if (!reader.read(&loaded.bitmap))
@@ -871,8 +868,11 @@ void TfrmImage::EditPaste2Execute()
         && ShowMessageDlgRes(1027, TMsgDlgType::mtWarning, TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo) != mrYes)
         return;
     const QImage picture = qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32);
-    if (picture.isNull())
+    if (picture.isNull()) {
+        ShowMessageDlg(QStringLiteral("The picture on the clipboard cannot be pasted."), TMsgDlgType::mtError,
+                       TMsgDlgBtn::mbOK);
         return;
+    }
     takeClipboardPicture(picture);
 }
 

@@ -18,10 +18,13 @@
 #include "frmImage.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QImageReader>
 #include <QImageWriter>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -960,6 +963,88 @@ TEST_F(MainWindowTest, WhatTheOpenDialogOffersOpens)
                   QStringLiteral("Invalid file format."))
             << name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A picture as a desktop's clipboard hands it over: encoded bytes, decoded by Qt's
+// picture readers only when the picture is asked for.
+class EncodedClipboardPicture : public QMimeData
+{
+public:
+    explicit EncodedClipboardPicture(QByteArray png) : m_png(std::move(png)) {}
+    QStringList formats() const override
+    {
+        return {QStringLiteral("application/x-qt-image"), QStringLiteral("image/png")};
+    }
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType) const override
+    {
+        if (mimeType == QLatin1String("application/x-qt-image"))
+            return QImage::fromData(m_png, "PNG");
+        if (mimeType == QLatin1String("image/png"))
+            return m_png;
+        return {};
+    }
+
+private:
+    QByteArray m_png;
+};
+
+QByteArray pngOf(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "PNG"));
+    return bytes;
+}
+
+// Qt's readers refuse pictures above their allocation limit, the clipboard's too: the
+// start-up sets it to the program's own pixel limit, and a paste that fails all the
+// same says so.
+TEST_F(MainWindowTest, ALargeClipboardPicturePastesAndAFailedPasteSaysSo)
+{
+    const int previousLimit = QImageReader::allocationLimit();
+    // Qt's own limit stands in scaled down (16 MB instead of 256 MB), and so does the
+    // picture that exceeds it.
+    QImageReader::setAllocationLimit(16);
+    QImage large(2400, 1800, QImage::Format_RGB32);
+    large.fill(0xFF336699);
+    const QByteArray png = pngOf(large);
+    ASSERT_TRUE(QImage::fromData(png, "PNG").isNull());
+
+    SetPictureReaderAllocationLimit();
+    EXPECT_GE(qint64(QImageReader::allocationLimit()) << 20, tw::document::kDefaultPixelLimit * 4);
+    TfrmImage &w = mainWindow();
+    w.OpenDocument(writeDocument(QStringLiteral("room.qor"), quadrants(40, 30)), true, QString(), false);
+    w.tsEdit->setCurrentIndex(TfrmImage::emPrepare);
+    QGuiApplication::clipboard()->setMimeData(new EncodedClipboardPicture(png));
+    ui->answers = {mrYes};
+    w.EditPaste2Execute();
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(w.FOriginalBitmap.size(), QSize(2400, 1800));
+    EXPECT_EQ(w.FOriginalBitmap.pixel(5, 5), 0xFF336699u);
+
+    // Bytes that do not decode: after the question was answered Yes, a message.
+    w.FModified = false;
+    w.OpenDocument(writeDocument(QStringLiteral("room.qor"), quadrants(40, 30)), true, QString(), false);
+    QGuiApplication::clipboard()->setMimeData(new EncodedClipboardPicture(png.left(100)));
+    ui->messages.clear();
+    ui->answers = {mrYes};
+    w.EditPaste2Execute();
+    ASSERT_EQ(ui->messages.size(), 2u);
+    EXPECT_EQ(ui->messages[0].text, LoadStr(1027));
+    EXPECT_EQ(ui->messages[1].text, QStringLiteral("The picture on the clipboard cannot be pasted."));
+    EXPECT_EQ(ui->messages[1].type, TMsgDlgType::mtError);
+    EXPECT_EQ(w.FOriginalBitmap.size(), QSize(40, 30));
+    EXPECT_EQ(w.FQORAreas->Count(), 1);
+
+    QGuiApplication::clipboard()->clear();
+    QImageReader::setAllocationLimit(previousLimit);
 }
 
 } // namespace

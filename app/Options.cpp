@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "AppFolders.h"
+#include "RecentDocuments.h"
 #include "Registry.h"
 
 #include <QDir>
@@ -191,6 +192,8 @@ void TOptions::SaveRecentFiles()
 void TOptions::AddRecentFile(const QString &path)
 {
     const QString canonical = canonicalPath(path);
+    // The desktop's list counts every use, also of a file already in this list.
+    AddToRecentDocuments(canonical);
     for (const QString &entry : FRecentFiles)
         if (canonicalPath(entry) == canonical)
             return;

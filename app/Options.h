@@ -45,7 +45,7 @@ public:
     void LoadRecentFiles();
     void SaveRecentFiles();
     // Puts a path at the top unless it is already listed (compared as the exact
-    // canonical path); keeps five.
+    // canonical path); keeps five. The desktop's list of recent files gets it too.
     void AddRecentFile(const QString &path);
     const QStringList &RecentFiles() const noexcept { return FRecentFiles; }
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// The desktop's list of recently used files: the freedesktop bookmark file
+// "recently-used.xbel" in the user's data folder, which file choosers and launchers of
+// every desktop read and write.
+QString RecentDocumentsFile();
+
+// Adds `path` to that list for this program, or brings its entry up to date (its times
+// and this program's count). The file is read whole and replaced by a complete new one
+// beside it; everything but this file's entry is kept as it was. A missing file is
+// created. A file that cannot be read or is not a bookmark file is left untouched and
+// the answer is false; nothing is shown to the user.
+bool AddToRecentDocuments(const QString &path, const QString &listFile = RecentDocumentsFile());

@@ -914,6 +914,11 @@ void TfrmImage::ToolsOptions1Execute()
     UpdateActions();
 }
 
+bool TfrmImage::isActiveForm() const
+{
+    return QApplication::activeWindow() == this;
+}
+
 void TfrmImage::UpdateActions()
 {
     const bool picture = FHasImage;
@@ -929,6 +934,7 @@ void TfrmImage::UpdateActions()
     EditCut2->setEnabled(picture && prepare);
     EditCopy2->setEnabled(picture && prepare);
     EditPaste2->setEnabled(clipboardPicture && prepare);
+    HelpContents2->setEnabled(isActiveForm());
     if (Options)
         AutoApply1->setChecked(Options->AutoApply);
     for (QAction *zoom : {ViewZoomIn1, ViewZoomOut1, ViewZoomToFit1, ViewActualPixels1})
@@ -1062,7 +1068,9 @@ void TfrmImage::HandleStartup()
             Tutorials1->trigger();
             break;
         case 5:
-            HelpContents2->trigger();
+            // Asked for in the welcome dialog, which has just closed: the main window
+            // need not be active yet.
+            ShowHelpContext(0);
             break;
         default:
             break;

@@ -253,6 +253,9 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    // Whether this window is the application's active window (not a tool window or a
+    // dialog in front of it).
+    bool isActiveForm() const;
     void createActions();
     void createViewActions();
     void createMenus();

@@ -320,8 +320,14 @@ void TfrmImage::FormActivate()
 void TfrmImage::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        guarded([this] { FormActivate(); });
+    if (event->type() == QEvent::ActivationChange) {
+        // The help contents are the main window's: F1 in a floating tool window or a
+        // dialog in front must not open them (Qt lets a tool window use its parent's
+        // shortcuts).
+        HelpContents2->setEnabled(isActiveForm());
+        if (isActiveWindow())
+            guarded([this] { FormActivate(); });
+    }
 }
 
 // --- Construction ----------------------------------------------------------------------

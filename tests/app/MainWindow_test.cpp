@@ -1048,3 +1048,43 @@ TEST_F(MainWindowTest, ALargeClipboardPicturePastesAndAFailedPasteSaysSo)
 }
 
 } // namespace
+
+namespace {
+
+// Help contents belong to the main window: a floating tool window or a dialog in front
+// disables them, and F1 there does not open them.
+TEST_F(MainWindowTest, HelpContentsOnlyWhileTheMainWindowIsActive)
+{
+    TfrmImage &w = mainWindow();
+    w.show();
+    w.activateWindow();
+    settle(50);
+    ASSERT_EQ(QApplication::activeWindow(), &w);
+    EXPECT_TRUE(w.HelpContents2->isEnabled());
+    EXPECT_EQ(w.HelpContents2->shortcut(), QKeySequence(Qt::Key_F1));
+
+    QWidget tool(&w, Qt::Tool);
+    tool.resize(200, 150);
+    QDialog dialog(&w);
+    for (QWidget *front : {&tool, static_cast<QWidget *>(&dialog)}) {
+        SCOPED_TRACE(front == &tool ? "tool window" : "dialog");
+        front->show();
+        front->activateWindow();
+        settle(50);
+        ASSERT_EQ(QApplication::activeWindow(), front);
+        EXPECT_FALSE(w.HelpContents2->isEnabled());
+        QTest::keyClick(front, Qt::Key_F1);
+        settle(50);
+        EXPECT_TRUE(ui->openedUrls.empty());
+        front->hide();
+    }
+
+    w.activateWindow();
+    settle(50);
+    EXPECT_TRUE(w.HelpContents2->isEnabled());
+    QTest::keyClick(&w, Qt::Key_F1);
+    ASSERT_EQ(ui->openedUrls.size(), 1u);
+    EXPECT_TRUE(ui->openedUrls[0].path().endsWith(QStringLiteral("/Help/0.html")));
+}
+
+} // namespace

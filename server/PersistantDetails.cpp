@@ -13,6 +13,7 @@ namespace tw {
 namespace {
 const QString dateKey = QStringLiteral("7500/7501");
 const QString pathKey = QStringLiteral("7500/7502");
+const QString partialKey = QStringLiteral("Maintenance/PartialBackUp");
 const QDate epoch(1899, 12, 30);
 constexpr double msPerDay = 86400000.0;
 } // namespace
@@ -76,6 +77,22 @@ QString TPersistantDetails::GetLastBackUpLocation() const
 {
     const QSettings settings(m_settingsPath, QSettings::IniFormat);
     return settings.value(pathKey).toString();
+}
+
+void TPersistantDetails::SetPartialBackUp(const QString &path)
+{
+    QSettings settings(m_settingsPath, QSettings::IniFormat);
+    if (path.isEmpty())
+        settings.remove(partialKey);
+    else
+        settings.setValue(partialKey, path);
+    settings.sync();
+}
+
+QString TPersistantDetails::GetPartialBackUp() const
+{
+    const QSettings settings(m_settingsPath, QSettings::IniFormat);
+    return settings.value(partialKey).toString();
 }
 
 } // namespace tw

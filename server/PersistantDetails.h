@@ -19,6 +19,11 @@ public:
     void SetLastBackUpLocation(const QString &path);
     QString GetLastBackUpLocation() const;
 
+    // The partial file of a backup being written, so that a start after a crash can
+    // remove it; empty clears the record.
+    void SetPartialBackUp(const QString &path);
+    QString GetPartialBackUp() const;
+
     static double toDays(const QDateTime &when);
     // Invalid for 0 and for values that are no date.
     static QDateTime fromDays(double days);

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <sqlite3.h>
@@ -52,10 +53,15 @@ QString likePattern(const QString &value)
     return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
+// The work files beside a target are "<target>.<kind>-XXXXXX" (with SQLite's
+// journals beside them): names a later start can tell for its own.
+const QString restoreKind = QStringLiteral("restore");
+const QString partialKind = QStringLiteral("partial");
+
 // A name beside `target` that no one else uses, created empty with mode 0600.
-QString temporaryBeside(const QString &target)
+QString temporaryBeside(const QString &target, const QString &kind)
 {
-    QTemporaryFile temp(target + QStringLiteral(".XXXXXX"));
+    QTemporaryFile temp(target + QLatin1Char('.') + kind + QStringLiteral("-XXXXXX"));
     temp.setAutoRemove(false);
     if (!temp.open())
         throw EServerError(TServerErrorKind::Exception, QStringLiteral("Cannot create a file beside %1.").arg(target));
@@ -438,7 +444,8 @@ qint64 TQORUniversalColorLib::databaseFileSize()
 
 int TQORUniversalColorLib::backUpTo(const QString &target)
 {
-    const QString temp = temporaryBeside(target);
+    const QString temp = temporaryBeside(target, partialKind);
+    m_details.SetPartialBackUp(temp);
     try {
         {
             TSqliteHandle dest(temp);
@@ -454,9 +461,34 @@ int TQORUniversalColorLib::backUpTo(const QString &target)
             throw EServerError(TServerErrorKind::Exception, QStringLiteral("Cannot replace %1.").arg(target));
     } catch (const EServerError &) {
         removeSqliteFiles(temp);
+        m_details.SetPartialBackUp(QString());
         return FALSE_BU_COPYFILEFAIL;
     }
+    removeSqliteFiles(temp); // the journal, if SQLite left one
+    m_details.SetPartialBackUp(QString());
     return TRUE_BACKUP_OK;
+}
+
+void TQORUniversalColorLib::removeLeftovers(const TServerConfig &config)
+{
+    // Restores work beside the database.
+    const QFileInfo database(config.databasePath);
+    const QRegularExpression ours(QStringLiteral("^%1\\.%2-[A-Za-z0-9]{6}(-journal|-wal|-shm)?$")
+                                      .arg(QRegularExpression::escape(database.fileName()), restoreKind));
+    const QDir folder = database.absoluteDir();
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (ours.match(name).hasMatch())
+            QFile::remove(folder.filePath(name));
+    // A backup's partial file is where the user asked for the backup.
+    TPersistantDetails details(config.settingsPath);
+    const QFileInfo partial(details.GetPartialBackUp());
+    if (partial.fileName().isEmpty())
+        return;
+    // Only a name this server made, whatever the settings file says.
+    const QRegularExpression partialName(QStringLiteral("^.+\\.%1-[A-Za-z0-9]{6}$").arg(partialKind));
+    if (partialName.match(partial.fileName()).hasMatch())
+        removeSqliteFiles(partial.absoluteFilePath());
+    details.SetPartialBackUp(QString());
 }
 
 int TQORUniversalColorLib::BackUpDataBase(const QString &backedUpDBPath)
@@ -493,7 +525,7 @@ int TQORUniversalColorLib::BackUpDataBase(const QString &backedUpDBPath)
 // its rows replace the live ones, in one transaction.
 void TQORUniversalColorLib::restoreFrom(const QString &source)
 {
-    const QString temp = temporaryBeside(m_db->path());
+    const QString temp = temporaryBeside(m_db->path(), restoreKind);
     const QString checkName = QStringLiteral("restore-check-") + QFileInfo(temp).fileName();
     try {
         QFile::remove(temp);

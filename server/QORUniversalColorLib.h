@@ -16,6 +16,7 @@
 namespace tw {
 
 class TColorLibServer;
+struct TServerConfig;
 class TProviderCursor;
 class TRemoteUpdates;
 struct TProviderDef;
@@ -132,6 +133,11 @@ public:
                            const QString &HarmoniesStr);
 
     const QString &databasePath() const { return m_db->path(); }
+
+    // Removes the work files that a killed restore or backup left behind: those
+    // beside the database and the recorded partial backup. For a process that
+    // serves the database alone (it holds the bus name).
+    static void removeLeftovers(const TServerConfig &config);
 
 private:
     struct TSearch

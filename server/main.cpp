@@ -2,6 +2,7 @@
 #include "ColorLibServer.h"
 #include "ColorLibService.h"
 #include "DBusNames.h"
+#include "QORUniversalColorLib.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -115,6 +116,8 @@ int main(int argc, char **argv)
         tw::TColorLibService service(server, QDBusConnection::sessionBus());
         if (!service.start(&error))
             return fail(error);
+        // The bus name is ours: no other server works on these files now.
+        tw::TQORUniversalColorLib::removeLeftovers(server.config());
         if (mode == Mode::Automation)
             service.exitWhenIdle(idleExitMs);
         return app.exec();

@@ -1,5 +1,6 @@
 #include "DBusNames.h"
 #include "DataPacket.h"
+#include "PersistantDetails.h"
 #include "PrivateBus.h"
 #include "TempHomeTest.h"
 
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QXmlStreamReader>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -294,6 +296,46 @@ TEST_F(DBus, AResultOverTheLimitCanBeReadInPages)
         eof = page.arguments().at(1).toBool();
     }
     EXPECT_EQ(rows, 60);
+}
+
+// The work files of a restore and of a backup killed half-way: the next start
+// removes them, and nothing else.
+TEST_F(DBus, AStartRemovesTheWorkFilesOfAKilledRestoreOrBackup)
+{
+    const QString data = QFileInfo(serviceDatabase()).absolutePath();
+    const QString backups = tempPath(QStringLiteral("backups"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_TRUE(QDir().mkpath(backups));
+    const QStringList leftovers{data + QStringLiteral("/QORUCL.db.restore-Ab12Cd"),
+                                data + QStringLiteral("/QORUCL.db.restore-Ab12Cd-wal"),
+                                data + QStringLiteral("/QORUCL.db.restore-x9Y8z7-shm"),
+                                backups + QStringLiteral("/mine.db.partial-Qw3Er5"),
+                                backups + QStringLiteral("/mine.db.partial-Qw3Er5-journal")};
+    const QStringList kept{data + QStringLiteral("/QORUCL.db.restore-notes.txt"),
+                           data + QStringLiteral("/QORUCL.db.backup"), backups + QStringLiteral("/mine.db"),
+                           backups + QStringLiteral("/other.db.partial-Zz9Yy8")};
+    for (const QString &name : leftovers + kept) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+        file.write("SQLite format 3");
+    }
+    const QString settings = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Tintwise/QORUCLSrvr.ini");
+    TPersistantDetails(settings).SetPartialBackUp(backups + QStringLiteral("/mine.db.partial-Qw3Er5"));
+
+    QDBusConnection a = bus->client(QStringLiteral("a"));
+    const QString path = connectSession(a);
+    for (const QString &name : leftovers)
+        EXPECT_FALSE(QFile::exists(name)) << name.toStdString();
+    for (const QString &name : kept)
+        EXPECT_TRUE(QFile::exists(name)) << name.toStdString();
+    EXPECT_EQ(TPersistantDetails(settings).GetPartialBackUp(), QString());
+
+    // A backup that ends leaves only its file and no record of a partial one.
+    EXPECT_EQ(session(a, path, "BackUpDataBase", {backups + QStringLiteral("/new.db")}).arguments(), (QVariantList{100}));
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("mine.db"), QStringLiteral("new.db"), QStringLiteral("other.db.partial-Zz9Yy8")}));
+    EXPECT_EQ(TPersistantDetails(settings).GetPartialBackUp(), QString());
 }
 
 TEST_F(DBus, AnUnreadableCleanupHistoryIsAnException)

@@ -10,6 +10,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
+#include <QThreadPool>
 
 namespace tw {
 
@@ -29,6 +30,8 @@ TColorLibService::~TColorLibService()
 {
     for (TQORUniversalColorLibImpl *session : std::as_const(m_sessions))
         delete session;
+    // Remote calls still running end within their connection's time-outs.
+    remoteCallPool()->waitForDone();
 }
 
 bool TColorLibService::start(QString *error)

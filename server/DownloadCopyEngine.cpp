@@ -72,35 +72,113 @@ TDownloadCopyEngine::LocalTable TDownloadCopyEngine::OpenLocalTable(const QStrin
     return table;
 }
 
+QString TDownloadRows::keyOf(const QVariant &parentValue)
+{
+    return parentValue.isNull() ? QString() : QLatin1Char('=') + parentValue.toString();
+}
+
+const TRemoteRows *TDownloadRows::find(int level, const QVariant &parentValue) const
+{
+    const auto &rows = levels.at(static_cast<size_t>(level));
+    const auto it = rows.constFind(keyOf(parentValue));
+    return it == rows.constEnd() ? nullptr : &it.value();
+}
+
+void TDownloadCopyEngine::CheckLocalTables(const TRemoteLevelChain &chain)
+{
+    for (const TDownloadLevel &level : chain.levels())
+        OpenLocalTable(level.localTable);
+}
+
 TDownloadResult TDownloadCopyEngine::Copy(TRemoteDatabase &remote, const TRemoteLevelChain &chain)
 {
-    m_remote = &remote;
+    // Local tables first: a missing one fails before anything is read or written.
+    CheckLocalTables(chain);
+    const TDownloadRows rows = Fetch(remote, chain);
+    return Write(chain, rows);
+}
+
+namespace {
+
+struct TFetcher
+{
+    TFetcher(TRemoteDatabase &r, const TRemoteLevelChain &c)
+        : remote(r)
+        , chain(c)
+    {
+    }
+
+    TRemoteDatabase &remote;
+    const TRemoteLevelChain &chain;
+    std::array<QSqlQuery, TRemoteLevelChain::kLevels> queries;
+    TDownloadRows out;
+
+    void level(int index, const QVariant &parentValue)
+    {
+        const TDownloadLevel &def = chain.levels().at(static_cast<size_t>(index));
+        auto &seen = out.levels.at(static_cast<size_t>(index));
+        const QString key = TDownloadRows::keyOf(parentValue);
+        // A company under two categories is read once: one snapshot, the same rows.
+        if (seen.contains(key))
+            return;
+        QSqlQuery &query = queries.at(static_cast<size_t>(index));
+        if (index > 0)
+            query.bindValue(QLatin1Char(':') + def.detailParam, parentValue);
+        const TRemoteRows rows = remote.run(query, QStringLiteral("The update SQL of action %1 failed").arg(def.action));
+        seen.insert(key, rows);
+        if (index + 1 == TRemoteLevelChain::kLevels || rows.rows.empty())
+            return;
+        const TDownloadLevel &child = chain.levels().at(static_cast<size_t>(index) + 1);
+        const int childParam = rows.indexOf(child.detailParam);
+        if (childParam < 0)
+            throw ERemoteDatabase(QStringLiteral("The update SQL of action %1 does not return %2, which action %3 needs.")
+                                      .arg(def.action)
+                                      .arg(child.detailParam)
+                                      .arg(child.action));
+        for (const QVariantList &row : rows.rows)
+            level(index + 1, row.at(childParam));
+    }
+};
+
+} // namespace
+
+TDownloadRows TDownloadCopyEngine::Fetch(TRemoteDatabase &remote, const TRemoteLevelChain &chain)
+{
+    TRemoteReadTransaction remoteTransaction(remote);
+    TFetcher fetcher(remote, chain);
+    for (int i = 0; i < TRemoteLevelChain::kLevels; ++i) {
+        const TDownloadLevel &def = chain.levels().at(static_cast<size_t>(i));
+        fetcher.queries.at(static_cast<size_t>(i)) = remote.prepare(
+            chain.sql(i), QStringLiteral("The update SQL of action %1 cannot be prepared").arg(def.action));
+    }
+    fetcher.level(0, QVariant());
+    for (QSqlQuery &q : fetcher.queries)
+        q = QSqlQuery();
+    remoteTransaction.commit();
+    return std::move(fetcher.out);
+}
+
+TDownloadResult TDownloadCopyEngine::Write(const TRemoteLevelChain &chain, const TDownloadRows &rows)
+{
+    m_rows = &rows;
     m_chain = &chain;
     m_result = {};
     m_levels.clear();
     m_levels.resize(TRemoteLevelChain::kLevels);
-    // Local tables first: a missing one fails before anything is read or written.
     for (int i = 0; i < TRemoteLevelChain::kLevels; ++i)
         m_levels.at(static_cast<size_t>(i)).table = OpenLocalTable(chain.levels().at(static_cast<size_t>(i)).localTable);
-
-    TRemoteReadTransaction remoteTransaction(remote);
-    for (int i = 0; i < TRemoteLevelChain::kLevels; ++i) {
-        const TDownloadLevel &def = chain.levels().at(static_cast<size_t>(i));
-        m_levels.at(static_cast<size_t>(i)).remoteQuery = remote.prepare(
-            chain.sql(i), QStringLiteral("The update SQL of action %1 cannot be prepared").arg(def.action));
-    }
-
     try {
         // One transaction, its write lock taken at once rather than half-way through.
         sql::TTransaction transaction(m_local);
         CopyLevel(0, QVariant());
-        remoteTransaction.commit();
         transaction.commit();
     } catch (...) {
         m_levels.clear();
+        m_rows = nullptr;
         throw;
     }
     m_levels.clear();
+    m_rows = nullptr;
     return m_result;
 }
 
@@ -196,12 +274,10 @@ void TDownloadCopyEngine::CopyLevel(int index, const QVariant &parentValue)
 {
     Level &level = m_levels.at(static_cast<size_t>(index));
     const TDownloadLevel &def = m_chain->levels().at(static_cast<size_t>(index));
-    if (index > 0)
-        level.remoteQuery.bindValue(QLatin1Char(':') + def.detailParam, parentValue);
-    const TRemoteRows rows =
-        m_remote->run(level.remoteQuery, QStringLiteral("The update SQL of action %1 failed").arg(def.action));
-    if (rows.rows.empty())
+    const TRemoteRows *found = m_rows->find(index, parentValue);
+    if (!found || found->rows.empty())
         return;
+    const TRemoteRows &rows = *found;
     if (!level.prepared)
         prepareLevel(index, rows);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RemoteDatabase.h"
+#include "RemoteLevelChain.h"
 #include "ServerError.h"
 
 #include <QHash>
@@ -13,9 +15,6 @@
 
 namespace tw {
 
-class TRemoteDatabase;
-class TRemoteLevelChain;
-struct TRemoteRows;
 
 // A download that could not run against the local database as a whole (a missing
 // table or key, a transaction that cannot start or commit). Single rows that fail
@@ -27,6 +26,17 @@ public:
         : EServerError(TServerErrorKind::Failed, std::move(message))
     {
     }
+};
+
+// Everything a download read remotely: the rows of each level, by the value of
+// the parent column that selected them (level 1 under a null value). Read first,
+// so the local database is written only once the remote side has answered.
+struct TDownloadRows
+{
+    std::array<QHash<QString, TRemoteRows>, TRemoteLevelChain::kLevels> levels;
+
+    static QString keyOf(const QVariant &parentValue);
+    const TRemoteRows *find(int level, const QVariant &parentValue) const;
 };
 
 struct TDownloadResult
@@ -50,6 +60,12 @@ public:
     // (ERemoteDatabase) and leave the local database untouched.
     TDownloadResult Copy(TRemoteDatabase &remote, const TRemoteLevelChain &chain);
 
+    // Copy in its parts: the local tables checked (EDownloadCopy), the remote rows
+    // read (touching no local database, so any thread may do it), then written.
+    void CheckLocalTables(const TRemoteLevelChain &chain);
+    static TDownloadRows Fetch(TRemoteDatabase &remote, const TRemoteLevelChain &chain);
+    TDownloadResult Write(const TRemoteLevelChain &chain, const TDownloadRows &rows);
+
 private:
     struct LocalTable
     {
@@ -59,8 +75,6 @@ private:
     struct Level
     {
         LocalTable table;
-        QSqlQuery remoteQuery;
-        QString childParamSource;     // this level's column that feeds the next level
         bool prepared = false;
         QSqlQuery upsert;
         std::vector<int> remoteColumns;   // remote index of each bound local column
@@ -76,7 +90,7 @@ private:
     void prepareLevel(int level, const TRemoteRows &rows);
 
     QSqlDatabase m_local;
-    TRemoteDatabase *m_remote = nullptr;
+    const TDownloadRows *m_rows = nullptr;
     const TRemoteLevelChain *m_chain = nullptr;
     std::vector<Level> m_levels;
     TDownloadResult m_result;

@@ -80,8 +80,12 @@ void TLinkvaultSettings::applyTo(QSqlDatabase &db, int connectTimeoutSeconds) co
     // Connect options are the one place QPSQL takes raw text: only a mode from the
     // fixed list and a number ever go there.
     const QString mode = isSslMode(sslMode) ? sslMode : QStringLiteral("prefer");
-    db.setConnectOptions(
-        QStringLiteral("sslmode=%1;connect_timeout=%2").arg(mode).arg(connectTimeoutSeconds));
+    // A path that dies under an open connection fails it within about 25 s: unanswered
+    // keepalives when waiting for a reply, unacknowledged data when sending.
+    db.setConnectOptions(QStringLiteral("sslmode=%1;connect_timeout=%2;keepalives=1;keepalives_idle=10;"
+                                        "keepalives_interval=5;keepalives_count=3;tcp_user_timeout=25000")
+                             .arg(mode)
+                             .arg(connectTimeoutSeconds));
 }
 
 QMap<QString, QString> TLinkvaultSettings::fields() const

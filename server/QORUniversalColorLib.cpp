@@ -847,30 +847,111 @@ QMap<QString, QString> TQORUniversalColorLib::GetVexoConnectionString()
     return remoteUpdates().GetVexoConnectionString();
 }
 
-QString TQORUniversalColorLib::GetBrandingAction(int ProductID, int ActionID)
-{
-    return remoteUpdates().GetBrandingAction(ProductID, ActionID);
-}
+namespace {
 
-// The client's open cursors are dropped once the lists are accepted, so its next
+class TBrandingActionCall : public TQORUniversalColorLib::TRemoteCall
+{
+public:
+    TBrandingActionCall(TRemoteUpdates updates, int productId, int action)
+        : m_updates(std::move(updates))
+        , m_productId(productId)
+        , m_action(action)
+    {
+    }
+    void fetch() override
+    {
+        failedOnError([&] { m_text = m_updates.GetBrandingAction(m_productId, m_action); });
+    }
+    QVariantList finish(TQORUniversalColorLib &) override { return {m_text}; }
+
+private:
+    TRemoteUpdates m_updates;
+    int m_productId;
+    int m_action;
+    QString m_text;
+};
+
+// The client's open cursors are dropped before the rows are written, so its next
 // provider request reads the downloaded rows. A local database error fails the
 // download like a remote one.
+class TDownloadCall : public TQORUniversalColorLib::TRemoteCall
+{
+public:
+    TDownloadCall(std::unique_ptr<TRemoteDownload> download, std::function<QSqlDatabase()> beforeWrite)
+        : m_download(std::move(download))
+        , m_beforeWrite(std::move(beforeWrite))
+    {
+    }
+    void fetch() override
+    {
+        failedOnError([&] { m_download->fetch(); });
+    }
+    QVariantList finish(TQORUniversalColorLib &) override
+    {
+        failedOnError([&] { m_download->write(m_beforeWrite()); });
+        return {};
+    }
+
+private:
+    std::unique_ptr<TRemoteDownload> m_download;
+    std::function<QSqlDatabase()> m_beforeWrite;
+};
+
+} // namespace
+
+std::unique_ptr<TQORUniversalColorLib::TRemoteCall> TQORUniversalColorLib::BrandingActionCall(int ProductID,
+                                                                                              int ActionID)
+{
+    return std::make_unique<TBrandingActionCall>(remoteUpdates(), ProductID, ActionID);
+}
+
+std::unique_ptr<TQORUniversalColorLib::TRemoteCall>
+TQORUniversalColorLib::DownloadColorChartsCall(int ProductID, const QString &CategoriesStr, const QString &CompaniesStr,
+                                               const QString &ProductsStr)
+{
+    auto download = failedOnError([&] {
+        return remoteUpdates().colorChartsDownload(m_db->db(), ProductID, CategoriesStr, CompaniesStr, ProductsStr);
+    });
+    return std::make_unique<TDownloadCall>(std::move(download), [this] {
+        dropCursors();
+        return m_db->db();
+    });
+}
+
+std::unique_ptr<TQORUniversalColorLib::TRemoteCall>
+TQORUniversalColorLib::DownloadHarmoniesCall(int ProductID, const QString &CategoriesStr, const QString &CompaniesStr,
+                                             const QString &HarmoniesStr)
+{
+    auto download = failedOnError([&] {
+        return remoteUpdates().harmoniesDownload(m_db->db(), ProductID, CategoriesStr, CompaniesStr, HarmoniesStr);
+    });
+    return std::make_unique<TDownloadCall>(std::move(download), [this] {
+        dropCursors();
+        return m_db->db();
+    });
+}
+
+QString TQORUniversalColorLib::GetBrandingAction(int ProductID, int ActionID)
+{
+    const auto call = BrandingActionCall(ProductID, ActionID);
+    call->fetch();
+    return call->finish(*this).value(0).toString();
+}
+
 void TQORUniversalColorLib::DownloadColorCharts(int ProductID, const QString &CategoriesStr,
                                                 const QString &CompaniesStr, const QString &ProductsStr)
 {
-    failedOnError([&] {
-        remoteUpdates().DownloadColorCharts(m_db->db(), ProductID, CategoriesStr, CompaniesStr, ProductsStr,
-                                            [this] { dropCursors(); });
-    });
+    const auto call = DownloadColorChartsCall(ProductID, CategoriesStr, CompaniesStr, ProductsStr);
+    call->fetch();
+    call->finish(*this);
 }
 
 void TQORUniversalColorLib::DownloadHarmonies(int ProductID, const QString &CategoriesStr,
                                               const QString &CompaniesStr, const QString &HarmoniesStr)
 {
-    failedOnError([&] {
-        remoteUpdates().DownloadHarmonies(m_db->db(), ProductID, CategoriesStr, CompaniesStr, HarmoniesStr,
-                                          [this] { dropCursors(); });
-    });
+    const auto call = DownloadHarmoniesCall(ProductID, CategoriesStr, CompaniesStr, HarmoniesStr);
+    call->fetch();
+    call->finish(*this);
 }
 
 } // namespace tw

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <limits>
@@ -123,8 +124,27 @@ public:
     bool VerifyUserPassword(int userId, const QString &password);
     void SetUserPassword(int userId, const QString &password);
 
+    // A call on the remote update database in two parts, so that a caller need not
+    // wait for that database: fetch() uses only a connection of its own and may run
+    // on any thread, also after the session ended; finish() runs on the session's
+    // thread and gives the reply's arguments. Both throw EServerError.
+    class TRemoteCall
+    {
+    public:
+        virtual ~TRemoteCall() = default;
+        virtual void fetch() = 0;
+        virtual QVariantList finish(TQORUniversalColorLib &session) = 0;
+    };
+    // Arguments are checked here, at once.
+    std::unique_ptr<TRemoteCall> BrandingActionCall(int ProductID, int ActionID);
+    std::unique_ptr<TRemoteCall> DownloadColorChartsCall(int ProductID, const QString &CategoriesStr,
+                                                         const QString &CompaniesStr, const QString &ProductsStr);
+    std::unique_ptr<TRemoteCall> DownloadHarmoniesCall(int ProductID, const QString &CategoriesStr,
+                                                       const QString &CompaniesStr, const QString &HarmoniesStr);
+
     // The maker's remote update database: its connection settings, the stored update
-    // SQL of a product, and the chart and harmony downloads into this database.
+    // SQL of a product, and the chart and harmony downloads into this database. Each
+    // runs both parts of its call in turn.
     QMap<QString, QString> GetVexoConnectionString();
     QString GetBrandingAction(int ProductID, int ActionID);
     void DownloadColorCharts(int ProductID, const QString &CategoriesStr, const QString &CompaniesStr,
@@ -161,7 +181,7 @@ private:
     TPersistantDetails m_details;
     QHash<QString, TSearch> m_searches;
     QHash<QString, std::shared_ptr<TProviderCursor>> m_cursors;
-    // The session's one remote connection, made on first use.
+    // The remote settings, read on first use; each call connects afresh.
     std::unique_ptr<TRemoteUpdates> m_remote;
     TRemoteUpdates &remoteUpdates();
 };

@@ -7,6 +7,11 @@
 #include <QDBusConnection>
 #include <QDBusMetaType>
 #include <QDBusMessage>
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
 
 #include <algorithm>
 
@@ -49,6 +54,13 @@ qint64 replyBytes(const TLocationResult &r) { return replyBytes(r.lastKnownBackU
 qint64 replyBytes(const TCompactResult &) { return sizeof(TCompactResult); }
 qint64 replyBytes(const TSizeResult &) { return sizeof(TSizeResult); }
 qint64 replyBytes(const TBackUpDateTime &) { return sizeof(TBackUpDateTime); }
+qint64 replyBytes(const QVariantList &args)
+{
+    qint64 bytes = 0;
+    for (const QVariant &a : args)
+        bytes += a.metaType() == QMetaType::fromType<QString>() ? replyBytes(a.toString()) : 8;
+    return bytes;
+}
 
 QString errorName(TServerErrorKind kind)
 {
@@ -81,7 +93,72 @@ TQORUniversalColorLibImpl::TQORUniversalColorLibImpl(std::unique_ptr<TQORUnivers
         m_session->setReplyLimit(dbus::replyLimit());
 }
 
-TQORUniversalColorLibImpl::~TQORUniversalColorLibImpl() = default;
+TQORUniversalColorLibImpl::~TQORUniversalColorLibImpl()
+{
+    for (const TPending &p : std::as_const(m_pending))
+        sendReply(p.bus, p.request.createErrorReply(errorName(TServerErrorKind::Failed),
+                                                    QStringLiteral("The session has ended.")));
+}
+
+QThreadPool *remoteCallPool()
+{
+    static QThreadPool pool;
+    return &pool;
+}
+
+void TQORUniversalColorLibImpl::sendReply(QDBusConnection bus, const QDBusMessage &reply)
+{
+    bus.send(reply);
+}
+
+template <class F>
+void TQORUniversalColorLibImpl::startRemote(F &&makeCall)
+{
+    std::shared_ptr<TQORUniversalColorLib::TRemoteCall> call;
+    guarded([&] { call = makeCall(); });
+    if (!call)
+        return; // refused with an error reply
+    if (!calledFromDBus()) {
+        // In-process callers get the whole call at once.
+        guarded([&] {
+            call->fetch();
+            call->finish(*m_session);
+        });
+        return;
+    }
+    setDelayedReply(true);
+    const quint64 id = m_nextPending++;
+    m_pending.insert(id, {connection(), message()});
+    auto failure = std::make_shared<std::exception_ptr>();
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, call, failure] {
+        watcher->deleteLater();
+        const TPending pending = m_pending.take(id);
+        QDBusMessage reply;
+        try {
+            if (*failure)
+                std::rethrow_exception(*failure);
+            if (!m_session)
+                throw EServerError(TServerErrorKind::Failed, QStringLiteral("The session has ended."));
+            const QVariantList args = call->finish(*m_session);
+            if (replyBytes(args) > dbus::replyLimit())
+                TQORUniversalColorLib::refuseTooLarge(replyBytes(args), dbus::replyLimit());
+            reply = pending.request.createReply(args);
+        } catch (const EServerError &e) {
+            reply = pending.request.createErrorReply(errorName(e.kind()), e.message());
+        } catch (const std::exception &e) {
+            reply = pending.request.createErrorReply(errorName(TServerErrorKind::Exception), QString::fromUtf8(e.what()));
+        }
+        sendReply(pending.bus, reply);
+    });
+    watcher->setFuture(QtConcurrent::run(remoteCallPool(), [call, failure] {
+        try {
+            call->fetch();
+        } catch (...) {
+            *failure = std::current_exception();
+        }
+    }));
+}
 
 template <class F>
 auto TQORUniversalColorLibImpl::guarded(F &&work) -> decltype(work())
@@ -249,19 +326,20 @@ QMap<QString, QString> TQORUniversalColorLibImpl::GetVexoConnectionString()
 
 QString TQORUniversalColorLibImpl::GetBrandingAction(int ProductID, int ActionID)
 {
-    return guarded([&] { return m_session->GetBrandingAction(ProductID, ActionID); });
+    startRemote([&] { return m_session->BrandingActionCall(ProductID, ActionID); });
+    return QString();
 }
 
 void TQORUniversalColorLibImpl::DownloadColorCharts(int ProductID, const QString &CategoriesStr,
                                                     const QString &CompaniesStr, const QString &ProductsStr)
 {
-    guarded([&] { m_session->DownloadColorCharts(ProductID, CategoriesStr, CompaniesStr, ProductsStr); });
+    startRemote([&] { return m_session->DownloadColorChartsCall(ProductID, CategoriesStr, CompaniesStr, ProductsStr); });
 }
 
 void TQORUniversalColorLibImpl::DownloadHarmonies(int ProductID, const QString &CategoriesStr,
                                                   const QString &CompaniesStr, const QString &HarmoniesStr)
 {
-    guarded([&] { m_session->DownloadHarmonies(ProductID, CategoriesStr, CompaniesStr, HarmoniesStr); });
+    startRemote([&] { return m_session->DownloadHarmoniesCall(ProductID, CategoriesStr, CompaniesStr, HarmoniesStr); });
 }
 
 void TQORUniversalColorLibImpl::Disconnect()

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -10,13 +13,20 @@
 
 #include <memory>
 
+class QThreadPool;
+
 namespace tw {
 
 class TQORUniversalColorLib;
 
+// The threads that wait on the remote update database for the bus, process-wide.
+QThreadPool *remoteCallPool();
+
 // One client's session on the bus: checks that the caller is the bus name that
 // connected it, forwards to the session logic and turns every failure into a D-Bus
-// error reply.
+// error reply. Calls on the remote update database wait for it on a thread of
+// remoteCallPool() and are answered when it is done; meanwhile the bus thread
+// serves every other call.
 class TQORUniversalColorLibImpl : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -65,6 +75,17 @@ signals:
 private:
     template <class F>
     auto guarded(F &&work) -> decltype(work());
+    template <class F>
+    void startRemote(F &&makeCall);
+    void sendReply(QDBusConnection bus, const QDBusMessage &reply);
+
+    struct TPending
+    {
+        QDBusConnection bus{QString()};
+        QDBusMessage request;
+    };
+    QHash<quint64, TPending> m_pending;
+    quint64 m_nextPending = 1;
 
     std::unique_ptr<TQORUniversalColorLib> m_session;
     QString m_owner;

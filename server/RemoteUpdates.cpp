@@ -1,18 +1,12 @@
 #include "RemoteUpdates.h"
 
 #include "IdList.h"
-#include "RemoteLevelChain.h"
 #include "dmSrcHarmoniesUpdate.h"
 #include "dmSrcUpdate.h"
 
 namespace tw {
 
 namespace {
-
-struct Lists
-{
-    QString first, second, third;
-};
 
 QString checkedList(const QString &list, const QString &name)
 {
@@ -23,61 +17,101 @@ QString checkedList(const QString &list, const QString &name)
     return *normalized;
 }
 
-TDownloadResult download(TRemoteDatabase &remote, TRemoteLevelChain &chain, QSqlDatabase local,
-                         int productId, const Lists &lists, const std::function<void()> &beforeCopy)
+std::unique_ptr<TRemoteDownload> makeDownload(const TLinkvaultSettings &settings, std::unique_ptr<TRemoteLevelChain> chain,
+                                              QSqlDatabase local, int productId, QStringList lists)
+{
+    TDownloadCopyEngine(std::move(local)).CheckLocalTables(*chain);
+    return std::make_unique<TRemoteDownload>(settings, std::move(chain), productId, std::move(lists));
+}
+
+TDownloadResult runDownload(TRemoteDownload &download, QSqlDatabase local, const std::function<void()> &beforeCopy)
 {
     if (beforeCopy)
         beforeCopy();
-    // One snapshot for the stored texts and the rows they read.
-    TRemoteReadTransaction transaction(remote);
-    chain.SetupQueries(remote, productId, lists.first, lists.second, lists.third);
-    TDownloadCopyEngine engine(std::move(local));
-    const TDownloadResult result = engine.Copy(remote, chain);
-    transaction.commit();
-    return result;
+    download.fetch();
+    return download.write(std::move(local));
 }
 
 } // namespace
 
+TRemoteDownload::TRemoteDownload(TLinkvaultSettings settings, std::unique_ptr<TRemoteLevelChain> chain, int productId,
+                                 QStringList lists)
+    : m_settings(std::move(settings))
+    , m_chain(std::move(chain))
+    , m_productId(productId)
+    , m_lists(std::move(lists))
+{
+}
+
+void TRemoteDownload::fetch()
+{
+    TRemoteDatabase remote(m_settings);
+    // One snapshot for the stored texts and the rows they read.
+    TRemoteReadTransaction transaction(remote);
+    m_chain->SetupQueries(remote, m_productId, m_lists.at(0), m_lists.at(1), m_lists.at(2));
+    m_rows = TDownloadCopyEngine::Fetch(remote, *m_chain);
+    transaction.commit();
+}
+
+TDownloadResult TRemoteDownload::write(QSqlDatabase local)
+{
+    TDownloadCopyEngine engine(std::move(local));
+    return engine.Write(*m_chain, m_rows);
+}
+
 TRemoteUpdates::TRemoteUpdates(TLinkvaultSettings settings)
-    : m_remote(std::move(settings))
+    : m_settings(std::move(settings))
 {
 }
 
 QMap<QString, QString> TRemoteUpdates::GetVexoConnectionString() const
 {
-    return m_remote.settings().fields();
+    return m_settings.fields();
 }
 
 QString TRemoteUpdates::GetBrandingAction(int productId, int action)
 {
-    return GetBrandingActionSQL(m_remote, productId, action);
+    TRemoteDatabase remote(m_settings);
+    return GetBrandingActionSQL(remote, productId, action);
 }
 
-TDownloadResult TRemoteUpdates::DownloadColorCharts(QSqlDatabase local, int productId,
-                                                    const QString &categoriesStr,
-                                                    const QString &companiesStr,
-                                                    const QString &productsStr,
-                                                    const std::function<void()> &beforeCopy)
+std::unique_ptr<TRemoteDownload> TRemoteUpdates::colorChartsDownload(QSqlDatabase local, int productId,
+                                                                     const QString &categoriesStr,
+                                                                     const QString &companiesStr,
+                                                                     const QString &productsStr) const
 {
-    const Lists lists{checkedList(categoriesStr, QStringLiteral("CategoriesStr")),
+    QStringList lists{checkedList(categoriesStr, QStringLiteral("CategoriesStr")),
                       checkedList(companiesStr, QStringLiteral("CompaniesStr")),
                       checkedList(productsStr, QStringLiteral("ProductsStr"))};
-    TdmSrcUpdate chain;
-    return download(m_remote, chain, std::move(local), productId, lists, beforeCopy);
+    return makeDownload(m_settings, std::make_unique<TdmSrcUpdate>(), std::move(local), productId, std::move(lists));
 }
 
-TDownloadResult TRemoteUpdates::DownloadHarmonies(QSqlDatabase local, int productId,
-                                                  const QString &categoriesStr,
-                                                  const QString &companiesStr,
-                                                  const QString &harmoniesStr,
-                                                  const std::function<void()> &beforeCopy)
+std::unique_ptr<TRemoteDownload> TRemoteUpdates::harmoniesDownload(QSqlDatabase local, int productId,
+                                                                   const QString &categoriesStr,
+                                                                   const QString &companiesStr,
+                                                                   const QString &harmoniesStr) const
 {
-    const Lists lists{checkedList(categoriesStr, QStringLiteral("CategoriesStr")),
+    QStringList lists{checkedList(categoriesStr, QStringLiteral("CategoriesStr")),
                       checkedList(companiesStr, QStringLiteral("CompaniesStr")),
                       checkedList(harmoniesStr, QStringLiteral("HarmoniesStr"))};
-    TdmSrcHarmoniesUpdate chain;
-    return download(m_remote, chain, std::move(local), productId, lists, beforeCopy);
+    return makeDownload(m_settings, std::make_unique<TdmSrcHarmoniesUpdate>(), std::move(local), productId,
+                        std::move(lists));
+}
+
+TDownloadResult TRemoteUpdates::DownloadColorCharts(QSqlDatabase local, int productId, const QString &categoriesStr,
+                                                    const QString &companiesStr, const QString &productsStr,
+                                                    const std::function<void()> &beforeCopy)
+{
+    const auto download = colorChartsDownload(local, productId, categoriesStr, companiesStr, productsStr);
+    return runDownload(*download, std::move(local), beforeCopy);
+}
+
+TDownloadResult TRemoteUpdates::DownloadHarmonies(QSqlDatabase local, int productId, const QString &categoriesStr,
+                                                  const QString &companiesStr, const QString &harmoniesStr,
+                                                  const std::function<void()> &beforeCopy)
+{
+    const auto download = harmoniesDownload(local, productId, categoriesStr, companiesStr, harmoniesStr);
+    return runDownload(*download, std::move(local), beforeCopy);
 }
 
 } // namespace tw

@@ -3,6 +3,7 @@
 #include "DownloadCopyEngine.h"
 #include "LinkvaultSettings.h"
 #include "RemoteDatabase.h"
+#include "RemoteLevelChain.h"
 #include "ServerError.h"
 
 #include <QMap>
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace tw {
 
@@ -23,15 +25,39 @@ public:
     }
 };
 
+// One colour-chart or harmony download in its two parts: fetch() reads every
+// remote row on a connection of its own (touching no local database, so any
+// thread may run it), write() copies them into the local database.
+class TRemoteDownload
+{
+public:
+    TRemoteDownload(TLinkvaultSettings settings, std::unique_ptr<TRemoteLevelChain> chain, int productId,
+                    QStringList lists);
+
+    // Throws ERemoteDatabase.
+    void fetch();
+    // Throws EDownloadCopy; a remote row the local database refuses is skipped.
+    TDownloadResult write(QSqlDatabase local);
+
+private:
+    TLinkvaultSettings m_settings;
+    std::unique_ptr<TRemoteLevelChain> m_chain;
+    int m_productId;
+    QStringList m_lists;
+    TDownloadRows m_rows;
+};
+
 // What a session offers on the maker's remote update database: its connection
 // settings, the stored update SQL, and the colour-chart and harmony downloads into
-// the local database. One per session, with its one remote connection.
+// the local database. Each call connects afresh and closes its connection when it
+// ends: a connection kept between calls fails its next use after the server
+// dropped it, and one whose path died would hang that use.
 class TRemoteUpdates
 {
 public:
     explicit TRemoteUpdates(TLinkvaultSettings settings);
 
-    TRemoteDatabase &remote() noexcept { return m_remote; }
+    const TLinkvaultSettings &settings() const noexcept { return m_settings; }
 
     QMap<QString, QString> GetVexoConnectionString() const;
     // Empty when no text is stored; ERemoteDatabase when the database cannot answer.
@@ -46,8 +72,17 @@ public:
                                       const QString &companiesStr, const QString &harmoniesStr,
                                       const std::function<void()> &beforeCopy = {});
 
+    // The downloads in parts, their lists and `local`'s tables checked at once
+    // (EInvalidIdList, EDownloadCopy).
+    std::unique_ptr<TRemoteDownload> colorChartsDownload(QSqlDatabase local, int productId,
+                                                         const QString &categoriesStr, const QString &companiesStr,
+                                                         const QString &productsStr) const;
+    std::unique_ptr<TRemoteDownload> harmoniesDownload(QSqlDatabase local, int productId,
+                                                       const QString &categoriesStr, const QString &companiesStr,
+                                                       const QString &harmoniesStr) const;
+
 private:
-    TRemoteDatabase m_remote;
+    TLinkvaultSettings m_settings;
 };
 
 } // namespace tw

@@ -159,7 +159,8 @@ TEST_F(LinkvaultSettings, AppliedThroughTheSetters)
         EXPECT_EQ(db.databaseName(), s.database);
         EXPECT_EQ(db.userName(), s.user);
         EXPECT_EQ(db.password(), s.password);
-        EXPECT_EQ(db.connectOptions(), QStringLiteral("sslmode=require;connect_timeout=7"));
+        EXPECT_EQ(db.connectOptions(), QStringLiteral("sslmode=require;connect_timeout=7;keepalives=1;keepalives_idle=10;"
+                                                      "keepalives_interval=5;keepalives_count=3;tcp_user_timeout=25000"));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("settings-test"));
 }

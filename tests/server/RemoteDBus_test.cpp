@@ -2,6 +2,7 @@
 #include "PostgresEnvironment.h"
 #include "PrivateBus.h"
 #include "RemoteTestSupport.h"
+#include "SilentRelay.h"
 #include "TempHomeTest.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDir>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -32,14 +34,7 @@ protected:
     {
         TempHomeTest::SetUp();
         TW_REQUIRE_POSTGRES();
-        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        QDir().mkpath(config + QStringLiteral("/Tintwise"));
-        QSettings settings(config + QStringLiteral("/Tintwise/QORUCLSrvr.ini"), QSettings::IniFormat);
-        settings.beginGroup(QStringLiteral("Linkvault"));
-        const QMap<QString, QString> fields = fixtureSettings().fields();
-        for (auto it = fields.begin(); it != fields.end(); ++it)
-            settings.setValue(it.key(), it.value());
-        settings.sync();
+        writeSettings(fixtureSettings());
         bus = std::make_unique<PrivateBus>();
         ASSERT_TRUE(bus->isRunning());
         client = std::make_unique<QDBusConnection>(bus->client(QStringLiteral("remote-client")));
@@ -52,6 +47,18 @@ protected:
         client.reset();
         bus.reset();
         TempHomeTest::TearDown();
+    }
+    // A session reads them at its first remote call.
+    static void writeSettings(const TLinkvaultSettings &s)
+    {
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QDir().mkpath(config + QStringLiteral("/Tintwise"));
+        QSettings settings(config + QStringLiteral("/Tintwise/QORUCLSrvr.ini"), QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("Linkvault"));
+        const QMap<QString, QString> fields = s.fields();
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            settings.setValue(it.key(), it.value());
+        settings.sync();
     }
     QDBusMessage call(const QString &objectPath, const QString &interface, const QString &method,
                       const QVariantList &args = {})
@@ -114,6 +121,52 @@ TEST_F(RemoteDBus, DownloadsAndTheirErrors)
         EXPECT_EQ(q.value(0).toString(), QStringLiteral("10001,10002,10003"));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("service-file"));
+}
+
+// The path to the remote database dies after a call: the next call fails within
+// the connect time-out instead of waiting on the old connection for ever, other
+// clients are answered meanwhile, and once the path is back so is the service.
+TEST_F(RemoteDBus, ASilentPathFailsTheCallWhileOtherClientsAreServed)
+{
+    const TLinkvaultSettings direct = fixtureSettings();
+    SilentRelay relay(QStringLiteral("%1/.s.PGSQL.%2").arg(direct.host).arg(direct.port));
+    ASSERT_TRUE(relay.isListening());
+    TLinkvaultSettings relayed = direct;
+    relayed.host = QStringLiteral("127.0.0.1");
+    relayed.port = relay.port();
+    writeSettings(relayed);
+    const QVariantList stored{
+        QStringLiteral("select CompanyID, CompanyName, Phone, URL from ResCompanies where CompanyID = :CompanyID")};
+    EXPECT_EQ(session("GetBrandingAction", {kTestProduct, 9}).arguments(), stored);
+
+    relay.setSilent(true);
+    QDBusMessage m = QDBusMessage::createMethodCall(dbus::serviceName, path, dbus::sessionInterface,
+                                                    QStringLiteral("GetBrandingAction"));
+    m.setArguments({kTestProduct, 9});
+    QDBusPendingCall waiting = client->asyncCall(m, 30000);
+
+    QDBusConnection other = bus->client(QStringLiteral("other-client"));
+    const QDBusMessage connected = other.call(
+        QDBusMessage::createMethodCall(dbus::serviceName, dbus::factoryPath, dbus::factoryInterface,
+                                       QStringLiteral("Connect")),
+        QDBus::Block, 20000);
+    ASSERT_EQ(connected.type(), QDBusMessage::ReplyMessage) << connected.errorMessage().toStdString();
+    const QString otherPath = connected.arguments().value(0).value<QDBusObjectPath>().path();
+    const QDBusMessage id = other.call(QDBusMessage::createMethodCall(dbus::serviceName, otherPath,
+                                                                      dbus::sessionInterface,
+                                                                      QStringLiteral("GetNextUserID")),
+                                       QDBus::Block, 20000);
+    EXPECT_EQ(id.arguments(), (QVariantList{1})) << id.errorMessage().toStdString();
+    EXPECT_FALSE(waiting.isFinished());
+
+    waiting.waitForFinished();
+    const QDBusMessage failed = waiting.reply();
+    EXPECT_EQ(failed.errorName(), dbus::errorPrefix + QStringLiteral("Failed")) << failed.errorMessage().toStdString();
+    EXPECT_TRUE(failed.errorMessage().startsWith(QStringLiteral("Cannot connect to the remote update database: ")))
+        << failed.errorMessage().toStdString();
+
+    relay.setSilent(false);
+    EXPECT_EQ(session("GetBrandingAction", {kTestProduct, 9}).arguments(), stored);
 }
 
 } // namespace

@@ -39,7 +39,9 @@ TEST_F(RemoteDatabase, MissingActionIsEmpty)
     EXPECT_EQ(updates.GetBrandingAction(12345, 0), QString());
 }
 
-TEST_F(RemoteDatabase, OneConnectionServesEveryCall)
+// A connection kept between calls would fail its next use after the server dropped
+// it, and hang it when its path died: each call has its own and closes it.
+TEST_F(RemoteDatabase, EveryCallClosesItsConnection)
 {
     TRemoteUpdates updates(fixtureSettings());
     for (int action = 0; action <= 16; ++action)
@@ -50,7 +52,7 @@ TEST_F(RemoteDatabase, OneConnectionServesEveryCall)
         QStringLiteral("linkvault"),
         "select count(*) from pg_stat_activity where usename = 'linkvault_reader';", &sessions, &error))
         << error.toStdString();
-    EXPECT_EQ(sessions.trimmed(), QByteArray("1"));
+    EXPECT_EQ(sessions.trimmed(), QByteArray("0"));
 }
 
 TEST_F(RemoteDatabase, UnreachableServerIsAnError)
@@ -74,13 +76,12 @@ TEST_F(RemoteDatabase, WrongPasswordNeverAppearsInTheError)
 
 TEST_F(RemoteDatabase, ConnectionComesBackAfterAFailure)
 {
-    TRemoteUpdates updates(fixtureSettings());
-    updates.remote().beginReadOnly();
-    EXPECT_THROW(updates.remote().prepare(QStringLiteral("select nosuchcolumn from CoreCats"),
-                                          QStringLiteral("bad")),
+    TRemoteDatabase db(fixtureSettings());
+    db.beginReadOnly();
+    EXPECT_THROW(db.prepare(QStringLiteral("select nosuchcolumn from CoreCats"), QStringLiteral("bad")),
                  ERemoteDatabase);
-    EXPECT_FALSE(updates.remote().inTransaction());
-    EXPECT_EQ(updates.GetBrandingAction(kTestProduct, 9),
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(GetBrandingActionSQL(db, kTestProduct, 9),
               QStringLiteral("select CompanyID, CompanyName, Phone, URL from ResCompanies where CompanyID = :CompanyID"));
 }
 
@@ -103,7 +104,7 @@ TEST_F(RemoteDatabase, EveryStoredActionRuns)
         {16, "SchemeID", 500, 2},
     };
     TRemoteUpdates updates(fixtureSettings());
-    TRemoteDatabase &db = updates.remote();
+    TRemoteDatabase db(fixtureSettings());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.action);
         const QString stored = updates.GetBrandingAction(kTestProduct, c.action);
@@ -121,8 +122,7 @@ TEST_F(RemoteDatabase, EveryStoredActionRuns)
 
 TEST_F(RemoteDatabase, ReadOnlyTransactionRefusesWrites)
 {
-    TRemoteUpdates updates(fixtureSettings());
-    TRemoteDatabase &db = updates.remote();
+    TRemoteDatabase db(fixtureSettings());
     TRemoteReadTransaction transaction(db);
     QSqlQuery q = db.prepare(QStringLiteral("insert into CoreCats (CategoryID, Category) values (99, 'x')"),
                              QStringLiteral("prepare"));
@@ -133,8 +133,7 @@ TEST_F(RemoteDatabase, ReadOnlyTransactionRefusesWrites)
 
 TEST_F(RemoteDatabase, ReaderRoleCannotWriteEvenOutsideTheGuard)
 {
-    TRemoteUpdates updates(fixtureSettings());
-    TRemoteDatabase &db = updates.remote();
+    TRemoteDatabase db(fixtureSettings());
     // Prepared outside any transaction: only the role's rights stop it.
     QSqlQuery q = db.prepare(QStringLiteral("delete from ProductActions"), QStringLiteral("prepare"));
     const QString message = errorOf<ERemoteDatabase>([&] { db.run(q, QStringLiteral("Delete")); });
@@ -144,8 +143,7 @@ TEST_F(RemoteDatabase, ReaderRoleCannotWriteEvenOutsideTheGuard)
 
 TEST_F(RemoteDatabase, StatementTimeoutStopsALongQuery)
 {
-    TRemoteUpdates updates(fixtureSettings());
-    TRemoteDatabase &db = updates.remote();
+    TRemoteDatabase db(fixtureSettings());
     db.setStatementTimeoutMs(50);
     TRemoteReadTransaction transaction(db);
     QSqlQuery q = db.prepare(QStringLiteral("select pg_sleep(5)"), QStringLiteral("prepare"));
@@ -156,8 +154,7 @@ TEST_F(RemoteDatabase, StatementTimeoutStopsALongQuery)
 
 TEST_F(RemoteDatabase, SeveralStatementsCannotBePrepared)
 {
-    TRemoteUpdates updates(fixtureSettings());
-    TRemoteDatabase &db = updates.remote();
+    TRemoteDatabase db(fixtureSettings());
     TRemoteReadTransaction transaction(db);
     EXPECT_THROW(db.prepare(QStringLiteral("select 1; select 2"), QStringLiteral("prepare")), ERemoteDatabase);
 }

@@ -108,8 +108,27 @@ TEST_F(RemoteSession, FailuresAreNamedErrorsWithoutThePassword)
                              .arg(config().settingsPath);
     EXPECT_TRUE(message.endsWith(hint)) << message.toStdString();
     EXPECT_FALSE(message.contains(wrong.password));
-    // The first session keeps its own connection.
+    // The first session keeps the settings it read.
     EXPECT_FALSE(session->GetBrandingAction(kTestProduct, 0).isEmpty());
+}
+
+// The server ends every connection of the account (a restart, an administrator,
+// idle_session_timeout): the session's next call connects afresh and succeeds.
+TEST_F(RemoteSession, ADroppedServerSessionCostsNoFailedCall)
+{
+    auto session = connect();
+    const QString text = session->GetBrandingAction(kTestProduct, 0);
+    ASSERT_FALSE(text.isEmpty());
+    const PostgresEnvironment *env = PostgresEnvironment::instance();
+    QString error;
+    ASSERT_TRUE(env->cluster().runSql(env->database(),
+                                      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '"
+                                          + env->readerRole().toUtf8() + "'",
+                                      &error))
+        << error.toStdString();
+    EXPECT_EQ(session->GetBrandingAction(kTestProduct, 0), text);
+    session->DownloadHarmonies(kTestProduct, QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("500"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM ColorSchemeDetails WHERE SchemeID = 500")).toInt(), 2);
 }
 
 // An unquoted ";" cuts the password; the refused login says where it was read.

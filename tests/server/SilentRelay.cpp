@@ -1,0 +1,134 @@
+#include "SilentRelay.h"
+
+#include <QFile>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+namespace tw::test {
+
+namespace {
+
+int connectUnix(const QByteArray &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (fd < 0 || size_t(path.size()) >= sizeof(addr.sun_path)) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof(addr)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Passes what `from` has to `to`; false when either side is closed.
+bool pass(int from, int to)
+{
+    char buffer[16384];
+    const ssize_t n = ::read(from, buffer, sizeof(buffer));
+    if (n <= 0)
+        return false;
+    for (ssize_t done = 0; done < n;) {
+        const ssize_t w = ::write(to, buffer + done, size_t(n - done));
+        if (w <= 0)
+            return false;
+        done += w;
+    }
+    return true;
+}
+
+} // namespace
+
+SilentRelay::SilentRelay(const QString &unixSocket)
+    : m_unixSocket(unixSocket)
+{
+    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(addr);
+    if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<const sockaddr *>(&addr), sizeof(addr)) != 0
+        || ::listen(m_listen, 16) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &length) != 0)
+        return;
+    m_port = ntohs(addr.sin_port);
+    m_thread = std::thread([this] { run(); });
+}
+
+SilentRelay::~SilentRelay()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_listen >= 0)
+        ::close(m_listen);
+}
+
+void SilentRelay::run()
+{
+    const QByteArray target = QFile::encodeName(m_unixSocket);
+    struct Pair
+    {
+        int client;
+        int server;
+    };
+    std::vector<Pair> pairs;
+    while (!m_stop) {
+        const bool silent = m_silent;
+        std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
+        if (!silent)
+            for (const Pair &p : pairs) {
+                fds.push_back({p.client, POLLIN, 0});
+                fds.push_back({p.server, POLLIN, 0});
+            }
+        if (::poll(fds.data(), fds.size(), 50) <= 0)
+            continue;
+        std::vector<Pair> open;
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            if (silent) {
+                open.push_back(pairs[i]);
+                continue;
+            }
+            const short fromClient = fds[1 + 2 * i].revents;
+            const short fromServer = fds[2 + 2 * i].revents;
+            bool alive = true;
+            if (fromClient & (POLLIN | POLLHUP | POLLERR))
+                alive = pass(pairs[i].client, pairs[i].server);
+            if (alive && (fromServer & (POLLIN | POLLHUP | POLLERR)))
+                alive = pass(pairs[i].server, pairs[i].client);
+            if (alive) {
+                open.push_back(pairs[i]);
+            } else {
+                ::close(pairs[i].client);
+                ::close(pairs[i].server);
+            }
+        }
+        pairs = std::move(open);
+        if (fds[0].revents & POLLIN) {
+            const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            const int server = client >= 0 ? connectUnix(target) : -1;
+            if (server >= 0)
+                pairs.push_back({client, server});
+            else if (client >= 0)
+                ::close(client);
+        }
+    }
+    for (const Pair &p : pairs) {
+        ::close(p.client);
+        ::close(p.server);
+    }
+}
+
+} // namespace tw::test

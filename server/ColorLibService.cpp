@@ -30,8 +30,9 @@ TColorLibService::~TColorLibService()
 {
     for (TQORUniversalColorLibImpl *session : std::as_const(m_sessions))
         delete session;
-    // Remote calls still running end within their connection's time-outs.
-    remoteCallPool()->waitForDone();
+    // Remote calls still running mostly end within their connection's time-outs;
+    // the process does not wait longer than that for one whose peer never answers.
+    remoteCallPool()->waitForDone(30000);
 }
 
 bool TColorLibService::start(QString *error)

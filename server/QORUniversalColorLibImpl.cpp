@@ -102,8 +102,10 @@ TQORUniversalColorLibImpl::~TQORUniversalColorLibImpl()
 
 QThreadPool *remoteCallPool()
 {
-    static QThreadPool pool;
-    return &pool;
+    // Never destroyed: its destructor would wait without limit for a call whose
+    // peer keeps the connection open but never answers.
+    static QThreadPool *const pool = new QThreadPool;
+    return pool;
 }
 
 void TQORUniversalColorLibImpl::sendReply(QDBusConnection bus, const QDBusMessage &reply)

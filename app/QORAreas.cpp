@@ -34,6 +34,17 @@ void TQORAreas::Delete(qsizetype i)
     m_items.erase(m_items.begin() + i);
 }
 
+void TQORAreas::Move(qsizetype from, qsizetype to)
+{
+    if (from < 0 || from >= Count() || to < 0 || to >= Count())
+        throw std::out_of_range("TQORAreas::Move");
+    if (from == to)
+        return;
+    auto area = std::move(m_items[std::size_t(from)]);
+    m_items.erase(m_items.begin() + from);
+    m_items.insert(m_items.begin() + to, std::move(area));
+}
+
 void TQORAreas::Clear()
 {
     m_items.clear();

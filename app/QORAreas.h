@@ -26,6 +26,8 @@ public:
     void SetItem(qsizetype i, const TQORArea &area) { GetItem(i).Assign(area); }
     qsizetype Count() const noexcept { return qsizetype(m_items.size()); }
     void Delete(qsizetype i);
+    // Moves the area at `from` to `to`, the ones between shifting by one.
+    void Move(qsizetype from, qsizetype to);
     void Clear();
 
     // The size of the picture the areas lie on. Regions are built from the part of each

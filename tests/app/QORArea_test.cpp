@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 
 #include <set>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -60,6 +62,27 @@ TEST(QORArea, IdsAreUniqueAndNeverReused)
     EXPECT_EQ(areas.IndexOfId(inserted), 0);
     areas.Clear();
     EXPECT_GT(areas.Add().id(), inserted);
+}
+
+TEST(QORArea, MoveShiftsTheAreasBetweenAndKeepsIds)
+{
+    TQORAreas areas;
+    std::vector<TQORArea::Id> ids;
+    for (int k = 0; k < 4; ++k)
+        ids.push_back(areas.Add().id());
+    auto order = [&] {
+        std::vector<TQORArea::Id> now;
+        for (qsizetype i = 0; i < areas.Count(); ++i)
+            now.push_back(areas.GetItem(i).id());
+        return now;
+    };
+    areas.Move(0, 2);
+    EXPECT_EQ(order(), (std::vector<TQORArea::Id>{ids[1], ids[2], ids[0], ids[3]}));
+    areas.Move(3, 1);
+    EXPECT_EQ(order(), (std::vector<TQORArea::Id>{ids[1], ids[3], ids[2], ids[0]}));
+    EXPECT_THROW(areas.Move(0, 4), std::out_of_range);
+    EXPECT_THROW(areas.Move(-1, 0), std::out_of_range);
+    EXPECT_EQ(order(), (std::vector<TQORArea::Id>{ids[1], ids[3], ids[2], ids[0]}));
 }
 
 TEST(QORArea, SettersSignalOnlyRealChanges)

@@ -4,23 +4,29 @@
 #include "DragColorObject.h"
 #include "Exception.h"
 #include "ImageViewer.h"
+#include "Options.h"
 #include "PictureHost.h"
 #include "QORAreas.h"
 #include "StringTable.h"
 #include "TempHomeTest.h"
 #include "UserInterfaceRecorder.h"
 #include "ZonepicAreaList.h"
+#include "ZonepicPropsDlg.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -538,4 +544,46 @@ TEST_F(ZonepicWindowTest, AnAreaSelectedOnThePictureIsShownSelectedInTheList)
     EXPECT_NE(list().PaintBuffer().pixel(60, 2), highlight);
     EXPECT_TRUE(window->Properties1->isEnabled());
     EXPECT_TRUE(window->LockAll1->isEnabled());
+}
+
+TEST_F(ZonepicWindowTest, PropertiesRenameTheAreaAndRepaintItsLabel)
+{
+    TOptions options;
+    options.ShowAreaLabels = true;
+    TOptions *const previous = Options;
+    Options = &options;
+    addArea(QStringLiteral("Wall"), QRect(0, 0, 5, 5));
+    select(0);
+
+    struct Case
+    {
+        QString typed;
+        bool ok;
+        int repaints;
+    };
+    // A change of case only is no new label; Cancel changes nothing.
+    for (const Case &c : {Case{QStringLiteral("WALL"), true, 0}, Case{QStringLiteral("Garage"), false, 0},
+                          Case{QStringLiteral("Garage"), true, 1}}) {
+        SCOPED_TRACE(c.typed.toStdString());
+        host.repaints = 0;
+        host.modified = 0;
+        const QString before = area(0).GetChannelName();
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<TZonepicPropsDlg *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            answered = true;
+            EXPECT_EQ(dialog->cbMaterial->count(), 0);
+            dialog->edtName->setText(c.typed);
+            (c.ok ? dialog->btnOK : dialog->btnCancel)->click();
+        });
+        QTest::mouseDClick(&list(), Qt::LeftButton, {}, list().ClientToWidget(QPoint(60, 10)));
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(area(0).GetChannelName(), c.ok ? c.typed : before);
+        EXPECT_EQ(host.modified, c.ok ? 1 : 0);
+        EXPECT_EQ(host.repaints, c.repaints);
+        EXPECT_EQ(area(0).GetSphereID(), -1);
+    }
+    Options = previous;
 }

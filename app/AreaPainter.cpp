@@ -5,7 +5,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include <vector>
+#include <algorithm>
 
 QImage AreaBrushBitmap(bool selected)
 {
@@ -35,6 +35,17 @@ QBrush dotBrush(bool vertical, bool backwards)
     return QBrush(pattern);
 }
 
+// The raster engine hands a fill of many scan lines to its thread pool; for the thin
+// outlines drawn here waking the pool costs far more than the fill, so tall rectangles
+// are filled in bands the engine keeps on this thread.
+constexpr int kBandHeight = 48;
+
+void fillInBands(QPainter &canvas, const QRect &r, const QBrush &brush)
+{
+    for (int top = r.top(); top <= r.bottom(); top += kBandHeight)
+        canvas.fillRect(QRect(r.left(), top, r.width(), std::min(kBandHeight, r.bottom() + 1 - top)), brush);
+}
+
 } // namespace
 
 void InvertDottedRectangle(QPainter &canvas, const QRect &box)
@@ -48,7 +59,7 @@ void InvertDottedRectangle(QPainter &canvas, const QRect &box)
     const int w = box.width(), h = box.height();
     const int l = box.left(), t = box.top(), r = box.right(), b = box.bottom();
     if (w < 2 || h < 2) {
-        canvas.fillRect(box, Qt::black);
+        fillInBands(canvas, box, QBrush(Qt::black));
         canvas.restore();
         return;
     }
@@ -58,13 +69,13 @@ void InvertDottedRectangle(QPainter &canvas, const QRect &box)
     canvas.setBrushOrigin(l, 0);
     canvas.fillRect(QRect(l, t, w - 1, 1), right);
     canvas.setBrushOrigin(0, t - (w - 1));
-    canvas.fillRect(QRect(r, t, 1, h - 1), down);
+    fillInBands(canvas, QRect(r, t, 1, h - 1), down);
     const int bottomStart = (w - 1) + (h - 1) + r;
     canvas.setBrushOrigin(bottomStart, 0);
     canvas.fillRect(QRect(l + 1, b, w - 1, 1), left);
     const int leftStart = 2 * (w - 1) + (h - 1) + b;
     canvas.setBrushOrigin(0, leftStart);
-    canvas.fillRect(QRect(l, t + 1, 1, h - 1), up);
+    fillInBands(canvas, QRect(l, t + 1, 1, h - 1), up);
     canvas.restore();
 }
 
@@ -89,15 +100,16 @@ const TAreaPainter::TOutline &TAreaPainter::outlineOf(TQORArea &area, double zoo
     outline.seen = true;
     const QRegion &source = area.region();
     const bool sameSource = outline.source == source;
+    if (sameSource && outline.zoom == zoom)
+        return outline;
     // A change of the rectangles at the same zoom and offsets would not rebuild it.
     if (!sameSource)
         area.InvalidateArea();
     area.CalcDisplayRgn(offsetX, offsetY, zoom);
-    if (!sameSource || outline.zoom != zoom) {
-        outline.frame = FrameRegion(area.displayRegion().translated(offsetX, offsetY));
-        outline.source = source;
-        outline.zoom = zoom;
-    }
+    outline.frame = FrameRegion(area.displayRegion().translated(offsetX, offsetY));
+    outline.bounds = outline.frame.boundingRect();
+    outline.source = source;
+    outline.zoom = zoom;
     return outline;
 }
 
@@ -128,18 +140,17 @@ void TAreaPainter::PaintArea(TQORArea &area, QPainter &canvas, TPictureHost::TEd
     const TOutline &outline = outlineOf(area, zoom, offsetX, offsetY);
     const QRect exposedWorkspace = exposed.translated(offsetX, offsetY);
     // Inclusive, in client pixels.
-    const QRect box = outline.frame.boundingRect().translated(-offsetX, -offsetY);
+    const QRect box = outline.bounds.translated(-offsetX, -offsetY);
 
     if (mode == TPictureHost::emPrepare && box.intersects(exposed)) {
         const QRegion part = outline.frame.intersected(exposedWorkspace).translated(-offsetX, -offsetY);
         if (!part.isEmpty()) {
             canvas.save();
-            canvas.setPen(Qt::NoPen);
-            canvas.setBrush(m_brushes[area.GetSelected() ? 1 : 0]);
             canvas.setBrushOrigin(0, 0);
             canvas.setCompositionMode(QPainter::CompositionMode_Source);
-            const std::vector<QRect> rects(part.begin(), part.end());
-            canvas.drawRects(rects.data(), int(rects.size()));
+            const QBrush &brush = m_brushes[area.GetSelected() ? 1 : 0];
+            for (const QRect &r : part)
+                fillInBands(canvas, r, brush);
             canvas.restore();
         }
     }

@@ -44,7 +44,8 @@ public:
     // Every area that has rectangles, in order; nothing in Original.
     void PaintAreas(QPainter &canvas, TQORAreas &areas, TPictureHost::TEditMode mode, const QRect &exposed,
                     double zoom, int offsetX, int offsetY, const TAreaPaintOptions &options);
-    // One area; also brings its display region up to date for the zoom and offsets.
+    // One area. Its display region is brought up to date when the zoom or its rectangles
+    // changed; hit tests update it for the present view themselves.
     void PaintArea(TQORArea &area, QPainter &canvas, TPictureHost::TEditMode mode, const QRect &exposed,
                    double zoom, int offsetX, int offsetY, const TAreaPaintOptions &options);
 
@@ -60,6 +61,7 @@ private:
         QRegion source; // the area's region the frame was made of
         double zoom = -1.0;
         QRegion frame;  // workspace pixels
+        QRect bounds;   // of the frame, workspace pixels
         bool seen = false;
     };
 

@@ -4,6 +4,9 @@
 
 #include <QImage>
 
+class TImageViewer;
+class TQORAreas;
+
 // The Prepare and Colorize pictures after a change of edit mode, and the picture the
 // viewer shows then.
 struct TModePictures
@@ -20,3 +23,8 @@ struct TModePictures
 TModePictures ModeChangePictures(TPictureHost::TEditMode from, TPictureHost::TEditMode to,
                                  const QImage &viewerPicture, const QImage &original, const QImage &prepare,
                                  const QImage &colorize);
+
+// The first area, in collection order, whose outline contains the viewer's client point
+// (x, y), skipping locked ones when `unlockedOnly`; none otherwise. The outlines are
+// brought up to date for the viewer's present zoom and scroll position first.
+TQORArea *FindAreaAtViewPoint(TQORAreas &areas, const TImageViewer &viewer, int x, int y, bool unlockedOnly);

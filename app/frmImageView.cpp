@@ -171,29 +171,12 @@ void TfrmImage::ViewFullScreenExecute()
 
 TQORArea *TfrmImage::FindAreaAt(int x, int y)
 {
-    const int offsetX = imgvMain->GetOffsetX(), offsetY = imgvMain->GetOffsetY();
-    const double zoom = imgvMain->zoom();
-    for (qsizetype i = 0; i < FQORAreas->Count(); ++i) {
-        TQORArea &area = FQORAreas->GetItem(i);
-        // The outline for the present view, not the one of the last paint.
-        area.CalcDisplayRgn(offsetX, offsetY, zoom);
-        if (area.displayRegion().contains(QPoint(x, y)))
-            return &area;
-    }
-    return nullptr;
+    return FindAreaAtViewPoint(*FQORAreas, *imgvMain, x, y, false);
 }
 
 TQORArea *TfrmImage::FindUnlockedAreaAt(int x, int y)
 {
-    const int offsetX = imgvMain->GetOffsetX(), offsetY = imgvMain->GetOffsetY();
-    const double zoom = imgvMain->zoom();
-    for (qsizetype i = 0; i < FQORAreas->Count(); ++i) {
-        TQORArea &area = FQORAreas->GetItem(i);
-        area.CalcDisplayRgn(offsetX, offsetY, zoom);
-        if (area.displayRegion().contains(QPoint(x, y)) && !area.GetLocked())
-            return &area;
-    }
-    return nullptr;
+    return FindAreaAtViewPoint(*FQORAreas, *imgvMain, x, y, true);
 }
 
 // --- Painting ------------------------------------------------------------------------

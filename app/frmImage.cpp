@@ -24,8 +24,11 @@
 #include "SplashDlg.h"
 #include "StringTable.h"
 #include "TipsDlg.h"
+#include "ToolRouter.h"
 #include "WelcomeDlg.h"
 #include "WindowPlacement.h"
+#include "frmToolToolBars.h"
+#include "toolWndTools.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -236,6 +239,11 @@ TfrmImage::TfrmImage(QWidget *parent, const QString &calibratorLibrary)
 
 TfrmImage::~TfrmImage()
 {
+    // The tools and windows hold this window as their picture: they go while it is whole.
+    if (toolWndTools && toolWndTools->Owner() == this)
+        delete toolWndTools;
+    if (frmToolToolBars && frmToolToolBars->parentWidget() == this)
+        delete frmToolToolBars;
     if (FCalibrator)
         FCalibrator->RestoreRampIfApplied();
     FCalibrator.reset();
@@ -482,13 +490,33 @@ void TfrmImage::FormCreate()
 
 void TfrmImage::CreateToolWindows()
 {
-    // The ten windows built here each put their step on the splash window, in this
-    // order; the tool windows join as their classes become part of the program.
-    static constexpr int kSteps[] = {1015, 1019, 1016, 1018, 1017, 1020, 1067, 1102, 1028, 1068};
-    for (const int id : kSteps) {
+    auto step = [](int id) {
         if (SplashDlg)
             SplashDlg->StepProgress(id);
+    };
+    // In the order of their splash steps; the windows not listed join as they become
+    // part of the program.
+    step(1015);
+    frmToolToolBars = new TfrmToolToolBars(this);
+    // Every option tool bar lives in the tool-bar panel; each tool shows its own.
+    for (QToolBar *bar : {frmToolToolBars->tbRectSelection.bar.data(), frmToolToolBars->tbEllipseSelection.bar.data(),
+                          frmToolToolBars->tbPolygonSelection.bar.data(),
+                          frmToolToolBars->tbFreehandSelection.bar.data()}) {
+        const bool shown = !bar->isHidden();
+        bar->setParent(pnlToolToolbar);
+        bar->setGeometry(0, 0, 643, pnlToolToolbar->height());
+        bar->setVisible(shown);
     }
+    step(1019);
+    step(1016);
+    step(1018);
+    step(1017);
+    step(1020);
+    toolWndTools = new TtoolWndTools(this, *this, *frmToolToolBars);
+    for (const int id : {1067, 1102, 1028, 1068})
+        step(id);
+
+    ViewTools1->setEnabled(true);
     // Ctrl+Shift+F12 in a tool window hides and shows the palettes too.
     TBaseToolWindowForm::SetPalettesAction(ViewFullScreen);
 }
@@ -940,6 +968,7 @@ void TfrmImage::UpdateActions()
     for (QAction *zoom : {ViewZoomIn1, ViewZoomOut1, ViewZoomToFit1, ViewActualPixels1})
         zoom->setEnabled(picture);
     ViewFullScreen->setChecked(FDesktops->PalettesHidden());
+    EditUndo2->setEnabled(prepare && canUndoPolygonPoint());
 }
 
 // --- Start-up and shut-down -----------------------------------------------------

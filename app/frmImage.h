@@ -30,8 +30,10 @@ class TBaseToolWindowForm;
 class TCalibratorDLLWrapper;
 class TDesktopSwitcher;
 class TImageViewer;
+class TDockingForm;
 class TModeTabBar;
 class TQORAreas;
+class TToolRouter;
 
 // The main window: one picture or image document at a time, its file commands, the
 // clipboard commands and the Tools and Help menus, the start-up work that follows its
@@ -165,6 +167,8 @@ public:
     void UpdateZoomText();
     void ShowToolWindow(TBaseToolWindowForm *window);
     void FormActivate();
+    // Removes the polygon tool's last point.
+    void EditUndo2Execute();
 
     // View commands.
     void ViewFullScreenExecute();
@@ -263,8 +267,10 @@ private:
     void createToolBars();
     void connectViewer();
     void imgvMainAfterPaint(QPainter *canvas, const QRect &exposed);
-    void imgvMainDragOver(QDragMoveEvent *event);
-    void imgvMainDrop(QDropEvent *event);
+    // A View command's tool window: shown (and its tab host) as `always` or its state
+    // asks, then brought forward.
+    void showPalette(TDockingForm *window, bool always);
+    bool canUndoPolygonPoint() const;
     void createStatusBar();
     void createWorkspace();
     void FormCreate();
@@ -297,6 +303,7 @@ private:
     bool FUntitled = true;
     std::unique_ptr<TDesktopSwitcher> FDesktops;
     std::unique_ptr<TAreaPainter> FAreaPainter;
+    std::unique_ptr<TToolRouter> FToolRouter;
     // Wheel rotation not yet turned into zoom steps.
     int FWheelDelta = 0;
     TImageInformation FImageInformation;

@@ -12,14 +12,20 @@
 #include "Exception.h"
 #include "ImageViewer.h"
 #include "MessageDlg.h"
+#include "DragColorObject.h"
 #include "ModeTabBar.h"
 #include "Options.h"
+#include "PolygonSelectionTool.h"
 #include "QORAreas.h"
 #include "TabHostForm.h"
+#include "ToolRouter.h"
+#include "frmToolToolBars.h"
+#include "toolWndTools.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -191,6 +197,7 @@ void TfrmImage::imgvMainAfterPaint(QPainter *canvas, const QRect &exposed)
     options.font = imgvMain->font();
     FAreaPainter->PaintAreas(*canvas, *FQORAreas, editMode(), exposed, imgvMain->zoom(), imgvMain->GetOffsetX(),
                              imgvMain->GetOffsetY(), options);
+    FToolRouter->AfterPaint(canvas);
 }
 
 // --- Zoom ----------------------------------------------------------------------------
@@ -285,8 +292,40 @@ void TfrmImage::ShowToolWindow(TBaseToolWindowForm *window)
 
 void TfrmImage::PlaceToolToolbar()
 {
-    // The option tool bar of the current tool goes here once the tools are part of the
-    // program.
+    TBaseDrawingTool *tool = toolWndTools ? toolWndTools->GetCurrentTool() : nullptr;
+    QWidget *bar = tool ? tool->GetToolbar() : nullptr;
+    if (!bar)
+        return;
+    const bool shown = !bar->isHidden();
+    if (bar->parentWidget() != pnlToolToolbar)
+        bar->setParent(pnlToolToolbar);
+    bar->setGeometry(0, 0, 643, pnlToolToolbar->height());
+    bar->setVisible(shown);
+}
+
+bool TfrmImage::canUndoPolygonPoint() const
+{
+    const auto *polygon =
+        toolWndTools ? dynamic_cast<const TPolygonSelectionTool *>(toolWndTools->GetCurrentTool()) : nullptr;
+    return polygon && polygon->PointCount() > 1;
+}
+
+void TfrmImage::EditUndo2Execute()
+{
+    auto *polygon = toolWndTools ? dynamic_cast<TPolygonSelectionTool *>(toolWndTools->GetCurrentTool()) : nullptr;
+    if (polygon && polygon->PointCount() > 0)
+        polygon->UndoLastPoint();
+}
+
+void TfrmImage::showPalette(TDockingForm *window, bool always)
+{
+    if (!window)
+        return;
+    if (always || !window->GetAvailable() || !window->IsDocked()) {
+        window->SetShown(true);
+        window->MakeVisible();
+    }
+    ShowToolWindow(window);
 }
 
 void TfrmImage::FormActivate()
@@ -328,8 +367,9 @@ void TfrmImage::createViewActions()
 
     action(EditUndo2, "EditUndo2", QStringLiteral("&Undo"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
     action(EditRedo1, "EditRedo1", QStringLiteral("Redo"));
-    // The undo list and the polygon tool's points join as they become part of the
-    // program.
+    run(EditUndo2, [this] { EditUndo2Execute(); });
+    // Undo reaches the polygon tool's points; the undo list joins as it becomes part
+    // of the program.
     EditUndo2->setEnabled(false);
     EditRedo1->setEnabled(false);
 
@@ -345,6 +385,13 @@ void TfrmImage::createViewActions()
                                         {&ViewAlbums1, "ViewAlbums1", "&Image Color Palette"},
                                         {&ViewTools1, "ViewTools1", "&Toolbox"}})
         action(*field, name, QLatin1String(caption))->setEnabled(false);
+
+    run(ViewTools1, [this] {
+        if (toolWndTools && toolWndTools->isHidden())
+            toolWndTools->SetShown(true);
+        if (toolWndTools)
+            ShowToolWindow(toolWndTools);
+    });
 
     run(action(ViewZoomIn1, "ViewZoomIn1", QStringLiteral("Zoom In")), [this] { imgvMain->FactorZoomIn(); });
     run(action(ViewZoomOut1, "ViewZoomOut1", QStringLiteral("Zoom Out")), [this] { imgvMain->FactorZoomOut(); });
@@ -475,22 +522,35 @@ void TfrmImage::connectViewer()
     connect(imgvMain, &TImageViewer::zoomChanged, this, [this] { UpdateZoomText(); });
     connect(imgvMain, &TImageViewer::afterPaint, this,
             [this](QPainter *canvas, const QRect &exposed) { imgvMainAfterPaint(canvas, exposed); });
-    connect(imgvMain, &TImageViewer::keyPressed, this, [this](QKeyEvent *event) {
-        guarded([&] {
-            switch (event->key()) {
-            case Qt::Key_Equal:
-            case Qt::Key_Plus:
-                ViewZoomIn1->trigger();
-                break;
-            case Qt::Key_Minus:
-            case Qt::Key_Underscore:
-                ViewZoomOut1->trigger();
-                break;
-            default:
-                break;
-            }
-        });
+    FToolRouter = std::make_unique<TToolRouter>(
+        *this, [] { return toolWndTools ? toolWndTools->GetCurrentTool() : nullptr; });
+    FToolRouter->SelectToolByShortCut = [this](QKeyCombination key) {
+        const bool selected = toolWndTools && toolWndTools->SelectToolByShortCut(key);
+        if (selected)
+            PlaceToolToolbar();
+        return selected;
+    };
+    FToolRouter->ZoomIn = [this] { ViewZoomIn1->trigger(); };
+    FToolRouter->ZoomOut = [this] { ViewZoomOut1->trigger(); };
+    TToolRouter *router = FToolRouter.get();
+    connect(imgvMain, &TImageViewer::mousePressed, this,
+            [router](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+                guarded([&] { router->MouseDown(b, s, x, y); });
+            });
+    connect(imgvMain, &TImageViewer::mouseMoved, this, [router](Qt::KeyboardModifiers s, int x, int y) {
+        guarded([&] { router->MouseMove(s, x, y); });
     });
+    connect(imgvMain, &TImageViewer::mouseReleased, this,
+            [router](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+                guarded([&] { router->MouseUp(b, s, x, y); });
+            });
+    connect(imgvMain, &TImageViewer::doubleClicked, this, [router] { guarded([&] { router->DblClick(); }); });
+    connect(imgvMain, &TImageViewer::mouseEntered, this, [router] { guarded([&] { router->MouseEnter(); }); });
+    connect(imgvMain, &TImageViewer::mouseLeft, this, [router] { guarded([&] { router->MouseLeave(); }); });
+    connect(imgvMain, &TImageViewer::keyPressed, this,
+            [router](QKeyEvent *event) { guarded([&] { router->KeyDown(event); }); });
+    connect(imgvMain, &TImageViewer::keyReleased, this,
+            [router](QKeyEvent *event) { guarded([&] { router->KeyUp(event); }); });
     FModeTabs->Changing = [this] { return tsEditChanging(); };
     connect(tsEdit, &QTabBar::currentChanged, this, [this] { guarded([this] { tsEditChange(); }); });
 }

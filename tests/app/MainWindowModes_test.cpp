@@ -1,10 +1,12 @@
 #include "BaseToolWindowForm.h"
 #include "Branding.h"
+#include "JpegCodec.h"
+#include "PolygonSelectionTool.h"
+#include "toolWndTools.h"
 #include "DesktopIni.h"
 #include "Desktops.h"
 #include "DockingForm.h"
 #include "ImageViewer.h"
-#include "JpegCodec.h"
 #include "ModeTabBar.h"
 #include "Options.h"
 #include "Program.h"
@@ -18,7 +20,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -33,6 +37,7 @@
 namespace {
 
 constexpr QRgb kGrey = 0xFF808080;
+
 
 QImage filled(int w, int h, QRgb colour)
 {
@@ -74,11 +79,14 @@ protected:
         TempHomeTest::TearDown();
     }
 
-    // Stand-ins named as the tool windows, so that the layouts have something to place.
+    // The tool windows there are, and stand-ins named as the others, so that the
+    // layouts have something to place.
     void makeToolWindows()
     {
-        for (const char *name : kToolWindows)
-            toolWindows[name] = new TDockingForm(window.get(), QLatin1String(name), QSize(120, 90));
+        for (const char *name : kToolWindows) {
+            auto *real = qobject_cast<TDockingForm *>(TBaseToolWindowForm::FindWindowByName(QLatin1String(name)));
+            toolWindows[name] = real ? real : new TDockingForm(window.get(), QLatin1String(name), QSize(120, 90));
+        }
     }
 
     QStringList shownToolWindows() const
@@ -117,6 +125,16 @@ protected:
     {
         window->cbZoom->setEditText(text);
         QTest::keyClick(window->cbZoom->lineEdit(), Qt::Key_Return);
+    }
+
+    // A drag with the left button in the viewer, client pixels.
+    void drag(QPoint from, QPoint to)
+    {
+        TImageViewer *viewer = window->imgvMain;
+        QTest::mousePress(viewer, Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewer, (from + to) / 2);
+        QTest::mouseMove(viewer, to);
+        QTest::mouseRelease(viewer, Qt::LeftButton, {}, to);
     }
 
     static bool savedVisible(const QString &file, const QString &section)
@@ -341,6 +359,69 @@ TEST_F(MainWindowModesTest, ViewMenuOffersOnlyWhatThereIsAndTheTabsShowTheModeIn
     };
     EXPECT_TRUE(maroonIn(0));
     EXPECT_FALSE(maroonIn(1));
+}
+
+TEST_F(MainWindowModesTest, MarkingToolsAreRefusedInOriginalAndWorkInPrepare)
+{
+    openPicture(filled(200, 150, kGrey));
+    ASSERT_TRUE(toolWndTools && toolWndTools->GetCurrentTool());
+    ASSERT_EQ(toolWndTools->CurrentToolIndex(), tiRectangle);
+    drag(QPoint(10, 10), QPoint(60, 40));
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].text,
+              QStringLiteral("You must have prepare mode selected to perform the current operation."));
+    EXPECT_EQ(ui->messages[0].type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(ui->messages[0].buttons, TMsgDlgButtons(TMsgDlgBtn::mbOK));
+    EXPECT_EQ(window->FQORAreas->Count(), 0);
+    EXPECT_FALSE(window->FModified);
+
+    clickTab(TfrmImage::emPrepare);
+    drag(QPoint(10, 10), QPoint(60, 40));
+    EXPECT_EQ(ui->messages.size(), 1u);
+    ASSERT_EQ(window->FQORAreas->Count(), 1);
+    EXPECT_EQ(window->FQORAreas->GetItem(0).GetAreaRect(), QRect(10, 10, 50, 30));
+    EXPECT_TRUE(window->FModified);
+}
+
+TEST_F(MainWindowModesTest, AClickInColorizePicksTheAreaLockedOrNot)
+{
+    openPicture(filled(200, 150, kGrey));
+    TQORArea &first = window->AddArea(nullptr);
+    first.BuildArea(QRegion(10, 10, 50, 50), true);
+    TQORArea &second = window->AddArea(nullptr);
+    second.BuildArea(QRegion(100, 10, 50, 50), true);
+    second.SetLocked(true);
+    clickTab(TfrmImage::emColorize);
+    QTest::mouseClick(window->imgvMain, Qt::LeftButton, {}, QPoint(120, 30));
+    EXPECT_EQ(window->GetSelectedArea(), &second);
+    QTest::mouseClick(window->imgvMain, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(window->GetSelectedArea(), &first);
+    EXPECT_FALSE(second.GetSelected());
+    QTest::mouseClick(window->imgvMain, Qt::LeftButton, {}, QPoint(80, 100));
+    EXPECT_EQ(window->GetSelectedArea(), nullptr);
+    EXPECT_TRUE(ui->messages.empty());
+}
+
+TEST_F(MainWindowModesTest, UndoTakesBackThePolygonsLastPoint)
+{
+    openPicture(filled(200, 150, kGrey));
+    clickTab(TfrmImage::emPrepare);
+    window->imgvMain->setFocus();
+    QTest::keyClick(window->imgvMain, Qt::Key_P);
+    auto *polygon = dynamic_cast<TPolygonSelectionTool *>(toolWndTools->GetCurrentTool());
+    ASSERT_NE(polygon, nullptr);
+    for (const QPoint p : {QPoint(10, 10), QPoint(80, 10), QPoint(80, 60)})
+        QTest::mouseClick(window->imgvMain, Qt::LeftButton, {}, p);
+    ASSERT_EQ(polygon->PointCount(), 3);
+    window->UpdateActions();
+    ASSERT_TRUE(window->EditUndo2->isEnabled());
+    window->EditUndo2->trigger();
+    EXPECT_EQ(polygon->PointCount(), 2);
+    window->EditUndo2->trigger();
+    window->UpdateActions();
+    EXPECT_EQ(polygon->PointCount(), 1);
+    EXPECT_FALSE(window->EditUndo2->isEnabled());
+    EXPECT_FALSE(window->EditRedo1->isEnabled());
 }
 
 } // namespace

@@ -695,6 +695,8 @@ TEST_F(MainWindowTest, TheWindowComesBackWhereItWasLeft)
 TEST_F(MainWindowTest, ASavedDocumentKeepsItsAreasThroughTwoRoundTrips)
 {
     TfrmImage &w = mainWindow();
+    // The file is what counts here: the colours are not applied on opening, unasked.
+    Options->ApplyOnOpen = 0;
     w.OpenDocument(writeBmp(QStringLiteral("wall.bmp"), quadrants(40, 30)), true, QString(), false);
     TQORArea &area = w.FQORAreas->Add();
     area.SetChannelName(QStringLiteral("Porch"));

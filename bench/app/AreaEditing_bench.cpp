@@ -1,4 +1,4 @@
-// Editing areas on a large picture.
+// Editing areas on a large picture: committing a selection, and painting the areas.
 //
 // Committing a selection: an area of 100,000 rectangles (2,000 one-pixel rows of 50
 // spans) combined with an ellipse inscribed in (1000,1000)-(5000,3000), added and then
@@ -6,6 +6,7 @@
 // (regionFromRects). The area is put back outside the timing, with its region built as
 // the last paint left it.
 
+#include "AreaPainter.h"
 #include "EllipseSelectionTool.h"
 #include "ImageViewer.h"
 #include "PictureHost.h"
@@ -17,12 +18,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPainter>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -209,12 +214,200 @@ void BM_RegionFromRectsPeer(benchmark::State &state)
 BENCHMARK(BM_CommitSelection)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_RegionFromRectsPeer)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
+// Painting the areas: a 6000 x 4000 picture with 50 areas (ellipses and polygons) shown
+// in a 1600 x 1000 view at 100 % and 12.5 %, in Prepare (striped frames, bounds on) and
+// in Colorize (bounds), against QPainter::drawImage of the same view. The view's scroll
+// position alternates between two places, so that nothing painted before answers.
+// Timed in processor time of the whole process: the machine may be busy with other work.
+
+namespace {
+
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+const QImage &paintingPhoto()
+{
+    static const QImage image = [] {
+        QImage img(6000, 4000, QImage::Format_RGB32);
+        std::mt19937 rng(11);
+        for (int y = 0; y < img.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x)
+                line[x] = qRgb((x / 9) & 0xFF, (y / 6) & 0xFF, rng() & 0x3F);
+        }
+        return img;
+    }();
+    return image;
+}
+
+// 25 ellipses and 25 seven-pointed stars on a 10 x 5 grid, each about 520 x 700.
+void addPaintingAreas(TQORAreas &areas)
+{
+    for (int i = 0; i < 50; ++i) {
+        const QRect cell((i % 10) * 600 + 40, (i / 10) * 800 + 50, 520, 700);
+        QRegion region;
+        if (i % 2 == 0) {
+            region = QRegion(cell, QRegion::Ellipse);
+        } else {
+            QPolygon star;
+            for (int k = 0; k < 14; ++k) {
+                const double angle = k * 3.14159265358979 / 7;
+                const double r = k % 2 == 0 ? 1.0 : 0.45;
+                star << QPoint(cell.center().x() + int(r * cell.width() / 2 * std::sin(angle)),
+                               cell.center().y() - int(r * cell.height() / 2 * std::cos(angle)));
+            }
+            region = QRegion(star);
+        }
+        TQORArea &area = areas.Add();
+        area.BuildArea(region, true);
+        area.SetSelected(i == 12);
+    }
+}
+
+struct PaintingScene
+{
+    TImageViewer viewer;
+    TQORAreas areas;
+    TAreaPainter painter;
+    TPictureHost::TEditMode mode;
+    TAreaPaintOptions options;
+    QImage target{1600, 1000, QImage::Format_RGB32};
+    QPoint places[2];
+    int turn = 0;
+
+    PaintingScene(double zoom, TPictureHost::TEditMode editMode, bool withAreas)
+        : mode(editMode)
+    {
+        viewer.SetOptions(TImageViewer::ivShowNavigator);
+        viewer.SetBitmap(paintingPhoto());
+        viewer.SetZoom(zoom);
+        const QRect client = viewer.CalculateClientRect();
+        viewer.resize(1600 + viewer.width() - client.width(), 1000 + viewer.height() - client.height());
+        viewer.show();
+        const QRect workspace = viewer.workspaceRect();
+        places[0] = QPoint(workspace.width() / 3, workspace.height() / 3);
+        places[1] = places[0] + QPoint(7, 5);
+        if (withAreas)
+            addPaintingAreas(areas);
+        options.showBounds = true;
+        options.showLabels = false;
+        QObject::connect(&viewer, &TImageViewer::afterPaint, [this](QPainter *canvas, const QRect &exposed) {
+            painter.PaintAreas(*canvas, areas, mode, exposed, viewer.zoom(), viewer.GetOffsetX(), viewer.GetOffsetY(),
+                               options);
+        });
+    }
+
+    void nextPlace()
+    {
+        turn ^= 1;
+        viewer.ScrollTo(places[turn].x(), places[turn].y());
+    }
+
+    void paint() { viewer.render(&target, QPoint(), QRegion(viewer.CalculateClientRect()), {}); }
+
+    // The floor: the same visible part of the picture with one drawImage.
+    void peerPaint()
+    {
+        const QRect client = viewer.CalculateClientRect();
+        const QRect picture = viewer.workspaceRect().translated(-viewer.GetOffsetX(), -viewer.GetOffsetY()) & client;
+        const double s = 100.0 / viewer.zoom();
+        const QRectF source((picture.x() + viewer.GetOffsetX()) * s, (picture.y() + viewer.GetOffsetY()) * s,
+                            picture.width() * s, picture.height() * s);
+        QPainter p(&target);
+        for (const QRect &r : QRegion(client).subtracted(QRegion(picture)))
+            p.fillRect(r, viewer.palette().window());
+        p.drawImage(QRectF(picture), paintingPhoto(), source);
+    }
+};
+
+double peerPaintSeconds(double zoom)
+{
+    PaintingScene scene(zoom, TPictureHost::emPrepare, false);
+    double best = 1e9;
+    for (int k = 0; k < 30; ++k) {
+        scene.nextPlace();
+        const double t0 = processSeconds();
+        scene.peerPaint();
+        benchmark::DoNotOptimize(scene.target.constBits());
+        best = std::min(best, processSeconds() - t0);
+    }
+    return best;
+}
+
+// range(0): zoom x 10; range(1): edit mode.
+void BM_PaintAreas(benchmark::State &state)
+{
+    const double zoom = state.range(0) / 10.0;
+    PaintingScene scene(zoom, TPictureHost::TEditMode(state.range(1)), true);
+    state.SetLabel(state.range(1) == TPictureHost::emPrepare ? "Prepare" : "Colorize");
+    scene.paint(); // frames made once per zoom
+    double total = 0;
+    for (auto _ : state) {
+        scene.nextPlace();
+        const double t0 = processSeconds();
+        scene.paint();
+        benchmark::DoNotOptimize(scene.target.constBits());
+        total += processSeconds() - t0;
+    }
+    const double peer = peerPaintSeconds(zoom);
+    state.counters["zoom"] = zoom;
+    state.counters["x_peer"] = total / double(state.iterations()) / peer;
+    state.counters["peer_ms"] = peer * 1000;
+}
+
+void BM_PaintPeer(benchmark::State &state)
+{
+    const double zoom = state.range(0) / 10.0;
+    PaintingScene scene(zoom, TPictureHost::emPrepare, false);
+    for (auto _ : state) {
+        scene.nextPlace();
+        scene.peerPaint();
+        benchmark::DoNotOptimize(scene.target.constBits());
+    }
+    state.counters["zoom"] = zoom;
+}
+
+// Without areas the view and the peer paint the same pixels.
+bool viewMatchesPeer()
+{
+    for (const double zoom : {12.5, 100.0}) {
+        PaintingScene a(zoom, TPictureHost::emPrepare, false), b(zoom, TPictureHost::emPrepare, false);
+        a.nextPlace();
+        b.nextPlace();
+        a.target.fill(Qt::black);
+        b.target.fill(Qt::black);
+        a.paint();
+        b.peerPaint();
+        if (a.target != b.target)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+BENCHMARK(BM_PaintAreas)
+    ->Args({1000, TPictureHost::emPrepare})
+    ->Args({1000, TPictureHost::emColorize})
+    ->Args({125, TPictureHost::emPrepare})
+    ->Args({125, TPictureHost::emColorize})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintPeer)->Arg(1000)->Arg(125)->Unit(benchmark::kMillisecond);
+
 int main(int argc, char **argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     if (!commitAgreesWithPlainRegions()) {
         std::fprintf(stderr, "the commit and plain region arithmetic disagree\n");
+        return 1;
+    }
+    if (!viewMatchesPeer()) {
+        std::fprintf(stderr, "the view and drawImage painted different pixels\n");
         return 1;
     }
     benchmark::Initialize(&argc, argv);

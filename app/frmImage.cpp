@@ -29,6 +29,7 @@
 #include "WindowPlacement.h"
 #include "frmToolToolBars.h"
 #include "toolWndTools.h"
+#include "toolWndZonepic.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -242,6 +243,8 @@ TfrmImage::~TfrmImage()
     // The tools and windows hold this window as their picture: they go while it is whole.
     if (toolWndTools && toolWndTools->Owner() == this)
         delete toolWndTools;
+    if (toolWndZonepic && toolWndZonepic->Owner() == this)
+        delete toolWndZonepic;
     if (frmToolToolBars && frmToolToolBars->parentWidget() == this)
         delete frmToolToolBars;
     if (FCalibrator)
@@ -508,6 +511,7 @@ void TfrmImage::CreateToolWindows()
         bar->setVisible(shown);
     }
     step(1019);
+    new TtoolWndZonepic(this, *this);
     step(1016);
     step(1018);
     step(1017);
@@ -516,9 +520,14 @@ void TfrmImage::CreateToolWindows()
     for (const int id : {1067, 1102, 1028, 1068})
         step(id);
 
+    ViewZonepic1->setEnabled(true);
     ViewTools1->setEnabled(true);
     // Ctrl+Shift+F12 in a tool window hides and shows the palettes too.
     TBaseToolWindowForm::SetPalettesAction(ViewFullScreen);
+    SetApplyAllColors([] {
+        if (toolWndZonepic)
+            toolWndZonepic->ApplyAll1->trigger();
+    });
 }
 
 // --- Document -------------------------------------------------------------------
@@ -543,6 +552,7 @@ void TfrmImage::OpenDocument(const QString &path, bool addToRecent, const QStrin
 
     ShowViewer(true);
     FQORAreas->Clear();
+    RefreshAreaList();
     SetFileName(path);
     SetPIMStatus(false);
 
@@ -561,6 +571,7 @@ void TfrmImage::OpenDocument(const QString &path, bool addToRecent, const QStrin
         const TAlphaChannels &channels = document.GetAlphaChannels();
         for (qsizetype i = 0; i < channels.Count(); ++i)
             FQORAreas->Add().Assign(channels.GetItem(i));
+        RefreshAreaList();
         FImageInformation.Author = document.Author;
         FImageInformation.Comments = document.Comments;
         FImageInformation.CreationDate = QDateTime(document.CreationDate, QTime());
@@ -792,6 +803,7 @@ void TfrmImage::ClearDocument()
     FHasImage = false;
     FImageInformation.Reset();
     FQORAreas->Clear();
+    RefreshAreaList();
     imgvMain->SetBitmap(QImage());
     FOriginalBitmap = QImage();
     ResetWorkBitmaps();
@@ -883,6 +895,7 @@ void TfrmImage::takeClipboardPicture(const QImage &picture)
     SetFileName(LoadStr(1064) + QLatin1Char('1'));
     ResetWorkBitmaps();
     FQORAreas->Clear();
+    RefreshAreaList();
     imgvMain->SetZoom(100.0);
     UpdateActions();
 }

@@ -167,6 +167,8 @@ public:
     void UpdateZoomText();
     void ShowToolWindow(TBaseToolWindowForm *window);
     void FormActivate();
+    // The areas window rebuilds its rows.
+    void RefreshAreaList();
     // Removes the polygon tool's last point.
     void EditUndo2Execute();
 
@@ -267,6 +269,8 @@ private:
     void createToolBars();
     void connectViewer();
     void imgvMainAfterPaint(QPainter *canvas, const QRect &exposed);
+    void imgvMainDragOver(QDragMoveEvent *event);
+    void imgvMainDrop(QDropEvent *event);
     // A View command's tool window: shown (and its tab host) as `always` or its state
     // asks, then brought forward.
     void showPalette(TDockingForm *window, bool always);

@@ -19,8 +19,10 @@
 #include "QORAreas.h"
 #include "TabHostForm.h"
 #include "ToolRouter.h"
+#include "ZonepicAreaList.h"
 #include "frmToolToolBars.h"
 #include "toolWndTools.h"
+#include "toolWndZonepic.h"
 
 #include <QAction>
 #include <QApplication>
@@ -106,7 +108,17 @@ void TfrmImage::RepaintPicture()
 
 void TfrmImage::AreaAdded(TQORArea::Id id)
 {
+    if (toolWndZonepic)
+        toolWndZonepic->AddAreaItem(id);
     emit areaAdded(id);
+}
+
+void TfrmImage::RefreshAreaList()
+{
+    if (toolWndZonepic) {
+        toolWndZonepic->SetAreas(FQORAreas);
+        toolWndZonepic->RefreshAreaList();
+    }
 }
 
 void TfrmImage::SelectionCommitted(const TSelectionChange &change)
@@ -147,6 +159,8 @@ void TfrmImage::tsEditChange()
     FPrevTab = mode;
 
     imgvMain->SetBitmap(pictures.shown);
+    if (toolWndZonepic)
+        toolWndZonepic->ZonepicAreaList1->SetMode(TVNMode(mode));
     if (!pictures.shown.isNull()) {
         imgvMain->SetZoom(zoom);
         imgvMain->horizontalScrollBar()->setValue(x);
@@ -198,6 +212,33 @@ void TfrmImage::imgvMainAfterPaint(QPainter *canvas, const QRect &exposed)
     FAreaPainter->PaintAreas(*canvas, *FQORAreas, editMode(), exposed, imgvMain->zoom(), imgvMain->GetOffsetX(),
                              imgvMain->GetOffsetY(), options);
     FToolRouter->AfterPaint(canvas);
+}
+
+// --- Colour drops on the picture -----------------------------------------------------
+
+void TfrmImage::imgvMainDragOver(QDragMoveEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    if (toolWndZonepic && editMode() == emColorize && TDragColorObject::colorsFrom(event->mimeData())
+        && FindUnlockedAreaAt(p.x(), p.y()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TfrmImage::imgvMainDrop(QDropEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    TQORArea *area = FindUnlockedAreaAt(p.x(), p.y());
+    Q_ASSERT_X(area, "imgvMainDrop", "nArea");
+    if (!area || !toolWndZonepic)
+        return;
+    event->acceptProposedAction();
+    if (!isActiveWindow() && isEnabled()) {
+        activateWindow();
+        setFocus(Qt::OtherFocusReason);
+    }
+    toolWndZonepic->DropColorOnItem(event->mimeData(), area->id());
 }
 
 // --- Zoom ----------------------------------------------------------------------------
@@ -334,7 +375,11 @@ void TfrmImage::FormActivate()
         imgvMain->setFocus(Qt::ActiveWindowFocusReason);
     else
         tsEdit->setFocus(Qt::ActiveWindowFocusReason);
+    if (toolWndZonepic)
+        toolWndZonepic->SetAreas(FQORAreas);
     UpdateZoomText();
+    if (toolWndZonepic)
+        toolWndZonepic->ZonepicAreaList1->SetMode(TVNMode(editMode()));
     if (!FFirstShow)
         PlaceToolToolbar();
 }
@@ -386,6 +431,7 @@ void TfrmImage::createViewActions()
                                         {&ViewTools1, "ViewTools1", "&Toolbox"}})
         action(*field, name, QLatin1String(caption))->setEnabled(false);
 
+    run(ViewZonepic1, [this] { showPalette(toolWndZonepic, false); });
     run(ViewTools1, [this] {
         if (toolWndTools && toolWndTools->isHidden())
             toolWndTools->SetShown(true);
@@ -532,6 +578,10 @@ void TfrmImage::connectViewer()
     };
     FToolRouter->ZoomIn = [this] { ViewZoomIn1->trigger(); };
     FToolRouter->ZoomOut = [this] { ViewZoomOut1->trigger(); };
+    FToolRouter->SelectionPicked = [] {
+        if (toolWndZonepic)
+            toolWndZonepic->ZonepicAreaList1->Repaint();
+    };
     TToolRouter *router = FToolRouter.get();
     connect(imgvMain, &TImageViewer::mousePressed, this,
             [router](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
@@ -551,6 +601,10 @@ void TfrmImage::connectViewer()
             [router](QKeyEvent *event) { guarded([&] { router->KeyDown(event); }); });
     connect(imgvMain, &TImageViewer::keyReleased, this,
             [router](QKeyEvent *event) { guarded([&] { router->KeyUp(event); }); });
+    connect(imgvMain, &TImageViewer::dragMoved, this,
+            [this](QDragMoveEvent *event) { guarded([&] { imgvMainDragOver(event); }); });
+    connect(imgvMain, &TImageViewer::dropped, this,
+            [this](QDropEvent *event) { guarded([&] { imgvMainDrop(event); }); });
     FModeTabs->Changing = [this] { return tsEditChanging(); };
     connect(tsEdit, &QTabBar::currentChanged, this, [this] { guarded([this] { tsEditChange(); }); });
 }

@@ -1,8 +1,11 @@
 #include "BaseToolWindowForm.h"
 #include "Branding.h"
+#include "ColorManager.h"
+#include "DragColorObject.h"
 #include "JpegCodec.h"
 #include "PolygonSelectionTool.h"
 #include "toolWndTools.h"
+#include "toolWndZonepic.h"
 #include "DesktopIni.h"
 #include "Desktops.h"
 #include "DockingForm.h"
@@ -14,6 +17,7 @@
 #include "TempHomeTest.h"
 #include "TestFiles.h"
 #include "UserInterfaceRecorder.h"
+#include "ZonepicAreaList.h"
 #include "frmImage.h"
 
 #include <QAction>
@@ -37,6 +41,13 @@
 namespace {
 
 constexpr QRgb kGrey = 0xFF808080;
+
+QString codeOf(TColor color)
+{
+    QString code;
+    TColorManager::TColortoQOR(color, code, true);
+    return code;
+}
 
 
 QImage filled(int w, int h, QRgb colour)
@@ -381,6 +392,8 @@ TEST_F(MainWindowModesTest, MarkingToolsAreRefusedInOriginalAndWorkInPrepare)
     ASSERT_EQ(window->FQORAreas->Count(), 1);
     EXPECT_EQ(window->FQORAreas->GetItem(0).GetAreaRect(), QRect(10, 10, 50, 30));
     EXPECT_TRUE(window->FModified);
+    // The areas window shows the new area.
+    EXPECT_EQ(toolWndZonepic->ZonepicAreaList1->Items().Count(), 1);
 }
 
 TEST_F(MainWindowModesTest, AClickInColorizePicksTheAreaLockedOrNot)
@@ -422,6 +435,87 @@ TEST_F(MainWindowModesTest, UndoTakesBackThePolygonsLastPoint)
     EXPECT_EQ(polygon->PointCount(), 1);
     EXPECT_FALSE(window->EditUndo2->isEnabled());
     EXPECT_FALSE(window->EditRedo1->isEnabled());
+}
+
+TEST_F(MainWindowModesTest, AColourDroppedOnAnAreaRecoloursIt)
+{
+    openPicture(filled(200, 150, kGrey));
+    TQORArea &area = window->AddArea(nullptr);
+    area.BuildArea(QRegion(10, 10, 50, 50), true);
+    TQORArea &locked = window->AddArea(nullptr);
+    locked.BuildArea(QRegion(100, 10, 50, 50), true);
+    locked.SetLocked(true);
+    window->RefreshAreaList();
+    clickTab(TfrmImage::emColorize);
+    const QString code = codeOf(TColor::fromRgb(200, 40, 10));
+
+    auto dropAt = [&](QPoint p) {
+        auto *payload = new TDragColorObject;
+        payload->AddColor(QStringLiteral("Red"), code, QString());
+        QDragEnterEvent enter(p, Qt::CopyAction, payload, Qt::LeftButton, {});
+        QApplication::sendEvent(window->imgvMain, &enter);
+        bool accepted = enter.isAccepted();
+        if (accepted) {
+            QDropEvent drop(QPointF(p), Qt::CopyAction, payload, Qt::LeftButton, {});
+            QApplication::sendEvent(window->imgvMain, &drop);
+        }
+        delete payload;
+        return accepted;
+    };
+    EXPECT_FALSE(dropAt(QPoint(120, 30))); // locked
+    EXPECT_FALSE(dropAt(QPoint(80, 100))); // no area
+    EXPECT_TRUE(dropAt(QPoint(30, 30)));
+    EXPECT_EQ(area.GetQOR(), code);
+    EXPECT_NE(window->GetColorizeBitmap().pixel(30, 30), kGrey);
+    EXPECT_EQ(window->GetColorizeBitmap().pixel(80, 100), kGrey);
+    EXPECT_TRUE(locked.GetQOR().isEmpty());
+    EXPECT_TRUE(window->FModified);
+}
+
+TEST_F(MainWindowModesTest, EndToEndMarkTypeACodeSaveAndReopen)
+{
+    QImage photo = filled(240, 160, 0xFF9090A0);
+    const QString path = tempPath(QStringLiteral("house.jpg"));
+    tw::test::writeFile(path, tw::document::encodeJpeg(photo, 95));
+    window->OpenDocument(path, true, QString(), false);
+    const QRgb before = window->GetColorizeBitmap().pixel(50, 50);
+
+    clickTab(TfrmImage::emPrepare);
+    drag(QPoint(20, 20), QPoint(120, 100));
+    ASSERT_EQ(window->FQORAreas->Count(), 1);
+
+    clickTab(TfrmImage::emColorize);
+    TZonepicAreaList *list = toolWndZonepic->ZonepicAreaList1;
+    toolWndZonepic->show();
+    toolWndZonepic->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(toolWndZonepic));
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->ClientToWidget(QPoint(list->PaintBuffer().width() - 40, 15)));
+    ASSERT_TRUE(list->IsEditing());
+    const QString code = codeOf(TColor::fromRgb(40, 120, 200));
+    QTest::keyClicks(list->Editor(), QString(code).remove(QLatin1Char('-')));
+    QTest::keyClick(list->Editor(), Qt::Key_Return);
+    EXPECT_EQ(window->FQORAreas->GetItem(0).GetQOR(), code);
+    const QRgb after = window->GetColorizeBitmap().pixel(50, 50);
+    EXPECT_NE(after, before);
+    EXPECT_GT(qBlue(after), qRed(after));
+    EXPECT_EQ(window->GetColorizeBitmap().pixel(200, 140), window->originalBitmap().pixel(200, 140));
+
+    ui->fileAnswers = {tempPath(QStringLiteral("house"))};
+    window->FileSave1Execute();
+    const QString saved = tempPath(QStringLiteral("house.qor"));
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    EXPECT_FALSE(window->FModified);
+
+    Options->ApplyOnOpen = 1;
+    window->FileClose1Execute();
+    window->OpenDocument(saved, true, QString(), false);
+    ASSERT_EQ(window->FQORAreas->Count(), 1);
+    EXPECT_EQ(window->FQORAreas->GetItem(0).GetQOR(), code);
+    EXPECT_EQ(window->FQORAreas->GetItem(0).GetAreaRect(), QRect(20, 20, 100, 80));
+    EXPECT_EQ(window->editMode(), TfrmImage::emColorize);
+    EXPECT_EQ(toolWndZonepic->ZonepicAreaList1->Items().Count(), 1);
+    // Applied again on opening.
+    EXPECT_GT(qBlue(window->GetColorizeBitmap().pixel(50, 50)), qRed(window->GetColorizeBitmap().pixel(50, 50)));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "CalibratorDLLWrapper.h"
 #include "DesktopSwitcher.h"
 #include "Desktops.h"
+#include "DocumentError.h"
 #include "Exception.h"
 #include "FileInfoDlg.h"
 #include "Help.h"
@@ -18,6 +19,7 @@
 #include "ModeTabBar.h"
 #include "Options.h"
 #include "OptionsDlg.h"
+#include "PictureFile.h"
 #include "PictureFilters.h"
 #include "QORAreas.h"
 #include "QORImage.h"
@@ -67,9 +69,6 @@ namespace {
 // Message 2024 is posted once per process, however many main windows there are.
 bool StartupOpenPending = true;
 
-// A picture file is read whole before decoding; larger files are refused.
-constexpr qint64 kMaxPictureFileBytes = qint64(1) << 30;
-
 constexpr int kPendingRetryMs = 100;
 
 class TWindowMessageEvent : public QEvent
@@ -99,19 +98,6 @@ bool isJpegSuffix(const QString &suffix)
     return suffix.startsWith(QLatin1Char('.')) && jpegPictureSuffixes().contains(suffix.mid(1));
 }
 
-QByteArray readPictureFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open \"%1\": %2.").arg(path, file.errorString()));
-    if (file.size() > kMaxPictureFileBytes)
-        throw Exception(LoadStr(1085));
-    QByteArray bytes = file.readAll();
-    if (bytes.size() != file.size())
-        throw Exception(QStringLiteral("Cannot read \"%1\": %2.").arg(path, file.errorString()));
-    return bytes;
-}
-
 // What opening a file gives: the picture and, for an image document, the document.
 struct TLoadedPicture
 {
@@ -123,20 +109,28 @@ TLoadedPicture loadPicture(const QString &path)
 {
     TLoadedPicture loaded;
     const QString suffix = lowerSuffixWithDot(path);
+    // Read through the one routine that refuses FIFOs and devices and bounds the size.
+    QByteArray bytes = tw::document::readPictureFile(path);
     if (suffix == QLatin1String(".qor")) {
         loaded.document = std::make_unique<TQORImage>();
-        loaded.document->LoadFromFile(path);
+        loaded.document->LoadFromBytes(std::move(bytes));
         loaded.document->AssignTo(loaded.bitmap);
     } else if (isJpegSuffix(suffix)) {
-        const QByteArray bytes = readPictureFile(path);
         try {
             loaded.bitmap = tw::document::decodeJpeg(bytes, tw::document::kDefaultPixelLimit);
+        } catch (const EPictureTooLargeError &) {
+            throw;
         } catch (const Exception &) {
             throw Exception(LoadStr(1085));
         }
     } else {
-        QImageReader reader(path, suffix.mid(1).toLatin1());
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, suffix.mid(1).toLatin1());
         reader.setDecideFormatFromContent(true);
+        const QSize size = reader.size();
+        if (size.isValid() && qint64(size.width()) * size.height() > tw::document::kDefaultPixelLimit)
+            tw::document::throwPictureTooLarge(size.width(), size.height());
         if (!reader.read(&loaded.bitmap))
             throw Exception(LoadStr(1085));
     }

@@ -9,6 +9,14 @@ public:
     using Exception::Exception;
 };
 
+// A picture refused for its size before it is decoded: over the pixel limit, or a
+// JPEG claiming far more pixels than its bytes can carry.
+class EPictureTooLargeError : public EQORImageError
+{
+public:
+    using EQORImageError::EQORImageError;
+};
+
 namespace tw::document {
 
 // The texts the system shows for a bad document or a failed transfer.
@@ -18,5 +26,7 @@ inline constexpr char kStreamWriteError[] = "Stream write error";
 
 [[noreturn]] void throwInvalidFormat();
 [[noreturn]] void throwReadError();
+// "The picture is too large to open: W x H pixels."
+[[noreturn]] void throwPictureTooLarge(qint64 width, qint64 height);
 
 } // namespace tw::document

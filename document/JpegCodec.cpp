@@ -4,8 +4,11 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace tw::document {
 
@@ -46,7 +49,148 @@ bool failed(void *handle, int result)
     return result != 0 && tjGetErrorCode(handle) != TJERR_WARNING;
 }
 
-TJpegInfo readHeader(void *handle, QByteArrayView jpeg, qint64 pixelLimit)
+// What the markers say, read without decoding anything.
+struct TMarkerWalk
+{
+    struct Component
+    {
+        int id = 0;
+        int h = 0;
+        int v = 0;
+        int scans = 0;
+    };
+    bool haveFrame = false;
+    bool progressive = false;
+    int width = 0;
+    int height = 0;
+    std::vector<Component> components;
+    int scans = 0;
+    int componentsInFirstScan = 0;
+    bool adobe = false;
+};
+
+bool isFrameMarker(unsigned char m)
+{
+    // SOF0..SOF15 without DHT (C4), JPG (C8) and DAC (CC).
+    return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+}
+
+int be16(const unsigned char *p)
+{
+    return (p[0] << 8) | p[1];
+}
+
+// Follows the markers as libjpeg meets them, up to EOI or the end of the data, skipping
+// the entropy-coded data of each scan. Malformed segments are left to libjpeg's own
+// errors: the walk stops there.
+TMarkerWalk walkMarkers(QByteArrayView jpeg)
+{
+    TMarkerWalk walk;
+    const unsigned char *const data = bytesOf(jpeg);
+    const qsizetype n = jpeg.size();
+    if (n < 2 || data[0] != 0xFF || data[1] != 0xD8)
+        return walk;
+    qsizetype pos = 2;
+    for (;;) {
+        // Anything before a marker's 0xFF is skipped, as libjpeg does with a warning.
+        const void *ff = pos < n ? std::memchr(data + pos, 0xFF, std::size_t(n - pos)) : nullptr;
+        if (!ff)
+            return walk;
+        pos = static_cast<const unsigned char *>(ff) - data;
+        while (pos < n && data[pos] == 0xFF)
+            ++pos;
+        if (pos >= n)
+            return walk;
+        const unsigned char marker = data[pos++];
+        if (marker == 0xD9) // EOI
+            return walk;
+        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // no segment
+        if (n - pos < 2)
+            return walk;
+        const int length = be16(data + pos);
+        if (length < 2 || length > n - pos)
+            return walk;
+        const unsigned char *segment = data + pos + 2;
+        const int size = length - 2;
+        pos += length;
+
+        if (isFrameMarker(marker) && !walk.haveFrame && size >= 6) {
+            walk.haveFrame = true;
+            walk.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            walk.height = be16(segment + 1);
+            walk.width = be16(segment + 3);
+            const int count = segment[5];
+            for (int i = 0; i < count && 6 + 3 * i + 2 < size; ++i) {
+                const unsigned char *c = segment + 6 + 3 * i;
+                walk.components.push_back({c[0], c[1] >> 4, c[1] & 15, 0});
+            }
+        } else if (marker == 0xDA && size >= 1) { // SOS
+            const int count = segment[0];
+            if (walk.scans == 0)
+                walk.componentsInFirstScan = count;
+            ++walk.scans;
+            for (int i = 0; i < count && 1 + 2 * i < size; ++i)
+                for (TMarkerWalk::Component &c : walk.components)
+                    if (c.id == segment[1 + 2 * i])
+                        ++c.scans;
+            // The scan's data runs to the next marker that is not a restart (RSTn) or
+            // a stuffed 0xFF 0x00.
+            for (;;) {
+                const void *next = pos < n ? std::memchr(data + pos, 0xFF, std::size_t(n - pos)) : nullptr;
+                if (!next)
+                    return walk;
+                pos = static_cast<const unsigned char *>(next) - data;
+                qsizetype after = pos + 1;
+                while (after < n && data[after] == 0xFF)
+                    ++after;
+                if (after >= n)
+                    return walk;
+                const unsigned char b = data[after];
+                if (b != 0x00 && !(b >= 0xD0 && b <= 0xD7))
+                    break; // pos is at the marker's 0xFF
+                pos = after + 1;
+            }
+        } else if (marker == 0xEE && size >= 12 && std::memcmp(segment, "Adobe", 5) == 0) {
+            walk.adobe = true;
+        }
+    }
+}
+
+// libjpeg keeps the whole picture's coefficients when the file is progressive or its
+// first scan leaves components out; each component's blocks rounded up to its
+// sampling factors.
+qint64 coefficientBufferBytes(const TMarkerWalk &walk)
+{
+    if (!walk.haveFrame || walk.components.empty()
+        || !(walk.progressive || walk.componentsInFirstScan < int(walk.components.size())))
+        return 0;
+    int maxH = 1, maxV = 1;
+    for (const TMarkerWalk::Component &c : walk.components) {
+        if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4)
+            return 0; // libjpeg refuses the sampling itself
+        maxH = std::max(maxH, c.h);
+        maxV = std::max(maxV, c.v);
+    }
+    const auto divUp = [](qint64 a, qint64 b) { return (a + b - 1) / b; };
+    qint64 blocks = 0;
+    for (const TMarkerWalk::Component &c : walk.components) {
+        const qint64 across = divUp(divUp(qint64(walk.width) * c.h, maxH * 8), c.h) * c.h;
+        const qint64 down = divUp(divUp(qint64(walk.height) * c.v, maxV * 8), c.v) * c.v;
+        blocks += across * down;
+    }
+    return blocks * 64 * qint64(sizeof(short));
+}
+
+struct TJpegHeader
+{
+    int width = 0;
+    int height = 0;
+    bool cmyk = false;
+    bool invertedCmyk = false;
+};
+
+TJpegHeader readHeader(void *handle, QByteArrayView jpeg, qint64 pixelLimit)
 {
     if (jpeg.isEmpty())
         throw EQORImageError(QStringLiteral("JPEG error: the picture has no data"));
@@ -57,13 +201,44 @@ TJpegInfo readHeader(void *handle, QByteArrayView jpeg, qint64 pixelLimit)
     if (width <= 0 || height <= 0)
         throw EQORImageError(QStringLiteral("JPEG error: the picture has no pixels"));
     if (qint64(width) * height > pixelLimit)
-        throw EQORImageError(QStringLiteral("The picture is too large to open: %1 x %2 pixels.")
-                                 .arg(width)
-                                 .arg(height));
-    return {width, height};
+        throwPictureTooLarge(width, height);
+
+    const TMarkerWalk walk = walkMarkers(jpeg);
+    const qint64 coefficients = coefficientBufferBytes(walk);
+    if (coefficients > kCoefficientBytesFloor && coefficients / kCoefficientBytesPerFileByte > jpeg.size())
+        throwPictureTooLarge(width, height);
+    for (const TMarkerWalk::Component &c : walk.components)
+        if (c.scans > kMaxScansPerComponent)
+            throwInvalidFormat();
+
+    const bool cmyk = colourspace == TJCS_CMYK || colourspace == TJCS_YCCK;
+    return {width, height, cmyk, cmyk && walk.adobe};
 }
 
-QImage decodeInto(void *handle, QByteArrayView jpeg, int width, int height)
+// CMYK pixels, 4 bytes each, to BGRA in place: each ink darkens its own channel and
+// black darkens all three.
+void cmykToBgra(QImage &image, bool inverted)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        unsigned char *p = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x, p += 4) {
+            int c = p[0], m = p[1], ye = p[2], k = p[3];
+            if (!inverted) {
+                c = 255 - c;
+                m = 255 - m;
+                ye = 255 - ye;
+                k = 255 - k;
+            }
+            // c, m, ye, k are now the light each leaves: 255 for no ink.
+            p[0] = static_cast<unsigned char>((ye * k + 127) / 255);
+            p[1] = static_cast<unsigned char>((m * k + 127) / 255);
+            p[2] = static_cast<unsigned char>((c * k + 127) / 255);
+            p[3] = 0xFF;
+        }
+    }
+}
+
+QImage decodeInto(void *handle, QByteArrayView jpeg, const TJpegHeader &header, int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull())
@@ -71,13 +246,16 @@ QImage decodeInto(void *handle, QByteArrayView jpeg, int width, int height)
                                  .arg(width)
                                  .arg(height));
     // BGRA in memory is Format_RGB32 on a little-endian machine; libjpeg sets the
-    // fourth byte to 0xFF as RGB32 requires.
+    // fourth byte to 0xFF as RGB32 requires. CMYK takes the same 4 bytes a pixel and
+    // is converted where it lies.
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
     const int result = tjDecompress2(handle, bytesOf(jpeg), static_cast<unsigned long>(jpeg.size()),
-                                     image.bits(), width, int(image.bytesPerLine()), height, TJPF_BGRA,
-                                     TJFLAG_LIMITSCANS);
+                                     image.bits(), width, int(image.bytesPerLine()), height,
+                                     header.cmyk ? TJPF_CMYK : TJPF_BGRA, TJFLAG_LIMITSCANS);
     if (failed(handle, result))
         throwJpegError(handle);
+    if (header.cmyk)
+        cmykToBgra(image, header.invertedCmyk);
     return image;
 }
 
@@ -86,20 +264,21 @@ QImage decodeInto(void *handle, QByteArrayView jpeg, int width, int height)
 TJpegInfo readJpegInfo(QByteArrayView jpeg, qint64 pixelLimit)
 {
     const Handle handle = newDecompressor();
-    return readHeader(handle.get(), jpeg, pixelLimit);
+    const TJpegHeader header = readHeader(handle.get(), jpeg, pixelLimit);
+    return {header.width, header.height};
 }
 
 QImage decodeJpeg(QByteArrayView jpeg, qint64 pixelLimit)
 {
     const Handle handle = newDecompressor();
-    const TJpegInfo info = readHeader(handle.get(), jpeg, pixelLimit);
-    return decodeInto(handle.get(), jpeg, info.width, info.height);
+    const TJpegHeader header = readHeader(handle.get(), jpeg, pixelLimit);
+    return decodeInto(handle.get(), jpeg, header, header.width, header.height);
 }
 
 QImage decodeJpegScaled(QByteArrayView jpeg, QSize atLeast, qint64 pixelLimit)
 {
     const Handle handle = newDecompressor();
-    const TJpegInfo info = readHeader(handle.get(), jpeg, pixelLimit);
+    const TJpegHeader info = readHeader(handle.get(), jpeg, pixelLimit);
     int count = 0;
     const tjscalingfactor *factors = tjGetScalingFactors(&count);
     int bestWidth = info.width, bestHeight = info.height;
@@ -114,7 +293,7 @@ QImage decodeJpegScaled(QByteArrayView jpeg, QSize atLeast, qint64 pixelLimit)
             bestHeight = h;
         }
     }
-    return decodeInto(handle.get(), jpeg, bestWidth, bestHeight);
+    return decodeInto(handle.get(), jpeg, info, bestWidth, bestHeight);
 }
 
 QByteArray encodeJpeg(const QImage &image, int quality)

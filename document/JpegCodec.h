@@ -7,13 +7,34 @@
 
 #include <cstdint>
 
-// JPEG through libjpeg-turbo: decoding straight into RGB32 pictures, decoding at a
-// reduced DCT scale for thumbnails, and encoding without chroma subsampling.
+// JPEG through libjpeg-turbo: decoding straight into RGB32 pictures (CMYK ones
+// converted), decoding at a reduced DCT scale for thumbnails, and encoding without
+// chroma subsampling.
+//
+// Before anything is decoded the markers are walked, so that a small hostile file
+// cannot make the decoder spend seconds and gigabytes: a picture decoded in several
+// scans keeps all its DCT coefficients in memory (128 bytes per 8 x 8 block of each
+// component) and visits them once per scan.
 namespace tw::document {
 
 // Pictures larger than this are refused before anything is decoded
 // (128 Mi pixels: 512 MiB as RGB32).
 inline constexpr qint64 kDefaultPixelLimit = qint64(1) << 27;
+
+// Scans that may include one component. Encoders' progressions put each component in
+// 6 scans (libjpeg's scripts) to about 8 (those that optimise the split); a sequential
+// file has one. Past this the file is refused as not valid, which bounds decoding to
+// this many passes over the coefficients.
+inline constexpr int kMaxScansPerComponent = 16;
+
+// A coefficient buffer this large is always accepted ...
+inline constexpr qint64 kCoefficientBytesFloor = qint64(64) << 20;
+// ... a larger one needs at least one byte of file per this many bytes of buffer.
+// Every block is coded in the first DC scan with at least one Huffman code of one bit
+// or more, so a complete file has a byte per 8 blocks or more: 1024 bytes of buffer;
+// twice that leaves room for the padding of partial MCUs. Beyond it the picture counts
+// as too large. (Arithmetic coding, rare in practice, is held to the same measure.)
+inline constexpr qint64 kCoefficientBytesPerFileByte = 2048;
 
 struct TJpegInfo
 {
@@ -21,12 +42,15 @@ struct TJpegInfo
     int height = 0;
 };
 
-// Reads the frame header only. Throws for a stream that is not JPEG and for a picture
-// over `pixelLimit`.
+// Reads the frame header and walks the markers. Throws for a stream that is not JPEG,
+// EPictureTooLargeError for a picture over `pixelLimit` or one whose coefficients are
+// out of all proportion to its bytes, and the invalid-format error for one with more
+// scans than kMaxScansPerComponent.
 TJpegInfo readJpegInfo(QByteArrayView jpeg, qint64 pixelLimit);
 
 // The whole picture as Format_RGB32. A truncated or damaged scan decodes as far as it
-// goes (libjpeg's warnings); errors throw.
+// goes (libjpeg's warnings); errors throw. CMYK is converted as ink on white; with an
+// Adobe marker (APP14) its values are stored inverted, as Adobe's programs write them.
 QImage decodeJpeg(QByteArrayView jpeg, qint64 pixelLimit);
 
 // The picture at the smallest DCT scale (1/8 to 1) whose result still covers `atLeast`

@@ -2,6 +2,7 @@
 
 #include "ByteStream.h"
 #include "DocumentError.h"
+#include "PictureFile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -36,17 +37,6 @@ void writeAll(QIODevice &stream, QByteArrayView bytes)
 {
     if (stream.write(bytes.data(), bytes.size()) != bytes.size())
         throw EQORImageError(QString::fromLatin1(tw::document::kStreamWriteError));
-}
-
-// Reads exactly `size` bytes, refusing sizes the stream cannot hold before allocating.
-QByteArray readExactly(QIODevice &stream, qint64 size)
-{
-    if (size > stream.size() - stream.pos())
-        tw::document::throwReadError();
-    QByteArray out = stream.read(size);
-    if (out.size() != size)
-        tw::document::throwReadError();
-    return out;
 }
 
 } // namespace
@@ -120,27 +110,42 @@ void TQORImage::ReadHeader(const QByteArray &header)
 
 void TQORImage::LoadFromStream(QIODevice &stream)
 {
-    if (stream.isSequential()) {
-        // Lengths can only be checked against what remains when the size is known.
-        QByteArray all = stream.readAll();
-        QBuffer buffer(&all);
-        buffer.open(QIODevice::ReadOnly);
-        LoadFromStream(buffer);
-        return;
+    if (!stream.isSequential())
+        stream.seek(0);
+    // Read whole, but never past the limit, whatever the device claims.
+    const qint64 limit = tw::document::kMaxPictureFileBytes;
+    QByteArray all;
+    for (;;) {
+        const QByteArray chunk = stream.read(1 << 20);
+        if (chunk.isEmpty())
+            break;
+        all += chunk;
+        if (all.size() > limit)
+            throw EQORImageError(QStringLiteral("The document is larger than %1 MiB.").arg(limit >> 20));
     }
-    stream.seek(0);
+    LoadFromBytes(std::move(all));
+}
+
+void TQORImage::LoadFromBytes(QByteArray all)
+{
     // Everything goes into a fresh document first, so a failure keeps nothing.
     TQORImage loaded;
     loaded.m_pixelLimit = m_pixelLimit;
     loaded.m_data.SetQuality(m_data.GetQuality());
-    const QByteArray header = stream.read(kHeaderSize);
-    if (header.size() < kHeaderSize)
+    if (all.size() < kHeaderSize)
         tw::document::throwInvalidFormat();
-    loaded.ReadHeader(header);
+    loaded.ReadHeader(all.first(kHeaderSize));
     if (loaded.ImageSize < 0)
         tw::document::throwInvalidFormat();
-    loaded.m_data.ReadImage(readExactly(stream, loaded.ImageSize), m_pixelLimit);
-    const QByteArray rest = stream.readAll();
+    if (loaded.ImageSize > all.size() - kHeaderSize)
+        tw::document::throwReadError();
+    const QByteArray rest = all.sliced(kHeaderSize + loaded.ImageSize);
+    // The JPEG block is cut out where it lies: a large picture is not copied.
+    all.remove(0, kHeaderSize);
+    all.truncate(loaded.ImageSize);
+    if (rest.size() > (1 << 20))
+        all.squeeze(); // not to keep a large channel block's room with the picture
+    loaded.m_data.ReadImage(all, m_pixelLimit);
     tw::document::TByteReader reader(rest);
     loaded.GetAlphaChannels().LoadFromStream(reader);
 
@@ -177,11 +182,7 @@ void TQORImage::SaveToStream(QIODevice &stream)
 
 void TQORImage::LoadFromFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EQORImageError(QStringLiteral("Cannot open file \"%1\". %2")
-                                 .arg(QDir::toNativeSeparators(path), file.errorString()));
-    LoadFromStream(file);
+    LoadFromBytes(tw::document::readPictureFile(path));
 }
 
 void TQORImage::SaveToFile(const QString &path)

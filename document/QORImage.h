@@ -58,8 +58,12 @@ public:
     // Stretches the photograph into `rect`; nothing when there is none.
     void Draw(QPainter &painter, const QRect &rect) const;
 
+    // Reads the stream whole (at most kMaxPictureFileBytes) from its start.
     void LoadFromStream(QIODevice &stream);
+    // A document's bytes; a large picture keeps them without a copy.
+    void LoadFromBytes(QByteArray bytes);
     void SaveToStream(QIODevice &stream);
+    // Only a regular file is read (see readPictureFile).
     void LoadFromFile(const QString &path);
     // Written beside the target and renamed over it only when complete.
     void SaveToFile(const QString &path);

@@ -1,12 +1,16 @@
 #include "DocumentError.h"
 #include "DocumentFixture.h"
 #include "QORImage.h"
+#include "JpegCodec.h"
+#include "PictureFile.h"
 #include "TempHomeTest.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <turbojpeg.h>
 
@@ -197,5 +201,93 @@ TEST_F(DocumentFile, MissingFilesGiveTheirName)
         FAIL();
     } catch (const EQORImageError &e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path)));
+    }
+}
+
+TEST_F(DocumentFile, OnlyRegularFilesAreReadAndNeverWaitedOn)
+{
+    const QString fifo = tempPath(QStringLiteral("fifo.qor"));
+    tw::test::makeFifo(fifo);
+    const tw::test::FifoReleaser releaser(fifo);
+    const QString zero = tempPath(QStringLiteral("zero.qor"));
+    const QString null = tempPath(QStringLiteral("null.qor"));
+    const QString folder = tempPath(QStringLiteral("folder.qor"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), null));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (const QString &path : {fifo, zero, null, folder}) {
+        TQORImage image;
+        try {
+            image.LoadFromFile(path);
+            ADD_FAILURE() << "read " << path.toStdString();
+        } catch (const EQORImageError &e) {
+            EXPECT_EQ(e.message().toStdString(),
+                      QStringLiteral("Cannot open file \"%1\". It is not a regular file.").arg(path).toStdString());
+        }
+    }
+
+    // A link to a document is the document.
+    const QString real = tempPath(QStringLiteral("real.qor"));
+    sample().SaveToFile(real);
+    const QString link = tempPath(QStringLiteral("link.qor"));
+    ASSERT_TRUE(QFile::link(real, link));
+    TQORImage image;
+    image.LoadFromFile(link);
+    EXPECT_EQ(image.GetWidth(), 40);
+    EXPECT_EQ(image.GetAlphaChannels().Count(), 1);
+}
+
+TEST_F(DocumentFile, NoMoreThanTheLimitIsRead)
+{
+    constexpr qint64 mebibyte = 1 << 20;
+    const QString path = tempPath(QStringLiteral("big.qor"));
+    writeFile(path, QByteArray(mebibyte, 'x'));
+    EXPECT_EQ(tw::document::readPictureFile(path, mebibyte).size(), mebibyte);
+    writeFile(path, QByteArray(mebibyte + 1, 'x'));
+    try {
+        tw::document::readPictureFile(path, mebibyte);
+        ADD_FAILURE();
+    } catch (const EQORImageError &e) {
+        EXPECT_EQ(e.message().toStdString(),
+                  QStringLiteral("Cannot open file \"%1\". It is larger than 1 MiB.").arg(path).toStdString());
+    }
+    // A file that claims no size is still read to its end, and no further than the limit.
+    const QString proc = QStringLiteral("/proc/self/status");
+    ASSERT_EQ(QFileInfo(proc).size(), 0);
+    EXPECT_TRUE(tw::document::readPictureFile(proc).startsWith("Name:"));
+    EXPECT_THROW(tw::document::readPictureFile(proc, 16), EQORImageError);
+}
+
+TEST_F(DocumentFile, AHostileProgressivePictureIsRefusedWhenTheDocumentIsRead)
+{
+    // 6 KB: a frame just under the pixel limit and 500 tiny scans.
+    tw::test::Fixture huge;
+    huge.jpeg = tw::test::markerJpeg({11585, 11585, 1, true, 500});
+    // Small enough, but more scans than any encoder writes.
+    tw::test::Fixture scans;
+    scans.jpeg = tw::test::markerJpeg({64, 64, 1, true, tw::document::kMaxScansPerComponent + 1});
+    struct Row
+    {
+        const char *what;
+        QByteArray bytes;
+        QString message;
+    };
+    const Row rows[] = {
+        {"coefficients out of proportion", tw::test::buildDocument(huge),
+         QStringLiteral("The picture is too large to open: 11585 x 11585 pixels.")},
+        {"too many scans", tw::test::buildDocument(scans), QString::fromLatin1(tw::document::kInvalidQORFormat)},
+    };
+    for (const Row &row : rows) {
+        EXPECT_LT(row.bytes.size(), 6500) << row.what;
+        const QString path = tempPath(QStringLiteral("hostile.qor"));
+        writeFile(path, row.bytes);
+        TQORImage image;
+        try {
+            image.LoadFromFile(path);
+            ADD_FAILURE() << row.what;
+        } catch (const EQORImageError &e) {
+            EXPECT_EQ(e.message().toStdString(), row.message.toStdString()) << row.what;
+        }
+        EXPECT_TRUE(image.GetEmpty()) << row.what;
     }
 }

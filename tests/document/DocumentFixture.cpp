@@ -4,6 +4,11 @@
 #include <QImageWriter>
 #include <QtEndian>
 
+#include <cstdio> // jpeglib.h needs FILE
+#include <cstdlib>
+
+#include <jpeglib.h>
+
 namespace tw::test {
 
 namespace {
@@ -61,16 +66,118 @@ QImage gradientPicture(int width, int height)
     return image;
 }
 
-QByteArray fixtureJpeg(int width, int height)
+QByteArray fixtureJpeg(int width, int height, bool progressive)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
     if (!writer.write(gradientPicture(width, height)))
         qFatal("the JPEG writer is missing: %s", qPrintable(writer.errorString()));
     return bytes;
+}
+
+namespace {
+
+void putMarker(QByteArray &out, unsigned char marker, const QByteArray &segment)
+{
+    out.append(char(0xFF));
+    out.append(char(marker));
+    const int length = int(segment.size()) + 2;
+    out.append(char(length >> 8));
+    out.append(char(length & 0xFF));
+    out.append(segment);
+}
+
+void put16(QByteArray &out, int v)
+{
+    out.append(char(v >> 8));
+    out.append(char(v & 0xFF));
+}
+
+} // namespace
+
+QByteArray markerJpeg(const MarkerJpeg &spec)
+{
+    QByteArray out("\xFF\xD8", 2);
+    putMarker(out, 0xDB, QByteArray(1, '\0') + QByteArray(64, '\x01')); // DQT 0, all ones
+
+    QByteArray frame(1, char(8));
+    put16(frame, spec.height);
+    put16(frame, spec.width);
+    frame.append(char(spec.components));
+    for (int i = 0; i < spec.components; ++i)
+        frame.append(char(i + 1)).append(char(0x11)).append('\0');
+    putMarker(out, spec.progressive ? 0xC2 : 0xC0, frame);
+
+    // DC table 0 and AC table 0, each one symbol 0 (DC difference 0 / end of block)
+    // coded as the single bit 0.
+    QByteArray tables;
+    for (char tableClass : {'\x00', '\x10'})
+        tables.append(tableClass).append('\x01').append(QByteArray(15, '\0')).append('\0');
+    putMarker(out, 0xC4, tables);
+
+    for (int s = 0; s < spec.scans; ++s) {
+        QByteArray scan;
+        // Progressive: the DC scan of all components, then AC scans of the first.
+        // Sequential: one scan of all, or one scan per component in turn.
+        const bool all = spec.progressive ? s == 0 : spec.scans == 1;
+        const int first = spec.progressive ? 0 : s % spec.components;
+        const int count = all ? spec.components : 1;
+        scan.append(char(count));
+        for (int i = 0; i < count; ++i)
+            scan.append(char(first + i + 1)).append('\0');
+        if (!spec.progressive)
+            scan.append('\0').append(char(63)).append('\0');
+        else if (s == 0)
+            scan.append('\0').append('\0').append('\0');
+        else
+            scan.append('\x01').append(char(63)).append('\0');
+        putMarker(out, 0xDA, scan);
+        out.append('\0'); // eight blocks' worth of zero bits
+    }
+    out.append("\xFF\xD9", 2);
+    return out;
+}
+
+QByteArray libjpegEncode(const QByteArray &samples, int width, int height, LibjpegKind kind, bool progressive,
+                         bool optimizeCoding)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    const bool grey = kind == LibjpegKind::Grey;
+    cinfo.input_components = grey ? 1 : 4;
+    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, grey ? JCS_GRAYSCALE : kind == LibjpegKind::YcckAdobe ? JCS_YCCK : JCS_CMYK);
+    cinfo.write_Adobe_marker = kind == LibjpegKind::CmykAdobe || kind == LibjpegKind::YcckAdobe;
+    for (int i = 0; i < cinfo.num_components; ++i)
+        cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    cinfo.optimize_coding = optimizeCoding;
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    const int stride = width * cinfo.input_components;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<char *>(samples.constData()))
+            + qsizetype(cinfo.next_scanline) * stride;
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray out(reinterpret_cast<const char *>(buffer), qsizetype(size));
+    std::free(buffer);
+    return out;
 }
 
 } // namespace tw::test

@@ -39,7 +39,35 @@ struct Fixture
 QByteArray buildDocument(const Fixture &fixture);
 
 // A small JPEG made by Qt's own writer (not the document's encoder): a gradient.
-QByteArray fixtureJpeg(int width, int height);
+// Progressive: libjpeg's standard script of 10 scans.
+QByteArray fixtureJpeg(int width, int height, bool progressive = false);
 QImage gradientPicture(int width, int height);
+
+// A JPEG written marker by marker, its frame claiming any size: `components`
+// components at 1 x 1 sampling, one-symbol Huffman tables and `scans` scans of one
+// data byte each. Progressive: the DC scan of every component, then AC scans of the
+// first. Sequential: one scan of every component, or with more scans one component
+// per scan in turn.
+struct MarkerJpeg
+{
+    int width = 64;
+    int height = 64;
+    int components = 1;
+    bool progressive = true;
+    int scans = 10;
+};
+QByteArray markerJpeg(const MarkerJpeg &spec);
+
+// libjpeg's own encoder at quality 100 without subsampling, for colour spaces the
+// other writers do not make. `samples` holds the components of each pixel in turn,
+// as they are stored (so already inverted for the Adobe kinds).
+enum class LibjpegKind {
+    Grey,      // 1 component
+    Cmyk,      // 4 components, no Adobe marker
+    CmykAdobe, // 4 components, Adobe marker, no transform
+    YcckAdobe, // 4 components, Adobe marker, stored as YCCK
+};
+QByteArray libjpegEncode(const QByteArray &samples, int width, int height, LibjpegKind kind, bool progressive,
+                         bool optimizeCoding = false);
 
 } // namespace tw::test

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 
 using namespace tw::document;
 
@@ -48,4 +52,169 @@ TEST(JpegCodec, RefusesWhatIsNotAJpegOrTooLarge)
     const QByteArray jpeg = tw::test::fixtureJpeg(400, 320);
     EXPECT_EQ(readJpegInfo(jpeg, 400 * 320).width, 400);
     EXPECT_THROW(decodeJpegScaled(jpeg, QSize(8, 8), 400 * 320 - 1), EQORImageError);
+}
+
+namespace {
+
+// Four 8 x 8 patches of ink side by side, whole blocks so that quality 100 keeps them
+// flat: none, cyan, magenta and yellow (red), half black, cyan with half black.
+struct InkPatch
+{
+    std::array<int, 4> cmyk;
+    QRgb rgb;
+};
+const InkPatch kPatches[] = {
+    {{0, 0, 0, 0}, qRgb(255, 255, 255)},
+    {{255, 0, 0, 0}, qRgb(0, 255, 255)},
+    {{0, 255, 255, 0}, qRgb(255, 0, 0)},
+    {{0, 0, 0, 128}, qRgb(127, 127, 127)},
+    {{128, 0, 0, 128}, qRgb(64, 127, 127)},
+};
+constexpr int kPatchCount = int(std::size(kPatches));
+
+QByteArray inkSamples(bool inverted)
+{
+    QByteArray samples;
+    for (int y = 0; y < 8; ++y)
+        for (const InkPatch &patch : kPatches)
+            for (int x = 0; x < 8; ++x)
+                for (int v : patch.cmyk)
+                    samples.append(char(inverted ? 255 - v : v));
+    return samples;
+}
+
+int worstDifference(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+// The refusal's message, marked when it is the too-large kind.
+std::string messageOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const EPictureTooLargeError &e) {
+        return "too large: " + e.message().toStdString();
+    } catch (const EQORImageError &e) {
+        return e.message().toStdString();
+    }
+    return "<no exception>";
+}
+
+} // namespace
+
+TEST(JpegCodec, CmykPicturesDecodeAsInkOnWhite)
+{
+    struct Row
+    {
+        const char *what;
+        tw::test::LibjpegKind kind;
+        bool progressive;
+    };
+    const Row rows[] = {
+        {"CMYK without Adobe marker", tw::test::LibjpegKind::Cmyk, false},
+        {"Adobe CMYK, inverted", tw::test::LibjpegKind::CmykAdobe, false},
+        {"Adobe YCCK, inverted", tw::test::LibjpegKind::YcckAdobe, false},
+        {"Adobe YCCK, inverted, progressive", tw::test::LibjpegKind::YcckAdobe, true},
+    };
+    for (const Row &row : rows) {
+        const bool inverted = row.kind != tw::test::LibjpegKind::Cmyk;
+        const QByteArray jpeg =
+            tw::test::libjpegEncode(inkSamples(inverted), 8 * kPatchCount, 8, row.kind, row.progressive);
+        const QImage full = decodeJpeg(jpeg, kDefaultPixelLimit);
+        ASSERT_EQ(full.format(), QImage::Format_RGB32) << row.what;
+        ASSERT_EQ(full.size(), QSize(8 * kPatchCount, 8)) << row.what;
+        // The thumbnail path decodes at 1/8: one pixel per patch.
+        const QImage eighth = decodeJpegScaled(jpeg, QSize(kPatchCount, 1), kDefaultPixelLimit);
+        ASSERT_EQ(eighth.size(), QSize(kPatchCount, 1)) << row.what;
+        for (int i = 0; i < kPatchCount; ++i) {
+            const QRgb want = kPatches[i].rgb;
+            EXPECT_LE(worstDifference(full.pixel(8 * i + 4, 4), want), 2) << row.what << ", patch " << i;
+            EXPECT_EQ(qAlpha(full.pixel(8 * i + 4, 4)), 255) << row.what;
+            EXPECT_LE(worstDifference(eighth.pixel(i, 0), want), 2) << row.what << ", 1/8, patch " << i;
+        }
+    }
+}
+
+TEST(JpegCodec, ProgressionsThatEncodersWriteStillDecode)
+{
+    // libjpeg's scripts: colour 10 scans, grey 6, CMYK 18 (six for each component).
+    const QByteArray colour = tw::test::fixtureJpeg(64, 48, true);
+    EXPECT_EQ(decodeJpeg(colour, kDefaultPixelLimit).size(), QSize(64, 48));
+    const QByteArray grey = tw::test::libjpegEncode(QByteArray(64 * 48, '\x40'), 64, 48, tw::test::LibjpegKind::Grey,
+                                                    true);
+    EXPECT_EQ(decodeJpeg(grey, kDefaultPixelLimit).size(), QSize(64, 48));
+    const QByteArray cmyk = tw::test::libjpegEncode(inkSamples(true), 8 * kPatchCount, 8,
+                                                    tw::test::LibjpegKind::CmykAdobe, true);
+    EXPECT_EQ(decodeJpeg(cmyk, kDefaultPixelLimit).size(), QSize(8 * kPatchCount, 8));
+    // A sequential file: one scan for each component.
+    EXPECT_EQ(readJpegInfo(tw::test::markerJpeg({64, 64, 3, false, 1}), kDefaultPixelLimit).width, 64);
+}
+
+TEST(JpegCodec, MoreScansOfAComponentThanAnyEncoderWritesAreRefused)
+{
+    const std::string invalid = kInvalidQORFormat;
+    EXPECT_EQ(readJpegInfo(tw::test::markerJpeg({64, 64, 1, true, kMaxScansPerComponent}), kDefaultPixelLimit).width,
+              64);
+    EXPECT_EQ(decodeJpeg(tw::test::markerJpeg({64, 64, 3, true, kMaxScansPerComponent}), kDefaultPixelLimit).size(),
+              QSize(64, 64));
+    for (const int scans : {kMaxScansPerComponent + 1, 500}) {
+        const QByteArray jpeg = tw::test::markerJpeg({64, 64, 1, true, scans});
+        EXPECT_EQ(messageOf([&] { readJpegInfo(jpeg, kDefaultPixelLimit); }), invalid) << scans;
+        EXPECT_EQ(messageOf([&] { decodeJpeg(jpeg, kDefaultPixelLimit); }), invalid) << scans;
+        EXPECT_EQ(messageOf([&] { decodeJpegScaled(jpeg, QSize(8, 8), kDefaultPixelLimit); }), invalid) << scans;
+    }
+}
+
+TEST(JpegCodec, CoefficientsOutOfAllProportionToTheFileAreTooLarge)
+{
+    // 11585 x 11585 is just under the pixel limit: a grey picture needs 268 MB of
+    // coefficients, a colour one three times that.
+    struct Row
+    {
+        const char *what;
+        tw::test::MarkerJpeg spec;
+    };
+    const Row rows[] = {
+        {"grey, 10 scans", {11585, 11585, 1, true, 10}},
+        {"grey, 500 scans", {11585, 11585, 1, true, 500}},
+        {"colour, 10 scans", {8000, 8000, 3, true, 10}},
+        // Sequential, but its first scan leaves components for later ones.
+        {"colour, component by component", {8000, 8000, 3, false, 3}},
+    };
+    for (const Row &row : rows) {
+        const QByteArray jpeg = tw::test::markerJpeg(row.spec);
+        EXPECT_LT(jpeg.size(), 6000) << row.what;
+        const std::string message = QStringLiteral("too large: The picture is too large to open: %1 x %2 pixels.")
+                                        .arg(row.spec.width)
+                                        .arg(row.spec.height)
+                                        .toStdString();
+        EXPECT_EQ(messageOf([&] { readJpegInfo(jpeg, kDefaultPixelLimit); }), message) << row.what;
+        EXPECT_EQ(messageOf([&] { decodeJpegScaled(jpeg, QSize(64, 64), kDefaultPixelLimit); }), message)
+            << row.what;
+    }
+    // Up to 64 MiB of coefficients, whatever the file's size.
+    EXPECT_EQ(readJpegInfo(tw::test::markerJpeg({4096, 4096, 1, true, 10}), kDefaultPixelLimit).width, 4096);
+    // A baseline picture keeps no coefficients: only the pixel limit applies.
+    EXPECT_EQ(readJpegInfo(tw::test::markerJpeg({11585, 11585, 3, false, 1}), kDefaultPixelLimit).width, 11585);
+}
+
+TEST(JpegCodec, AFlatPictureAsSmallAsAnEncoderCanMakeItIsNotTooLarge)
+{
+    // 6000 x 6000 grey: 72 MB of coefficients (over the 64 MiB always accepted) in a
+    // file of optimised tables that spends two bits on each block.
+    constexpr int side = 6000;
+    const QByteArray jpeg = tw::test::libjpegEncode(QByteArray(qsizetype(side) * side, '\x80'), side, side,
+                                                    tw::test::LibjpegKind::Grey, true, true);
+    EXPECT_GT((side / 8) * (side / 8) * 128LL, kCoefficientBytesFloor);
+    EXPECT_EQ(readJpegInfo(jpeg, kDefaultPixelLimit).width, side) << jpeg.size() << " bytes";
+}
+
+TEST(JpegCodec, APictureOverThePixelLimitGivesItsSize)
+{
+    for (const int side : {11600, 40000}) {
+        const QByteArray jpeg = tw::test::markerJpeg({side, side, 3, false, 1});
+        const QString message = QStringLiteral("too large: The picture is too large to open: %1 x %1 pixels.");
+        EXPECT_EQ(messageOf([&] { readJpegInfo(jpeg, kDefaultPixelLimit); }), message.arg(side).toStdString());
+    }
 }

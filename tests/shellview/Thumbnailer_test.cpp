@@ -1,5 +1,7 @@
 #include "DocumentFixture.h"
+#include "JpegCodec.h"
 #include "TempHomeTest.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,8 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+
+#include <sys/resource.h>
 
 using tw::test::Fixture;
 
@@ -24,6 +28,11 @@ protected:
     Run thumbnail(const QStringList &arguments)
     {
         QProcess process;
+        // A thumbnailer that reads without bound fails soon instead of taking the machine.
+        process.setChildProcessModifier([] {
+            const rlimit limit{rlim_t(4) << 30, rlim_t(4) << 30};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
         // No display of any kind: the thumbnailer must not need one.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -107,6 +116,41 @@ TEST_F(Thumbnailer, BadFilesExitNonZeroAndWriteNothing)
         EXPECT_FALSE(QFile::exists(output)) << row.what;
     }
     EXPECT_EQ(QDir(tempPath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("bad.qor")});
+}
+
+TEST_F(Thumbnailer, FifosDevicesAndHostilePicturesAreRefusedAtOnce)
+{
+    const QString fifo = tempPath(QStringLiteral("fifo.qor"));
+    tw::test::makeFifo(fifo);
+    const tw::test::FifoReleaser releaser(fifo);
+    const QString zero = tempPath(QStringLiteral("zero.qor"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    Fixture hostile; // 6 KB: a frame just under the pixel limit and 500 tiny scans
+    hostile.jpeg = tw::test::markerJpeg({11585, 11585, 1, true, 500});
+    Fixture scans;
+    scans.jpeg = tw::test::markerJpeg({64, 64, 1, true, tw::document::kMaxScansPerComponent + 1});
+
+    struct Row
+    {
+        QString input;
+        QString message;
+    };
+    const Row rows[] = {
+        {fifo, QStringLiteral("Cannot open file \"%1\". It is not a regular file.").arg(fifo)},
+        {zero, QStringLiteral("Cannot open file \"%1\". It is not a regular file.").arg(zero)},
+        {writeDocument(QStringLiteral("hostile.qor"), buildDocument(hostile)),
+         QStringLiteral("The picture is too large to open: 11585 x 11585 pixels.")},
+        {writeDocument(QStringLiteral("scans.qor"), buildDocument(scans)),
+         QStringLiteral("The specified file is not a valid QOR format.")},
+    };
+    const QString output = tempPath(QStringLiteral("out.png"));
+    for (const Row &row : rows) {
+        const Run run = thumbnail({QStringLiteral("-s"), QStringLiteral("128"), row.input, output});
+        EXPECT_EQ(run.exitCode, 1) << row.input.toStdString();
+        const QString expected = QStringLiteral("qorshellview-thumbnailer: %1\n").arg(row.message);
+        EXPECT_EQ(run.errors.toStdString(), expected.toStdString()) << row.input.toStdString();
+        EXPECT_FALSE(QFile::exists(output)) << row.input.toStdString();
+    }
 }
 
 TEST_F(Thumbnailer, RefusesBadArguments)

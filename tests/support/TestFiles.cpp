@@ -4,6 +4,11 @@
 
 #include <QFile>
 
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tw::test {
 
 QByteArray readFile(const QString &path)
@@ -17,6 +22,30 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);
     ASSERT_EQ(file.write(bytes), bytes.size()) << qPrintable(path);
+}
+
+void makeFifo(const QString &path)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << qPrintable(path);
+}
+
+FifoReleaser::FifoReleaser(const QString &fifo)
+{
+    m_thread = std::thread([this, name = QFile::encodeName(fifo)] {
+        while (!m_stop) {
+            // Without a reader this fails (ENXIO) instead of waiting.
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+}
+
+FifoReleaser::~FifoReleaser()
+{
+    m_stop = true;
+    m_thread.join();
 }
 
 } // namespace tw::test

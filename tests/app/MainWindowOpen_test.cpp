@@ -1,0 +1,187 @@
+// Opening files that are not what their names say: FIFOs and devices, pictures too large
+// for the program, hostile JPEGs, and CMYK photographs.
+
+#include "Branding.h"
+#include "DocumentFixture.h"
+#include "Exception.h"
+#include "JpegCodec.h"
+#include "Options.h"
+#include "Program.h"
+#include "TempHomeTest.h"
+#include "TestFiles.h"
+#include "UserInterfaceRecorder.h"
+#include "frmImage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QtEndian>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QString exceptionText(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Exception &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no exception>");
+}
+
+class MainWindowOpen : public tw::test::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("QOR Huevant"));
+        Branding = new TBranding(QStringLiteral(TW_BIN_DIR));
+        Options = new TOptions;
+        Options->ShowWelcomeScreen = false;
+        Options->ShowTips = false;
+        Options->Calibrator = 0;
+        window = std::make_unique<TfrmImage>(nullptr, tempPath(QStringLiteral("missing/liblumetra.so")));
+        photo = tempPath(QStringLiteral("photo.jpg"));
+        tw::test::writeFile(photo, tw::test::fixtureJpeg(40, 30));
+        window->OpenDocument(photo, true, QString(), false);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        FreeGlobals();
+        TempHomeTest::TearDown();
+    }
+
+    // The message of a refused open, after checking that the photograph stayed.
+    QString refusal(const QString &path)
+    {
+        const QString text = exceptionText([&] { window->OpenDocument(path, true, QString(), false); });
+        EXPECT_EQ(window->FileName(), photo) << path.toStdString();
+        EXPECT_EQ(window->FOriginalBitmap.size(), QSize(40, 30)) << path.toStdString();
+        return text;
+    }
+
+    tw::test::ScopedUserInterfaceRecorder ui;
+    std::unique_ptr<TfrmImage> window;
+    QString photo;
+};
+
+// A Windows bitmap's headers claiming a size, without its pixels.
+QByteArray bmpHeader(int width, int height)
+{
+    QByteArray out("BM", 2);
+    const auto put32 = [&out](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    };
+    const auto put16 = [&out](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        out.append(b, 2);
+    };
+    put32(54 + 64);
+    put32(0);
+    put32(54);
+    put32(40);
+    put32(quint32(width));
+    put32(quint32(height));
+    put16(1);
+    put16(24);
+    for (int i = 0; i < 6; ++i)
+        put32(0);
+    out.append(64, '\0');
+    return out;
+}
+
+} // namespace
+
+TEST_F(MainWindowOpen, FifosAndDevicesNamedLikePicturesAreRefusedWithoutWaiting)
+{
+    QStringList refused;
+    for (const char *name : {"fifo.jpg", "fifo.qor", "fifo.png"}) {
+        refused << tempPath(QLatin1String(name));
+        tw::test::makeFifo(refused.last());
+    }
+    std::vector<std::unique_ptr<tw::test::FifoReleaser>> releasers;
+    for (const QString &fifo : refused)
+        releasers.push_back(std::make_unique<tw::test::FifoReleaser>(fifo));
+    const std::pair<const char *, const char *> links[] = {
+        {"zero.jpg", "/dev/zero"}, {"null.bmp", "/dev/null"}, {"zero.qor", "/dev/zero"}};
+    for (const auto &[name, target] : links) {
+        refused << tempPath(QLatin1String(name));
+        ASSERT_TRUE(QFile::link(QLatin1String(target), refused.last()));
+    }
+    refused << tempPath(QStringLiteral("folder.jpg"));
+    ASSERT_TRUE(QDir().mkdir(refused.last()));
+
+    for (const QString &path : refused)
+        EXPECT_EQ(refusal(path).toStdString(),
+                  QStringLiteral("Cannot open file \"%1\". It is not a regular file.").arg(path).toStdString());
+    EXPECT_EQ(Options->RecentFiles(), QStringList{photo});
+
+    // A link to a picture opens the picture.
+    const QString link = tempPath(QStringLiteral("link.jpg"));
+    ASSERT_TRUE(QFile::link(photo, link));
+    window->OpenDocument(link, true, QString(), false);
+    EXPECT_EQ(window->FileName(), link);
+}
+
+TEST_F(MainWindowOpen, PicturesTooLargeToOpenSaySoAndHostileOnesAreRefused)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray bytes;
+        QString message;
+    };
+    const QString tooLarge = QStringLiteral("The picture is too large to open: %1 x %2 pixels.");
+    const Row rows[] = {
+        {"over.jpg", tw::test::markerJpeg({11600, 11600, 3, false, 1}), tooLarge.arg(11600).arg(11600)},
+        {"huge.jpg", tw::test::markerJpeg({40000, 40000, 3, false, 1}), tooLarge.arg(40000).arg(40000)},
+        {"large.bmp", bmpHeader(12000, 12000), tooLarge.arg(12000).arg(12000)},
+        // 660 bytes whose frame claims 134 megapixels in 10 scans.
+        {"tiny.jpg", tw::test::markerJpeg({11585, 11585, 1, true, 10}), tooLarge.arg(11585).arg(11585)},
+        {"scans.jpg", tw::test::markerJpeg({64, 64, 1, true, tw::document::kMaxScansPerComponent + 1}),
+         QStringLiteral("Invalid file format.")},
+    };
+    for (const Row &row : rows) {
+        const QString path = tempPath(QLatin1String(row.name));
+        tw::test::writeFile(path, row.bytes);
+        EXPECT_EQ(refusal(path).toStdString(), row.message.toStdString()) << row.name;
+    }
+}
+
+TEST_F(MainWindowOpen, CmykPhotographsOpenInTheirColours)
+{
+    // Cyan beside red (magenta and yellow) beside half black, one 8 x 8 block each.
+    const int inks[3][4] = {{255, 0, 0, 0}, {0, 255, 255, 0}, {0, 0, 0, 128}};
+    const QRgb colours[3] = {qRgb(0, 255, 255), qRgb(255, 0, 0), qRgb(127, 127, 127)};
+    for (const bool adobe : {false, true}) {
+        QByteArray samples;
+        for (int y = 0; y < 8; ++y)
+            for (const auto &ink : inks)
+                for (int x = 0; x < 8; ++x)
+                    for (int v : ink)
+                        samples.append(char(adobe ? 255 - v : v)); // Adobe's are stored inverted
+        const QString path = tempPath(adobe ? QStringLiteral("adobe.jpg") : QStringLiteral("plain.jpg"));
+        tw::test::writeFile(path, tw::test::libjpegEncode(samples, 24, 8,
+                                                          adobe ? tw::test::LibjpegKind::YcckAdobe
+                                                                : tw::test::LibjpegKind::Cmyk,
+                                                          false));
+        window->OpenDocument(path, true, QString(), false);
+        ASSERT_EQ(window->FileName(), path);
+        ASSERT_EQ(window->FOriginalBitmap.size(), QSize(24, 8));
+        for (int i = 0; i < 3; ++i) {
+            const QRgb got = window->FOriginalBitmap.pixel(8 * i + 4, 4);
+            EXPECT_NEAR(qRed(got), qRed(colours[i]), 2) << adobe << " " << i;
+            EXPECT_NEAR(qGreen(got), qGreen(colours[i]), 2) << adobe << " " << i;
+            EXPECT_NEAR(qBlue(got), qBlue(colours[i]), 2) << adobe << " " << i;
+        }
+    }
+}

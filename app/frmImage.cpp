@@ -23,6 +23,7 @@
 #include "PictureFilters.h"
 #include "QORAreas.h"
 #include "QORImage.h"
+#include "SafeFileWriter.h"
 #include "SplashDlg.h"
 #include "StringTable.h"
 #include "TipsDlg.h"
@@ -51,7 +52,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -139,13 +139,6 @@ TLoadedPicture loadPicture(const QString &path)
     if (loaded.bitmap.format() != QImage::Format_RGB32)
         loaded.bitmap = loaded.bitmap.convertToFormat(QImage::Format_RGB32);
     return loaded;
-}
-
-void writeFileAtomically(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(QStringLiteral("Cannot write \"%1\": %2.").arg(path, file.errorString()));
 }
 
 QString SaveChangesText(const QString &fileName)
@@ -837,7 +830,7 @@ void TfrmImage::exportPicture(const QString &extension, int filterId, const QByt
         if (!writer.write(picture))
             throw Exception(QStringLiteral("Cannot write \"%1\": %2.").arg(path, writer.errorString()));
     }
-    writeFileAtomically(path, bytes);
+    tw::writeFileAtomically(path, bytes);
 }
 
 void TfrmImage::FileExportBMP1Execute()

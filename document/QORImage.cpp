@@ -3,13 +3,13 @@
 #include "ByteStream.h"
 #include "DocumentError.h"
 #include "PictureFile.h"
+#include "SafeFileWriter.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <cstring>
 #include <limits>
@@ -187,14 +187,19 @@ void TQORImage::LoadFromFile(const QString &path)
 
 void TQORImage::SaveToFile(const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    try {
+        tw::TSafeFileWriter file(path);
+        try {
+            SaveToStream(file.device());
+        } catch (const EQORImageError &) {
+            file.throwIfFailed(); // the disk's reason rather than the stream's
+            throw;
+        }
+        file.commit();
+    } catch (const tw::EFileWriteError &e) {
         throw EQORImageError(QStringLiteral("Cannot create file \"%1\". %2")
-                                 .arg(QDir::toNativeSeparators(path), file.errorString()));
-    SaveToStream(file);
-    if (!file.commit())
-        throw EQORImageError(QStringLiteral("Cannot create file \"%1\". %2")
-                                 .arg(QDir::toNativeSeparators(path), file.errorString()));
+                                 .arg(QDir::toNativeSeparators(path), e.reason()));
+    }
 }
 
 namespace tw::document {
@@ -226,23 +231,36 @@ QString documentPathFor(const QString &path)
     return folder + base + QStringLiteral(".qor");
 }
 
+namespace {
+
+// An older backup is replaced only by a complete copy; a copy that cannot be made
+// is skipped and the save goes on.
+void copyToBackup(const QString &source, const QString &backup)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    try {
+        tw::TSafeFileWriter copy(backup);
+        while (!in.atEnd()) {
+            const QByteArray chunk = in.read(1 << 20);
+            if (chunk.isEmpty())
+                return;
+            copy.write(chunk);
+        }
+        if (in.error() == QFileDevice::NoError)
+            copy.commit();
+    } catch (const tw::EFileWriteError &) {
+    }
+}
+
+} // namespace
+
 QString saveDocument(TQORImage &image, const QString &path, bool createBackupFile)
 {
     const QString target = documentPathFor(path);
-    if (createBackupFile && QFileInfo(target).isFile()) {
-        const QString backup = target.left(target.size() - 4) + QStringLiteral(".bak");
-        QFile source(target);
-        QSaveFile copy(backup);
-        if (source.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly)) {
-            bool ok = true;
-            while (ok && !source.atEnd()) {
-                const QByteArray chunk = source.read(1 << 20);
-                ok = !chunk.isEmpty() && copy.write(chunk) == chunk.size();
-            }
-            if (ok)
-                copy.commit();
-        }
-    }
+    if (createBackupFile && QFileInfo(target).isFile())
+        copyToBackup(target, target.left(target.size() - 4) + QStringLiteral(".bak"));
     image.SaveToFile(target);
     return target;
 }

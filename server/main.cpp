@@ -3,13 +3,13 @@
 #include "ColorLibService.h"
 #include "DBusNames.h"
 #include "QORUniversalColorLib.h"
+#include "SafeFileWriter.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -43,16 +43,12 @@ bool registerServer(QString *error)
 {
     const QString path = serviceFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
     const QString text = QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2 -automation\n")
                              .arg(tw::dbus::serviceName, execArgument(QCoreApplication::applicationFilePath()));
-    file.write(text.toUtf8());
-    if (!file.commit()) {
-        *error = file.errorString();
+    try {
+        tw::writeFileAtomically(path, text.toUtf8());
+    } catch (const tw::EFileWriteError &e) {
+        *error = e.reason();
         return false;
     }
     return true;

@@ -5,9 +5,9 @@
 
 #include "Exception.h"
 #include "QORShellViewerImpl.h"
+#include "SafeFileWriter.h"
 
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QString>
 #include <QUrl>
 
@@ -55,14 +55,13 @@ int main(int argc, char **argv)
         viewer.GetLocation(QSize(size, size));
         const QImage thumbnail = viewer.Extract();
 
-        QSaveFile file(output);
-        if (!file.open(QIODevice::WriteOnly))
-            return fail(file.errorString());
-        QImageWriter writer(&file, "png");
-        if (!writer.write(thumbnail))
+        tw::TSafeFileWriter file(output);
+        QImageWriter writer(&file.device(), "png");
+        if (!writer.write(thumbnail)) {
+            file.throwIfFailed();
             return fail(writer.errorString());
-        if (!file.commit())
-            return fail(file.errorString());
+        }
+        file.commit();
         return 0;
     } catch (const Exception &e) {
         return fail(e.message());

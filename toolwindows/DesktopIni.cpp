@@ -1,11 +1,11 @@
 #include "DesktopIni.h"
 
 #include "Exception.h"
+#include "SafeFileWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -91,11 +91,11 @@ void TDesktopIni::WriteFile(const QString &path) const
 void TDesktopIni::WriteBytes(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Cannot write the layout file \"%1\": %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(QStringLiteral("Cannot write the layout file \"%1\": %2").arg(path, file.errorString()));
+    try {
+        tw::writeFileAtomically(path, bytes);
+    } catch (const tw::EFileWriteError &e) {
+        throw Exception(QStringLiteral("Cannot write the layout file \"%1\": %2").arg(path, e.reason()));
+    }
 }
 
 QStringList TDesktopIni::SectionNames() const

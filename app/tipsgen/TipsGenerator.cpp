@@ -1,9 +1,9 @@
 // Packs the tips text into the tip dataset file "Help/tips.dat". Run by the build.
 
 #include "DataPacket.h"
+#include "SafeFileWriter.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cstdio>
@@ -42,9 +42,10 @@ int main(int argc, char **argv)
         packet.rows.append({tw::TRowStatus::Unmodified,
                             {id, parts[1].left(20), parts[2], qint64(0), parts[0].left(30), qint64(0)}});
     }
-    QSaveFile out(QString::fromLocal8Bit(argv[2]));
-    if (!out.open(QIODevice::WriteOnly) || out.write(packet.toCbor()) < 0 || !out.commit()) {
-        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+    try {
+        tw::writeFileAtomically(QString::fromLocal8Bit(argv[2]), packet.toCbor());
+    } catch (const tw::EFileWriteError &e) {
+        std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
     return 0;

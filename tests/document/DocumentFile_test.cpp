@@ -3,11 +3,13 @@
 #include "QORImage.h"
 #include "JpegCodec.h"
 #include "PictureFile.h"
+#include "SmallFileSystem.h"
 #include "TempHomeTest.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +35,25 @@ protected:
     QStringList folderEntries() const
     {
         return QDir(tempPath()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    // sample() with its area's rectangles added until the document is `bytes` long.
+    static TQORImage sampleOfSize(qsizetype bytes)
+    {
+        TQORImage image = sample();
+        TRectCollection &rects = image.GetAlphaChannels().GetItem(0).GetRectangles();
+        while (encoded(image).size() < bytes) {
+            for (int i = 0; i < 16; ++i)
+                rects.Add().setRect({i, 0, i + 1, 30});
+        }
+        return image;
+    }
+    static QByteArray encoded(TQORImage &image)
+    {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.SaveToStream(buffer);
+        return bytes;
     }
     static TQORImage sample()
     {
@@ -290,4 +311,77 @@ TEST_F(DocumentFile, AHostileProgressivePictureIsRefusedWhenTheDocumentIsRead)
         }
         EXPECT_TRUE(image.GetEmpty()) << row.what;
     }
+}
+
+struct FullDiskSave
+{
+    const char *name;
+    qint64 freeBytes;
+    qsizetype documentBytes;
+};
+
+void PrintTo(const FullDiskSave &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class DocumentFullDisk : public DocumentFile, public ::testing::WithParamInterface<FullDiskSave>
+{
+};
+
+TEST_P(DocumentFullDisk, ASaveThatDoesNotFitFailsAndKeepsThePreviousDocument)
+{
+    tw::test::TSmallFileSystem disk;
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString path = disk.filePath(QStringLiteral("a.qor"));
+    TQORImage previous = sample();
+    previous.Author = QStringLiteral("Previous");
+    previous.SaveToFile(path);
+    const QByteArray before = readFile(path);
+    ASSERT_TRUE(disk.fill(GetParam().freeBytes));
+
+    TQORImage image = sampleOfSize(GetParam().documentBytes);
+    ASSERT_GT(encoded(image).size(), disk.freeBytes());
+    try {
+        image.SaveToFile(path);
+        FAIL() << "a document that does not fit was reported as saved";
+    } catch (const EQORImageError &e) {
+        EXPECT_EQ(e.message().toStdString(),
+                  QStringLiteral("Cannot create file \"%1\". No space left on device").arg(path).toStdString());
+    }
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(QDir(disk.filePath(QString())).entryList(QDir::Files), QStringList{QStringLiteral("a.qor")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DocumentFullDisk,
+                         ::testing::Values(FullDiskSave{"SmallDocumentOntoAFullDisk", 0, 2048},
+                                           FullDiskSave{"DocumentCutBySpace", 8192, 12 * 1024},
+                                           FullDiskSave{"LargeDocumentCutBySpace", 16384, 40 * 1024}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DocumentFile, ABackupThatCannotBeMadeKeepsTheOlderBackup)
+{
+    tw::test::TSmallFileSystem disk;
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString target = disk.filePath(QStringLiteral("a.qor"));
+    const QString backup = disk.filePath(QStringLiteral("a.bak"));
+    TQORImage previous = sampleOfSize(6 * 1024);
+    previous.SaveToFile(target);
+    const QByteArray before = readFile(target);
+    writeFile(backup, "an older backup");
+    ASSERT_TRUE(disk.fill(4096));
+
+    // The copy does not fit, the smaller document does: the save goes on without it.
+    TQORImage image = sample();
+    image.Author = QStringLiteral("Bob");
+    ASSERT_LE(encoded(image).size(), 4096);
+    EXPECT_EQ(tw::document::saveDocument(image, target, true), target);
+    EXPECT_EQ(readFile(backup), "an older backup");
+    TQORImage read;
+    read.LoadFromFile(target);
+    EXPECT_EQ(read.Author, QStringLiteral("Bob"));
+    EXPECT_EQ(QDir(disk.filePath(QString())).entryList(QDir::Files),
+              (QStringList{QStringLiteral("a.bak"), QStringLiteral("a.qor")}));
 }

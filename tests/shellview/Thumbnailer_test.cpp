@@ -1,14 +1,18 @@
 #include "DocumentFixture.h"
 #include "JpegCodec.h"
+#include "SmallFileSystem.h"
 #include "TempHomeTest.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QProcess>
+#include <QRandomGenerator>
 
 #include <sys/resource.h>
 
@@ -150,6 +154,36 @@ TEST_F(Thumbnailer, FifosDevicesAndHostilePicturesAreRefusedAtOnce)
         const QString expected = QStringLiteral("qorshellview-thumbnailer: %1\n").arg(row.message);
         EXPECT_EQ(run.errors.toStdString(), expected.toStdString()) << row.input.toStdString();
         EXPECT_FALSE(QFile::exists(output)) << row.input.toStdString();
+    }
+}
+
+TEST_F(Thumbnailer, AThumbnailThatDoesNotFitExitsNonZeroAndLeavesNoFile)
+{
+    // Noise: its PNG cannot shrink below the few free pages.
+    QImage noise(256, 256, QImage::Format_RGB32);
+    QRandomGenerator random(25);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, random.generate() | 0xFF000000u);
+    Fixture f = withPicture(8, 8);
+    f.jpeg.clear();
+    QBuffer buffer(&f.jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&buffer, "jpeg").write(noise));
+    const QString input = writeDocument(QStringLiteral("noise.qor"), buildDocument(f));
+
+    for (const int freePages : {0, 3, 6}) {
+        tw::test::TSmallFileSystem disk;
+        if (!disk.isMounted())
+            GTEST_SKIP() << disk.skipReason().toStdString();
+        ASSERT_TRUE(disk.fill(freePages * 4096));
+        const QString output = disk.filePath(QStringLiteral("noise.png"));
+        const Run run = thumbnail({QStringLiteral("-s"), QStringLiteral("256"), input, output});
+        EXPECT_EQ(run.exitCode, 1) << freePages << " free pages";
+        const QString message =
+            QStringLiteral("qorshellview-thumbnailer: Cannot write \"%1\": No space left on device.\n").arg(output);
+        EXPECT_TRUE(run.errors.endsWith(message)) << freePages << " free pages: " << run.errors.toStdString();
+        EXPECT_EQ(QDir(disk.filePath(QString())).entryList(QDir::Files), QStringList{}) << freePages << " free pages";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "DesktopIni.h"
 
 #include "Exception.h"
+#include "SmallFileSystem.h"
 #include "TempHomeTest.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,35 @@ TEST_F(DesktopIniFile, AFailedWriteReportsItAndLeavesNoFile)
     ini.WriteInteger("S", "K", 1);
     EXPECT_THROW(ini.WriteFile(path), Exception);
     EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(DesktopIniFile, ALayoutThatDoesNotFitKeepsTheOldFile)
+{
+    tw::test::TSmallFileSystem disk;
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString path = disk.filePath(QStringLiteral("Colorize.dst"));
+    TDesktopIni old;
+    old.WriteInteger("Window", "Left", 5);
+    old.WriteFile(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    ASSERT_TRUE(disk.fill());
+
+    TDesktopIni ini;
+    for (int i = 0; i < 40; ++i)
+        ini.WriteInteger(QStringLiteral("Window%1").arg(i), "Left", i);
+    try {
+        ini.WriteFile(path);
+        FAIL() << "a layout that does not fit was reported as written";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message().toStdString(),
+                  QStringLiteral("Cannot write the layout file \"%1\": No space left on device").arg(path).toStdString());
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 } // namespace

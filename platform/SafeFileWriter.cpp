@@ -1,6 +1,10 @@
 #include "SafeFileWriter.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
@@ -109,6 +113,51 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
     TSafeFileWriter writer(path);
     writer.write(bytes);
     writer.commit();
+}
+
+void updateIniFile(const QString &path, const std::function<void(QSettings &)> &change)
+{
+    QByteArray before;
+    QFile existing(path);
+    if (existing.exists()) {
+        if (!existing.open(QIODevice::ReadOnly))
+            throw EFileWriteError(path, existing.errorString());
+        before = existing.readAll();
+        if (existing.error() != QFileDevice::NoError)
+            throw EFileWriteError(path, existing.errorString());
+    }
+
+    // QSettings writes a draft in a folder of its own; the draft is read back under
+    // another name (so that QSettings' cache cannot answer) before it is copied.
+    const QTemporaryDir scratch;
+    if (!scratch.isValid())
+        throw EFileWriteError(path, scratch.errorString());
+    const QString draft = scratch.filePath(QStringLiteral("draft.ini"));
+    const QString check = scratch.filePath(QStringLiteral("check.ini"));
+    writeFileAtomically(draft, before);
+    QStringList keys;
+    {
+        QSettings settings(draft, QSettings::IniFormat);
+        change(settings);
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            throw EFileWriteError(path, QStringLiteral("The settings could not be written"));
+        keys = settings.allKeys();
+    }
+    if (!QFile::rename(draft, check))
+        throw EFileWriteError(path, QStringLiteral("The settings could not be written"));
+    QFile written(check);
+    if (!written.open(QIODevice::ReadOnly))
+        throw EFileWriteError(path, written.errorString());
+    const QByteArray after = written.readAll();
+    // QSettings ends every line: a draft cut short lacks the last line's end or a key.
+    const bool complete = (after.isEmpty() || after.endsWith('\n'))
+        && QSettings(check, QSettings::IniFormat).allKeys() == keys;
+    if (!complete || written.error() != QFileDevice::NoError)
+        throw EFileWriteError(path, QStringLiteral("The settings could not be written completely"));
+
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    writeFileAtomically(path, after);
 }
 
 } // namespace tw

@@ -6,7 +6,10 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+class QSettings;
 
 namespace tw {
 
@@ -63,5 +66,10 @@ private:
 
 // The whole file in one call, through TSafeFileWriter.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);
+
+// Changes an INI file of QSettings' format through `change` and replaces it as
+// TSafeFileWriter does. QSettings itself writes through QSaveFile and would leave an
+// empty or cut file on a full disk, losing every other value in it.
+void updateIniFile(const QString &path, const std::function<void(QSettings &)> &change);
 
 } // namespace tw

@@ -1,6 +1,7 @@
 #include "PersistantDetails.h"
 
 #include "CheckedNumeric.h"
+#include "SafeFileWriter.h"
 
 #include <QSettings>
 #include <QtEndian>
@@ -51,8 +52,7 @@ void TPersistantDetails::SetLastBackUpDateTime(const QDateTime &when)
     std::memcpy(&bits, &days, sizeof bits);
     QByteArray bytes(8, '\0');
     qToLittleEndian(bits, bytes.data());
-    QSettings settings(m_settingsPath, QSettings::IniFormat);
-    settings.setValue(dateKey, bytes);
+    updateIniFile(m_settingsPath, [&](QSettings &settings) { settings.setValue(dateKey, bytes); });
 }
 
 double TPersistantDetails::GetLastBackUpDateTime() const
@@ -69,8 +69,7 @@ double TPersistantDetails::GetLastBackUpDateTime() const
 
 void TPersistantDetails::SetLastBackUpLocation(const QString &path)
 {
-    QSettings settings(m_settingsPath, QSettings::IniFormat);
-    settings.setValue(pathKey, path);
+    updateIniFile(m_settingsPath, [&](QSettings &settings) { settings.setValue(pathKey, path); });
 }
 
 QString TPersistantDetails::GetLastBackUpLocation() const

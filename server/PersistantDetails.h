@@ -13,6 +13,8 @@ class TPersistantDetails
 public:
     explicit TPersistantDetails(QString settingsPath);
 
+    // The setters throw EFileWriteError, and keep the file as it was, when it cannot
+    // be written.
     void SetLastBackUpDateTime(const QDateTime &when);
     // 0 when missing or unreadable.
     double GetLastBackUpDateTime() const;

@@ -1,3 +1,4 @@
+#include "MainWindowFixture.h"
 #include "BaseToolWindowForm.h"
 #include "Branding.h"
 #include "ColorManager.h"
@@ -14,7 +15,6 @@
 #include "Options.h"
 #include "Program.h"
 #include "QORAreas.h"
-#include "TempHomeTest.h"
 #include "TestFiles.h"
 #include "UserInterfaceRecorder.h"
 #include "ZonepicAreaList.h"
@@ -62,19 +62,13 @@ const char *const kToolWindows[] = {"toolWndColorPreview", "toolWndZonepic",  "t
                                     "toolWndMyColors",     "toolWndHarmonies", "toolWndIndustry",
                                     "PixelSelectorDlg"};
 
-class MainWindowModesTest : public tw::test::TempHomeTest
+class MainWindowModesTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("QOR Huevant"));
-        Branding = new TBranding(QStringLiteral(TW_BIN_DIR));
-        Options = new TOptions;
-        Options->ShowWelcomeScreen = false;
-        Options->ShowTips = false;
-        Options->Calibrator = 0;
-        window = std::make_unique<TfrmImage>(nullptr, tempPath(QStringLiteral("missing/liblumetra.so")));
+        MainWindowFixture::SetUp();
+        makeMainWindow();
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -85,9 +79,7 @@ protected:
         for (TBaseToolWindowForm *form : TBaseToolWindowForm::GetToolWindowList())
             form->deleteLater();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        window.reset();
-        FreeGlobals();
-        TempHomeTest::TearDown();
+        MainWindowFixture::TearDown();
     }
 
     // The tool windows there are, and stand-ins named as the others, so that the
@@ -155,7 +147,6 @@ protected:
     }
 
     tw::test::ScopedUserInterfaceRecorder ui;
-    std::unique_ptr<TfrmImage> window;
     std::map<QString, TDockingForm *> toolWindows;
 };
 

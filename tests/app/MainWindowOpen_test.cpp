@@ -1,3 +1,4 @@
+#include "MainWindowFixture.h"
 // Opening files that are not what their names say: FIFOs and devices, pictures too large
 // for the program, hostile JPEGs, and CMYK photographs.
 
@@ -7,7 +8,6 @@
 #include "JpegCodec.h"
 #include "Options.h"
 #include "Program.h"
-#include "TempHomeTest.h"
 #include "TestFiles.h"
 #include "UserInterfaceRecorder.h"
 #include "frmImage.h"
@@ -22,29 +22,13 @@
 
 namespace {
 
-QString exceptionText(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no exception>");
-}
-
-class MainWindowOpen : public tw::test::TempHomeTest
+class MainWindowOpen : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("QOR Huevant"));
-        Branding = new TBranding(QStringLiteral(TW_BIN_DIR));
-        Options = new TOptions;
-        Options->ShowWelcomeScreen = false;
-        Options->ShowTips = false;
-        Options->Calibrator = 0;
-        window = std::make_unique<TfrmImage>(nullptr, tempPath(QStringLiteral("missing/liblumetra.so")));
+        MainWindowFixture::SetUp();
+        makeMainWindow();
         photo = tempPath(QStringLiteral("photo.jpg"));
         tw::test::writeFile(photo, tw::test::fixtureJpeg(40, 30));
         window->OpenDocument(photo, true, QString(), false);
@@ -52,9 +36,7 @@ protected:
 
     void TearDown() override
     {
-        window.reset();
-        FreeGlobals();
-        TempHomeTest::TearDown();
+        MainWindowFixture::TearDown();
     }
 
     // The message of a refused open, after checking that the photograph stayed.
@@ -67,7 +49,6 @@ protected:
     }
 
     tw::test::ScopedUserInterfaceRecorder ui;
-    std::unique_ptr<TfrmImage> window;
     QString photo;
 };
 

@@ -1,3 +1,4 @@
+#include "MainWindowFixture.h"
 #include "Branding.h"
 #include "Desktops.h"
 #include "TestFiles.h"
@@ -13,7 +14,6 @@
 #include "SplashDlg.h"
 #include "StringTable.h"
 #include "WelcomeDlg.h"
-#include "TempHomeTest.h"
 #include "UserInterfaceRecorder.h"
 #include "frmImage.h"
 
@@ -57,41 +57,23 @@ QImage quadrants(int width, int height)
     return image;
 }
 
-QString exceptionText(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no exception>");
-}
-
-class MainWindowTest : public tw::test::TempHomeTest
+class MainWindowTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("QOR Huevant"));
-        Branding = new TBranding(QStringLiteral(TW_BIN_DIR));
-        Options = new TOptions;
-        Options->ShowWelcomeScreen = false;
-        Options->ShowTips = false;
-        Options->Calibrator = 0;
+        MainWindowFixture::SetUp();
     }
 
     void TearDown() override
     {
-        window.reset();
-        FreeGlobals();
-        TempHomeTest::TearDown();
+        MainWindowFixture::TearDown();
     }
 
     TfrmImage &mainWindow()
     {
         if (!window)
-            window = std::make_unique<TfrmImage>(nullptr, tempPath(QStringLiteral("missing/liblumetra.so")));
+            makeMainWindow();
         return *window;
     }
 
@@ -125,7 +107,6 @@ protected:
     }
 
     tw::test::ScopedUserInterfaceRecorder ui;
-    std::unique_ptr<TfrmImage> window;
 };
 
 TEST_F(MainWindowTest, SplashShowsTheTenStepsInOrderAndEndsFull)

@@ -80,23 +80,6 @@ const QImage &brushGlyph()
     return glyph;
 }
 
-const QImage &lockGlyph()
-{
-    static const QImage glyph = makeGlyph([](QPainter &p) {
-        p.setPen(QPen(Qt::black, 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(4.5, 1.5, 7, 9), 0, 180 * 16);
-        p.drawLine(QPointF(4.5, 6), QPointF(4.5, 8));
-        p.drawLine(QPointF(11.5, 6), QPointF(11.5, 8));
-        p.setPen(QPen(Qt::black, 1));
-        p.setBrush(QColor(224, 176, 0));
-        p.drawRect(QRectF(2.5, 7.5, 11, 8));
-        p.setBrush(Qt::black);
-        p.drawEllipse(QPointF(8, 11), 1, 1);
-    });
-    return glyph;
-}
-
 const QImage &outOfGamutGlyph()
 {
     static const QImage glyph = makeGlyph([](QPainter &p) {
@@ -159,6 +142,23 @@ QColor qcolor(TColor color)
 }
 
 } // namespace
+
+const QImage &TZonepicAreaList::LockGlyph()
+{
+    static const QImage glyph = makeGlyph([](QPainter &p) {
+        p.setPen(QPen(Qt::black, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(4.5, 1.5, 7, 9), 0, 180 * 16);
+        p.drawLine(QPointF(4.5, 6), QPointF(4.5, 8));
+        p.drawLine(QPointF(11.5, 6), QPointF(11.5, 8));
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(QColor(224, 176, 0));
+        p.drawRect(QRectF(2.5, 7.5, 11, 8));
+        p.setBrush(Qt::black);
+        p.drawEllipse(QPointF(8, 11), 1, 1);
+    });
+    return glyph;
+}
 
 TZonepicAreaList::TZonepicAreaList(QWidget *parent)
     : QFrame(parent)
@@ -377,7 +377,7 @@ void TZonepicAreaList::BuildPaintBufferBmp()
                 if (area->GetVisible())
                     p.drawImage(b.left() + 2, b.top() + 2, eyeGlyph());
             } else if (area->GetLocked()) {
-                p.drawImage(b.left(), b.top() + 1, lockGlyph());
+                p.drawImage(b.left(), b.top() + 1, LockGlyph());
             } else {
                 frame3D(p, b, light, shadow);
                 p.drawImage(b.left() + 2, b.top() + 2, brushGlyph());

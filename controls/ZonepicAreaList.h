@@ -40,6 +40,9 @@ class TZonepicAreaList : public QFrame
 public:
     static constexpr int RowHeight = 32;
 
+    // The padlock of locked rows, also shown by the windows that lock areas.
+    static const QImage &LockGlyph();
+
     // Decides what a drag of the selected row carries; none starts no drag.
     using StartDragHandler = std::function<QMimeData *(TZonepicItem &item)>;
     // Whether a drop of `data` from `source` may land at the client point.

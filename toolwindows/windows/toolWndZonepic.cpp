@@ -77,21 +77,6 @@ private:
     bool m_old;
 };
 
-QPixmap lockPixmap()
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, 1.5));
-    p.drawArc(QRectF(4.5, 1.5, 7, 9), 0, 180 * 16);
-    p.drawLine(QPointF(4.5, 6), QPointF(4.5, 8));
-    p.drawLine(QPointF(11.5, 6), QPointF(11.5, 8));
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(QColor(224, 176, 0));
-    p.drawRect(QRectF(2.5, 7.5, 11, 8));
-    return pixmap;
-}
 
 } // namespace
 
@@ -167,7 +152,7 @@ void TtoolWndZonepic::buildControls()
     panelLayout->setContentsMargins(4, 2, 4, 2);
     chkLockAll = new QCheckBox(Panel1);
     imgLockAll = new QLabel(Panel1);
-    imgLockAll->setPixmap(lockPixmap());
+    imgLockAll->setPixmap(QPixmap::fromImage(TZonepicAreaList::LockGlyph()));
     panelLayout->addWidget(chkLockAll);
     panelLayout->addWidget(imgLockAll);
     panelLayout->addStretch();

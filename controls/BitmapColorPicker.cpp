@@ -1,5 +1,7 @@
 #include "BitmapColorPicker.h"
 
+#include "ImageInverting.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -11,14 +13,6 @@ namespace {
 
 constexpr int kBorderInset = 2;
 constexpr int kSelectorReach = 4; // the selector square spans x - 4 .. x + 4
-
-void invertPixel(QImage &image, int x, int y, const QRect &clip)
-{
-    if (!clip.contains(x, y))
-        return;
-    auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-    line[x] = 0xFF000000u | (~line[x] & 0x00FFFFFFu);
-}
 
 } // namespace
 
@@ -78,18 +72,8 @@ const QImage &TBitmapColorPicker::background() const
 void TBitmapColorPicker::DrawSelector(QImage &image) const
 {
     const QRect clip = DrawingRect() & image.rect();
-    const int left = m_selector.x() - kSelectorReach;
-    const int right = m_selector.x() + kSelectorReach;
-    const int top = m_selector.y() - kSelectorReach;
-    const int bottom = m_selector.y() + kSelectorReach;
-    for (int x = left; x <= right; ++x) {
-        invertPixel(image, x, top, clip);
-        invertPixel(image, x, bottom, clip);
-    }
-    for (int y = top + 1; y < bottom; ++y) {
-        invertPixel(image, left, y, clip);
-        invertPixel(image, right, y, clip);
-    }
+    const QPoint reach(kSelectorReach, kSelectorReach);
+    NotXorFrame(image, QRect(m_selector - reach, m_selector + reach), clip);
 }
 
 QImage TBitmapColorPicker::Render() const

@@ -48,9 +48,11 @@ constexpr Entry kStrings[] = {
     {1111, "Invalid QOR code."},
     {1112, "Performing a cut operation on this image will cause you to lose the current image and the QOR Zonepic Areas.\n\rNote: this operation is not reversible.\n\rAre you sure you want to continue?"},
     {1119, "Item requiring your attention: last database cleanup operation took place more than 30 days ago.|"},
+    {7000, "No colors found."},
     {7001, "<Edit QOR Code>"},
     {7002, "N/A"},
     {7003, "Area: %s\n\rOriginal Material Name: %s\n\rQOR: %s\n\rComments: \n\r%s"},
+    {7004, "Name: %s\n\rQOR: %s"},
     {7007, "Click to paste a QOR Code onto this area."},
 };
 

@@ -6,6 +6,7 @@
 #include "QORColorModel.h"
 #include "RGBModel.h"
 #include "StringTable.h"
+#include "SwatchColor.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -80,24 +81,6 @@ const QImage &brushGlyph()
     return glyph;
 }
 
-const QImage &outOfGamutGlyph()
-{
-    static const QImage glyph = makeGlyph([](QPainter &p) {
-        QPainterPath triangle;
-        triangle.moveTo(8, 1);
-        triangle.lineTo(15, 14);
-        triangle.lineTo(1, 14);
-        triangle.closeSubpath();
-        p.setPen(QPen(Qt::black, 1));
-        p.setBrush(QColor(255, 208, 0));
-        p.drawPath(triangle);
-        p.setPen(QPen(Qt::black, 1.6));
-        p.drawLine(QPointF(8, 5), QPointF(8, 10));
-        p.drawPoint(QPointF(8, 12));
-    });
-    return glyph;
-}
-
 // A one-pixel 3-D frame just inside `r` (inclusive): raised = light top and left,
 // shadow bottom and right; sunken the other way round.
 void frame3D(QPainter &p, const QRect &r, const QColor &topLeft, const QColor &bottomRight)
@@ -106,34 +89,6 @@ void frame3D(QPainter &p, const QRect &r, const QColor &topLeft, const QColor &b
     p.fillRect(QRect(r.left(), r.top(), 1, r.height()), topLeft);
     p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), bottomRight);
     p.fillRect(QRect(r.right(), r.top(), 1, r.height()), bottomRight);
-}
-
-// "%s" placeholders filled in order; inserted texts are not scanned again.
-QString formatStr(const QString &format, const QStringList &args)
-{
-    QString result;
-    qsizetype from = 0;
-    for (const QString &arg : args) {
-        const qsizetype at = format.indexOf(QLatin1String("%s"), from);
-        if (at < 0)
-            break;
-        result += QStringView(format).mid(from, at - from);
-        result += arg;
-        from = at + 2;
-    }
-    result += QStringView(format).mid(from);
-    return result;
-}
-
-// The screen colour of a code as the editor stores it: through RGB with gamma, pulled
-// into the gamut when outside. Raises when the code does not decode.
-TColor editorColor(const QString &code)
-{
-    double r = 0, g = 0, b = 0;
-    TColorManager::QORtoRGB(code, r, g, b, true);
-    if (TRGBModel::IsRGBOutOfGamut(r, g, b, true))
-        return TRGBModel::FindInGamutRGB(r, g, b);
-    return TColor::fromRgb(int(r + 0.5), int(g + 0.5), int(b + 0.5));
 }
 
 QColor qcolor(TColor color)
@@ -409,7 +364,7 @@ void TZonepicAreaList::BuildPaintBufferBmp()
                     double r = 0, g = 0, bl = 0;
                     TColorManager::QORtoRGB(text, r, g, bl, true);
                     if (TRGBModel::IsRGBOutOfGamut(r, g, bl, true))
-                        p.drawImage(box.left() - 18, box.top() + 2, outOfGamutGlyph());
+                        p.drawImage(box.left() - 18, box.top() + 2, OutOfGamutGlyph());
                 } catch (...) {
                     // GetColor decoded the same code; nothing to mark.
                 }
@@ -538,7 +493,8 @@ void TZonepicAreaList::ApplyEditorCode()
     TColor color;
     try {
         // A text can pass the check and still not decode; such a code is dropped.
-        color = editorColor(code);
+        bool outOfGamut = false;
+        color = CodeScreenColor(code, outOfGamut);
     } catch (...) {
         return;
     }
@@ -694,7 +650,7 @@ void TZonepicAreaList::UpdateHint(QPoint client, QPoint global)
                 const QString none = LoadStr(7002);
                 const QString material = area->GetOriginalMaterialName();
                 const QString comments = area->GetComments();
-                text = formatStr(LoadStr(7003), {area->GetChannelName(), material.isEmpty() ? none : material,
+                text = FormatStr(LoadStr(7003), {area->GetChannelName(), material.isEmpty() ? none : material,
                                                  area->GetQOR(), comments.isEmpty() ? none : comments});
             }
         }

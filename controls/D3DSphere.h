@@ -154,7 +154,8 @@ QImage RenderReference(const QImage &material, QSize client, const QQuaternion &
 
 // The angles (degrees) that bring texel (i, j)'s centre to the front from rest.
 void FrontAngles(int i, int j, double &angleX, double &angleY);
-// The first texel (x outer, y inner) nearest to `color` by truncated RGB distance.
+// The first texel (x outer, y inner) nearest to `color` by truncated RGB distance; the
+// magnifier centres on it too.
 QPoint NearestTexel(const QImage &material, TColor color);
 // The orientation after turning `position` by y, then x degrees: positive x turns the
 // front up, positive y to the right.

@@ -1,19 +1,17 @@
 #include "DBColorScheme.h"
 
 #include "CSDataLink.h"
+#include "ColorDrag.h"
 #include "ColorManager.h"
 #include "DragColorObject.h"
 #include "StringTable.h"
 #include "SwatchColor.h"
 
-#include <QApplication>
-#include <QDrag>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 
-#include <cstdlib>
 
 namespace DBColorSchemeMath {
 
@@ -175,11 +173,7 @@ TDBColorScheme::TDBColorScheme(QWidget *parent)
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
-    m_dragRunner = [this](TDragColorObject *payload) {
-        auto *drag = new QDrag(this);
-        drag->setMimeData(payload);
-        drag->exec(Qt::CopyAction);
-    };
+    m_dragRunner = [this](TDragColorObject *payload) { ExecColorDrag(this, payload); };
 }
 
 TDBColorScheme::~TDBColorScheme() = default;
@@ -317,16 +311,9 @@ void TDBColorScheme::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint p = event->position().toPoint();
     if (event->buttons() & Qt::LeftButton) {
-        const int threshold = QApplication::startDragDistance();
-        const bool beyond = std::abs(p.x() - m_pressPoint.x()) >= threshold
-                         || std::abs(p.y() - m_pressPoint.y()) >= threshold;
-        if (beyond && m_dragMode == dmAutomatic && !m_dragStarted) {
+        if (IsBeyondDragThreshold(m_pressPoint, p) && m_dragMode == dmAutomatic && !m_dragStarted) {
             m_dragStarted = true;
-            TDragColorObject *payload = m_onStartDrag ? m_onStartDrag(*this) : nullptr;
-            if (payload && m_dragRunner)
-                m_dragRunner(payload);
-            else
-                delete payload;
+            StartColorDrag(m_onStartDrag ? m_onStartDrag(*this) : nullptr, m_dragRunner);
         }
     } else {
         const TRecordIdentifier *id = swatchAt(p - contentsRect().topLeft());

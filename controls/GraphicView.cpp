@@ -1,9 +1,8 @@
 #include "GraphicView.h"
 
+#include "ColorDrag.h"
 #include "DragColorObject.h"
 
-#include <QApplication>
-#include <QDrag>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,7 +10,6 @@
 #include <QStyle>
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 
 namespace GraphicViewMath {
@@ -157,11 +155,7 @@ TGraphicView::TGraphicView(QWidget *parent)
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
     verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
-    m_dragRunner = [this](TDragColorObject *payload) {
-        auto *drag = new QDrag(this);
-        drag->setMimeData(payload);
-        drag->exec(Qt::CopyAction);
-    };
+    m_dragRunner = [this](TDragColorObject *payload) { ExecColorDrag(this, payload); };
     resize(121, 97);
     relayout();
 }
@@ -338,18 +332,11 @@ void TGraphicView::mouseMoveEvent(QMouseEvent *event)
 {
     if ((event->buttons() & Qt::LeftButton) && !m_dragStarted) {
         const QPoint p = event->position().toPoint();
-        const int threshold = QApplication::startDragDistance();
-        const bool within = std::abs(p.x() - m_pressPoint.x()) < threshold
-                         && std::abs(p.y() - m_pressPoint.y()) < threshold;
-        if (within || m_dragMode != dmAutomatic) {
+        if (!IsBeyondDragThreshold(m_pressPoint, p) || m_dragMode != dmAutomatic) {
             SetSelected(GetItemAt(p.x(), p.y()));
         } else {
             m_dragStarted = true;
-            TDragColorObject *payload = m_onStartDrag ? m_onStartDrag(*this) : nullptr;
-            if (payload && m_dragRunner)
-                m_dragRunner(payload);
-            else
-                delete payload;
+            StartColorDrag(m_onStartDrag ? m_onStartDrag(*this) : nullptr, m_dragRunner);
         }
     }
     QAbstractScrollArea::mouseMoveEvent(event);

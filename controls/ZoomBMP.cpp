@@ -1,5 +1,6 @@
 #include "ZoomBMP.h"
 
+#include "D3DSphere.h"
 #include "ImageInverting.h"
 
 #include <QMouseEvent>
@@ -97,19 +98,7 @@ void TZoomBMP::SetCenColor(TColor color)
     m_curr = color;
     if (m_source.isNull())
         return;
-    int best = 1000;
-    QPoint at(0, 0);
-    for (int x = 0; x < 256; ++x) {
-        for (int y = 0; y < 256; ++y) {
-            const QRgb p = reinterpret_cast<const QRgb *>(m_source.constScanLine(y))[x];
-            const int dr = qRed(p) - color.red(), dg = qGreen(p) - color.green(), db = qBlue(p) - color.blue();
-            const int d = int(std::sqrt(double(dr * dr + dg * dg + db * db)));
-            if (d < best) {
-                best = d;
-                at = QPoint(x, y);
-            }
-        }
-    }
+    const QPoint at = SphereMath::NearestTexel(m_source, color);
     GenBitmap(at.x(), at.y());
     SetCurrPos(width() / 2, height() / 2);
 }

@@ -11,13 +11,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace ColorGradientMath {
 
 namespace {
 
 // GDI-style extent of the drawing rectangle: right and bottom exclusive.
-int gdiRight(const QRect &d) { return d.right() + 1; }
 int gdiBottom(const QRect &d) { return d.bottom() + 1; }
 
 } // namespace
@@ -32,13 +32,31 @@ QRect DrawingRect(QSize client)
     return QRect(QPoint(0, 0), client).adjusted(2, 2, -2, -2);
 }
 
-QRgb PixelColor(int hue, const QRect &d, int x, int y)
+namespace {
+
+// Saturation (column) and value (row) in whole percent, as the square truncates them.
+int columnS(const QRect &d, int x)
 {
-    const int v = static_cast<int>(double(gdiBottom(d) - y) / d.height() * 100);
-    const int s = static_cast<int>(double(x - d.left()) / d.width() * 100);
+    return static_cast<int>(double(x - d.left()) / d.width() * 100);
+}
+
+int rowV(const QRect &d, int y)
+{
+    return static_cast<int>(double(gdiBottom(d) - y) / d.height() * 100);
+}
+
+QRgb svColor(int hue, int s, int v)
+{
     double r = 0, g = 0, b = 0;
     TColorManager::HSVtoRGB(hue, s, v, r, g, b);
     return qRgb(int(r + 0.5), int(g + 0.5), int(b + 0.5));
+}
+
+} // namespace
+
+QRgb PixelColor(int hue, const QRect &d, int x, int y)
+{
+    return svColor(hue, columnS(d, x), rowV(d, y));
 }
 
 void PointToSV(const QRect &d, int x, int y, double &s, double &v)
@@ -67,12 +85,22 @@ QImage RenderSquare(QSize client, double hue, bool border, QRgb face)
     if (d.width() <= 0 || d.height() <= 0)
         return image;
     const int h = truncHue(hue);
-    // Value depends on the row only, saturation on the column only: one conversion per
-    // pixel, as the hue square needs.
+    // Saturation depends on the column only, value on the row only, both whole percent:
+    // each of the at most 101 x 101 colours is converted once.
+    std::vector<int> sOfColumn(std::size_t(d.width()));
+    for (int x = d.left(); x <= d.right(); ++x)
+        sOfColumn[std::size_t(x - d.left())] = std::clamp(columnS(d, x), 0, 100);
+    std::vector<QRgb> table(101 * 101, 0); // 0: not converted yet (every colour is opaque)
     for (int y = d.top(); y <= d.bottom(); ++y) {
+        const int v = std::clamp(rowV(d, y), 0, 100);
+        QRgb *row = table.data() + 101 * v;
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = d.left(); x <= d.right(); ++x)
-            line[x] = PixelColor(h, d, x, y);
+        for (int x = d.left(); x <= d.right(); ++x) {
+            const int sat = sOfColumn[std::size_t(x - d.left())];
+            if (row[sat] == 0)
+                row[sat] = svColor(h, sat, v);
+            line[x] = row[sat];
+        }
     }
     return image;
 }

@@ -80,12 +80,74 @@ const Normals &NormalsFor(int size)
     return cache.emplace(size, std::move(normals)).first->second;
 }
 
+namespace {
+
+// Boundaries of the texel rows and columns as cosines: row k starts at polar angle
+// k pi / 256, column k of a half turn at azimuth k pi / 128. Comparing cosines finds
+// the same texel as the angles themselves without an acos or atan2 per pixel.
+struct AngleTables
+{
+    std::array<double, 255> polar{};  // cos(k pi / 256), k = 1..255, descending
+    std::array<double, 128> azimuth{}; // cos(k pi / 128), k = 1..128, descending
+
+    AngleTables()
+    {
+        for (int k = 1; k <= 255; ++k)
+            polar[std::size_t(k - 1)] = std::cos(k * kPi / 256);
+        for (int k = 1; k <= 128; ++k)
+            azimuth[std::size_t(k - 1)] = std::cos(k * kPi / 128);
+    }
+};
+
+const AngleTables &tables()
+{
+    static const AngleTables t;
+    return t;
+}
+
+// acos to within 1e-4 radians (Abramowitz and Stegun 4.4.45), far below a texel's
+// 0.012: only a first guess that the exact boundary comparison below corrects.
+double roughAcos(double c)
+{
+    const double a = std::abs(c);
+    const double r = std::sqrt(1 - a) * (1.5707288 + a * (-0.2121144 + a * (0.0742610 - a * 0.0187293)));
+    return c >= 0 ? r : kPi - r;
+}
+
+// How many of the descending boundaries cos(k pi / steps), k = 1..N, lie at or above c:
+// guessed from the angle, then moved until the boundaries on both sides agree.
+template <std::size_t N>
+int countAtOrAbove(const std::array<double, N> &boundaries, double c, double steps)
+{
+    int k = std::clamp(int(roughAcos(c) * steps / kPi), 0, int(N));
+    while (k < int(N) && boundaries[std::size_t(k)] >= c)
+        ++k;
+    while (k > 0 && boundaries[std::size_t(k - 1)] < c)
+        --k;
+    return k;
+}
+
+} // namespace
+
 QPoint TexelOf(const double m[3])
 {
-    const double theta = std::acos(std::clamp(m[1], -1.0, 1.0));
-    const double phi = std::atan2(m[0], m[2]);
-    const int x = 255 - std::min(255, int(std::floor(256 * theta / kPi)));
-    const int y = std::clamp(int(std::floor(128 * (phi + kPi) / kPi)), 0, 255);
+    const AngleTables &t = tables();
+    // floor(256 theta / pi) with theta = acos(m.y).
+    const int polar = countAtOrAbove(t.polar, std::clamp(m[1], -1.0, 1.0), 256);
+    const int x = 255 - std::min(255, polar);
+    const double r = std::sqrt(m[0] * m[0] + m[2] * m[2]);
+    int y = 0;
+    if (m[0] == 0 || r == 0) {
+        // On the seam's plane or at a pole the sign of zero decides: take atan2 itself.
+        const double phi = std::atan2(m[0], m[2]);
+        y = std::clamp(int(std::floor(128 * (phi + kPi) / kPi)), 0, 255);
+    } else if (m[0] > 0) {
+        // phi in (0, pi): 128 + floor(128 phi / pi).
+        y = std::min(255, 128 + countAtOrAbove(t.azimuth, std::clamp(m[2] / r, -1.0, 1.0), 128));
+    } else {
+        // phi in (-pi, 0): floor(128 (phi + pi) / pi), cos(phi + pi) = -cos(phi).
+        y = countAtOrAbove(t.azimuth, std::clamp(-m[2] / r, -1.0, 1.0), 128);
+    }
     return {x, y};
 }
 

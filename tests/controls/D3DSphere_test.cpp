@@ -9,6 +9,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+#include <random>
+
 using namespace SphereMath;
 
 namespace {
@@ -78,6 +81,29 @@ TEST(SphereMath, SilhouetteIsThePickCircle)
     EXPECT_EQ(TexelOf(up), QPoint(255, 128));
     EXPECT_EQ(TexelOf(down), QPoint(0, 128));
     EXPECT_EQ(TexelOf(front), QPoint(127, 128));
+}
+
+TEST(SphereMath, TexelsFollowThePolarAngleAndAzimuth)
+{
+    std::mt19937 rng(11);
+    std::normal_distribution<double> normal;
+    int mismatches = 0;
+    for (int i = 0; i < 200000; ++i) {
+        double m[3] = {normal(rng), normal(rng), normal(rng)};
+        const double len = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+        for (double &c : m)
+            c /= len;
+        const double theta = std::acos(m[1]);
+        const double phi = std::atan2(m[0], m[2]);
+        const QPoint expected(255 - std::min(255, int(std::floor(256 * theta / M_PI))),
+                              std::min(255, int(std::floor(128 * (phi + M_PI) / M_PI))));
+        mismatches += TexelOf(m) != expected;
+    }
+    EXPECT_EQ(mismatches, 0);
+    for (const double seam : {1.0, -1.0}) {
+        const double onSeam[3] = {-0.0, 0.0, -seam};
+        EXPECT_EQ(TexelOf(onSeam).y(), seam > 0 ? 0 : 128);
+    }
 }
 
 TEST(SphereMath, RenderAndPickAgreeOnEveryPixel)

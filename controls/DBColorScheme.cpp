@@ -29,6 +29,8 @@ QRect nextRight(const QRect &r)
     return r.translated(r.width() + 5, 0);
 }
 
+} // namespace
+
 int valueOf(TColor color)
 {
     int h = 0, s = 0, v = 0;
@@ -48,32 +50,6 @@ void swatch(QPainter &p, const QRect &r, bool decoded, TColor color, const QPale
         p.drawLine(inner.topLeft(), inner.bottomRight());
     }
 }
-
-void drawColorRectangle(QPainter &p, const QRect &r, const QString &description, bool outOfGamut, bool current,
-                        bool decoded, TColor color, const QPalette &palette)
-{
-    if (current)
-        p.fillRect(r.adjusted(-2, -2, 2, 2), palette.color(QPalette::Highlight));
-    swatch(p, r, decoded, color, palette);
-    if (outOfGamut)
-        p.drawImage(r.left() + 3, r.top() + 3, OutOfGamutGlyph());
-    p.setPen(decoded && valueOf(color) < 75 ? Qt::white : Qt::black);
-    p.drawText(QRect(QPoint(r.left() + 2, r.top() + 23), QPoint(r.right() - 2, r.bottom() - 2)),
-               Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, description);
-}
-
-void drawStackedRectangle(QPainter &p, const QRect &r, const QString &description, bool current, bool decoded,
-                          TColor color, const QPalette &palette)
-{
-    if (current)
-        p.fillRect(r.adjusted(-5, -5, 5, 5), palette.color(QPalette::Highlight));
-    swatch(p, r, decoded, color, palette);
-    p.setPen(decoded && valueOf(color) <= 75 ? Qt::white : Qt::black);
-    const QFontMetrics fm = p.fontMetrics();
-    p.drawText(r.left() + (r.width() - fm.horizontalAdvance(description)) / 2, r.top() + 3 + fm.ascent(), description);
-}
-
-} // namespace
 
 std::vector<QRect> SwatchLayout(int w, int h, int n, int textHeight)
 {
@@ -155,9 +131,9 @@ QImage Render(const std::vector<TDBColorScheme::Record> &records, int current, Q
         bool outOfGamut = false;
         const bool decoded = TDBColorScheme::ProcessColor(record.code, color, outOfGamut);
         if (n >= 6)
-            drawStackedRectangle(p, rects[k], record.description, k == current, decoded, color, palette);
+            TDBColorScheme::DrawStackedRectangle(p, rects[k], record.description, k == current, decoded, color, palette);
         else
-            drawColorRectangle(p, rects[k], record.description, outOfGamut, k == current, decoded, color, palette);
+            TDBColorScheme::DrawColorRectangle(p, rects[k], record.description, outOfGamut, k == current, decoded, color, palette);
         if (identifiers)
             identifiers->push_back({rects[k], TDBColorScheme::BuildHintString(record.description, record.code), k});
     }
@@ -165,6 +141,31 @@ QImage Render(const std::vector<TDBColorScheme::Record> &records, int current, Q
 }
 
 } // namespace DBColorSchemeMath
+
+void TDBColorScheme::DrawColorRectangle(QPainter &p, const QRect &r, const QString &description, bool outOfGamut, bool current,
+                        bool decoded, TColor color, const QPalette &palette)
+{
+    if (current)
+        p.fillRect(r.adjusted(-2, -2, 2, 2), palette.color(QPalette::Highlight));
+    DBColorSchemeMath::swatch(p, r, decoded, color, palette);
+    if (outOfGamut)
+        p.drawImage(r.left() + 3, r.top() + 3, OutOfGamutGlyph());
+    p.setPen(decoded && DBColorSchemeMath::valueOf(color) < 75 ? Qt::white : Qt::black);
+    p.drawText(QRect(QPoint(r.left() + 2, r.top() + 23), QPoint(r.right() - 2, r.bottom() - 2)),
+               Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, description);
+}
+
+void TDBColorScheme::DrawStackedRectangle(QPainter &p, const QRect &r, const QString &description, bool current, bool decoded,
+                          TColor color, const QPalette &palette)
+{
+    if (current)
+        p.fillRect(r.adjusted(-5, -5, 5, 5), palette.color(QPalette::Highlight));
+    DBColorSchemeMath::swatch(p, r, decoded, color, palette);
+    p.setPen(decoded && DBColorSchemeMath::valueOf(color) <= 75 ? Qt::white : Qt::black);
+    const QFontMetrics fm = p.fontMetrics();
+    p.drawText(r.left() + (r.width() - fm.horizontalAdvance(description)) / 2, r.top() + 3 + fm.ascent(), description);
+}
+
 
 TDBColorScheme::TDBColorScheme(QWidget *parent)
     : QFrame(parent)

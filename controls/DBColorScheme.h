@@ -13,6 +13,7 @@
 
 class QAbstractItemModel;
 class QItemSelectionModel;
+class QPainter;
 class TCSDataLink;
 class TDragColorObject;
 
@@ -74,6 +75,14 @@ public:
     // The screen colour of a code; false for a code that does not decode.
     static bool ProcessColor(const QString &code, TColor &color, bool &outOfGamut);
     static QString BuildHintString(const QString &description, const QString &code);
+    // One swatch of the fixed arrangements (text under the colour, a two-pixel highlight
+    // round the current one, the out-of-gamut mark) and one stacked card (text at its
+    // top, a five-pixel highlight). A code that did not decode (decoded false) draws a
+    // crossed-out placeholder.
+    static void DrawColorRectangle(QPainter &p, const QRect &rect, const QString &description, bool outOfGamut,
+                                   bool current, bool decoded, TColor color, const QPalette &palette);
+    static void DrawStackedRectangle(QPainter &p, const QRect &rect, const QString &description, bool current,
+                                     bool decoded, TColor color, const QPalette &palette);
 
     // The client as painted; rebuilds the identifier list.
     QImage Render();
@@ -119,6 +128,11 @@ namespace DBColorSchemeMath {
 // the height of a line of text; n >= 6 gives the stacked cards, ending at the first
 // card with no room left.
 std::vector<QRect> SwatchLayout(int w, int h, int n, int textHeight);
+
+// The HSV value of a colour, which picks white or black text on it.
+int valueOf(TColor color);
+// Black outline filled with the colour, or the crossed-out placeholder.
+void swatch(QPainter &p, const QRect &r, bool decoded, TColor color, const QPalette &palette);
 
 // The swatches of `records` (current = the current record's row) in a client of `size`.
 QImage Render(const std::vector<TDBColorScheme::Record> &records, int current, QSize size, const QPalette &palette,

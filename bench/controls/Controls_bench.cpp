@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -157,16 +158,32 @@ bool sphereAgreesWithReference()
     return true;
 }
 
-// The shown sphere spinning at speed 3 for two seconds: frames drawn, and the longest
-// gap between firings of a 1 ms probe timer on the GUI thread.
-void spinOnScreen()
+// The peer of the spinning sphere: a bare widget that, on the same 10 ms timer, fills a
+// 256 x 256 image pixel by pixel and paints it.
+class FloorWidget : public QWidget
 {
-    TD3DSphere sphere;
-    sphere.resize(256, 256);
-    sphere.show();
-    QApplication::processEvents();
-    sphere.SetSpeed(3);
-    const int before = sphere.RenderCount();
+public:
+    int frames = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QImage image(256, 256, QImage::Format_RGB32);
+        const QRgb c = 0xFF000000u | QRgb(frames * 2654435761u & 0xFFFFFFu);
+        for (int y = 0; y < 256; ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < 256; ++x)
+                line[x] = c;
+        }
+        QPainter(this).drawImage(0, 0, image);
+        ++frames;
+    }
+};
+
+// Runs the event loop for two seconds with a 1 ms probe timer; answers the longest gap
+// between its firings, in milliseconds.
+double longestStallOverTwoSeconds()
+{
     QElapsedTimer clock;
     qint64 last = 0, longest = 0;
     QTimer probe;
@@ -179,13 +196,42 @@ void spinOnScreen()
     });
     clock.start();
     probe.start();
-    sphere.SetRotate(true);
     QTimer::singleShot(2000, qApp, &QCoreApplication::quit);
     QApplication::exec();
-    probe.stop();
+    return double(longest) / 1e6;
+}
+
+// The shown sphere spinning at speed 3 for two seconds against the peer: frames drawn
+// and the longest GUI-thread stall of each.
+void spinOnScreen()
+{
+    TD3DSphere sphere;
+    sphere.resize(256, 256);
+    sphere.show();
+    QApplication::processEvents();
+    sphere.SetSpeed(3);
+    const int before = sphere.RenderCount();
+    sphere.SetRotate(true);
+    const double sphereStall = longestStallOverTwoSeconds();
     sphere.SetRotate(false);
-    std::printf("sphere spinning 2 s at speed 3: %d frames, longest GUI-thread stall %.2f ms\n",
-                sphere.RenderCount() - before, double(longest) / 1e6);
+    const int sphereFrames = sphere.RenderCount() - before;
+    sphere.hide();
+
+    FloorWidget floor;
+    floor.resize(256, 256);
+    floor.show();
+    QApplication::processEvents();
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, &floor, qOverload<>(&QWidget::update));
+    const int floorBefore = floor.frames;
+    ticker.start();
+    const double floorStall = longestStallOverTwoSeconds();
+    ticker.stop();
+    std::printf("sphere spinning 2 s at speed 3: %d frames, longest GUI-thread stall %.2f ms; "
+                "peer (pixel fill, same timer): %d frames, longest stall %.2f ms\n",
+                sphereFrames, sphereStall, floor.frames - floorBefore, floorStall);
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 #include "RecentDocuments.h"
 
+#include "SafeFileWriter.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QUrl>
@@ -143,9 +144,12 @@ bool writeList(const QString &listFile, const QString &text)
 {
     if (!QDir().mkpath(QFileInfo(listFile).absolutePath()))
         return false;
-    const QByteArray bytes = text.toUtf8();
-    QSaveFile file(listFile);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() && file.commit();
+    try {
+        tw::writeFileAtomically(listFile, text.toUtf8());
+        return true;
+    } catch (const tw::EFileWriteError &) {
+        return false;
+    }
 }
 
 } // namespace

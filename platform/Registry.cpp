@@ -1,8 +1,13 @@
 #include "Registry.h"
 
+#include "SafeFileWriter.h"
+
 #include <QStringList>
 
-TRegistry::~TRegistry() = default;
+TRegistry::~TRegistry()
+{
+    CloseKey();
+}
 
 bool TRegistry::OpenKey(const QString &path, bool canCreate)
 {
@@ -32,9 +37,9 @@ bool TRegistry::OpenKey(const QString &path, bool canCreate)
 
 void TRegistry::CloseKey()
 {
-    if (m_settings)
-        m_settings->sync();
+    Flush();
     m_settings.reset();
+    m_pending.clear();
     m_group.clear();
     m_path.clear();
 }
@@ -44,29 +49,46 @@ QString TRegistry::key(const QString &name) const
     return m_group.isEmpty() ? name : m_group + QLatin1Char('/') + name;
 }
 
+std::optional<QVariant> TRegistry::value(const QString &name) const
+{
+    if (!m_settings)
+        return std::nullopt;
+    const QString full = key(name);
+    const auto pending = m_pending.constFind(full);
+    if (pending != m_pending.constEnd())
+        return *pending;
+    if (!m_settings->contains(full))
+        return std::nullopt;
+    return m_settings->value(full);
+}
+
+void TRegistry::setValue(const QString &name, const QVariant &value)
+{
+    if (m_settings)
+        m_pending.insert(key(name), value);
+}
+
 bool TRegistry::ValueExists(const QString &name) const
 {
-    return m_settings && m_settings->contains(key(name));
+    return value(name).has_value();
 }
 
 bool TRegistry::DeleteValue(const QString &name)
 {
     if (!ValueExists(name))
         return false;
-    m_settings->remove(key(name));
+    m_pending.insert(key(name), std::nullopt);
     return true;
 }
 
 std::optional<int> TRegistry::ReadInteger(const QString &name) const
 {
-    if (!ValueExists(name))
-        return std::nullopt;
-    const QVariant v = m_settings->value(key(name));
-    if (v.typeId() != QMetaType::QString)
+    const std::optional<QVariant> v = value(name);
+    if (!v || v->typeId() != QMetaType::QString)
         return std::nullopt;
     bool ok = false;
-    const int value = v.toString().trimmed().toInt(&ok, 10);
-    return ok ? std::optional<int>(value) : std::nullopt;
+    const int number = v->toString().trimmed().toInt(&ok, 10);
+    return ok ? std::optional<int>(number) : std::nullopt;
 }
 
 std::optional<bool> TRegistry::ReadBool(const QString &name) const
@@ -77,28 +99,23 @@ std::optional<bool> TRegistry::ReadBool(const QString &name) const
 
 std::optional<QString> TRegistry::ReadString(const QString &name) const
 {
-    if (!ValueExists(name))
+    const std::optional<QVariant> v = value(name);
+    if (!v || v->typeId() != QMetaType::QString)
         return std::nullopt;
-    const QVariant v = m_settings->value(key(name));
-    if (v.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return v.toString();
+    return v->toString();
 }
 
 std::optional<QByteArray> TRegistry::ReadBinaryData(const QString &name) const
 {
-    if (!ValueExists(name))
+    const std::optional<QVariant> v = value(name);
+    if (!v || v->typeId() != QMetaType::QByteArray)
         return std::nullopt;
-    const QVariant v = m_settings->value(key(name));
-    if (v.typeId() != QMetaType::QByteArray)
-        return std::nullopt;
-    return v.toByteArray();
+    return v->toByteArray();
 }
 
 void TRegistry::WriteInteger(const QString &name, int value)
 {
-    if (m_settings)
-        m_settings->setValue(key(name), QString::number(value));
+    setValue(name, QString::number(value));
 }
 
 void TRegistry::WriteBool(const QString &name, bool value)
@@ -108,22 +125,36 @@ void TRegistry::WriteBool(const QString &name, bool value)
 
 void TRegistry::WriteString(const QString &name, const QString &value)
 {
-    if (m_settings)
-        m_settings->setValue(key(name), value);
+    setValue(name, value);
 }
 
 void TRegistry::WriteBinaryData(const QString &name, const QByteArray &value)
 {
-    if (m_settings)
-        m_settings->setValue(key(name), value);
+    setValue(name, value);
 }
 
 bool TRegistry::Flush()
 {
     if (!m_settings)
         return false;
+    if (m_pending.isEmpty())
+        return true;
+    try {
+        tw::updateIniFile(m_settings->fileName(), [this](QSettings &settings) {
+            for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
+                if (it.value())
+                    settings.setValue(it.key(), *it.value());
+                else
+                    settings.remove(it.key());
+            }
+        });
+    } catch (const tw::EFileWriteError &) {
+        return false;
+    }
+    m_pending.clear();
+    // Nothing is pending in it, so this reads the new file.
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    return true;
 }
 
 bool ReadBoolDef(const TRegistry &registry, const QString &name, bool defaultValue)

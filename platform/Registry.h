@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QSettings>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 #include <optional>
@@ -11,7 +13,9 @@
 // "Software\<organisation>\<application>\<sub-key>\...". The organisation and
 // application select the INI file (QSettings, user scope); sub-keys are groups.
 // Readers answer nothing for a missing value or one that does not parse, so that
-// callers fall back to their default and go on.
+// callers fall back to their default and go on. Writes are kept until Flush or
+// CloseKey, which render the whole file anew and replace it only when complete: a
+// full disk leaves the old file as it was.
 class TRegistry
 {
 public:
@@ -42,13 +46,19 @@ public:
     void WriteString(const QString &name, const QString &value);
     void WriteBinaryData(const QString &name, const QByteArray &value);
 
-    // Writes pending changes to the file; false when it could not be written.
+    // Writes pending changes to the file; false when it could not be written (the
+    // changes stay pending).
     bool Flush();
 
 private:
     QString key(const QString &name) const;
+    std::optional<QVariant> value(const QString &name) const;
+    void setValue(const QString &name, const QVariant &value);
 
+    // Read only: every change goes through `m_pending`.
     std::unique_ptr<QSettings> m_settings;
+    // Full key -> new value; an empty optional marks a deleted value.
+    QMap<QString, std::optional<QVariant>> m_pending;
     QString m_group;
     QString m_path;
 };

@@ -1,10 +1,12 @@
 #include "Registry.h"
 
+#include "SmallFileSystem.h"
 #include "TempHomeTest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 
 namespace {
@@ -93,6 +95,67 @@ TEST_F(RegistryTest, BinaryValuesRoundTrip)
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Tintwise\\Test"), false));
     EXPECT_EQ(reg.ReadBinaryData(QStringLiteral("Pos")), bytes);
+}
+
+// Values written one after the other, of the same length, each read back by a new key.
+TEST_F(RegistryTest, EachFlushIsSeenByTheNextKey)
+{
+    const QString path = QStringLiteral("Software\\Tintwise\\Test\\Main");
+    for (int round = 0; round < 20; ++round) {
+        {
+            TRegistry reg;
+            ASSERT_TRUE(reg.OpenKey(path, true));
+            reg.WriteBool(QStringLiteral("Flag"), round % 2 == 1);
+            reg.WriteInteger(QStringLiteral("Round"), round % 10);
+            EXPECT_EQ(reg.ReadBool(QStringLiteral("Flag")), round % 2 == 1);
+        }
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(path, false));
+        ASSERT_EQ(reg.ReadBool(QStringLiteral("Flag")), round % 2 == 1) << "round " << round;
+        ASSERT_EQ(reg.ReadInteger(QStringLiteral("Round")), round % 10) << "round " << round;
+    }
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(path, false));
+    EXPECT_TRUE(reg.DeleteValue(QStringLiteral("Flag")));
+    reg.CloseKey();
+    ASSERT_TRUE(reg.OpenKey(path, false));
+    EXPECT_FALSE(reg.ValueExists(QStringLiteral("Flag")));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("Round")), 9);
+}
+
+// With a little space left, a settings file rewritten in place would be cut short and
+// lose the values after the cut.
+TEST_F(RegistryTest, SettingsThatDoNotFitKeepTheOldFile)
+{
+    tw::test::TSmallFileSystem disk;
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, disk.filePath(QString()));
+    const QString file = disk.filePath(QStringLiteral("Tintwise/Test.ini"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    const QByteArray before = "[Main]\nDocumentsFolder=/home/ann/Pictures\nNotes=" + QByteArray(5000, 'n')
+        + "\nUndoLimit=25\n";
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(before), before.size());
+    }
+    // One free page: room for a lock file, not for the two pages of the settings.
+    ASSERT_TRUE(disk.fill(4096));
+
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Tintwise\\Test\\Main"), false));
+    reg.WriteInteger(QStringLiteral("UndoLimit"), 30);
+    EXPECT_FALSE(reg.Flush());
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("UndoLimit")), 30);
+    reg.CloseKey();
+
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), before);
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Tintwise\\Test\\Main"), false));
+    EXPECT_EQ(ReadIntegerDef(reg, QStringLiteral("UndoLimit"), 0), 25);
+    EXPECT_EQ(ReadStringDef(reg, QStringLiteral("DocumentsFolder"), QString()), QStringLiteral("/home/ann/Pictures"));
 }
 
 } // namespace

@@ -285,15 +285,17 @@ TD3DSphere::TD3DSphere(QWidget *parent)
     , m_material(DefaultMaterial())
     , m_thread(new TD3DSphereThread(this))
 {
+    m_worker.setMaxThreadCount(1);
     resize(256, 256);
     m_colorDepth = depth();
 }
 
 TD3DSphere::~TD3DSphere()
 {
-    // No tick may reach the sphere once its destruction has begun.
+    // No tick may reach the sphere once its destruction has begun, nor a frame.
     delete m_thread;
     m_thread = nullptr;
+    m_worker.waitForDone();
 }
 
 QImage TD3DSphere::DefaultMaterial()
@@ -395,6 +397,7 @@ void TD3DSphere::RenderScene()
 void TD3DSphere::SwapScene()
 {
     m_frame = QImage();
+    ++m_generation;
     update();
 }
 
@@ -436,40 +439,96 @@ bool TD3DSphere::TexelAt(int x, int y, QPoint &texel) const
     return SphereMath::TexelAt(SphereSize(), InverseRotation(m_position), x, y, texel);
 }
 
-QImage TD3DSphere::Render()
+QImage TD3DSphere::notice() const
 {
-    const QRgb face = palette().color(QPalette::Button).rgb();
-    if (m_colorDepth <= 8) {
-        QImage image(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-        image.fill(face);
-        QPainter p(&image);
-        p.drawText(50, 50 + p.fontMetrics().ascent(), QStringLiteral("8 bits color mode not supported"));
-        return image;
-    }
-    if (m_frame.isNull() || m_frame.size() != size().expandedTo(QSize(1, 1))) {
-        m_frame = SphereMath::Render(m_material, size(), m_position, face);
-        ++m_renders;
-    }
+    QImage image(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    image.fill(palette().color(QPalette::Button).rgb());
+    QPainter p(&image);
+    p.drawText(50, 50 + p.fontMetrics().ascent(), QStringLiteral("8 bits color mode not supported"));
+    return image;
+}
+
+QImage TD3DSphere::withMarker(const QImage &frame)
+{
     if (CenterOnPaint) {
         const int half = SphereSize() / 2;
         m_marker = QPoint(half, half);
         CenterOnPaint = false;
     }
-    QImage image = m_frame.copy();
+    QImage image = frame.copy();
     // GDI's Rectangle(x - 2, y - 2, x + 2, y + 2) with a not-xor pen.
     NotXorFrame(image, QRect(m_marker - QPoint(2, 2), m_marker + QPoint(1, 1)), image.rect());
     return image;
 }
 
+QImage TD3DSphere::Render()
+{
+    if (m_colorDepth <= 8)
+        return notice();
+    if (m_frame.isNull()) {
+        m_frame = SphereMath::Render(m_material, size(), m_position, palette().color(QPalette::Button).rgb());
+        m_lastFrame = m_frame;
+        ++m_renders;
+    }
+    return withMarker(m_frame);
+}
+
+void TD3DSphere::requestFrame()
+{
+    if (m_jobRunning)
+        return;
+    m_jobRunning = true;
+    const QImage material = m_material;
+    const QSize client = size();
+    const QQuaternion position = m_position;
+    const QRgb face = palette().color(QPalette::Button).rgb();
+    const int generation = m_generation;
+    // The worker only computes pixels; the frame reaches the sphere as a queued call on
+    // the GUI thread, where it is dropped when the sphere has changed meanwhile. The
+    // sphere waits for its worker before it goes, and a call still queued goes with it.
+    TD3DSphere *sphere = this;
+    m_worker.start([material, client, position, face, generation, sphere] {
+        const QImage frame = SphereMath::Render(material, client, position, face);
+        QMetaObject::invokeMethod(
+            sphere, [sphere, generation, frame] { sphere->frameReady(generation, frame); }, Qt::QueuedConnection);
+    });
+}
+
+void TD3DSphere::frameReady(int generation, const QImage &frame)
+{
+    m_jobRunning = false;
+    if (generation != m_generation) {
+        ++m_dropped;
+        update(); // a newer state wants its own frame
+        return;
+    }
+    m_frame = frame;
+    m_lastFrame = frame;
+    ++m_renders;
+    update();
+}
+
 void TD3DSphere::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    if (m_colorDepth <= 8) {
+        painter.drawImage(0, 0, notice());
+        return;
+    }
+    // The first frame is drawn here; later ones are drawn off the GUI thread, which keeps
+    // showing the last frame until the new one is ready.
+    if (m_frame.isNull() && !m_lastFrame.isNull() && m_lastFrame.size() == size()) {
+        requestFrame();
+        painter.drawImage(0, 0, withMarker(m_lastFrame));
+        return;
+    }
     painter.drawImage(0, 0, Render());
 }
 
 void TD3DSphere::resizeEvent(QResizeEvent *event)
 {
     m_frame = QImage();
+    ++m_generation;
     QWidget::resizeEvent(event);
 }
 

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QQuaternion>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <array>
@@ -84,9 +85,13 @@ public:
     // The side S and the texel shown at a widget point; false outside the sphere.
     int SphereSize() const;
     bool TexelAt(int x, int y, QPoint &texel) const;
-    // The frame as painted (marker included); renders only when stale.
+    // The frame as painted (marker included), rendered here when stale. Painting on
+    // screen renders stale frames off the GUI thread instead.
     QImage Render();
     int RenderCount() const noexcept { return m_renders; }
+    // Frames finished off the GUI thread for a state that had changed meanwhile.
+    int DroppedFrames() const noexcept { return m_dropped; }
+    bool FrameInFlight() const noexcept { return m_jobRunning; }
 
     QSize sizeHint() const override { return {256, 256}; }
 
@@ -105,6 +110,10 @@ protected:
 
 private:
     bool pick(QPoint p, bool raise);
+    QImage notice() const;
+    QImage withMarker(const QImage &frame);
+    void requestFrame();
+    void frameReady(int generation, const QImage &frame);
 
     QImage m_material;
     TColor m_curr{};
@@ -120,9 +129,14 @@ private:
     bool m_rightDrag = false;
     QPoint m_down;
     QPoint m_marker;
-    QImage m_frame; // empty when stale
+    QImage m_frame;     // the current state's frame; empty when stale
+    QImage m_lastFrame; // the last frame drawn, shown while a newer one is drawn
+    int m_generation = 0;
+    bool m_jobRunning = false;
     int m_renders = 0;
+    int m_dropped = 0;
     TD3DSphereThread *m_thread;
+    QThreadPool m_worker; // draws frames for the screen; one at a time
 };
 
 namespace SphereMath {

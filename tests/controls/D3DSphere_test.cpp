@@ -239,6 +239,39 @@ TEST_F(D3DSphereTest, OneRenderPerFrame)
     EXPECT_EQ(sphere.RenderCount(), renders + 1);
 }
 
+TEST(D3DSphereWorker, ShowsTheLatestStateAndDropsStaleFrames)
+{
+    const QImage material = distinctMaterial();
+    TD3DSphere sphere;
+    sphere.resize(256, 256);
+    sphere.SetMaterialBMP(material);
+    sphere.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sphere));
+    sphere.repaint(); // the first frame is drawn at once
+    const int first = sphere.RenderCount();
+    ASSERT_GE(first, 1);
+    EXPECT_FALSE(sphere.FrameInFlight());
+
+    sphere.SetSpeed(3);
+    sphere.Tick();
+    sphere.RotationThread()->Suspend(); // only the ticks made here
+    sphere.repaint(); // the next one off the GUI thread
+    ASSERT_TRUE(sphere.FrameInFlight());
+    sphere.Tick(); // stale before it arrives
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sphere.DroppedFrames() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sphere.FrameInFlight() && sphere.RenderCount() == first + 1; }, 10000));
+
+    // What is shown is the current state's frame, as drawn here.
+    TD3DSphere same;
+    same.resize(256, 256);
+    same.SetMaterialBMP(material);
+    same.SetSpeed(3);
+    same.Tick();
+    same.Tick();
+    EXPECT_EQ(sphere.Render(), same.Render());
+    EXPECT_EQ(sphere.RenderCount(), first + 1);
+}
+
 TEST(D3DSphereThread, TicksOnlyWhileResumedAndVisible)
 {
     auto *sphere = new TD3DSphere;

@@ -3,7 +3,13 @@
 TAbstractCalibratorModel::TAbstractCalibratorModel()
     : FXYZToRGB(3, 3)
 {
-    ReadDeviceRamp(FSavedRamp);
+    ReadSavedRamp();
+}
+
+void TAbstractCalibratorModel::ReadSavedRamp()
+{
+    TGammaRamp ramp;
+    FSavedRamp = ReadDeviceRamp(ramp) ? ramp : TGammaRamp{};
 }
 
 TAbstractCalibratorModel::~TAbstractCalibratorModel() = default;

@@ -24,6 +24,9 @@ public:
                            double gx, double gy, double bx, double by, double redPosition, double greenPosition,
                            double bluePosition);
 
+    // Reads the ramp now on the display into the saved ramp (each wizard starts from it).
+    void ReadSavedRamp();
+
     bool ApplyOriginalRamp();
     bool ApplyLinearRamp();
     bool ApplyNewRamp();

@@ -1,6 +1,7 @@
 #include "CalibratorModelFactory.h"
 
 #include "QORCalibratorModel.h"
+#include "VnxProbeModel.h"
 
 TCalibratorModelFactory::TCalibratorModelFactory() = default;
 TCalibratorModelFactory::~TCalibratorModelFactory() = default;
@@ -10,6 +11,13 @@ TQORCalibratorModel &TCalibratorModelFactory::GetVisualModel()
     if (!FVisualModel)
         FVisualModel = std::make_unique<TQORCalibratorModel>();
     return *FVisualModel;
+}
+
+TVnxProbeModel &TCalibratorModelFactory::GetProbeModel()
+{
+    if (!FProbeModel)
+        FProbeModel = std::make_unique<TVnxProbeModel>();
+    return *FProbeModel;
 }
 
 TCalibratorModelFactory &CalibratorModelFactory()

@@ -1,6 +1,7 @@
 #include "RegistryManager.h"
 
 #include "GammaRamp.h"
+#include "SafeFileWriter.h"
 
 #include <QDateTime>
 #include <QSettings>
@@ -43,16 +44,28 @@ TRegistryManager::TRegistryManager()
 
 TRegistryManager::~TRegistryManager() = default;
 
+bool TRegistryManager::Update(const std::function<void(QSettings &)> &change)
+{
+    // Through a checked copy: a full disk must not leave an empty or cut file behind.
+    try {
+        tw::updateIniFile(FRegistry->fileName(), change);
+    } catch (const Exception &) {
+        return false;
+    }
+    FRegistry->sync();
+    return true;
+}
+
 bool TRegistryManager::WriteRampCurve(const TGammaRamp &ramp)
 {
-    if (!IsRampValid(ramp) || !FRegistry->isWritable())
+    if (!IsRampValid(ramp))
         return false;
-    FRegistry->beginGroup(FRampCurveKey);
-    for (int n = 0; n < TGammaRamp::WordCount; ++n)
-        FRegistry->setValue(QString::number(n), int(ramp.words[static_cast<std::size_t>(n)]));
-    FRegistry->endGroup();
-    FRegistry->sync();
-    return FRegistry->status() == QSettings::NoError;
+    return Update([&](QSettings &settings) {
+        settings.beginGroup(FRampCurveKey);
+        for (int n = 0; n < TGammaRamp::WordCount; ++n)
+            settings.setValue(QString::number(n), int(ramp.words[static_cast<std::size_t>(n)]));
+        settings.endGroup();
+    });
 }
 
 bool TRegistryManager::ReadRampCurve(TGammaRamp &ramp)
@@ -77,11 +90,7 @@ bool TRegistryManager::ReadRampCurve(TGammaRamp &ramp)
 
 bool TRegistryManager::WriteCalibrationDate(double dateTime)
 {
-    if (!FRegistry->isWritable())
-        return false;
-    FRegistry->setValue(FCalibrationDateKey + QStringLiteral("/Date"), dateTime);
-    FRegistry->sync();
-    return FRegistry->status() == QSettings::NoError;
+    return Update([&](QSettings &settings) { settings.setValue(FCalibrationDateKey + QStringLiteral("/Date"), dateTime); });
 }
 
 double TRegistryManager::ReadCalibrationDate()

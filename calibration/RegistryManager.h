@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QDateTime;
@@ -20,7 +21,7 @@ public:
     TRegistryManager &operator=(const TRegistryManager &) = delete;
 
     // Writes the 768 words; false, writing nothing, for a ramp that fails the ramp check,
-    // and false when the settings cannot be written.
+    // and false, leaving the file as it was, when the settings cannot be written.
     bool WriteRampCurve(const TGammaRamp &ramp);
     // True only when all 768 values are present and each is an integer 0..65535: a damaged
     // store counts as none, so nothing partial ever reaches the display.
@@ -31,6 +32,10 @@ public:
     double ReadCalibrationDate();
 
 private:
+    // Applies `change` to the settings file; false, leaving the file as it was, when it
+    // cannot be written in full.
+    bool Update(const std::function<void(QSettings &)> &change);
+
     std::unique_ptr<QSettings> FRegistry;
     const QString FRampCurveKey;
     const QString FCalibrationDateKey;

@@ -418,7 +418,7 @@ std::vector<DeviceSimulator::Reply> DeviceSimulator::receive(const uint8_t *data
     return replies;
 }
 
-std::optional<std::array<uint8_t, 8>> DeviceSimulator::control(const uint8_t in[8])
+std::optional<std::array<uint8_t, 8>> DeviceSimulator::control(const uint8_t in[8], double *processingSeconds)
 {
     std::lock_guard lock(m_mutex);
     const size_t length = std::min<size_t>(size_t(in[0]) + 1, 8);
@@ -427,6 +427,8 @@ std::optional<std::array<uint8_t, 8>> DeviceSimulator::control(const uint8_t in[
         return std::nullopt;
     std::array<uint8_t, 8> out;
     std::copy_n(r->bytes.begin(), 8, out.begin());
+    if (processingSeconds)
+        *processingSeconds = r->processingSeconds;
     return out;
 }
 

@@ -84,7 +84,8 @@ public:
     // frame they complete.
     std::vector<Reply> receive(const uint8_t *data, size_t size);
     // USB: one device-control exchange; nothing when the device does not answer.
-    std::optional<std::array<uint8_t, 8>> control(const uint8_t in[8]);
+    // `processingSeconds`, when given, receives the time the device needs before it answers.
+    std::optional<std::array<uint8_t, 8>> control(const uint8_t in[8], double *processingSeconds = nullptr);
 
     // The display in front of the sensor and its refresh rate (0: no signal).
     void setDisplay(double X, double Y, double Z);

@@ -135,9 +135,10 @@ void PtyHost::run()
     }
 }
 
-SocketHost::SocketHost(DeviceSimulator &device, const std::string &path)
+SocketHost::SocketHost(DeviceSimulator &device, const std::string &path, bool realTime)
     : m_device(device)
     , m_path(path)
+    , m_realTime(realTime)
 {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -171,7 +172,9 @@ void SocketHost::delayReply(int code, double seconds)
 bool SocketHost::pause(double seconds)
 {
     pollfd p{m_stopPipe[0], POLLIN, 0};
-    return poll(&p, 1, int(seconds * 1000)) == 0;
+    const auto ns = int64_t(seconds * 1e9);
+    const timespec timeout{time_t(ns / 1000000000), long(ns % 1000000000)};
+    return ppoll(&p, 1, &timeout, nullptr) == 0;
 }
 
 void SocketHost::run()
@@ -193,9 +196,12 @@ void SocketHost::run()
             client = -1;
             continue;
         }
-        const auto out = m_device.control(in);
+        double processing = 0;
+        const auto out = m_device.control(in, &processing);
         if (!out)
             continue;
+        if (m_realTime && processing > 0 && !pause(processing))
+            break;
         if (m_delayCode.load() == in[1]) {
             m_delayCode = -1;
             if (!pause(double(m_delayNs.load()) * 1e-9))

@@ -46,7 +46,8 @@ private:
 class SocketHost
 {
 public:
-    SocketHost(DeviceSimulator &device, const std::string &path);
+    // `realTime`: each reply goes out after the device's processing time.
+    SocketHost(DeviceSimulator &device, const std::string &path, bool realTime = false);
     ~SocketHost();
 
     const std::string &path() const { return m_path; }
@@ -63,6 +64,7 @@ private:
 
     DeviceSimulator &m_device;
     std::string m_path;
+    bool m_realTime = false;
     std::atomic<int> m_delayCode{-1};
     std::atomic<int64_t> m_delayNs{0};
     std::atomic<long> m_sent{0};

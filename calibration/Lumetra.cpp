@@ -5,14 +5,25 @@
 // keeps the ramp inside the process, otherwise the X11 display in DISPLAY is used.
 // No exception crosses this boundary: a failure is a 0 result.
 
+#include "CalibratorController.h"
 #include "GammaRamp.h"
 #include "RegistryManager.h"
 
+#include <QApplication>
+
 #define LUMETRA_EXPORT extern "C" __attribute__((visibility("default")))
 
-// The calibration wizard is not part of the library yet; until it is there is nothing to show.
+// Runs the wizard modally, without an owner. A process without a widget application
+// has nothing to show it in.
 LUMETRA_EXPORT void _ShowCalibratorModal()
 {
+    try {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return;
+        TCalibratorController wizard;
+        wizard.exec();
+    } catch (...) {
+    }
 }
 
 LUMETRA_EXPORT int _RestoreRamp()

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFile>
 #include <QLibrary>
+#include <QTimer>
+#include <QWidget>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -75,7 +79,23 @@ TEST_F(Lumetra, WithoutAStoreThereIsNothingToLoad)
     EXPECT_EQ(restoreRamp(), 1);
     EXPECT_EQ(loadLastKnownRamp(), 0);
     EXPECT_EQ(lastCalibrated(), 0.0);
+}
+
+TEST_F(Lumetra, ShowsTheWizardModallyAndQuitsWithoutWriting)
+{
+    QString shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            shown = modal->windowTitle();
+            modal->close();
+        }
+    });
+    closer.start(10);
     showCalibratorModal();
+    EXPECT_EQ(shown, QStringLiteral("QOR Universal Color Calibrator"));
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), 0);
+    EXPECT_FALSE(QFile::exists(settingsFile()));
 }
 
 TEST_F(Lumetra, AStoredRampIsLoadedEvenWhenTheCheckRefusesIt)

@@ -1,0 +1,15 @@
+// tonaret: started by the desktop's settings entry; one start runs the wizard once.
+#include "QORCalibratorApplet.h"
+
+#include "MessageDlg.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TQORCalibratorApplet applet;
+    QApplication::setApplicationDisplayName(applet.Caption());
+    guarded([&] { applet.AppletModuleActivate(); });
+    return 0;
+}

@@ -1,6 +1,7 @@
 #include "RegistryManager.h"
 
 #include "CalibrationTestSupport.h"
+#include "SmallFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,33 @@ TEST_F(RegistryManager, DateRoundTripsAndUnreadableDateIsZero)
 
     rawSettings().setValue(QStringLiteral("Monitor/CalibrationDate/Date"), QStringLiteral("yesterday"));
     EXPECT_EQ(TRegistryManager().ReadCalibrationDate(), 0.0);
+}
+
+TEST_F(RegistryManager, AFullDiskKeepsTheStoredRampAndDate)
+{
+    tw::test::TSmallFileSystem disk;
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString config = disk.filePath(QStringLiteral("config"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
+    ASSERT_TRUE(TRegistryManager().WriteRampCurve(sampleRamp()));
+    ASSERT_TRUE(TRegistryManager().WriteCalibrationDate(4000.25));
+    QFile file(config + QStringLiteral("/Tintwise/QORColorCali.ini"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    ASSERT_TRUE(disk.fill(0));
+    TGammaRamp other = sampleRamp();
+    other.at(1, 100) += 1;
+    EXPECT_FALSE(TRegistryManager().WriteRampCurve(other));
+    EXPECT_FALSE(TRegistryManager().WriteCalibrationDate(5000.5));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    TGammaRamp read;
+    EXPECT_TRUE(TRegistryManager().ReadRampCurve(read));
+    EXPECT_EQ(read, sampleRamp());
+    EXPECT_EQ(TRegistryManager().ReadCalibrationDate(), 4000.25);
 }
 
 TEST(DateTimeToFloat, CountsDaysSinceTheEndOf1899)

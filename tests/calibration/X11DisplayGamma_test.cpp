@@ -1,6 +1,7 @@
 #include "X11DisplayGamma.h"
 
 #include "CalibrationTestSupport.h"
+#include "CrtcGamma.h"
 #include "RegistryManager.h"
 #include "XvfbServer.h"
 
@@ -18,32 +19,6 @@
 #include <X11/extensions/Xrandr.h>
 
 namespace {
-
-// The first CRTC's gamma read straight through RandR, independent of the backend.
-std::optional<TGammaRamp> readCrtcGamma(const QByteArray &displayName)
-{
-    Display *display = XOpenDisplay(displayName.constData());
-    if (!display)
-        return std::nullopt;
-    std::optional<TGammaRamp> result;
-    XRRScreenResources *resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
-    if (resources && resources->ncrtc > 0) {
-        XRRCrtcGamma *gamma = XRRGetCrtcGamma(display, resources->crtcs[0]);
-        if (gamma && gamma->size == 256) {
-            TGammaRamp ramp;
-            std::copy(gamma->red, gamma->red + 256, ramp.words.begin());
-            std::copy(gamma->green, gamma->green + 256, ramp.words.begin() + 256);
-            std::copy(gamma->blue, gamma->blue + 256, ramp.words.begin() + 512);
-            result = ramp;
-        }
-        if (gamma)
-            XRRFreeGamma(gamma);
-    }
-    if (resources)
-        XRRFreeScreenResources(resources);
-    XCloseDisplay(display);
-    return result;
-}
 
 class X11DisplayGamma : public CalibrationStoreTest
 {

@@ -200,8 +200,11 @@ void SocketHost::run()
         const auto out = m_device.control(in, &processing);
         if (!out)
             continue;
-        if (m_realTime && processing > 0 && !pause(processing))
-            break;
+        if (m_realTime && processing > 0) {
+            if (!pause(processing))
+                break;
+            m_processingNs += int64_t(processing * 1e9);
+        }
         if (m_delayCode.load() == in[1]) {
             m_delayCode = -1;
             if (!pause(double(m_delayNs.load()) * 1e-9))

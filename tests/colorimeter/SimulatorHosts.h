@@ -56,6 +56,8 @@ public:
     void delayReply(int code, double seconds);
     // Replies sent so far, late ones included.
     long repliesSent() const { return m_sent; }
+    // Real time only: the device's processing time of every reply so far.
+    double processingSeconds() const { return double(m_processingNs.load()) * 1e-9; }
 
 private:
     void run();
@@ -68,6 +70,7 @@ private:
     std::atomic<int> m_delayCode{-1};
     std::atomic<int64_t> m_delayNs{0};
     std::atomic<long> m_sent{0};
+    std::atomic<int64_t> m_processingNs{0};
     int m_listen = -1;
     int m_stopPipe[2] = {-1, -1};
     std::thread m_thread;

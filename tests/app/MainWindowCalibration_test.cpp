@@ -1,17 +1,15 @@
 #include "MainWindowFixture.h"
 
 #include "CrtcGamma.h"
+#include "ModalCloser.h"
 #include "Options.h"
 #include "XvfbServer.h"
 #include "frmImage.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTimer>
-#include <QWidget>
 
 #include <cstdlib>
 
@@ -55,19 +53,11 @@ TEST_P(MainWindowCalibration, OpensTheWizardThenReloadsTheStoredRampWhenAsked)
     Options->Calibrator = GetParam();
     window = std::make_unique<TfrmImage>(nullptr, QStringLiteral(LUMETRA_PATH));
 
-    QString shown;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            shown = modal->windowTitle();
-            modal->close();
-        }
-    });
-    closer.start(10);
-    window->ToolsCalibration1Execute();
-    closer.stop();
-
-    EXPECT_EQ(shown, QStringLiteral("QOR Universal Color Calibrator"));
+    {
+        TModalCloser closer;
+        window->ToolsCalibration1Execute();
+        EXPECT_EQ(closer.lastTitle(), QStringLiteral("QOR Universal Color Calibrator"));
+    }
     TGammaRamp linear;
     for (int n = 0; n < 768; ++n)
         linear.words[std::size_t(n)] = std::uint16_t((n % 256) * 255);

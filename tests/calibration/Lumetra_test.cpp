@@ -1,4 +1,5 @@
 #include "CalibrationTestSupport.h"
+#include "ModalCloser.h"
 #include "RegistryManager.h"
 
 #include <gtest/gtest.h>
@@ -6,8 +7,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QLibrary>
-#include <QTimer>
-#include <QWidget>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -83,17 +82,9 @@ TEST_F(Lumetra, WithoutAStoreThereIsNothingToLoad)
 
 TEST_F(Lumetra, ShowsTheWizardModallyAndQuitsWithoutWriting)
 {
-    QString shown;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            shown = modal->windowTitle();
-            modal->close();
-        }
-    });
-    closer.start(10);
+    TModalCloser closer;
     showCalibratorModal();
-    EXPECT_EQ(shown, QStringLiteral("QOR Universal Color Calibrator"));
+    EXPECT_EQ(closer.lastTitle(), QStringLiteral("QOR Universal Color Calibrator"));
     EXPECT_EQ(QApplication::topLevelWidgets().size(), 0);
     EXPECT_FALSE(QFile::exists(settingsFile()));
 }

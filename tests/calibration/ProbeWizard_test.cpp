@@ -1,5 +1,6 @@
 #include "CalibratorFrames.h"
 #include "CalibratorModelFactory.h"
+#include "DisplayGamma.h"
 #include "GammaRamp.h"
 #include "ICMManager.h"
 #include "MemoryDisplayGamma.h"
@@ -66,13 +67,7 @@ protected:
     // To the measuring page; every shown patch reaches the simulator's sensor.
     void toMeasuringPage()
     {
-        makeWizard();
-        next();
-        chooseHardware();
-        next();
-        next();
-        next();
-        ASSERT_EQ(m_wizard->PageIndex(), Page::doCalibrateSheet);
+        toProbePage();
         TProbeUI *probe = m_wizard->frameDoCalibrate->probe;
         QObject::connect(probe, &TProbeUI::PatchShown, probe, [this](const QColor &colour) {
             m_patches.push_back(colour.rgb());
@@ -279,6 +274,14 @@ class ScriptedProbeWizard : public WizardTest, public ::testing::WithParamInterf
 {
 };
 
+class TUnsupportedDisplay : public TDisplayGamma
+{
+public:
+    bool isSupported() override { return false; }
+    bool readRamp(TGammaRamp &) override { return false; }
+    bool writeRamp(const TGammaRamp &) override { return false; }
+};
+
 TEST_P(ScriptedProbeWizard, CloseFailuresAndUnsupportedDisplay)
 {
     auto probe = std::make_unique<TScriptedProbe>();
@@ -295,24 +298,30 @@ TEST_P(ScriptedProbeWizard, CloseFailuresAndUnsupportedDisplay)
         p->frequencyCode = -200;
         expected = QStringLiteral("Cannot set integration time, code: -200");
         break;
+    case 2:
+        expected = QStringLiteral("Cannot calibrate on current OS.");
+        break;
     }
-    makeWizard();
-    next();
-    chooseHardware();
-    next();
-    next();
-    next();
+    toProbePage();
     QObject::connect(m_wizard->frameDoCalibrate->probe, &TProbeUI::PatchShown,
                      [p](const QColor &c) { p->patch = c.rgb(); });
+    std::unique_ptr<TDisplayGamma> memory;
+    if (GetParam() == 2)
+        memory = SetDisplayGamma(std::make_unique<TUnsupportedDisplay>());
     m_wizard->frameDoCalibrate->btnCalibrate->click();
+    if (memory)
+        SetDisplayGamma(std::move(memory));
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0].text, expected);
     EXPECT_EQ(m_wizard->PageIndex(), Page::calibrationErrSheet);
-    EXPECT_EQ(p->calls.back(), "close");
+    if (GetParam() == 2)
+        EXPECT_TRUE(p->calls.empty());
+    else
+        EXPECT_EQ(p->calls.back(), "close");
     EXPECT_EQ(m_display->ramp(), sampleRamp());
     EXPECT_FALSE(QFile::exists(settingsFile()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Close, ScriptedProbeWizard, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Close, ScriptedProbeWizard, ::testing::Values(0, 1, 2));
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "CalibratorFrames.h"
 #include "DisplayGamma.h"
 #include "MemoryDisplayGamma.h"
-#include "RegistryManager.h"
 
 #include <QAction>
 #include <QRadioButton>
@@ -49,7 +48,13 @@ void WizardTest::chooseHardware()
     m_wizard->frameChooseMethod->rBtnCaliHardware->click();
 }
 
-void WizardTest::storedRamp(TGammaRamp &ramp, bool &found)
+void WizardTest::toProbePage()
 {
-    found = TRegistryManager().ReadRampCurve(ramp);
+    makeWizard();
+    next();
+    chooseHardware();
+    next();
+    next();
+    next();
+    ASSERT_EQ(m_wizard->PageIndex(), TCalibratorController::doCalibrateSheet);
 }

@@ -21,7 +21,8 @@ protected:
     void next();
     void back();
     void chooseHardware();
-    void storedRamp(TGammaRamp &ramp, bool &found);
+    // Makes the wizard and goes to the measuring page by the hardware method.
+    void toProbePage();
 
     struct Message
     {

@@ -1,4 +1,5 @@
 #include "CalibratorFrames.h"
+#include "FormWPManualDetect.h"
 #include "GammaRamp.h"
 #include "MemoryDisplayGamma.h"
 #include "QORCalibratorModel.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -132,6 +135,25 @@ TEST_F(WizardTest, MonitorPageNextNeedsASelectedMonitor)
     m_wizard->frameMonitorType->lstMonitors->setCurrentRow(0);
     EXPECT_TRUE(m_wizard->ActionNext->isEnabled());
     EXPECT_EQ(m_wizard->frameMonitorType->GetSelectedMonitor()->name, QStringLiteral("Generic LCD"));
+}
+
+TEST_F(WizardTest, DetectSelectsThePresetOfTheDetectedTemperature)
+{
+    makeWizard();
+    TFrameWhitePointManual *frame = m_wizard->frameWhitePoint;
+    EXPECT_FALSE(frame->cboWhitePoint->isEditable());
+    EXPECT_FALSE(frame->btnAddCustom->isVisibleTo(frame));
+    frame->cboWhitePoint->setCurrentIndex(4);
+    // The detector opens on 5000 K; accepting it picks that preset.
+    QTimer::singleShot(0, [] {
+        if (auto *detector = qobject_cast<TFormWPManualDetect *>(QApplication::activeModalWidget()))
+            detector->accept();
+    });
+    frame->btnDetect->click();
+    EXPECT_EQ(frame->GetSelectedWhitePoint().temperature, 5000);
+    EXPECT_EQ(frame->cboWhitePoint->currentText(), QStringLiteral("5000 K ( warm white )"));
+    EXPECT_FALSE(frame->SelectTemperature(6000));
+    EXPECT_EQ(frame->GetSelectedWhitePoint().temperature, 5000);
 }
 
 TEST_F(WizardTest, TonalBalancePatternsAndLabels)

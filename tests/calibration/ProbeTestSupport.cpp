@@ -39,11 +39,11 @@ int TScriptedProbe::CloseCalibrator()
     return closeCode;
 }
 
-ChromaYxyResult DisplayReading(QRgb patch, const TGammaRamp &ramp)
+ChromaYxyResult DisplayReading(QRgb patch, const TGammaRamp &ramp, double blueGain)
 {
     const double linear[3] = {std::pow(ramp.at(0, qRed(patch)) / 65025.0, 2.4),
                               std::pow(ramp.at(1, qGreen(patch)) / 65025.0, 2.4),
-                              std::pow(ramp.at(2, qBlue(patch)) / 65025.0, 2.4)};
+                              blueGain * std::pow(ramp.at(2, qBlue(patch)) / 65025.0, 2.4)};
     static constexpr double M[3][3] = {{0.4124, 0.3576, 0.1805}, {0.2126, 0.7152, 0.0722}, {0.0193, 0.1192, 0.9505}};
     double xyz[3];
     for (int r = 0; r < 3; ++r)

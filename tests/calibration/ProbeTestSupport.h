@@ -38,8 +38,9 @@ public:
 };
 
 // A display of sRGB primaries, D65 white of luminance 100, power 2.4 and no light at
-// black: what the probe reads of a patch after the display's ramp.
-ChromaYxyResult DisplayReading(QRgb patch, const struct TGammaRamp &ramp);
+// black: what the probe reads of a patch after the display's ramp. `blueGain` scales the
+// blue phosphor's light.
+ChromaYxyResult DisplayReading(QRgb patch, const struct TGammaRamp &ramp, double blueGain = 1);
 
 // Puts a driver and a sleeper into the process's probe model for the life of the object.
 class ScopedProbeDriver

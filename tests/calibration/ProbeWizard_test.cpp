@@ -324,4 +324,30 @@ TEST_P(ScriptedProbeWizard, CloseFailuresAndUnsupportedDisplay)
 
 INSTANTIATE_TEST_SUITE_P(Close, ScriptedProbeWizard, ::testing::Values(0, 1, 2));
 
+// A display far bluer than the target white: the fit turns blue down further than the
+// ramp check lets through.
+TEST_F(WizardTest, OkWithARampTheCheckRefusesSaysSoAndStoresNothing)
+{
+    auto probe = std::make_unique<TScriptedProbe>();
+    TScriptedProbe *p = probe.get();
+    p->measure = [](int, QRgb patch) { return TScriptedProbe::Answer{0, DisplayReading(patch, LinearRamp(), 12)}; };
+    ScopedProbeDriver driver(std::move(probe));
+    toProbePage();
+    QObject::connect(m_wizard->frameDoCalibrate->probe, &TProbeUI::PatchShown,
+                     [p](const QColor &c) { p->patch = c.rgb(); });
+    m_wizard->frameDoCalibrate->btnCalibrate->click();
+    ASSERT_TRUE(m_messages.empty()) << m_messages[0].text.toStdString();
+    const TGammaRamp ramp = m_wizard->CurrentModel().NewRamp();
+    ASSERT_FALSE(IsRampValid(ramp));
+    next();
+    ASSERT_EQ(m_wizard->PageIndex(), Page::successCalibrationSheet);
+    m_wizard->ActionOK->trigger();
+    EXPECT_EQ(m_wizard->result(), QDialog::Accepted);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].text, QStringLiteral("The calibration result failed the ramp check and was not saved."));
+    EXPECT_EQ(m_messages[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(m_display->ramp(), sampleRamp());
+    EXPECT_FALSE(QFile::exists(settingsFile()));
+}
+
 } // namespace

@@ -1,0 +1,1555 @@
+#include "ClientDataSet.h"
+
+#include "SafeFileWriter.h"
+#include "WallClock.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace tw {
+
+struct TCdsTable;
+
+struct TCdsRow
+{
+    QVariantList cells; // data fields; Dataset cells stay null, their rows are in `details`
+    QVariantList original; // the cells as fetched, once the row changed
+    QVariantList calc;
+    TRowStatus status = TRowStatus::Unmodified;
+    std::vector<std::shared_ptr<TCdsTable>> details; // per field, set for Dataset fields
+    quint64 seq = 0;
+};
+
+struct TCdsTable
+{
+    std::vector<std::unique_ptr<TCdsRow>> rows; // in arrival order
+    quint64 nextSeq = 0;
+
+    TCdsRow *add(std::unique_ptr<TCdsRow> row)
+    {
+        row->seq = nextSeq++;
+        rows.push_back(std::move(row));
+        return rows.back().get();
+    }
+    void erase(const TCdsRow *row)
+    {
+        const auto it = std::find_if(rows.begin(), rows.end(), [&](const auto &r) { return r.get() == row; });
+        if (it != rows.end())
+            rows.erase(it);
+    }
+};
+
+struct TCdsStore
+{
+    std::vector<TFieldDef> defs;
+    std::shared_ptr<TCdsTable> root = std::make_shared<TCdsTable>();
+    std::vector<TClientDataSet *> cursors; // top-level cursors on these rows
+};
+
+struct TClientDataSet::TLookup
+{
+    std::vector<int> fields;
+    std::vector<TCdsRow *> rows; // visible rows by (fields, view order)
+};
+
+namespace {
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw EClientDataSetError(message);
+}
+
+bool isNullCell(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+int sign(qint64 v)
+{
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
+
+int compareCells(const QVariant &a, const QVariant &b, TFieldType type)
+{
+    const bool an = isNullCell(a);
+    const bool bn = isNullCell(b);
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    switch (type) {
+    case TFieldType::Integer: {
+        const qint64 x = a.toLongLong();
+        const qint64 y = b.toLongLong();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case TFieldType::Boolean:
+        return int(a.toBool()) - int(b.toBool());
+    case TFieldType::Float: {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case TFieldType::Text:
+    case TFieldType::Memo:
+        return sign(a.toString().compare(b.toString()));
+    case TFieldType::DateTime: {
+        const QDateTime x = a.toDateTime();
+        const QDateTime y = b.toDateTime();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    case TFieldType::Blob:
+        return sign(a.toByteArray().compare(b.toByteArray()));
+    case TFieldType::Dataset:
+        return 0;
+    }
+    return 0;
+}
+
+// The value as the field stores it; throws when it does not convert.
+QVariant normalized(const QVariant &value, const TFieldDef &def)
+{
+    if (isNullCell(value) || TDataPacket::isUnassigned(value))
+        return {};
+    const auto wrong = [&]() -> QVariant {
+        fail(QStringLiteral("'%1' is not a valid value for field '%2'.").arg(value.toString(), def.name));
+    };
+    switch (def.type) {
+    case TFieldType::Integer: {
+        if (value.metaType() == QMetaType::fromType<double>()) {
+            const double d = value.toDouble();
+            if (!(d >= -9.2e18 && d <= 9.2e18) || d != double(qint64(d)))
+                return wrong();
+            return QVariant(qint64(d));
+        }
+        bool ok = false;
+        const qint64 v = value.toLongLong(&ok);
+        return ok ? QVariant(v) : wrong();
+    }
+    case TFieldType::Boolean:
+        if (value.metaType() == QMetaType::fromType<bool>())
+            return value;
+        if (value.canConvert<qint64>()) {
+            bool ok = false;
+            const qint64 v = value.toLongLong(&ok);
+            if (ok)
+                return QVariant(v != 0);
+        }
+        return wrong();
+    case TFieldType::Float: {
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        return ok ? QVariant(v) : wrong();
+    }
+    case TFieldType::Text:
+    case TFieldType::Memo:
+        return QVariant(value.toString());
+    case TFieldType::DateTime:
+        if (value.metaType() == QMetaType::fromType<QDateTime>())
+            return value;
+        if (value.metaType() == QMetaType::fromType<QDate>())
+            return QVariant(value.toDate().startOfDay());
+        if (value.metaType() == QMetaType::fromType<QString>()) {
+            const auto dt = parseWallClock(value.toString());
+            return dt ? QVariant(*dt) : wrong();
+        }
+        return wrong();
+    case TFieldType::Blob:
+        if (value.metaType() == QMetaType::fromType<QByteArray>())
+            return value;
+        return wrong();
+    case TFieldType::Dataset:
+        return {};
+    }
+    return wrong();
+}
+
+std::vector<TFieldDef> defsFromPacket(const TDataPacket &packet)
+{
+    std::vector<TFieldDef> defs;
+    for (const TPacketField &f : packet.fields)
+        defs.push_back({f.name, f.type, f.size, f.key, false, false, {}});
+    return defs;
+}
+
+int defIndex(const std::vector<TFieldDef> &defs, const QString &name)
+{
+    for (size_t i = 0; i < defs.size(); ++i)
+        if (defs[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+// Fills nested definitions that are still unknown from the first nested packet met.
+void learnNestedDefs(std::vector<TFieldDef> &defs, const TDataPacket &packet, const std::vector<int> &columnOf)
+{
+    for (size_t f = 0; f < defs.size(); ++f) {
+        if (defs[f].type != TFieldType::Dataset || !defs[f].nested.empty() || columnOf[f] < 0)
+            continue;
+        for (const TPacketRow &row : packet.rows) {
+            const QVariant &cell = row.cells.at(columnOf[f]);
+            if (cell.metaType() == QMetaType::fromType<TDataPacket>()) {
+                const TDataPacket nested = cell.value<TDataPacket>();
+                defs[f].nested = defsFromPacket(nested);
+                break;
+            }
+        }
+    }
+}
+
+std::vector<int> mapColumns(const std::vector<TFieldDef> &defs, const TDataPacket &packet)
+{
+    std::vector<int> columnOf(defs.size(), -1);
+    for (size_t f = 0; f < defs.size(); ++f) {
+        columnOf[f] = packet.fieldIndex(defs[f].name);
+        if (columnOf[f] < 0)
+            fail(QStringLiteral("Field '%1' not found.").arg(defs[f].name));
+    }
+    return columnOf;
+}
+
+std::shared_ptr<TCdsTable> newTable()
+{
+    return std::make_shared<TCdsTable>();
+}
+
+std::unique_ptr<TCdsRow> emptyRow(const std::vector<TFieldDef> &defs)
+{
+    auto row = std::make_unique<TCdsRow>();
+    row->cells.resize(qsizetype(defs.size()));
+    row->details.resize(defs.size());
+    for (size_t f = 0; f < defs.size(); ++f)
+        if (defs[f].type == TFieldType::Dataset)
+            row->details[f] = newTable();
+    return row;
+}
+
+void loadRows(TCdsTable &table, std::vector<TFieldDef> &defs, const TDataPacket &packet)
+{
+    const std::vector<int> columnOf = mapColumns(defs, packet);
+    learnNestedDefs(defs, packet, columnOf);
+    table.rows.reserve(table.rows.size() + size_t(packet.rows.size()));
+    for (const TPacketRow &prow : packet.rows) {
+        auto row = emptyRow(defs);
+        for (size_t f = 0; f < defs.size(); ++f) {
+            const QVariant &cell = prow.cells.at(columnOf[f]);
+            if (defs[f].type == TFieldType::Dataset) {
+                if (cell.metaType() == QMetaType::fromType<TDataPacket>())
+                    loadRows(*row->details[f], defs[f].nested, cell.value<TDataPacket>());
+                continue;
+            }
+            row->cells[qsizetype(f)] = normalized(cell, defs[f]);
+        }
+        table.add(std::move(row));
+    }
+}
+
+TDataPacket packetOf(const TCdsTable &table, const std::vector<TFieldDef> &defs)
+{
+    TDataPacket packet;
+    for (const TFieldDef &d : defs)
+        packet.fields.append(d.packetField());
+    packet.rows.reserve(qsizetype(table.rows.size()));
+    for (const auto &row : table.rows) {
+        if (row->status == TRowStatus::Deleted)
+            continue;
+        TPacketRow prow;
+        prow.cells = row->cells;
+        for (size_t f = 0; f < defs.size(); ++f)
+            if (defs[f].type == TFieldType::Dataset)
+                prow.cells[qsizetype(f)] = QVariant::fromValue(packetOf(*row->details[f], defs[f].nested));
+        packet.rows.append(std::move(prow));
+    }
+    return packet;
+}
+
+int countChanges(const TCdsTable &table)
+{
+    int n = 0;
+    for (const auto &row : table.rows) {
+        n += row->status != TRowStatus::Unmodified ? 1 : 0;
+        for (const auto &d : row->details)
+            if (d)
+                n += countChanges(*d);
+    }
+    return n;
+}
+
+void revertRow(TCdsTable &owner, TCdsRow *row)
+{
+    if (row->status == TRowStatus::Inserted) {
+        owner.erase(row);
+        return;
+    }
+    if (!row->original.isEmpty())
+        row->cells = row->original;
+    row->original.clear();
+    row->status = TRowStatus::Unmodified;
+}
+
+void cancelAll(TCdsTable &table)
+{
+    for (size_t i = table.rows.size(); i-- > 0;) {
+        TCdsRow *row = table.rows[i].get();
+        for (const auto &d : row->details)
+            if (d)
+                cancelAll(*d);
+        if (row->status != TRowStatus::Unmodified)
+            revertRow(table, row);
+    }
+}
+
+void mergeRow(TCdsTable &owner, TCdsRow *row)
+{
+    if (row->status == TRowStatus::Deleted) {
+        owner.erase(row);
+        return;
+    }
+    row->status = TRowStatus::Unmodified;
+    row->original.clear();
+}
+
+void mergeAll(TCdsTable &table)
+{
+    for (size_t i = table.rows.size(); i-- > 0;) {
+        TCdsRow *row = table.rows[i].get();
+        for (const auto &d : row->details)
+            if (d)
+                mergeAll(*d);
+        if (row->status != TRowStatus::Unmodified)
+            mergeRow(table, row);
+    }
+}
+
+QString keyText(const QVariant &key)
+{
+    return isNullCell(key) ? QString() : key.toString();
+}
+
+// A row sent in a delta: where it lives and how to find it in the error packet.
+struct TSentRow
+{
+    TCdsTable *owner;
+    TCdsRow *row;
+};
+
+struct TDeltaBuilder
+{
+    const std::unordered_set<const TCdsRow *> *only = nullptr;
+    std::vector<TSentRow> sent;
+    QHash<QString, QHash<QString, TCdsRow *>> byLevel; // level name -> key text -> row
+    QStringList levels;
+
+    TDataPacket build(TCdsTable &table, const std::vector<TFieldDef> &defs, const QString &level)
+    {
+        TDataPacket packet;
+        for (const TFieldDef &d : defs)
+            packet.fields.append(d.packetField());
+        if (!level.isEmpty() && !levels.contains(level))
+            levels << level;
+        for (const auto &owned : table.rows) {
+            TCdsRow *row = owned.get();
+            QVariantList cells(qsizetype(defs.size()), TDataPacket::unassigned());
+            bool nestedChanges = false;
+            for (size_t f = 0; f < defs.size(); ++f) {
+                if (defs[f].type != TFieldType::Dataset || row->status == TRowStatus::Deleted)
+                    continue;
+                TDataPacket nested = build(*row->details[f], defs[f].nested, defs[f].name);
+                if (!nested.rows.isEmpty()) {
+                    cells[qsizetype(f)] = QVariant::fromValue(nested);
+                    nestedChanges = true;
+                }
+            }
+            const bool own = row->status != TRowStatus::Unmodified && (!only || only->count(row));
+            if (!own && !nestedChanges)
+                continue;
+            const TRowStatus status = own ? row->status : TRowStatus::Unmodified;
+            for (size_t f = 0; f < defs.size(); ++f) {
+                const qsizetype c = qsizetype(f);
+                if (defs[f].type == TFieldType::Dataset)
+                    continue;
+                if (defs[f].key)
+                    cells[c] = row->status == TRowStatus::Deleted && !row->original.isEmpty() ? row->original.at(c)
+                                                                                            : row->cells.at(c);
+                else if (status == TRowStatus::Inserted)
+                    cells[c] = row->cells.at(c);
+                else if (status == TRowStatus::Modified
+                         && compareCells(row->cells.at(c), row->original.at(c), defs[f].type) != 0)
+                    cells[c] = row->cells.at(c);
+                else if (status == TRowStatus::Modified && isNullCell(row->cells.at(c))
+                         != isNullCell(row->original.at(c)))
+                    cells[c] = row->cells.at(c);
+            }
+            for (size_t f = 0; f < defs.size(); ++f)
+                if (defs[f].key)
+                    byLevel[level].insert(keyText(cells.at(qsizetype(f))), row);
+            if (own)
+                sent.push_back({&table, row});
+            packet.rows.append({status, cells});
+        }
+        return packet;
+    }
+};
+
+// Marks a change of the view in progress; restores the previous mark.
+class TBusy
+{
+public:
+    explicit TBusy(bool &flag)
+        : m_flag(flag)
+        , m_was(flag)
+    {
+        flag = true;
+    }
+    ~TBusy() { m_flag = m_was; }
+
+private:
+    bool &m_flag;
+    bool m_was;
+};
+
+} // namespace
+
+// ---- record views ---------------------------------------------------------------
+
+QVariant TRecordView::value(int field) const
+{
+    const int n = int(m_dataSet.dataDefs().size());
+    if (field < n)
+        return field < m_row.cells.size() ? m_row.cells.at(field) : QVariant();
+    return field - n < m_row.calc.size() ? m_row.calc.at(field - n) : QVariant();
+}
+
+QVariant TRecordView::value(const QString &field) const
+{
+    const int i = m_dataSet.fieldIndex(field);
+    if (i < 0)
+        fail(QStringLiteral("Field '%1' not found.").arg(field));
+    return value(i);
+}
+
+void TCalcRecord::setValue(const QString &calculatedField, const QVariant &value)
+{
+    const int i = m_dataSet.fieldIndex(calculatedField);
+    if (i < 0 || !m_dataSet.isCalculated(i))
+        fail(QStringLiteral("Field '%1' is not a calculated field.").arg(calculatedField));
+    const int c = i - int(m_dataSet.dataDefs().size());
+    m_writable.calc[c] = normalized(value, m_dataSet.fieldDef(i));
+}
+
+// ---- definition and sources -------------------------------------------------------
+
+TClientDataSet::TClientDataSet(QObject *parent)
+    : QObject(parent)
+{
+}
+
+TClientDataSet::~TClientDataSet()
+{
+    for (TClientDataSet *d : m_details) {
+        d->m_master = nullptr;
+        d->m_state = TDataSetState::Inactive;
+        d->m_view.clear();
+    }
+    if (m_master)
+        std::erase(m_master->m_details, this);
+    detachStore();
+}
+
+void TClientDataSet::addField(TFieldDef field)
+{
+    if (Active())
+        fail(QStringLiteral("Cannot perform this operation on an open dataset."));
+    m_defs.push_back(std::move(field));
+}
+
+void TClientDataSet::addCalculatedField(const QString &name, TFieldType type, int size)
+{
+    if (Active())
+        fail(QStringLiteral("Cannot perform this operation on an open dataset."));
+    m_calcDefs.push_back({name, type, size, false, true, false, {}});
+}
+
+void TClientDataSet::setOnCalcFields(std::function<void(TCalcRecord &)> callback)
+{
+    m_onCalc = std::move(callback);
+}
+
+void TClientDataSet::clearFields()
+{
+    if (Active())
+        fail(QStringLiteral("Cannot perform this operation on an open dataset."));
+    m_defs.clear();
+    m_calcDefs.clear();
+}
+
+void TClientDataSet::setProvider(std::shared_ptr<TDataProvider> provider)
+{
+    m_provider = std::move(provider);
+}
+
+void TClientDataSet::setDataSetField(TClientDataSet *master, const QString &datasetField)
+{
+    if (Active())
+        Close();
+    if (m_master)
+        std::erase(m_master->m_details, this);
+    m_master = master;
+    m_datasetField = datasetField;
+    m_masterFields.clear();
+    m_detailFields.clear();
+    if (master) {
+        master->m_details.push_back(this);
+        if (master->Active())
+            Open();
+    }
+}
+
+void TClientDataSet::setMasterLink(TClientDataSet *master, const QString &masterFields, const QString &detailFields)
+{
+    if (m_master)
+        std::erase(m_master->m_details, this);
+    m_master = master;
+    m_datasetField.clear();
+    m_masterFields = masterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    m_detailFields = detailFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (m_masterFields.size() != m_detailFields.size())
+        fail(QStringLiteral("The master and detail field lists differ in length."));
+    if (master)
+        master->m_details.push_back(this);
+    if (Active())
+        rebuildView(false);
+}
+
+void TClientDataSet::setOnReconcileError(std::function<TReconcileAction(TClientDataSet &, const TReconcileError &)> handler)
+{
+    m_onReconcile = std::move(handler);
+}
+
+// ---- opening and closing ----------------------------------------------------------
+
+const std::vector<TFieldDef> &TClientDataSet::dataDefs() const
+{
+    if (!m_store)
+        return m_defs;
+    if (m_datasetFieldIndex >= 0 && m_master)
+        return m_master->dataDefs()[size_t(m_datasetFieldIndex)].nested;
+    return m_store->defs;
+}
+
+TCdsTable *TClientDataSet::table() const
+{
+    if (!m_store)
+        return nullptr;
+    if (m_datasetFieldIndex >= 0) {
+        const TCdsRow *masterRow = m_master ? m_master->currentRow() : nullptr;
+        return masterRow ? masterRow->details[size_t(m_datasetFieldIndex)].get() : nullptr;
+    }
+    return m_store->root.get();
+}
+
+void TClientDataSet::attachStore(std::shared_ptr<TCdsStore> store)
+{
+    m_store = std::move(store);
+    m_store->cursors.push_back(this);
+}
+
+void TClientDataSet::detachStore()
+{
+    if (m_store)
+        std::erase(m_store->cursors, this);
+    m_store.reset();
+}
+
+void TClientDataSet::CreateDataSet()
+{
+    if (m_defs.empty())
+        fail(QStringLiteral("The dataset has no field definitions."));
+    if (Active())
+        Close();
+    auto store = std::make_shared<TCdsStore>();
+    store->defs = m_defs;
+    attachStore(store);
+    m_providerEof = true;
+    setState(TDataSetState::Browse);
+    rebuildView(false);
+    emit opened();
+    for (TClientDataSet *d : m_details)
+        if (!d->m_datasetField.isEmpty())
+            d->Open();
+}
+
+void TClientDataSet::Open()
+{
+    if (Active())
+        return;
+    if (!m_datasetField.isEmpty()) {
+        if (!m_master || !m_master->Active())
+            fail(QStringLiteral("The master dataset of %1 is not open.").arg(m_datasetField));
+        const int i = m_master->fieldIndex(m_datasetField);
+        if (i < 0 || m_master->fieldDef(i).type != TFieldType::Dataset)
+            fail(QStringLiteral("Field '%1' not found.").arg(m_datasetField));
+        m_datasetFieldIndex = i;
+        m_store = m_master->m_store;
+        setState(TDataSetState::Browse);
+        rebuildView(false);
+        emit opened();
+        for (TClientDataSet *d : m_details)
+            if (!d->m_datasetField.isEmpty())
+                d->Open();
+        return;
+    }
+    if (!m_fileName.isEmpty() && !m_provider) {
+        LoadFromFile(m_fileName);
+        return;
+    }
+    if (!m_provider)
+        fail(QStringLiteral("Missing data provider or data packet."));
+    bool eof = true;
+    const TDataPacket packet = m_provider->getRecords(m_params, m_packetRecords, true, eof);
+    m_providerEof = m_packetRecords < 0 || eof;
+    openFromPacket(packet);
+}
+
+void TClientDataSet::openFromPacket(const TDataPacket &packet)
+{
+    auto store = std::make_shared<TCdsStore>();
+    store->defs = m_defs.empty() ? defsFromPacket(packet) : m_defs;
+    loadRows(*store->root, store->defs, packet);
+    attachStore(store);
+    calculateAll(*store->root);
+    setState(TDataSetState::Browse);
+    rebuildView(false);
+    emit opened();
+    for (TClientDataSet *d : m_details)
+        if (!d->m_datasetField.isEmpty())
+            d->Open();
+}
+
+void TClientDataSet::Close()
+{
+    if (!Active())
+        return;
+    for (TClientDataSet *d : m_details)
+        if (!d->m_datasetField.isEmpty())
+            d->Close();
+    m_buffer.reset();
+    if (signalsOn())
+        emit aboutToReset();
+    m_view.clear();
+    m_lookups.clear();
+    m_pos = -1;
+    m_bof = m_eof = true;
+    if (m_datasetFieldIndex >= 0) {
+        m_store.reset();
+        m_datasetFieldIndex = -1;
+    } else {
+        detachStore();
+    }
+    m_state = TDataSetState::Inactive;
+    if (signalsOn())
+        emit reset();
+    emit stateChanged(m_state);
+    emit closed();
+    for (TClientDataSet *d : m_details)
+        if (d->m_datasetField.isEmpty() && d->Active())
+            d->rebuildView(false);
+}
+
+void TClientDataSet::setActive(bool active)
+{
+    if (active)
+        Open();
+    else
+        Close();
+}
+
+bool TClientDataSet::hasMorePackets() const noexcept
+{
+    return Active() && m_provider && !m_providerEof && m_datasetFieldIndex < 0;
+}
+
+bool TClientDataSet::GetNextPacket()
+{
+    // Listeners of the row signals may ask for more while the view is changing.
+    if (!hasMorePackets() || m_busy)
+        return false;
+    const TBusy busy(m_busy);
+    bool eof = true;
+    const TDataPacket packet = m_provider->getRecords(m_params, m_packetRecords, false, eof);
+    m_providerEof = eof || packet.rows.isEmpty();
+    appendPacket(packet);
+    return !packet.rows.isEmpty();
+}
+
+void TClientDataSet::appendPacket(const TDataPacket &packet)
+{
+    TCdsTable &t = *m_store->root;
+    const size_t first = t.rows.size();
+    loadRows(t, m_store->defs, packet);
+    const size_t end = t.rows.size();
+    for (size_t i = first; i < end; ++i)
+        calculate(*t.rows[i]);
+    for (size_t i = first; i < end; ++i)
+        if (visible(*t.rows[i]))
+            insertIntoView(t.rows[i].get(), true);
+    if (m_pos < 0 && !m_view.empty())
+        setCurrent(0);
+    notifyOthers();
+}
+
+void TClientDataSet::fetchAll()
+{
+    while (GetNextPacket()) {
+    }
+}
+
+// ---- fields -----------------------------------------------------------------------
+
+int TClientDataSet::fieldCount() const
+{
+    return int(dataDefs().size() + m_calcDefs.size());
+}
+
+const TFieldDef &TClientDataSet::fieldDef(int field) const
+{
+    const auto &defs = dataDefs();
+    if (field < 0 || field >= fieldCount())
+        fail(QStringLiteral("Field index %1 out of range.").arg(field));
+    return field < int(defs.size()) ? defs[size_t(field)] : m_calcDefs[size_t(field) - defs.size()];
+}
+
+int TClientDataSet::fieldIndex(const QString &name) const
+{
+    const int i = defIndex(dataDefs(), name);
+    if (i >= 0)
+        return i;
+    const int c = defIndex(m_calcDefs, name);
+    return c < 0 ? -1 : int(dataDefs().size()) + c;
+}
+
+bool TClientDataSet::isCalculated(int field) const
+{
+    return field >= int(dataDefs().size()) && field < fieldCount();
+}
+
+void TClientDataSet::calculate(TCdsRow &row) const
+{
+    row.calc = QVariantList(qsizetype(m_calcDefs.size()));
+    if (m_onCalc && !m_calcDefs.empty()) {
+        TCalcRecord record(*this, row);
+        m_onCalc(record);
+    }
+}
+
+void TClientDataSet::calculateAll(TCdsTable &t) const
+{
+    if (m_calcDefs.empty())
+        return;
+    for (const auto &row : t.rows)
+        calculate(*row);
+}
+
+void TClientDataSet::checkActive() const
+{
+    if (!Active())
+        fail(QStringLiteral("Cannot perform this operation on a closed dataset."));
+}
+
+void TClientDataSet::checkBrowse() const
+{
+    checkActive();
+}
+
+std::vector<int> TClientDataSet::parseFields(const QString &fields) const
+{
+    std::vector<int> out;
+    for (const QString &name : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int i = fieldIndex(name.trimmed());
+        if (i < 0)
+            fail(QStringLiteral("Field '%1' not found.").arg(name.trimmed()));
+        out.push_back(i);
+    }
+    return out;
+}
+
+// ---- cursor -----------------------------------------------------------------------
+
+TCdsRow *TClientDataSet::currentRow() const
+{
+    return m_pos >= 0 && m_pos < int(m_view.size()) ? m_view[size_t(m_pos)] : nullptr;
+}
+
+int TClientDataSet::RecordCount() const
+{
+    return int(m_view.size());
+}
+
+int TClientDataSet::RecNo() const noexcept
+{
+    return m_pos + 1;
+}
+
+void TClientDataSet::setCurrent(int pos, bool announce)
+{
+    const int n = int(m_view.size());
+    pos = n == 0 ? -1 : std::clamp(pos, 0, n - 1);
+    const bool moved = pos != m_pos;
+    m_pos = pos;
+    m_bof = pos <= 0;
+    m_eof = n == 0;
+    refreshDetails();
+    if (announce && signalsOn() && moved)
+        emit currentChanged(m_pos);
+}
+
+void TClientDataSet::setRecNo(int recNo)
+{
+    checkActive();
+    if (m_state != TDataSetState::Browse)
+        Post();
+    setCurrent(recNo - 1);
+    m_bof = m_pos <= 0;
+    m_eof = m_view.empty();
+}
+
+void TClientDataSet::First()
+{
+    setRecNo(1);
+    m_bof = true;
+}
+
+void TClientDataSet::Last()
+{
+    checkActive();
+    if (m_state != TDataSetState::Browse)
+        Post();
+    fetchAll();
+    setCurrent(int(m_view.size()) - 1);
+    m_eof = true;
+}
+
+void TClientDataSet::Next()
+{
+    checkActive();
+    if (m_state != TDataSetState::Browse)
+        Post();
+    if (m_pos + 1 >= int(m_view.size()))
+        GetNextPacket();
+    if (m_pos + 1 < int(m_view.size())) {
+        setCurrent(m_pos + 1);
+        m_bof = false;
+        m_eof = false;
+    } else {
+        m_eof = true;
+    }
+}
+
+void TClientDataSet::Prior()
+{
+    checkActive();
+    if (m_state != TDataSetState::Browse)
+        Post();
+    if (m_pos > 0) {
+        setCurrent(m_pos - 1);
+        m_eof = false;
+        m_bof = false;
+    } else {
+        m_bof = true;
+    }
+}
+
+QVariant TClientDataSet::value(int field) const
+{
+    checkActive();
+    const TCdsRow *row = m_buffer ? m_buffer.get() : currentRow();
+    if (!row)
+        return {};
+    if (field < 0 || field >= fieldCount())
+        fail(QStringLiteral("Field index %1 out of range.").arg(field));
+    return TRecordView(*this, *row).value(field);
+}
+
+QVariant TClientDataSet::value(const QString &field) const
+{
+    const int i = fieldIndex(field);
+    if (i < 0)
+        fail(QStringLiteral("Field '%1' not found.").arg(field));
+    return value(i);
+}
+
+QVariant TClientDataSet::valueAt(int row, int field) const
+{
+    if (row < 0 || row >= int(m_view.size()) || field < 0 || field >= fieldCount())
+        return {};
+    return TRecordView(*this, *m_view[size_t(row)]).value(field);
+}
+
+bool TClientDataSet::isNull(const QString &field) const
+{
+    return isNullCell(value(field));
+}
+
+void TClientDataSet::setValue(const QString &field, const QVariant &value)
+{
+    const int i = fieldIndex(field);
+    if (i < 0)
+        fail(QStringLiteral("Field '%1' not found.").arg(field));
+    setValue(i, value);
+}
+
+void TClientDataSet::setValue(int field, const QVariant &value)
+{
+    checkActive();
+    if (!m_buffer)
+        fail(QStringLiteral("Dataset not in edit or insert mode."));
+    const TFieldDef &def = fieldDef(field);
+    if (isCalculated(field) || def.readOnly || def.autoIncrement || def.type == TFieldType::Dataset)
+        fail(QStringLiteral("Field '%1' cannot be modified.").arg(def.name));
+    m_buffer->cells[field] = normalized(value, def);
+}
+
+// ---- order, filter and view ----------------------------------------------------------
+
+bool TClientDataSet::visible(const TCdsRow &row) const
+{
+    if (row.status == TRowStatus::Deleted)
+        return false;
+    if (!m_masterFields.isEmpty()) {
+        if (!m_master || !m_master->Active() || !m_master->currentRow())
+            return false;
+        for (qsizetype i = 0; i < m_masterFields.size(); ++i) {
+            const int d = fieldIndex(m_detailFields.at(i));
+            const QVariant mv = m_master->value(m_masterFields.at(i));
+            if (d < 0 || isNullCell(mv) || compareCells(TRecordView(*this, row).value(d), mv, fieldDef(d).type) != 0)
+                return false;
+        }
+    }
+    return !m_filtered || !m_filter || m_filter(TRecordView(*this, row));
+}
+
+int TClientDataSet::compareOrder(const TCdsRow *a, const TCdsRow *b) const
+{
+    for (const int f : m_indexFields) {
+        const int c = compareCells(TRecordView(*this, *a).value(f), TRecordView(*this, *b).value(f), fieldDef(f).type);
+        if (c != 0)
+            return c;
+    }
+    return a->seq < b->seq ? -1 : (a->seq > b->seq ? 1 : 0);
+}
+
+int TClientDataSet::lowerBound(const TCdsRow *row) const
+{
+    const auto it = std::lower_bound(m_view.begin(), m_view.end(), row,
+                                     [&](const TCdsRow *x, const TCdsRow *y) { return compareOrder(x, y) < 0; });
+    return int(it - m_view.begin());
+}
+
+int TClientDataSet::viewPosition(const TCdsRow *row) const
+{
+    const int pos = lowerBound(row);
+    return pos < int(m_view.size()) && m_view[size_t(pos)] == row ? pos : -1;
+}
+
+void TClientDataSet::lookupErase(const TCdsRow *row)
+{
+    for (const auto &l : m_lookups) {
+        const auto less = [&](const TCdsRow *x, const TCdsRow *y) {
+            for (const int f : l->fields) {
+                const int c = compareCells(TRecordView(*this, *x).value(f), TRecordView(*this, *y).value(f), fieldDef(f).type);
+                if (c != 0)
+                    return c < 0;
+            }
+            return compareOrder(x, y) < 0;
+        };
+        const auto it = std::lower_bound(l->rows.begin(), l->rows.end(), row, less);
+        if (it != l->rows.end() && *it == row)
+            l->rows.erase(it);
+    }
+}
+
+void TClientDataSet::lookupInsert(TCdsRow *row)
+{
+    for (const auto &l : m_lookups) {
+        const auto less = [&](const TCdsRow *x, const TCdsRow *y) {
+            for (const int f : l->fields) {
+                const int c = compareCells(TRecordView(*this, *x).value(f), TRecordView(*this, *y).value(f), fieldDef(f).type);
+                if (c != 0)
+                    return c < 0;
+            }
+            return compareOrder(x, y) < 0;
+        };
+        l->rows.insert(std::lower_bound(l->rows.begin(), l->rows.end(), row, less), row);
+    }
+}
+
+void TClientDataSet::insertIntoView(TCdsRow *row, bool announce)
+{
+    const int pos = lowerBound(row);
+    const bool tell = announce && signalsOn();
+    if (tell)
+        emit rowsAboutToBeInserted(pos, pos);
+    m_view.insert(m_view.begin() + pos, row);
+    if (m_pos >= pos)
+        ++m_pos;
+    lookupInsert(row);
+    if (tell)
+        emit rowsInserted(pos, pos);
+}
+
+// Puts a row whose values just changed where it now belongs; `oldPos` is where it was
+// (-1 when it was hidden). Lookups must have dropped it before the change.
+void TClientDataSet::reposition(TCdsRow *row, int oldPos)
+{
+    const TBusy busy(m_busy);
+    const bool show = visible(*row);
+    const bool tell = signalsOn();
+    if (oldPos >= 0) {
+        m_view.erase(m_view.begin() + oldPos);
+        const int newPos = show ? lowerBound(row) : -1;
+        if (newPos == oldPos) {
+            m_view.insert(m_view.begin() + oldPos, row);
+            lookupInsert(row);
+            if (tell)
+                emit rowChanged(oldPos);
+            return;
+        }
+        m_view.insert(m_view.begin() + oldPos, row);
+        if (tell)
+            emit rowsAboutToBeRemoved(oldPos, oldPos);
+        m_view.erase(m_view.begin() + oldPos);
+        if (m_pos > oldPos)
+            --m_pos;
+        else if (m_pos == oldPos)
+            m_pos = -1;
+        if (tell)
+            emit rowsRemoved(oldPos, oldPos);
+    }
+    if (show)
+        insertIntoView(row, true);
+}
+
+void TClientDataSet::rebuildView(bool keepCurrent, bool emitReset)
+{
+    const TBusy busy(m_busy);
+    const TCdsRow *current = keepCurrent ? currentRow() : nullptr;
+    const int oldPos = m_pos;
+    const bool tell = emitReset && signalsOn();
+    if (tell)
+        emit aboutToReset();
+    m_view.clear();
+    m_lookups.clear();
+    TCdsTable *t = Active() ? table() : nullptr;
+    if (t) {
+        for (const auto &row : t->rows) {
+            if (m_calcDefs.size() != size_t(row->calc.size()))
+                calculate(*row);
+            if (visible(*row))
+                m_view.push_back(row.get());
+        }
+        if (!m_indexFields.empty())
+            std::stable_sort(m_view.begin(), m_view.end(),
+                             [&](const TCdsRow *a, const TCdsRow *b) { return compareOrder(a, b) < 0; });
+    }
+    int pos = m_view.empty() ? -1 : 0;
+    if (current) {
+        const auto it = std::find(m_view.begin(), m_view.end(), current);
+        if (it != m_view.end())
+            pos = int(it - m_view.begin());
+        else
+            pos = std::min(oldPos, int(m_view.size()) - 1);
+    }
+    m_pos = pos;
+    m_bof = pos <= 0;
+    m_eof = m_view.empty();
+    if (tell)
+        emit reset();
+    refreshDetails();
+    if (tell)
+        emit currentChanged(m_pos);
+}
+
+void TClientDataSet::refreshDetails()
+{
+    for (TClientDataSet *d : m_details) {
+        if (!d->Active())
+            continue;
+        d->m_buffer.reset();
+        if (d->m_state != TDataSetState::Browse)
+            d->setState(TDataSetState::Browse);
+        d->rebuildView(false);
+    }
+}
+
+void TClientDataSet::setIndexFieldNames(const QString &fields)
+{
+    m_indexFields = Active() ? parseFields(fields) : std::vector<int>{};
+    m_indexFieldNames = fields;
+    if (Active())
+        rebuildView(true);
+}
+
+void TClientDataSet::setFilter(TRecordFilter filter)
+{
+    m_filter = std::move(filter);
+    if (Active() && m_filtered)
+        rebuildView(true);
+}
+
+void TClientDataSet::setFiltered(bool filtered)
+{
+    if (m_filtered == filtered)
+        return;
+    m_filtered = filtered;
+    if (Active())
+        rebuildView(true);
+}
+
+void TClientDataSet::setFilterState(const TFilterState &state)
+{
+    m_filter = state.filter;
+    m_filtered = state.filtered;
+    if (Active())
+        rebuildView(true);
+}
+
+bool TClientDataSet::Locate(const QString &fields, const QVariantList &values)
+{
+    checkActive();
+    if (m_state != TDataSetState::Browse)
+        Post();
+    const std::vector<int> cols = parseFields(fields);
+    if (cols.size() != size_t(values.size()))
+        fail(QStringLiteral("Locate needs one value per field."));
+    fetchAll();
+    QVariantList wanted;
+    for (size_t i = 0; i < cols.size(); ++i)
+        wanted << normalized(values.at(qsizetype(i)), fieldDef(cols[i]));
+
+    TLookup *lookup = nullptr;
+    for (const auto &l : m_lookups)
+        if (l->fields == cols)
+            lookup = l.get();
+    if (!lookup) {
+        auto l = std::make_unique<TLookup>();
+        l->fields = cols;
+        l->rows = m_view;
+        std::stable_sort(l->rows.begin(), l->rows.end(), [&](const TCdsRow *x, const TCdsRow *y) {
+            for (const int f : cols) {
+                const int c = compareCells(TRecordView(*this, *x).value(f), TRecordView(*this, *y).value(f), fieldDef(f).type);
+                if (c != 0)
+                    return c < 0;
+            }
+            return false;
+        });
+        m_lookups.push_back(std::move(l));
+        lookup = m_lookups.back().get();
+    }
+    const auto cmpRow = [&](const TCdsRow *row) {
+        for (size_t i = 0; i < cols.size(); ++i) {
+            const int c = compareCells(TRecordView(*this, *row).value(cols[i]), wanted.at(qsizetype(i)), fieldDef(cols[i]).type);
+            if (c != 0)
+                return c;
+        }
+        return 0;
+    };
+    const auto it = std::partition_point(lookup->rows.begin(), lookup->rows.end(),
+                                         [&](const TCdsRow *row) { return cmpRow(row) < 0; });
+    if (it == lookup->rows.end() || cmpRow(*it) != 0)
+        return false;
+    setCurrent(viewPosition(*it));
+    m_eof = false;
+    return true;
+}
+
+// ---- editing ----------------------------------------------------------------------
+
+void TClientDataSet::setState(TDataSetState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+TClientDataSet *TClientDataSet::root()
+{
+    TClientDataSet *ds = this;
+    while (ds->m_datasetFieldIndex >= 0 && ds->m_master)
+        ds = ds->m_master;
+    return ds;
+}
+
+void TClientDataSet::notifyOthers()
+{
+    if (!m_store)
+        return;
+    TClientDataSet *mine = root();
+    const std::vector<TClientDataSet *> cursors = m_store->cursors;
+    for (TClientDataSet *c : cursors)
+        if (c != mine && c->Active())
+            c->rebuildView(true);
+}
+
+void TClientDataSet::rebuildStore()
+{
+    if (!m_store)
+        return;
+    const std::vector<TClientDataSet *> cursors = m_store->cursors;
+    for (TClientDataSet *c : cursors)
+        if (c->Active())
+            c->rebuildView(true);
+}
+
+void TClientDataSet::Append()
+{
+    checkActive();
+    if (m_state != TDataSetState::Browse)
+        Post();
+    if (m_datasetFieldIndex >= 0) {
+        if (m_master->State() != TDataSetState::Browse)
+            m_master->Post();
+        if (!m_master->currentRow())
+            fail(QStringLiteral("Cannot insert into a detail dataset without a master record."));
+    }
+    const auto &defs = dataDefs();
+    m_buffer = emptyRow(defs);
+    TCdsTable *t = table();
+    for (size_t f = 0; f < defs.size(); ++f) {
+        if (!defs[f].autoIncrement)
+            continue;
+        qint64 top = 0;
+        if (t)
+            for (const auto &row : t->rows)
+                top = std::max(top, row->cells.at(qsizetype(f)).toLongLong());
+        m_buffer->cells[qsizetype(f)] = QVariant(top + 1);
+    }
+    for (qsizetype i = 0; i < m_detailFields.size(); ++i) {
+        const int d = fieldIndex(m_detailFields.at(i));
+        if (d >= 0 && d < int(defs.size()) && m_master && m_master->currentRow())
+            m_buffer->cells[d] = normalized(m_master->value(m_masterFields.at(i)), defs[size_t(d)]);
+    }
+    m_buffer->calc = QVariantList(qsizetype(m_calcDefs.size()));
+    setState(TDataSetState::Insert);
+}
+
+void TClientDataSet::Edit()
+{
+    checkActive();
+    if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert)
+        return;
+    const TCdsRow *row = currentRow();
+    if (!row)
+        fail(QStringLiteral("Cannot perform this operation on an empty dataset."));
+    m_buffer = std::make_unique<TCdsRow>();
+    m_buffer->cells = row->cells;
+    m_buffer->calc = row->calc;
+    setState(TDataSetState::Edit);
+}
+
+void TClientDataSet::Post()
+{
+    checkActive();
+    if (m_state == TDataSetState::Browse)
+        return;
+    TCdsTable *t = table();
+    if (!t)
+        fail(QStringLiteral("Cannot insert into a detail dataset without a master record."));
+    std::unique_ptr<TCdsRow> buffer = std::move(m_buffer);
+    if (m_state == TDataSetState::Insert) {
+        buffer->status = TRowStatus::Inserted;
+        calculate(*buffer);
+        TCdsRow *row = t->add(std::move(buffer));
+        setState(TDataSetState::Browse);
+        if (visible(*row)) {
+            insertIntoView(row, true);
+            setCurrent(viewPosition(row));
+        }
+    } else {
+        TCdsRow *row = currentRow();
+        const int oldPos = m_pos;
+        lookupErase(row);
+        if (row->status == TRowStatus::Unmodified) {
+            row->original = row->cells;
+            row->status = TRowStatus::Modified;
+        }
+        row->cells = buffer->cells;
+        calculate(*row);
+        setState(TDataSetState::Browse);
+        reposition(row, oldPos);
+        const int pos = viewPosition(row);
+        setCurrent(pos >= 0 ? pos : std::min(oldPos, int(m_view.size()) - 1));
+    }
+    notifyOthers();
+}
+
+void TClientDataSet::Cancel()
+{
+    if (m_state != TDataSetState::Edit && m_state != TDataSetState::Insert)
+        return;
+    m_buffer.reset();
+    setState(TDataSetState::Browse);
+}
+
+void TClientDataSet::Delete()
+{
+    checkActive();
+    if (m_state == TDataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    m_buffer.reset();
+    setState(TDataSetState::Browse);
+    TCdsRow *row = currentRow();
+    if (!row)
+        fail(QStringLiteral("Cannot perform this operation on an empty dataset."));
+    const int pos = m_pos;
+    const TBusy busy(m_busy);
+    lookupErase(row);
+    const bool tell = signalsOn();
+    if (tell)
+        emit rowsAboutToBeRemoved(pos, pos);
+    m_view.erase(m_view.begin() + pos);
+    if (row->status == TRowStatus::Inserted) {
+        table()->erase(row);
+    } else {
+        row->status = TRowStatus::Deleted;
+    }
+    if (tell)
+        emit rowsRemoved(pos, pos);
+    m_pos = -1;
+    setCurrent(std::min(pos, int(m_view.size()) - 1));
+    notifyOthers();
+}
+
+// ---- change log -------------------------------------------------------------------
+
+int TClientDataSet::ChangeCount() const
+{
+    if (!m_store)
+        return 0;
+    return countChanges(*m_store->root);
+}
+
+void TClientDataSet::CancelUpdates()
+{
+    checkActive();
+    m_buffer.reset();
+    setState(TDataSetState::Browse);
+    cancelAll(*m_store->root);
+    calculateAll(*m_store->root);
+    root()->rebuildStore();
+}
+
+void TClientDataSet::MergeChangeLog()
+{
+    checkActive();
+    mergeAll(*m_store->root);
+    root()->rebuildStore();
+}
+
+TDataPacket TClientDataSet::delta() const
+{
+    if (!m_store)
+        return {};
+    TDeltaBuilder builder;
+    return builder.build(*m_store->root, m_store->defs, QString());
+}
+
+int TClientDataSet::ApplyUpdates(int maxErrors)
+{
+    checkActive();
+    if (m_state != TDataSetState::Browse)
+        Post();
+    TClientDataSet *top = root();
+    if (top != this)
+        return top->ApplyUpdates(maxErrors);
+    return applyRound(maxErrors, nullptr);
+}
+
+int TClientDataSet::applyRound(int maxErrors, const void *onlyRows)
+{
+    if (!m_provider)
+        fail(QStringLiteral("Missing data provider or data packet."));
+    TDeltaBuilder builder;
+    builder.only = static_cast<const std::unordered_set<const TCdsRow *> *>(onlyRows);
+    const TDataPacket delta = builder.build(*m_store->root, m_store->defs, QString());
+    if (delta.rows.isEmpty())
+        return 0;
+    const TApplyResult result = m_provider->applyUpdates(delta, maxErrors);
+    if (maxErrors >= 0 && result.errorCount > maxErrors)
+        fail(QStringLiteral("%1 changes were refused, more than the %2 allowed; none was applied.")
+                 .arg(result.errorCount)
+                 .arg(maxErrors));
+
+    const int datasetCol = result.errors.fieldIndex(QStringLiteral("Dataset"));
+    const int keyCol = result.errors.fieldIndex(QStringLiteral("Key"));
+    const int messageCol = result.errors.fieldIndex(QStringLiteral("Message"));
+    std::vector<std::pair<TCdsRow *, TReconcileError>> failures;
+    std::unordered_set<const TCdsRow *> failed;
+    for (const TPacketRow &e : result.errors.rows) {
+        TReconcileError err;
+        const QString level = datasetCol >= 0 ? e.cells.at(datasetCol).toString() : QString();
+        err.dataset = builder.levels.contains(level) ? level : QString();
+        err.key = keyCol >= 0 ? e.cells.at(keyCol) : QVariant();
+        err.message = messageCol >= 0 ? e.cells.at(messageCol).toString() : QString();
+        TCdsRow *row = builder.byLevel.value(err.dataset).value(keyText(err.key));
+        failures.emplace_back(row, err);
+        if (row)
+            failed.insert(row);
+    }
+
+    std::vector<TReconcileAction> actions;
+    for (const auto &f : failures)
+        actions.push_back(m_onReconcile ? m_onReconcile(*this, f.second) : TReconcileAction::Skip);
+
+    std::unordered_set<const TCdsRow *> retry;
+    std::unordered_set<const TCdsRow *> cancel;
+    for (size_t i = 0; i < failures.size(); ++i) {
+        if (!failures[i].first)
+            continue;
+        if (actions[i] == TReconcileAction::Retry)
+            retry.insert(failures[i].first);
+        else if (actions[i] == TReconcileAction::Cancel)
+            cancel.insert(failures[i].first);
+    }
+    // Children before their masters: `sent` lists masters first.
+    for (auto it = builder.sent.rbegin(); it != builder.sent.rend(); ++it) {
+        if (cancel.count(it->row))
+            revertRow(*it->owner, it->row);
+        else if (!failed.count(it->row))
+            mergeRow(*it->owner, it->row);
+    }
+    calculateAll(*m_store->root);
+    rebuildStore();
+    if (!retry.empty())
+        applyRound(maxErrors, &retry);
+    return result.errorCount;
+}
+
+// ---- clones and files ------------------------------------------------------------------
+
+void TClientDataSet::CloneCursor(TClientDataSet &source)
+{
+    source.checkActive();
+    if (source.m_datasetFieldIndex >= 0)
+        fail(QStringLiteral("Only a top-level dataset can be cloned."));
+    if (Active())
+        Close();
+    m_defs = source.m_defs;
+    m_calcDefs = source.m_calcDefs;
+    m_onCalc = source.m_onCalc;
+    m_provider = source.m_provider;
+    m_providerEof = true;
+    m_onReconcile = source.m_onReconcile;
+    m_filter = nullptr;
+    m_filtered = false;
+    m_indexFields.clear();
+    m_indexFieldNames.clear();
+    attachStore(source.m_store);
+    setState(TDataSetState::Browse);
+    rebuildView(false);
+    emit opened();
+}
+
+TDataPacket TClientDataSet::data() const
+{
+    checkActive();
+    return packetOf(*m_store->root, m_store->defs);
+}
+
+void TClientDataSet::setData(const TDataPacket &packet)
+{
+    if (Active())
+        Close();
+    m_providerEof = true;
+    openFromPacket(packet);
+}
+
+void TClientDataSet::SaveToFile(const QString &path) const
+{
+    const QString target = path.isEmpty() ? m_fileName : path;
+    if (target.isEmpty())
+        fail(QStringLiteral("No file name given."));
+    if (!Active())
+        fail(QStringLiteral("Cannot perform this operation on a closed dataset."));
+    writeFileAtomically(target, data().toCbor());
+}
+
+void TClientDataSet::LoadFromFile(const QString &path)
+{
+    const QString source = path.isEmpty() ? m_fileName : path;
+    const auto refuse = [&](const QString &why) {
+        fail(QStringLiteral("The file \"%1\" cannot be read: %2").arg(QDir::toNativeSeparators(source), why));
+    };
+    const QFileInfo info(source);
+    if (!info.exists())
+        refuse(QStringLiteral("it does not exist."));
+    if (!info.isFile())
+        refuse(QStringLiteral("it is not a regular file."));
+    if (info.size() > maxFileBytes)
+        refuse(QStringLiteral("it is larger than %1 bytes.").arg(maxFileBytes));
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly))
+        refuse(file.errorString());
+    const QByteArray bytes = file.read(maxFileBytes + 1);
+    if (bytes.size() > maxFileBytes)
+        refuse(QStringLiteral("it is larger than %1 bytes.").arg(maxFileBytes));
+    TDataPacket packet;
+    try {
+        packet = TDataPacket::fromCbor(bytes);
+        if (packet.isDelta())
+            refuse(QStringLiteral("it holds changes, not rows."));
+    } catch (const EPacketError &e) {
+        refuse(e.message());
+    }
+    if (Active())
+        Close();
+    m_providerEof = true;
+    try {
+        openFromPacket(packet);
+    } catch (const EClientDataSetError &e) {
+        if (Active())
+            Close();
+        refuse(e.message());
+    }
+}
+
+void TClientDataSet::DisableControls()
+{
+    if (m_disabled++ == 0)
+        emit aboutToReset();
+}
+
+void TClientDataSet::EnableControls()
+{
+    if (m_disabled == 0)
+        return;
+    if (--m_disabled == 0) {
+        emit reset();
+        emit currentChanged(m_pos);
+    }
+}
+
+void CopyBlobField(TClientDataSet *srcDataSet, const QString &srcField, TClientDataSet *destDataSet,
+                   const QString &destField, bool truncate)
+{
+    if (!srcDataSet)
+        throw Exception(QStringLiteral("srcDataSet"));
+    if (!destDataSet)
+        throw Exception(QStringLiteral("destDataSet"));
+    const QVariant source = srcDataSet->value(srcField);
+    // The destination blob is opened for writing, which starts it empty; with
+    // `truncate` it is emptied again before anything is copied.
+    if (truncate || isNullCell(source))
+        destDataSet->setValue(destField, QVariant());
+    if (!isNullCell(source))
+        destDataSet->setValue(destField, source.toByteArray());
+}
+
+} // namespace tw

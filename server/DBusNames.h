@@ -1,17 +1,12 @@
 #pragma once
 
+#include "ColorLibBusNames.h"
+
 #include <QString>
 
 #include <QtGlobal>
 
 namespace tw::dbus {
-
-inline const QString serviceName = QStringLiteral("com.tintwise.QORUnivColorLib");
-inline const QString factoryPath = QStringLiteral("/QORUniversalColorLib");
-inline const QString sessionPathPrefix = QStringLiteral("/QORUniversalColorLib/session/");
-inline const QString factoryInterface = QStringLiteral("com.tintwise.QORUnivColorLib.Factory");
-inline const QString sessionInterface = QStringLiteral("com.tintwise.QORUnivColorLib.IQORUniversalColorLib");
-inline const QString errorPrefix = QStringLiteral("com.tintwise.QORUnivColorLib.Error.");
 
 // The largest reply the service sends. libdbus refuses arrays over 64 MiB by
 // aborting the sender; the rest of the message (header, other arguments) gets

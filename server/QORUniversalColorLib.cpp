@@ -116,7 +116,8 @@ public:
     {
         m_errors.fields = {{QStringLiteral("Table"), TFieldType::Text, 0, false},
                            {QStringLiteral("Key"), TFieldType::Integer, 0, false},
-                           {QStringLiteral("Message"), TFieldType::Memo, 0, false}};
+                           {QStringLiteral("Message"), TFieldType::Memo, 0, false},
+                           {QStringLiteral("Dataset"), TFieldType::Text, 0, false}};
     }
 
     static void validate(const TQueryDef &def, const TDataPacket &packet, const QString &provider)
@@ -177,7 +178,7 @@ public:
                     savepoint.release();
                 }
             } catch (const EServerError &e) {
-                addError(def.table, keyValue, e.message());
+                addError(def, keyValue, e.message());
                 skipDetails(def, packet, row);
                 continue;
             }
@@ -311,19 +312,20 @@ private:
                 if (stopped())
                     return;
                 if (r.status != TRowStatus::Unmodified)
-                    addError(detail->table, r.cells.at(keyIndex), QStringLiteral("The master record was not applied."));
+                    addError(*detail, r.cells.at(keyIndex), QStringLiteral("The master record was not applied."));
                 skipDetails(*detail, nested, r);
             }
         }
     }
 
-    void addError(const QString &table, const QVariant &key, const QString &message)
+    // The level's query name tells the client which of its nested datasets the key belongs to.
+    void addError(const TQueryDef &def, const QVariant &key, const QString &message)
     {
         ++m_errorCount;
         if (m_errors.rows.size() >= errorRowLimit)
             return;
         const QVariant k = TDataPacket::isUnassigned(key) ? QVariant() : key;
-        m_errors.rows.append({TRowStatus::Unmodified, {table, k, message}});
+        m_errors.rows.append({TRowStatus::Unmodified, {def.table, k, message, def.name}});
     }
 
     QSqlDatabase m_db;
@@ -752,6 +754,8 @@ TRecords TQORUniversalColorLib::GetRecords(const QString &provider, const QVaria
     return failedOnError([&] {
         TRecords records;
         if (maxRows == 0) {
+            // Asking for no rows ends the provider's open cursor: the next page starts afresh.
+            m_cursors.remove(provider);
             records.packet = emptyPacket(def->root).toCbor();
             records.eof = false;
             return records;

@@ -73,7 +73,7 @@ struct TRecords
 struct TUpdateResult
 {
     int errorCount = 0;
-    QByteArray errors; // packet of Table, Key, Message per failed row
+    QByteArray errors; // packet of Table, Key, Message, Dataset (the query) per failed row
 };
 
 // One client's session: its own database connection, provider cursors and search

@@ -604,7 +604,7 @@ void TClientDataSet::Open()
                 d->Open();
         return;
     }
-    if (!m_fileName.isEmpty() && !m_provider) {
+    if (!m_fileName.isEmpty() && (!m_provider || QFileInfo::exists(m_fileName))) {
         LoadFromFile(m_fileName);
         return;
     }

@@ -50,6 +50,14 @@ protected:
                                                    row.cells.at(2).toString());
         return list;
     }
+    // The query level of each failure, so that a client finds the row among its nested datasets.
+    QStringList errorLevels(const TUpdateResult &r)
+    {
+        QStringList list;
+        for (const TPacketRow &row : TDataPacket::fromCbor(r.errors).rows)
+            list << row.cells.at(3).toString();
+        return list;
+    }
     int count(const char *table)
     {
         return scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt();
@@ -102,6 +110,7 @@ TEST_F(ApplyUpdates, FailedRowsAreReportedAndTheRestCommitsWithinMaxErrors)
     TUpdateResult r = session->ApplyUpdates(QStringLiteral("pvUsers"), d, 4);
     EXPECT_EQ(r.errorCount, 5);
     EXPECT_EQ(errorMessages(r), expected);
+    EXPECT_EQ(errorLevels(r), QStringList({"qryUsers", "qryProjects", "qryUsers", "qryUsers", "qryProjects"}));
     EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM Users WHERE UserID = 1")).toString(), QStringLiteral("Ann"));
 
     r = session->ApplyUpdates(QStringLiteral("pvUsers"), d, 5);

@@ -1,6 +1,6 @@
 #include "PrivateBus.h"
 
-#include "DBusNames.h"
+#include "ColorLibBusNames.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

@@ -1,0 +1,271 @@
+#include "ColorLibConnection.h"
+
+#include "ColorLibBusNames.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+
+namespace tw {
+
+namespace {
+
+template <class T>
+T argument(const QDBusMessage &reply, int i, const char *method)
+{
+    const QVariant v = reply.arguments().value(i);
+    if (!v.canConvert<T>())
+        throw EColorLibError(QStringLiteral("The colour-library service gave an unexpected answer to %1.")
+                                 .arg(QLatin1String(method)));
+    return v.value<T>();
+}
+
+TDataPacket decode(const QByteArray &bytes)
+{
+    try {
+        return TDataPacket::fromCbor(bytes);
+    } catch (const EPacketError &e) {
+        throw EColorLibError(e.message());
+    }
+}
+
+} // namespace
+
+TColorLibConnection::TColorLibConnection(QDBusConnection bus, QObject *parent)
+    : QObject(parent)
+    , m_bus(std::move(bus))
+{
+}
+
+TColorLibConnection::~TColorLibConnection()
+{
+    try {
+        Disconnect();
+    } catch (...) {
+        // The service went away: nothing left to end.
+    }
+}
+
+void TColorLibConnection::setBus(QDBusConnection bus)
+{
+    Disconnect();
+    m_bus = std::move(bus);
+}
+
+bool TColorLibConnection::serviceUnchanged() const
+{
+    if (!m_bus.isConnected() || !m_bus.interface())
+        return false;
+    const QDBusReply<QString> owner = m_bus.interface()->serviceOwner(dbus::serviceName);
+    return owner.isValid() && owner.value() == m_owner;
+}
+
+bool TColorLibConnection::Connected() const
+{
+    return !m_session.isEmpty() && serviceUnchanged();
+}
+
+void TColorLibConnection::setConnected(bool connected)
+{
+    if (connected)
+        Connect();
+    else
+        Disconnect();
+}
+
+void TColorLibConnection::dropSession()
+{
+    const bool was = !m_session.isEmpty();
+    m_session.clear();
+    m_owner.clear();
+    if (was)
+        emit connectedChanged(false);
+}
+
+void TColorLibConnection::Connect()
+{
+    if (Connected())
+        return;
+    dropSession();
+    if (!m_bus.isConnected())
+        throw EColorLibError(QStringLiteral("The colour-library service cannot be reached: %1")
+                                 .arg(m_bus.lastError().message()));
+    QDBusMessage request = QDBusMessage::createMethodCall(dbus::serviceName, dbus::factoryPath, dbus::factoryInterface,
+                                                          QStringLiteral("Connect"));
+    const QDBusMessage reply = m_bus.call(request, QDBus::Block, callTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        throw EColorLibError(reply.errorMessage(), reply.errorName());
+    const QString path = argument<QDBusObjectPath>(reply, 0, "Connect").path();
+    const QDBusReply<QString> owner = m_bus.interface()->serviceOwner(dbus::serviceName);
+    m_owner = owner.isValid() ? owner.value() : reply.service();
+    m_session = path;
+    emit connectedChanged(true);
+}
+
+void TColorLibConnection::Disconnect()
+{
+    if (m_session.isEmpty())
+        return;
+    const QString path = m_session;
+    const bool alive = serviceUnchanged();
+    dropSession();
+    if (alive) {
+        QDBusMessage request =
+            QDBusMessage::createMethodCall(dbus::serviceName, path, dbus::sessionInterface, QStringLiteral("Disconnect"));
+        m_bus.call(request, QDBus::Block, callTimeoutMs);
+    }
+}
+
+QDBusMessage TColorLibConnection::call(const QString &method, const QVariantList &args, int timeoutMs)
+{
+    Connect();
+    QDBusMessage request = QDBusMessage::createMethodCall(dbus::serviceName, m_session, dbus::sessionInterface, method);
+    request.setArguments(args);
+    const QDBusMessage reply = m_bus.call(request, QDBus::Block, timeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return reply;
+    // The service's own errors keep the session; a vanished service or session does not.
+    if (!reply.errorName().startsWith(dbus::errorPrefix) && !serviceUnchanged())
+        dropSession();
+    const QString message = reply.errorMessage().isEmpty()
+        ? QStringLiteral("The colour-library service did not answer %1.").arg(method)
+        : reply.errorMessage();
+    throw EColorLibError(message, reply.errorName());
+}
+
+int TColorLibConnection::GetNextProjectID()
+{
+    return argument<int>(call(QStringLiteral("GetNextProjectID"), {}), 0, "GetNextProjectID");
+}
+
+int TColorLibConnection::GetNextUserColorID()
+{
+    return argument<int>(call(QStringLiteral("GetNextUserColorID"), {}), 0, "GetNextUserColorID");
+}
+
+int TColorLibConnection::GetNextUserID()
+{
+    return argument<int>(call(QStringLiteral("GetNextUserID"), {}), 0, "GetNextUserID");
+}
+
+void TColorLibConnection::DownloadColorCharts(int productId, const QString &categories, const QString &companies,
+                                              const QString &products)
+{
+    call(QStringLiteral("DownloadColorCharts"), {productId, categories, companies, products});
+}
+
+void TColorLibConnection::DownloadHarmonies(int productId, const QString &categories, const QString &companies,
+                                            const QString &harmonies)
+{
+    call(QStringLiteral("DownloadHarmonies"), {productId, categories, companies, harmonies});
+}
+
+QMap<QString, QString> TColorLibConnection::GetVexoConnectionString()
+{
+    const QDBusMessage reply = call(QStringLiteral("GetVexoConnectionString"), {});
+    const QVariant v = reply.arguments().value(0);
+    QMap<QString, QString> settings;
+    if (v.canConvert<QDBusArgument>()) {
+        const QDBusArgument arg = v.value<QDBusArgument>();
+        arg >> settings;
+    } else {
+        const QVariantMap map = v.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            settings.insert(it.key(), it.value().toString());
+    }
+    return settings;
+}
+
+QString TColorLibConnection::GetBrandingAction(int productId, int action)
+{
+    return argument<QString>(call(QStringLiteral("GetBrandingAction"), {productId, action}), 0, "GetBrandingAction");
+}
+
+void TColorLibConnection::SetupColorChartsSearch(const QString &column, const QString &value)
+{
+    call(QStringLiteral("SetupColorChartsSearch"), {column, value});
+}
+
+void TColorLibConnection::SetupHarmoniesSearch(const QString &column, const QString &value)
+{
+    call(QStringLiteral("SetupHarmoniesSearch"), {column, value});
+}
+
+int TColorLibConnection::NeedCleanup()
+{
+    return argument<int>(call(QStringLiteral("NeedCleanup"), {}), 0, "NeedCleanup");
+}
+
+void TColorLibConnection::PerformCleanup()
+{
+    call(QStringLiteral("PerformCleanup"), {}, cleanupTimeoutMs);
+}
+
+TDataPacket TColorLibConnection::GetRecords(const QString &provider, const QVariantMap &params, int maxRows, bool &eof)
+{
+    const QDBusMessage reply = call(QStringLiteral("GetRecords"), {provider, params, maxRows});
+    eof = argument<bool>(reply, 1, "GetRecords");
+    return decode(argument<QByteArray>(reply, 0, "GetRecords"));
+}
+
+TApplyResult TColorLibConnection::ApplyUpdates(const QString &provider, const TDataPacket &delta, int maxErrors)
+{
+    const QDBusMessage reply = call(QStringLiteral("ApplyUpdates"), {provider, delta.toCbor(), maxErrors});
+    TApplyResult result;
+    result.errorCount = argument<int>(reply, 0, "ApplyUpdates");
+    result.errors = decode(argument<QByteArray>(reply, 1, "ApplyUpdates"));
+    return result;
+}
+
+bool TColorLibConnection::VerifyUserPassword(int userId, const QString &password)
+{
+    return argument<bool>(call(QStringLiteral("VerifyUserPassword"), {userId, password}), 0, "VerifyUserPassword");
+}
+
+void TColorLibConnection::SetUserPassword(int userId, const QString &password)
+{
+    call(QStringLiteral("SetUserPassword"), {userId, password});
+}
+
+TConnectionState::TConnectionState(TColorLibConnection &connection)
+    : m_connection(connection)
+    , m_wasConnected(connection.Connected())
+{
+    connection.Connect();
+}
+
+TConnectionState::~TConnectionState()
+{
+    if (m_wasConnected)
+        return;
+    try {
+        m_connection.Disconnect();
+    } catch (...) {
+        // Leaving a scope must not throw; the session ends with the service anyway.
+    }
+}
+
+TRemoteProvider::TRemoteProvider(TColorLibConnection &connection, QString name)
+    : m_connection(connection)
+    , m_name(std::move(name))
+{
+}
+
+TDataPacket TRemoteProvider::getRecords(const QVariantMap &params, int maxRows, bool restart, bool &eof)
+{
+    // The service goes on with its open cursor for a page request; a request for no
+    // rows ends that cursor, so a reopened dataset starts at the first row.
+    if (restart && maxRows > 0) {
+        bool ignored = false;
+        m_connection.GetRecords(m_name, params, 0, ignored);
+    }
+    return m_connection.GetRecords(m_name, params, maxRows, eof);
+}
+
+TApplyResult TRemoteProvider::applyUpdates(const TDataPacket &delta, int maxErrors)
+{
+    return m_connection.ApplyUpdates(m_name, delta, maxErrors);
+}
+
+} // namespace tw

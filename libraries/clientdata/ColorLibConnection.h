@@ -1,0 +1,111 @@
+#pragma once
+
+#include "ClientDataSet.h"
+#include "Exception.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+namespace tw {
+
+// A failed call of the colour-library service, with the service's message.
+class EColorLibError : public Exception
+{
+public:
+    EColorLibError(QString message, QString errorName = {})
+        : Exception(std::move(message))
+        , m_errorName(std::move(errorName))
+    {
+    }
+    const QString &errorName() const noexcept { return m_errorName; }
+
+private:
+    QString m_errorName;
+};
+
+// The program's connection to the colour-library service: one session of the
+// service while connected. Each method blocks until the service answers (at most
+// callTimeoutMs; the cleanup cleanupTimeoutMs) and connects first when needed. When
+// the service ends or restarts, the connection counts as disconnected and the next
+// call opens a new session.
+class TColorLibConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TColorLibConnection(QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
+    ~TColorLibConnection() override;
+
+    void setBus(QDBusConnection bus);
+    bool Connected() const;
+    void setConnected(bool connected);
+    void Connect();
+    void Disconnect();
+
+    int GetNextProjectID();
+    int GetNextUserColorID();
+    int GetNextUserID();
+    void DownloadColorCharts(int productId, const QString &categories, const QString &companies, const QString &products);
+    void DownloadHarmonies(int productId, const QString &categories, const QString &companies, const QString &harmonies);
+    // Host, Port, Database, User, Password, SSLMode of the remote update database.
+    QMap<QString, QString> GetVexoConnectionString();
+    QString GetBrandingAction(int productId, int action);
+    void SetupColorChartsSearch(const QString &column, const QString &value);
+    void SetupHarmoniesSearch(const QString &column, const QString &value);
+    int NeedCleanup();
+    void PerformCleanup();
+
+    TDataPacket GetRecords(const QString &provider, const QVariantMap &params, int maxRows, bool &eof);
+    TApplyResult ApplyUpdates(const QString &provider, const TDataPacket &delta, int maxErrors);
+    bool VerifyUserPassword(int userId, const QString &password);
+    void SetUserPassword(int userId, const QString &password);
+
+    static constexpr int callTimeoutMs = 25000;
+    static constexpr int cleanupTimeoutMs = 10 * 60 * 1000;
+
+signals:
+    void connectedChanged(bool connected);
+
+private:
+    QDBusMessage call(const QString &method, const QVariantList &args, int timeoutMs = callTimeoutMs);
+    bool serviceUnchanged() const;
+    void dropSession();
+
+    QDBusConnection m_bus;
+    QString m_session; // object path of our session; empty when disconnected
+    QString m_owner; // the service's unique name when the session was opened
+};
+
+// Connects when needed and puts the connection back as it was, on every path out.
+class TConnectionState
+{
+public:
+    explicit TConnectionState(TColorLibConnection &connection);
+    ~TConnectionState();
+    TConnectionState(const TConnectionState &) = delete;
+    TConnectionState &operator=(const TConnectionState &) = delete;
+
+private:
+    TColorLibConnection &m_connection;
+    bool m_wasConnected;
+};
+
+// A provider of the service, for a client dataset; opening connects when needed.
+class TRemoteProvider : public TDataProvider
+{
+public:
+    TRemoteProvider(TColorLibConnection &connection, QString name);
+    TDataPacket getRecords(const QVariantMap &params, int maxRows, bool restart, bool &eof) override;
+    TApplyResult applyUpdates(const TDataPacket &delta, int maxErrors) override;
+    const QString &name() const noexcept { return m_name; }
+
+private:
+    TColorLibConnection &m_connection;
+    QString m_name;
+};
+
+} // namespace tw

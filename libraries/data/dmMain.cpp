@@ -1,0 +1,250 @@
+#include "dmMain.h"
+
+#include "MessageDlg.h"
+#include "StringTable.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+using namespace tw;
+
+TdmMain *dmMain = nullptr;
+
+const QString TdmMain::cacheFileName = QStringLiteral("Industries.cds");
+const QString TdmMain::qryIndustriesSQL = QStringLiteral("select CategoryID, Category from CoreCats where HasSphere = 1");
+// "default" is a reserved word in PostgreSQL; the picture's industry is bound, never pasted.
+const QString TdmMain::qryBitmapsSQL = QStringLiteral(
+    "select BitmapID, IndustryID, Description, IsFull, CreationDate, ModifiedDate, SortOrder, Bitmap, \"default\" "
+    "from MaterialBitmaps2 where IndustryID = :CategoryID");
+
+namespace {
+
+const QStringList sslModes{QStringLiteral("disable"), QStringLiteral("allow"),   QStringLiteral("prefer"),
+                           QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+
+std::vector<TFieldDef> bitmapFields()
+{
+    return {{QStringLiteral("BitmapID"), TFieldType::Integer, 0, true},
+            {QStringLiteral("IndustryID"), TFieldType::Integer},
+            {QStringLiteral("Description"), TFieldType::Text, 30},
+            {QStringLiteral("IsFull"), TFieldType::Integer},
+            {QStringLiteral("CreationDate"), TFieldType::DateTime},
+            {QStringLiteral("ModifiedDate"), TFieldType::DateTime},
+            {QStringLiteral("SortOrder"), TFieldType::Integer},
+            {QStringLiteral("Bitmap"), TFieldType::Blob},
+            {QStringLiteral("Default"), TFieldType::Boolean}};
+}
+
+std::vector<TFieldDef> industryFields()
+{
+    return {{QStringLiteral("CategoryID"), TFieldType::Integer, 0, true},
+            {QStringLiteral("Category"), TFieldType::Text, 50},
+            {QStringLiteral("qryBitmaps"), TFieldType::Dataset, 0, false, false, false, bitmapFields()}};
+}
+
+QVariant cell(const QVariant &v, TFieldType type)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (type) {
+    case TFieldType::Integer:
+        return QVariant(v.toLongLong());
+    case TFieldType::Boolean:
+        return QVariant(v.toLongLong() != 0 || v.toBool());
+    case TFieldType::Text:
+    case TFieldType::Memo:
+        return QVariant(v.toString());
+    case TFieldType::DateTime:
+        return QVariant(v.toDateTime());
+    case TFieldType::Blob:
+        return QVariant(v.toByteArray());
+    default:
+        return v;
+    }
+}
+
+// pvIndustries: each industry with its pictures nested. Columns are taken by
+// position, since PostgreSQL folds the names to lower case.
+class TIndustriesProvider : public TDataProvider
+{
+public:
+    explicit TIndustriesProvider(TdmMain &module)
+        : m_module(module)
+    {
+    }
+    TDataPacket getRecords(const QVariantMap &, int, bool, bool &eof) override
+    {
+        m_module.connectDbMain();
+        const std::vector<TFieldDef> industries = industryFields();
+        const std::vector<TFieldDef> &bitmaps = industries[2].nested;
+        TDataPacket packet;
+        for (const TFieldDef &f : industries)
+            packet.fields.append(f.packetField());
+        QSqlQuery qryIndustries(m_module.dbMain());
+        qryIndustries.setForwardOnly(true);
+        if (!qryIndustries.exec(TdmMain::qryIndustriesSQL))
+            throw Exception(qryIndustries.lastError().text());
+        QSqlQuery qryBitmaps(m_module.dbMain());
+        qryBitmaps.setForwardOnly(true);
+        if (!qryBitmaps.prepare(TdmMain::qryBitmapsSQL))
+            throw Exception(qryBitmaps.lastError().text());
+        while (qryIndustries.next()) {
+            TDataPacket nested;
+            for (const TFieldDef &f : bitmaps)
+                nested.fields.append(f.packetField());
+            const QVariant id = cell(qryIndustries.value(0), TFieldType::Integer);
+            qryBitmaps.bindValue(QStringLiteral(":CategoryID"), id);
+            if (!qryBitmaps.exec())
+                throw Exception(qryBitmaps.lastError().text());
+            while (qryBitmaps.next()) {
+                TPacketRow row;
+                for (int c = 0; c < int(bitmaps.size()); ++c)
+                    row.cells << cell(qryBitmaps.value(c), bitmaps[size_t(c)].type);
+                nested.rows.append(row);
+            }
+            packet.rows.append(
+                {TRowStatus::Unmodified,
+                 {id, cell(qryIndustries.value(1), TFieldType::Text), QVariant::fromValue(nested)}});
+        }
+        eof = true;
+        return packet;
+    }
+    TApplyResult applyUpdates(const TDataPacket &, int) override
+    {
+        throw Exception(QStringLiteral("The material libraries are read-only."));
+    }
+
+private:
+    TdmMain &m_module;
+};
+
+} // namespace
+
+TdmMain::TdmMain(QString dataPath, QObject *owner, QDBusConnection bus)
+    : QObject(owner)
+    , connUCL(std::move(bus))
+    , FDataPath(std::move(dataPath))
+    , m_connectionName(QStringLiteral("dbMain-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    m_dbMain = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+    for (TFieldDef &f : industryFields())
+        cdsIndustries.addField(std::move(f));
+    cdsIndustries.setIndexFieldNames(QStringLiteral("Category"));
+    cdsIndustries.setProvider(std::make_shared<TIndustriesProvider>(*this));
+    cdsBitmaps.setIndexFieldNames(QStringLiteral("SortOrder"));
+    // Opens and closes with its master.
+    cdsBitmaps.setDataSetField(&cdsIndustries, QStringLiteral("qryBitmaps"));
+    dmMain = this;
+}
+
+TdmMain::~TdmMain()
+{
+    DataModuleDestroy();
+    if (dmMain == this)
+        dmMain = nullptr;
+}
+
+void TdmMain::DataModuleDestroy()
+{
+    cdsIndustries.Close();
+    m_dbMain.close();
+    m_dbMain = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+    try {
+        connUCL.Disconnect();
+    } catch (...) {
+        // The service is gone; there is no session left to end.
+    }
+}
+
+void TdmMain::dbMainBeforeConnect()
+{
+    QMap<QString, QString> settings;
+    {
+        TConnectionState state(connUCL);
+        try {
+            settings = connUCL.GetVexoConnectionString();
+        } catch (const EColorLibError &) {
+            settings.clear(); // the open that follows fails with the database's error
+        }
+    }
+    bool portOk = false;
+    const int port = settings.value(QStringLiteral("Port")).toInt(&portOk);
+    const QString sslMode = settings.value(QStringLiteral("SSLMode"));
+    m_dbMain.setHostName(settings.value(QStringLiteral("Host")));
+    m_dbMain.setPort(portOk ? port : -1);
+    m_dbMain.setDatabaseName(settings.value(QStringLiteral("Database")));
+    m_dbMain.setUserName(settings.value(QStringLiteral("User")));
+    m_dbMain.setPassword(settings.value(QStringLiteral("Password")));
+    // Only one of libpq's own modes reaches the options; anything else is refused there.
+    m_dbMain.setConnectOptions(sslModes.contains(sslMode) ? QStringLiteral("sslmode=") + sslMode
+                                                          : QStringLiteral("sslmode=invalid"));
+}
+
+void TdmMain::connectDbMain()
+{
+    if (m_dbMain.isOpen())
+        return;
+    dbMainBeforeConnect();
+    // Without settings there is nothing to reach: fail rather than fall back to a
+    // local default server.
+    if (m_dbMain.hostName().isEmpty() || m_dbMain.databaseName().isEmpty()
+        || m_dbMain.connectOptions() == QStringLiteral("sslmode=invalid")) {
+        m_dbMain.setPassword(QString());
+        throw Exception(QStringLiteral("The remote update database cannot be reached: its connection settings are "
+                                       "missing or invalid."));
+    }
+    const bool opened = m_dbMain.open();
+    m_dbMain.setPassword(QString());
+    if (!opened)
+        throw Exception(m_dbMain.lastError().text());
+}
+
+void TdmMain::OpenIndustries()
+{
+    const QString path = FDataPath + cacheFileName;
+    if (QFileInfo::exists(path)) {
+        try {
+            cdsIndustries.LoadFromFile(path);
+            cdsIndustries.setFileName(path);
+            return;
+        } catch (const EClientDataSetError &e) {
+            // A damaged cache stays as it is for the user to see; the first-run offer follows.
+            ShowMessageDlg(e.message(), TMsgDlgType::mtError, TMsgDlgBtn::mbOK);
+        }
+    }
+    if (OnIndustriesMissing)
+        OnIndustriesMissing(*this);
+}
+
+void TdmMain::SetIndustriesCacheFile()
+{
+    cdsIndustries.setFileName(FDataPath + cacheFileName);
+}
+
+bool TdmMain::NeedsCleanup()
+{
+    TConnectionState state(connUCL);
+    return connUCL.NeedCleanup() != 0;
+}
+
+void TdmMain::CleanupUtilityDatabase()
+{
+    try {
+        connUCL.PerformCleanup();
+    } catch (const EColorLibError &) {
+        // Any failure, also no answer, is reported as the automation error code.
+        ShowMessageDlg(LoadStr(1118).replace(QStringLiteral("%x"), QStringLiteral("80020009")), TMsgDlgType::mtWarning,
+                       TMsgDlgBtn::mbOK);
+        return;
+    }
+    ShowMessageDlgRes(1117, TMsgDlgType::mtInformation, TMsgDlgBtn::mbOK);
+}
+
+QString TdmMain::GetBrandingAction(int productId, int action)
+{
+    connUCL.Connect();
+    return connUCL.GetBrandingAction(productId, action);
+}

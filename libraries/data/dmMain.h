@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ClientDataSet.h"
+#include "ColorLibConnection.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+
+// The main program's data module: the connection to the colour-library service, the
+// connection to the maker's remote update database and the material libraries
+// (industries with their material pictures), cached in "Industries.cds".
+class TdmMain : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `dataPath` is the folder of the cache, with a trailing separator.
+    explicit TdmMain(QString dataPath, QObject *owner = nullptr,
+                     QDBusConnection bus = QDBusConnection::sessionBus());
+    ~TdmMain() override;
+
+    tw::TColorLibConnection connUCL;
+    tw::TClientDataSet cdsIndustries;
+    tw::TClientDataSet cdsBitmaps;
+    const QString FDataPath;
+    // Fired by OpenIndustries when there is no cache to open.
+    std::function<void(TdmMain &)> OnIndustriesMissing;
+
+    // The remote update database; opened on first use and left open. Each open asks
+    // the service for the connection settings first.
+    QSqlDatabase &dbMain() { return m_dbMain; }
+    // Opens dbMain when it is closed; throws tw::Exception with the database's error.
+    void connectDbMain();
+    void dbMainBeforeConnect();
+
+    void OpenIndustries();
+    void SetIndustriesCacheFile();
+    bool NeedsCleanup();
+    void CleanupUtilityDatabase();
+    // The stored update SQL of a product and action; connects the service and stays connected.
+    QString GetBrandingAction(int productId, int action);
+
+    static const QString cacheFileName;
+    static const QString qryIndustriesSQL;
+    static const QString qryBitmapsSQL;
+
+private:
+    void DataModuleDestroy();
+
+    QSqlDatabase m_dbMain;
+    QString m_connectionName;
+};
+
+// The program's one data module while it exists; set and cleared by TdmMain itself.
+extern TdmMain *dmMain;

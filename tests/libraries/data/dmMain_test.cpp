@@ -1,0 +1,191 @@
+#include "PostgresEnvironment.h"
+#include "PrivateBus.h"
+#include "TempHomeTest.h"
+#include "UserInterfaceRecorder.h"
+#include "dmMain.h"
+
+#include "ColorLibBusNames.h"
+
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+
+using namespace tw;
+
+// The remote fixture, loaded into a cluster of this test process.
+::testing::Environment *const g_linkvault = ::testing::AddGlobalTestEnvironment(new test::PostgresEnvironment(
+    {QStringLiteral("linkvault"),
+     {QStringLiteral(TW_SOURCE_DIR "/tests/server/fixtures/linkvault_schema.sql"),
+      QStringLiteral(TW_SOURCE_DIR "/tests/server/fixtures/linkvault_data.sql")},
+     QStringLiteral("linkvault_reader")}));
+
+class dmMainTest : public test::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        bus = std::make_unique<test::PrivateBus>();
+        ASSERT_TRUE(bus->isRunning());
+        dataPath = tempPath(QStringLiteral("Data")) + QLatin1Char('/');
+        QDir().mkpath(dataPath);
+        module = std::make_unique<TdmMain>(dataPath, nullptr, bus->client(QStringLiteral("program")));
+    }
+    void TearDown() override
+    {
+        module.reset();
+        bus.reset();
+        TempHomeTest::TearDown();
+    }
+    int activeConnections()
+    {
+        QDBusConnection watch = bus->client(QStringLiteral("watch"));
+        QDBusMessage m = QDBusMessage::createMethodCall(dbus::serviceName, dbus::factoryPath,
+                                                        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        m << dbus::factoryInterface << QStringLiteral("ActiveConnections");
+        return watch.call(m, QDBus::Block, 25000).arguments().value(0).value<QDBusVariant>().variant().toInt();
+    }
+    static QString serviceDatabase()
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/Tintwise/QORUCLSrvr/QORUCL.db");
+    }
+    static void sqlite(const QString &sql)
+    {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"), {serviceDatabase(), sql}), 0) << sql.toStdString();
+    }
+    // The service reads them at its first remote call.
+    static void writeRemoteSettings(const QString &database)
+    {
+        const test::PostgresEnvironment *env = test::PostgresEnvironment::instance();
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QDir().mkpath(config + QStringLiteral("/Tintwise"));
+        QSettings settings(config + QStringLiteral("/Tintwise/QORUCLSrvr.ini"), QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("Linkvault"));
+        settings.setValue(QStringLiteral("Host"), env->cluster().host());
+        settings.setValue(QStringLiteral("Port"), env->cluster().port());
+        settings.setValue(QStringLiteral("Database"), database);
+        settings.setValue(QStringLiteral("User"), env->readerRole());
+        settings.setValue(QStringLiteral("Password"), env->readerPassword());
+        settings.setValue(QStringLiteral("SSLMode"), QStringLiteral("disable"));
+        settings.sync();
+    }
+
+    std::unique_ptr<test::PrivateBus> bus;
+    std::unique_ptr<TdmMain> module;
+    QString dataPath;
+};
+
+TEST_F(dmMainTest, NeedsCleanupLeavesTheConnectionAsItWasAlsoWhenItRaises)
+{
+    EXPECT_TRUE(module->NeedsCleanup()); // a new database was never cleaned
+    EXPECT_FALSE(module->connUCL.Connected());
+    EXPECT_EQ(activeConnections(), 0);
+    module->connUCL.Connect();
+    EXPECT_TRUE(module->NeedsCleanup());
+    EXPECT_TRUE(module->connUCL.Connected());
+    EXPECT_EQ(activeConnections(), 1);
+
+    sqlite(QStringLiteral("DROP TABLE CleanupHistory;"));
+    EXPECT_THROW(module->NeedsCleanup(), EColorLibError);
+    EXPECT_TRUE(module->connUCL.Connected());
+    module->connUCL.Disconnect();
+    EXPECT_THROW(module->NeedsCleanup(), EColorLibError);
+    EXPECT_FALSE(module->connUCL.Connected());
+}
+
+TEST_F(dmMainTest, CleanupReportsItsOutcome)
+{
+    test::ScopedUserInterfaceRecorder recorder;
+    module->CleanupUtilityDatabase();
+    EXPECT_FALSE(module->NeedsCleanup());
+    sqlite(QStringLiteral("CREATE TRIGGER KeepHistory BEFORE INSERT ON CleanupHistory "
+                          "BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
+    module->CleanupUtilityDatabase();
+    ASSERT_EQ(recorder->messages.size(), 2u);
+    EXPECT_EQ(recorder->messages[0].text, QStringLiteral("Utility database cleanup operation was succesful."));
+    EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtInformation);
+    EXPECT_EQ(recorder->messages[1].text,
+              QStringLiteral("An error occured while performing cleanup operation of utility database. Error code: 80020009"));
+    EXPECT_EQ(recorder->messages[1].type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(recorder->messages[1].buttons, TMsgDlgButtons(TMsgDlgBtn::mbOK));
+}
+
+TEST_F(dmMainTest, AMissingOrDamagedCacheAsksForTheDownload)
+{
+    test::ScopedUserInterfaceRecorder recorder;
+    module->OpenIndustries(); // unset: nothing happens
+    int missing = 0;
+    module->OnIndustriesMissing = [&](TdmMain &m) {
+        EXPECT_EQ(&m, module.get());
+        ++missing;
+    };
+    module->OpenIndustries();
+    EXPECT_EQ(missing, 1);
+    EXPECT_FALSE(module->cdsIndustries.Active());
+
+    const QString cache = dataPath + QStringLiteral("Industries.cds");
+    QFile file(cache);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xa2garbage");
+    file.close();
+    module->OpenIndustries();
+    EXPECT_EQ(missing, 2);
+    ASSERT_EQ(recorder->messages.size(), 1u);
+    EXPECT_TRUE(recorder->messages[0].text.contains(QDir::toNativeSeparators(cache)));
+    QFile again(cache);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray("\xa2garbage"));
+
+    // A closed dataset is never saved over it.
+    module->SetIndustriesCacheFile();
+    EXPECT_THROW(module->cdsIndustries.SaveToFile(), EClientDataSetError);
+}
+
+TEST_F(dmMainTest, MaterialsComeFromTheRemoteDatabaseAndTheCache)
+{
+    TW_REQUIRE_POSTGRES();
+    writeRemoteSettings(test::PostgresEnvironment::instance()->database());
+    module->cdsIndustries.Open();
+    EXPECT_FALSE(module->connUCL.Connected()); // asked for the settings, then put back
+    ASSERT_TRUE(module->cdsIndustries.Locate(QStringLiteral("Category"), QStringLiteral("Interior paints")));
+    QStringList pictures;
+    for (module->cdsBitmaps.First(); !module->cdsBitmaps.Eof(); module->cdsBitmaps.Next())
+        pictures << module->cdsBitmaps.value(QStringLiteral("Description")).toString();
+    EXPECT_EQ(pictures, QStringList({"Plaster", "Brick wall"}));
+    EXPECT_EQ(module->cdsBitmaps.fieldDef(module->cdsBitmaps.fieldIndex(QStringLiteral("Default"))).type,
+              TFieldType::Boolean);
+    ASSERT_TRUE(module->cdsBitmaps.Locate(QStringLiteral("BitmapID"), 1));
+    EXPECT_TRUE(module->cdsBitmaps.value(QStringLiteral("Default")).toBool());
+    EXPECT_EQ(module->cdsBitmaps.value(QStringLiteral("Bitmap")).toByteArray(),
+              QByteArray::fromHex("89504e470d0a1a0a"));
+
+    module->SetIndustriesCacheFile();
+    module->cdsIndustries.SaveToFile();
+    const TDataPacket saved = module->cdsIndustries.data();
+    TdmMain second(dataPath, nullptr, bus->client(QStringLiteral("second")));
+    second.OpenIndustries();
+    ASSERT_TRUE(second.cdsIndustries.Active());
+    EXPECT_TRUE(second.cdsIndustries.data() == saved);
+}
+
+TEST_F(dmMainTest, EveryConnectAsksTheServiceForTheSettings)
+{
+    TW_REQUIRE_POSTGRES();
+    writeRemoteSettings(QStringLiteral("no_such_database"));
+    EXPECT_THROW(module->connectDbMain(), Exception);
+    EXPECT_FALSE(module->dbMain().isOpen());
+    // The service reads its settings once per session: the next connect opens a new one.
+    writeRemoteSettings(test::PostgresEnvironment::instance()->database());
+    module->connectDbMain();
+    EXPECT_TRUE(module->dbMain().isOpen());
+    EXPECT_TRUE(module->dbMain().password().isEmpty());
+}
+
+} // namespace

@@ -292,18 +292,6 @@ void revertRow(TCdsTable &owner, TCdsRow *row)
     row->status = TRowStatus::Unmodified;
 }
 
-void cancelAll(TCdsTable &table)
-{
-    for (size_t i = table.rows.size(); i-- > 0;) {
-        TCdsRow *row = table.rows[i].get();
-        for (const auto &d : row->details)
-            if (d)
-                cancelAll(*d);
-        if (row->status != TRowStatus::Unmodified)
-            revertRow(table, row);
-    }
-}
-
 void mergeRow(TCdsTable &owner, TCdsRow *row)
 {
     if (row->status == TRowStatus::Deleted) {
@@ -314,15 +302,17 @@ void mergeRow(TCdsTable &owner, TCdsRow *row)
     row->original.clear();
 }
 
-void mergeAll(TCdsTable &table)
+// Calls `settle` on every changed row, details before their master and last rows
+// first, so that it may erase the row it is given.
+void settleAll(TCdsTable &table, void (*settle)(TCdsTable &, TCdsRow *))
 {
     for (size_t i = table.rows.size(); i-- > 0;) {
         TCdsRow *row = table.rows[i].get();
         for (const auto &d : row->details)
             if (d)
-                mergeAll(*d);
+                settleAll(*d, settle);
         if (row->status != TRowStatus::Unmodified)
-            mergeRow(table, row);
+            settle(table, row);
     }
 }
 
@@ -1341,7 +1331,7 @@ void TClientDataSet::CancelUpdates()
     checkActive();
     m_buffer.reset();
     setState(TDataSetState::Browse);
-    cancelAll(*m_store->root);
+    settleAll(*m_store->root, revertRow);
     calculateAll(*m_store->root);
     root()->rebuildStore();
 }
@@ -1349,7 +1339,7 @@ void TClientDataSet::CancelUpdates()
 void TClientDataSet::MergeChangeLog()
 {
     checkActive();
-    mergeAll(*m_store->root);
+    settleAll(*m_store->root, mergeRow);
     root()->rebuildStore();
 }
 

@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -65,6 +67,16 @@ bool PrivateBus::waitForService(bool expected, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(50);
     }
+}
+
+int PrivateBus::activeConnections()
+{
+    QDBusConnection bus = client(QStringLiteral("watch"));
+    QDBusMessage m = QDBusMessage::createMethodCall(dbus::serviceName, dbus::factoryPath,
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    m << dbus::factoryInterface << QStringLiteral("ActiveConnections");
+    const QDBusMessage reply = bus.call(m, QDBus::Block, 25000);
+    return reply.arguments().value(0).value<QDBusVariant>().variant().toInt();
 }
 
 } // namespace tw::test

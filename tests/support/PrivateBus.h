@@ -20,6 +20,8 @@ public:
     QDBusConnection client(const QString &name);
     // Whether the service holds its name; waits up to `timeoutMs` for `expected`.
     bool waitForService(bool expected, int timeoutMs);
+    // The service's count of open sessions, asked over a connection of its own.
+    int activeConnections();
 
 private:
     QProcess m_daemon;

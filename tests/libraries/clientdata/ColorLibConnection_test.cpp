@@ -32,19 +32,10 @@ protected:
         bus.reset();
         TempHomeTest::TearDown();
     }
-    int activeConnections()
-    {
-        QDBusConnection watch = bus->client(QStringLiteral("watch"));
-        QDBusMessage m = QDBusMessage::createMethodCall(dbus::serviceName, dbus::factoryPath,
-                                                        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        m << dbus::factoryInterface << QStringLiteral("ActiveConnections");
-        const QDBusMessage reply = watch.call(m, QDBus::Block, 25000);
-        return reply.arguments().value(0).value<QDBusVariant>().variant().toInt();
-    }
     bool waitForCount(int expected)
     {
         const QDeadlineTimer deadline(10000);
-        while (activeConnections() != expected) {
+        while (bus->activeConnections() != expected) {
             if (deadline.hasExpired())
                 return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -62,7 +53,7 @@ TEST_F(ColorLibConnectionTest, ConnectionStateRestoresTheConnectionOnEveryPath)
     {
         TConnectionState state(*connection);
         EXPECT_TRUE(connection->Connected());
-        EXPECT_EQ(activeConnections(), 1);
+        EXPECT_EQ(bus->activeConnections(), 1);
     }
     EXPECT_FALSE(connection->Connected());
     EXPECT_TRUE(waitForCount(0));
@@ -84,7 +75,7 @@ TEST_F(ColorLibConnectionTest, ConnectionStateRestoresTheConnectionOnEveryPath)
         EXPECT_EQ(connection->NeedCleanup(), 1);
     }
     EXPECT_TRUE(connection->Connected());
-    EXPECT_EQ(activeConnections(), 1);
+    EXPECT_EQ(bus->activeConnections(), 1);
     connection->Disconnect();
     EXPECT_TRUE(waitForCount(0));
 }
@@ -101,7 +92,7 @@ TEST_F(ColorLibConnectionTest, ACallAfterTheServiceWasKilledOpensANewSession)
     EXPECT_FALSE(connection->Connected());
     EXPECT_EQ(connection->GetNextUserID(), 2);
     EXPECT_TRUE(connection->Connected());
-    EXPECT_EQ(activeConnections(), 1);
+    EXPECT_EQ(bus->activeConnections(), 1);
 }
 
 TEST_F(ColorLibConnectionTest, ADatasetOnAProviderReadsAndWritesThroughTheService)

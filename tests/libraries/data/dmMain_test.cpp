@@ -43,14 +43,6 @@ protected:
         bus.reset();
         TempHomeTest::TearDown();
     }
-    int activeConnections()
-    {
-        QDBusConnection watch = bus->client(QStringLiteral("watch"));
-        QDBusMessage m = QDBusMessage::createMethodCall(dbus::serviceName, dbus::factoryPath,
-                                                        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        m << dbus::factoryInterface << QStringLiteral("ActiveConnections");
-        return watch.call(m, QDBus::Block, 25000).arguments().value(0).value<QDBusVariant>().variant().toInt();
-    }
     static QString serviceDatabase()
     {
         return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
@@ -86,11 +78,11 @@ TEST_F(dmMainTest, NeedsCleanupLeavesTheConnectionAsItWasAlsoWhenItRaises)
 {
     EXPECT_TRUE(module->NeedsCleanup()); // a new database was never cleaned
     EXPECT_FALSE(module->connUCL.Connected());
-    EXPECT_EQ(activeConnections(), 0);
+    EXPECT_EQ(bus->activeConnections(), 0);
     module->connUCL.Connect();
     EXPECT_TRUE(module->NeedsCleanup());
     EXPECT_TRUE(module->connUCL.Connected());
-    EXPECT_EQ(activeConnections(), 1);
+    EXPECT_EQ(bus->activeConnections(), 1);
 
     sqlite(QStringLiteral("DROP TABLE CleanupHistory;"));
     EXPECT_THROW(module->NeedsCleanup(), EColorLibError);

@@ -1,5 +1,7 @@
 #include "frmImage.h"
 
+#include "dmMain.h"
+
 #include "AboutDlg.h"
 #include "AppFolders.h"
 #include "ApplyOnOpenDlg.h"
@@ -52,9 +54,11 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -186,6 +190,7 @@ TfrmImage::TfrmImage(QWidget *parent, const QString &calibratorLibrary)
     FCheckUpdatesURL = CheckUpdatesURL(Branding ? Branding->GetProductID() : 0);
 
     CreateToolWindows();
+    CheckCleanupNeeded();
 
     SetFileName(LoadStr(1064) + QLatin1Char('1'));
     UpdateRecentMenu();
@@ -305,7 +310,13 @@ void TfrmImage::createActions()
     action(ToolsGenColorChip1, "ToolsGenColorChip1", QStringLiteral("Generate Color Chip..."));
     action(PurchaseMaterials1, "PurchaseMaterials1", QStringLiteral("&Purchase materials..."));
     action(PaintCalculator1, "PaintCalculator1", QStringLiteral("Paint Calculator..."));
-    action(CleanupDB, "CleanupDB", QStringLiteral("Cleanup Utility Database..."));
+    connect(action(CleanupDB, "CleanupDB", QStringLiteral("Cleanup Utility Database...")), &QAction::triggered, this,
+            [] {
+                guarded([] {
+                    if (dmMain)
+                        dmMain->CleanupUtilityDatabase();
+                });
+            });
     run(action(ToolsOptions1, "ToolsOptions1", QStringLiteral("&Preferences...")), &TfrmImage::ToolsOptions1Execute);
 
     connect(action(HelpContents2, "HelpContents2", QStringLiteral("&Contents"), QKeySequence(Qt::Key_F1)),
@@ -336,7 +347,7 @@ void TfrmImage::createActions()
     // Present, and enabled once printing, the reports, the purchase dialog, the paint
     // calculator and the colour database are part of the program.
     for (QAction *later : {FilePrinterSetup1, FilePrint1, ToolsGenReport1, ToolsGenColorChip1,
-                           PurchaseMaterials1, PaintCalculator1, CleanupDB})
+                           PurchaseMaterials1, PaintCalculator1})
         later->setEnabled(false);
 }
 
@@ -478,6 +489,29 @@ void TfrmImage::FormCreate()
         FOpenDialogFolder = Options->LastSaveFolder;
 }
 
+void TfrmImage::CheckCleanupNeeded()
+{
+    Q_ASSERT_X(dmMain, "TfrmImage", "dmMain");
+    if (!dmMain)
+        return;
+    // The check never stops the start: no bus, no service, an error or a service
+    // that does not answer within the budget leaves the mark off.
+    tw::TColorLibConnection &connection = dmMain->connUCL;
+    const int timeout = connection.callTimeout();
+    connection.setCallTimeout(CleanupCheckTimeoutMs);
+    bool needed = false;
+    try {
+        needed = dmMain->NeedsCleanup();
+    } catch (const std::exception &) {
+        needed = false;
+    }
+    connection.setCallTimeout(timeout);
+    if (!needed)
+        return;
+    sbPnlNeedCleanup->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+    sbPnlNeedCleanup->setToolTip(LoadStr(1119).section(QLatin1Char('|'), 0, 0));
+}
+
 void TfrmImage::CreateToolWindows()
 {
     auto step = [](int id) {
@@ -502,6 +536,14 @@ void TfrmImage::CreateToolWindows()
     step(1016);
     step(1018);
     step(1017);
+    // The colour tool window will own the data module once it joins; until then the
+    // main window does.
+    if (!dmMain)
+        new TdmMain(GetWritableFolder() + QLatin1Char('/'), this);
+    if (Branding)
+        Branding->setActionLookup([module = QPointer<TdmMain>(dmMain)](int productId, int action) {
+            return module ? module->GetBrandingAction(productId, action) : QString();
+        });
     step(1020);
     toolWndTools = new TtoolWndTools(this, *this, *frmToolToolBars);
     for (const int id : {1067, 1102, 1028, 1068})

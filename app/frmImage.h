@@ -282,6 +282,9 @@ private:
     void FormClose();
     void postMessage(int number);
     void CreateToolWindows();
+    // Marks the status bar when the colour database's cleanup is due.
+    void CheckCleanupNeeded();
+    static constexpr int CleanupCheckTimeoutMs = 5000;
     // The save dialog for `extension` with the filter of string `filterId`; empty when
     // cancelled.
     QString askSavePath(const QString &extension, int filterId);

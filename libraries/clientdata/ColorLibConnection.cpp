@@ -93,7 +93,7 @@ void TColorLibConnection::Connect()
                                  .arg(m_bus.lastError().message()));
     QDBusMessage request = QDBusMessage::createMethodCall(dbus::serviceName, dbus::factoryPath, dbus::factoryInterface,
                                                           QStringLiteral("Connect"));
-    const QDBusMessage reply = m_bus.call(request, QDBus::Block, callTimeoutMs);
+    const QDBusMessage reply = m_bus.call(request, QDBus::Block, m_timeout);
     if (reply.type() != QDBusMessage::ReplyMessage)
         throw EColorLibError(reply.errorMessage(), reply.errorName());
     const QString path = argument<QDBusObjectPath>(reply, 0, "Connect").path();
@@ -113,7 +113,7 @@ void TColorLibConnection::Disconnect()
     if (alive) {
         QDBusMessage request =
             QDBusMessage::createMethodCall(dbus::serviceName, path, dbus::sessionInterface, QStringLiteral("Disconnect"));
-        m_bus.call(request, QDBus::Block, callTimeoutMs);
+        m_bus.call(request, QDBus::Block, m_timeout);
     }
 }
 
@@ -122,7 +122,7 @@ QDBusMessage TColorLibConnection::call(const QString &method, const QVariantList
     Connect();
     QDBusMessage request = QDBusMessage::createMethodCall(dbus::serviceName, m_session, dbus::sessionInterface, method);
     request.setArguments(args);
-    const QDBusMessage reply = m_bus.call(request, QDBus::Block, timeoutMs);
+    const QDBusMessage reply = m_bus.call(request, QDBus::Block, timeoutMs < 0 ? m_timeout : timeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return reply;
     // The service's own errors keep the session; a vanished service or session does not.

@@ -64,6 +64,10 @@ public:
     bool VerifyUserPassword(int userId, const QString &password);
     void SetUserPassword(int userId, const QString &password);
 
+    // How long a call (and the connect before it) may wait; the cleanup waits longer.
+    int callTimeout() const noexcept { return m_timeout; }
+    void setCallTimeout(int ms) noexcept { m_timeout = ms; }
+
     static constexpr int callTimeoutMs = 25000;
     static constexpr int cleanupTimeoutMs = 10 * 60 * 1000;
 
@@ -71,13 +75,14 @@ signals:
     void connectedChanged(bool connected);
 
 private:
-    QDBusMessage call(const QString &method, const QVariantList &args, int timeoutMs = callTimeoutMs);
+    QDBusMessage call(const QString &method, const QVariantList &args, int timeoutMs = -1);
     bool serviceUnchanged() const;
     void dropSession();
 
     QDBusConnection m_bus;
     QString m_session; // object path of our session; empty when disconnected
     QString m_owner; // the service's unique name when the session was opened
+    int m_timeout = callTimeoutMs;
 };
 
 // Connects when needed and puts the connection back as it was, on every path out.

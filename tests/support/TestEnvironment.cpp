@@ -49,6 +49,9 @@ void setUpProcessEnvironment()
             std::abort();
     }
     pointXdgAt(dir->filePath(QStringLiteral("process")));
+    // No test may reach the user's session bus: its colour-library service would
+    // touch the real database. Tests that need a bus start a private one.
+    setEnv("DBUS_SESSION_BUS_ADDRESS", QStringLiteral("unix:path=") + dir->filePath(QStringLiteral("no-session-bus")));
 }
 
 QString processTempRoot()

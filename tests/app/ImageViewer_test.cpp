@@ -311,8 +311,9 @@ TEST(ImageViewerLayout, TheScrollBarReachesTheNavigatorButtonWhenShownLater)
         ASSERT_TRUE(bar->isVisible());
         EXPECT_EQ(bar->mapTo(&viewer, QPoint(bar->width(), 0)).x(), 500 - ext);
         EXPECT_EQ(bar->mapTo(&viewer, QPoint(0, 0)).y(), 400 - ext);
-        if (!options.testFlag(TImageViewer::ivShowUtilities))
+        if (!options.testFlag(TImageViewer::ivShowUtilities)) {
             EXPECT_EQ(bar->width(), 500 - ext);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "PictureFilters.h"
 
 #include "JpegCodec.h"
+#include "PictureLoader.h"
 
 #include <QImageReader>
 #include <QMimeDatabase>
@@ -21,17 +22,10 @@ QString patterns(const QStringList &suffixes, const QString &separator)
 
 } // namespace
 
-const QStringList &jpegPictureSuffixes()
-{
-    static const QStringList suffixes{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"),
-                                      QStringLiteral("jfif")};
-    return suffixes;
-}
-
 QStringList readablePictureSuffixes()
 {
     QStringList suffixes{kQor};
-    suffixes << jpegPictureSuffixes();
+    suffixes << tw::document::jpegPictureSuffixes();
     for (const QByteArray &format : QImageReader::supportedImageFormats()) {
         const QString s = QString::fromLatin1(format).toLower();
         if (!suffixes.contains(s))

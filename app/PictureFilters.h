@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PictureLoader.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +21,7 @@ QString GetKnownImageExtensions();
 QStringList readablePictureSuffixes();
 
 // The extensions of JPEG pictures, lower case without the dot.
-const QStringList &jpegPictureSuffixes();
+using tw::document::jpegPictureSuffixes;
 
 // Lets Qt's picture readers allocate what a picture within the program's pixel limit
 // needs as RGB32. Qt's own limit is lower, and it holds for every reader in the

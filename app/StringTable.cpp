@@ -16,6 +16,7 @@ constexpr Entry kStrings[] = {
     {1004, "*.qor;*.png;*.psp;*.cut;*.pcd;*.pic;*.cel;*.pbm;*.pgm;*.ppm;*.pdd;*.psd;*.bw;*.rgb;"
            "*.rgba;*.sgi;*.rla;*.rpf;*.pcc;*.pcx;*.fax;*.tif;*.tiff;*.icb;*.tga;*.vda;*.vst;*.win;"
            "*.dib;*.rle;*.jpeg;*.jpe;*.jpg;*.jfif;*.bmp"},
+    {1010, "Please make a node selection."},
     {1012, "Area "},
     {1013, "You must have prepare mode selected to perform the current operation."},
     {1015, "Creating toolbars..."},

@@ -23,9 +23,11 @@
 #include "OptionsDlg.h"
 #include "PictureFile.h"
 #include "PictureFilters.h"
+#include "PictureLoader.h"
 #include "QORAreas.h"
 #include "QORImage.h"
 #include "SafeFileWriter.h"
+#include "ShellTreeView.h"
 #include "SplashDlg.h"
 #include "StringTable.h"
 #include "TipsDlg.h"
@@ -33,6 +35,7 @@
 #include "WelcomeDlg.h"
 #include "WindowPlacement.h"
 #include "frmToolToolBars.h"
+#include "toolWndAlbums.h"
 #include "toolWndTools.h"
 #include "toolWndZonepic.h"
 
@@ -47,7 +50,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QKeyEvent>
 #include <QLabel>
@@ -97,52 +99,14 @@ QString lowerSuffixWithDot(const QString &path)
     return dot < 0 ? QString() : name.mid(dot).toLower();
 }
 
-bool isJpegSuffix(const QString &suffix)
+// The shared loader, with the program's message for a picture it cannot read.
+tw::document::TLoadedPicture loadPicture(const QString &path)
 {
-    return suffix.startsWith(QLatin1Char('.')) && jpegPictureSuffixes().contains(suffix.mid(1));
-}
-
-// What opening a file gives: the picture and, for an image document, the document.
-struct TLoadedPicture
-{
-    QImage bitmap;
-    std::unique_ptr<TQORImage> document;
-};
-
-TLoadedPicture loadPicture(const QString &path)
-{
-    TLoadedPicture loaded;
-    const QString suffix = lowerSuffixWithDot(path);
-    // Read through the one routine that refuses FIFOs and devices and bounds the size.
-    QByteArray bytes = tw::document::readPictureFile(path);
-    if (suffix == QLatin1String(".qor")) {
-        loaded.document = std::make_unique<TQORImage>();
-        loaded.document->LoadFromBytes(std::move(bytes));
-        loaded.document->AssignTo(loaded.bitmap);
-    } else if (isJpegSuffix(suffix)) {
-        try {
-            loaded.bitmap = tw::document::decodeJpeg(bytes, tw::document::kDefaultPixelLimit);
-        } catch (const EPictureTooLargeError &) {
-            throw;
-        } catch (const Exception &) {
-            throw Exception(LoadStr(1085));
-        }
-    } else {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, suffix.mid(1).toLatin1());
-        reader.setDecideFormatFromContent(true);
-        const QSize size = reader.size();
-        if (size.isValid() && qint64(size.width()) * size.height() > tw::document::kDefaultPixelLimit)
-            tw::document::throwPictureTooLarge(size.width(), size.height());
-        if (!reader.read(&loaded.bitmap))
-            throw Exception(LoadStr(1085));
-    }
-    if (loaded.bitmap.isNull())
+    try {
+        return tw::document::loadPicture(path);
+    } catch (const EPictureUnreadableError &) {
         throw Exception(LoadStr(1085));
-    if (loaded.bitmap.format() != QImage::Format_RGB32)
-        loaded.bitmap = loaded.bitmap.convertToFormat(QImage::Format_RGB32);
-    return loaded;
+    }
 }
 
 QString SaveChangesText(const QString &fileName)
@@ -237,6 +201,8 @@ TfrmImage::~TfrmImage()
         delete toolWndTools;
     if (toolWndZonepic && toolWndZonepic->Owner() == this)
         delete toolWndZonepic;
+    if (toolWndAlbums && toolWndAlbums->Owner() == this)
+        delete toolWndAlbums;
     if (frmToolToolBars && frmToolToolBars->parentWidget() == this)
         delete frmToolToolBars;
     if (FCalibrator)
@@ -534,6 +500,10 @@ void TfrmImage::CreateToolWindows()
     step(1019);
     new TtoolWndZonepic(this, *this);
     step(1016);
+    auto *albums = new TtoolWndAlbums(this);
+    albums->SetColorGrabberAction(ViewColorGrabber1);
+    if (Options)
+        albums->SetAlbumsFolder(Options->AlbumsFolder);
     step(1018);
     step(1017);
     // The colour tool window will own the data module once it joins; until then the
@@ -550,6 +520,7 @@ void TfrmImage::CreateToolWindows()
         step(id);
 
     ViewZonepic1->setEnabled(true);
+    ViewAlbums1->setEnabled(true);
     ViewTools1->setEnabled(true);
     // Ctrl+Shift+F12 in a tool window hides and shows the palettes too.
     TBaseToolWindowForm::SetPalettesAction(ViewFullScreen);
@@ -577,7 +548,7 @@ void TfrmImage::OpenDocument(const QString &path, bool addToRecent, const QStrin
     if (FHasImage && !SaveChangesQuery())
         return;
 
-    TLoadedPicture loaded = loadPicture(path);
+    tw::document::TLoadedPicture loaded = loadPicture(path);
 
     ShowViewer(true);
     FQORAreas->Clear();
@@ -979,8 +950,18 @@ void TfrmImage::ToolsOptions1Execute()
     if (!Options)
         return;
     TOptionsDlg dialog(*Options, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (dialog.exec() == QDialog::Accepted) {
         imgvMain->update();
+        if (toolWndAlbums) {
+            auto bare = [](QString path) {
+                while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+                    path.chop(1);
+                return path;
+            };
+            if (bare(toolWndAlbums->shtvFolders->GetPath()) != bare(Options->AlbumsFolder))
+                toolWndAlbums->SetAlbumsFolder(Options->AlbumsFolder);
+        }
+    }
     UpdateActions();
 }
 

@@ -21,6 +21,7 @@
 #include "ToolRouter.h"
 #include "ZonepicAreaList.h"
 #include "frmToolToolBars.h"
+#include "toolWndAlbums.h"
 #include "toolWndTools.h"
 #include "toolWndZonepic.h"
 
@@ -432,6 +433,7 @@ void TfrmImage::createViewActions()
         action(*field, name, QLatin1String(caption))->setEnabled(false);
 
     run(ViewZonepic1, [this] { showPalette(toolWndZonepic, false); });
+    run(ViewAlbums1, [this] { showPalette(toolWndAlbums, false); });
     run(ViewTools1, [this] {
         if (toolWndTools && toolWndTools->isHidden())
             toolWndTools->SetShown(true);

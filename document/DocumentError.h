@@ -17,6 +17,14 @@ public:
     using EQORImageError::EQORImageError;
 };
 
+// A picture file that no decoder makes sense of (damaged, or not the format its
+// extension names).
+class EPictureUnreadableError : public EQORImageError
+{
+public:
+    using EQORImageError::EQORImageError;
+};
+
 namespace tw::document {
 
 // The texts the system shows for a bad document or a failed transfer.

@@ -381,7 +381,7 @@ TBaseToolWindowForm *TBaseToolWindowForm::FindDropTarget(const QPoint &globalPos
 
 bool TBaseToolWindowForm::DropToolWindow(TBaseToolWindowForm *dragged, TBaseToolWindowForm *target)
 {
-    if (!dragged || !target || dragged == target)
+    if (!dragged || !target || dragged == target || !dragged->IsDockable())
         return false;
     if (auto *host = qobject_cast<TTabHostForm *>(target)) {
         if (!host->PageControl1DockOver())

@@ -67,6 +67,8 @@ public:
     int UndockHeight() const noexcept { return m_undockSize.height(); }
     // Whether another tool window may be dropped onto this one now.
     virtual bool IsDockSite() const { return false; }
+    // Whether the window may be dropped into a tab host or onto another window.
+    virtual bool IsDockable() const { return true; }
 
     int HelpContext() const noexcept { return m_helpContext; }
     void SetHelpContext(int context) noexcept { m_helpContext = context; }

@@ -20,7 +20,7 @@ public:
     bool AcceptsClients() const noexcept { return FAcceptsClients; }
     void SetAcceptsClients(bool accepts);
     // A dragged window may be dropped only while this one is not rolled up.
-    bool FormDockOver() const noexcept { return !Minimized(); }
+    virtual bool FormDockOver() const { return !Minimized(); }
 
     // A window (or a whole tab host) dropped onto this one.
     void CMDockClientHandler(TBaseToolWindowForm *dropped);

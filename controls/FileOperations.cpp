@@ -1,0 +1,206 @@
+#include "FileOperations.h"
+
+#include "Exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace tw::fileops {
+
+namespace {
+
+constexpr qint64 kChunk = qint64(1) << 20;
+
+int systemRenameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+#else
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 1u) == 0)
+        return 0;
+#endif
+    return errno;
+}
+
+QString reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+[[noreturn]] void fail(const QString &path, const QString &why)
+{
+    throw Exception(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why));
+}
+
+bool isLink(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool exists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Removes an entry that this transfer made: a link, a file or a whole folder.
+void removeEntry(const QString &path)
+{
+    if (!isLink(path) && QFileInfo(path).isDir())
+        QDir(path).removeRecursively();
+    else
+        QFile::remove(path);
+}
+
+QString temporaryBeside(const QString &target)
+{
+    const QFileInfo info(target);
+    for (;;) {
+        const QString name = QStringLiteral(".%1.part-%2")
+                                 .arg(info.fileName())
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QString candidate = QDir(info.path()).filePath(name);
+        if (!exists(candidate))
+            return candidate;
+    }
+}
+
+} // namespace
+
+QString renameNoReplace(const QString &from, const QString &to)
+{
+    const int error = systemRenameNoReplace(QFile::encodeName(from), QFile::encodeName(to));
+    return error == 0 ? QString() : reason(error);
+}
+
+bool isSameOrInside(const QString &path, const QString &folder)
+{
+    const QString p = QDir::cleanPath(path);
+    const QString f = QDir::cleanPath(folder);
+    return p == f || p.startsWith(f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/'));
+}
+
+TFileTransfer::TFileTransfer(const std::atomic<bool> *cancel)
+    : m_cancel(cancel)
+    , m_rename(&systemRenameNoReplace)
+{
+}
+
+void TFileTransfer::checkCancel() const
+{
+    if (m_cancel && m_cancel->load(std::memory_order_relaxed))
+        throw EAbort();
+}
+
+void TFileTransfer::transfer(const QString &source, const QString &target, TTransferKind kind)
+{
+    if (!exists(source))
+        fail(source, reason(ENOENT));
+    if (exists(target))
+        fail(target, reason(EEXIST));
+    if (!isLink(source) && QFileInfo(source).isDir() && isSameOrInside(target, source))
+        throw Exception(QStringLiteral("Cannot move or copy \"%1\" into itself.").arg(source));
+    checkCancel();
+
+    if (kind == TTransferKind::Move) {
+        const int error = m_rename(QFile::encodeName(source), QFile::encodeName(target));
+        if (error == 0)
+            return;
+        if (error != EXDEV)
+            fail(source, reason(error));
+    }
+
+    // A copy (also a move across file systems): made under a temporary name beside
+    // the target, so that nothing incomplete ever carries the target's name.
+    const QString partial = temporaryBeside(target);
+    try {
+        copyEntry(source, partial);
+        checkCancel();
+        const QString renamed = renameNoReplace(partial, target);
+        if (!renamed.isEmpty())
+            fail(target, renamed);
+    } catch (...) {
+        removeEntry(partial);
+        throw;
+    }
+    if (kind == TTransferKind::Move) {
+        // The copy is complete and in place: only now does the source go.
+        removeEntry(source);
+        if (exists(source))
+            fail(source, QStringLiteral("copied, but the original could not be removed"));
+    }
+}
+
+void TFileTransfer::copyEntry(const QString &source, const QString &target)
+{
+    checkCancel();
+    const QByteArray from = QFile::encodeName(source);
+    if (isLink(source)) {
+        QByteArray link(4096, Qt::Uninitialized);
+        const ssize_t n = ::readlink(from.constData(), link.data(), size_t(link.size()));
+        if (n < 0)
+            fail(source, reason(errno));
+        link.truncate(n);
+        if (::symlink(link.constData(), QFile::encodeName(target).constData()) != 0)
+            fail(target, reason(errno));
+        return;
+    }
+    const QFileInfo info(source);
+    if (info.isDir()) {
+        if (::mkdir(QFile::encodeName(target).constData(), 0700) != 0)
+            fail(target, reason(errno));
+        const QDir dir(source);
+        for (const QString &name :
+             dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            copyEntry(dir.filePath(name), QDir(target).filePath(name));
+        }
+        QFile::setPermissions(target, info.permissions());
+        return;
+    }
+    copyFile(source, target);
+}
+
+void TFileTransfer::copyFile(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!QFileInfo(source).isFile())
+        fail(source, QStringLiteral("not a regular file"));
+    if (!in.open(QIODevice::ReadOnly))
+        fail(source, in.errorString());
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        fail(target, out.errorString());
+    QByteArray chunk;
+    for (;;) {
+        checkCancel();
+        chunk = in.read(kChunk);
+        if (chunk.isEmpty()) {
+            if (in.error() != QFileDevice::NoError)
+                fail(source, in.errorString());
+            break;
+        }
+        if (out.write(chunk) != chunk.size())
+            fail(target, out.errorString());
+        m_bytes.fetch_add(chunk.size(), std::memory_order_relaxed);
+    }
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+        fail(target, out.errorString().isEmpty() ? reason(errno) : out.errorString());
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        fail(target, out.errorString());
+    out.setPermissions(in.permissions());
+}
+
+} // namespace tw::fileops

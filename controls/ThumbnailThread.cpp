@@ -1,0 +1,111 @@
+#include "ThumbnailThread.h"
+
+#include "Exception.h"
+#include "PictureLoader.h"
+
+#include <QFileInfo>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace tw::thumbnails {
+
+QRect ThumbnailRect(QSize picture)
+{
+    const QRect area = kInnerArea;
+    const qint64 pw = std::max(1, picture.width());
+    const qint64 ph = std::max(1, picture.height());
+    const qint64 aw = area.width();
+    const qint64 ah = area.height();
+    qint64 nw = pw;
+    qint64 nh = ph;
+    if (pw > aw || ph > ah) {
+        // The larger of the two ratios pw/aw and ph/ah, compared and applied in integers:
+        // the float evaluation loses a pixel on common sizes (640 x 480 came out 115 wide).
+        if (pw * ah >= ph * aw) {
+            nw = aw;
+            nh = ph * aw / pw;
+        } else {
+            nh = ah;
+            nw = pw * ah / ph;
+        }
+        nw = std::max<qint64>(1, nw);
+        nh = std::max<qint64>(1, nh);
+    }
+    return QRect(int(area.left() + (aw - nw) / 2), int(area.top() + (ah - nh) / 2), int(nw), int(nh));
+}
+
+QImage BlankThumbnail()
+{
+    QImage thumbnail(kThumbnailSize, kThumbnailSize, QImage::Format_RGB32);
+    thumbnail.fill(Qt::black);
+    QPainter painter(&thumbnail);
+    painter.fillRect(QRect(1, 1, kThumbnailSize - 2, kThumbnailSize - 2), QColor(0x80, 0x80, 0x80));
+    painter.fillRect(kInnerArea, Qt::white);
+    return thumbnail;
+}
+
+QImage MakeThumbnail(const QString &path)
+{
+    QImage thumbnail = BlankThumbnail();
+    try {
+        // Folders and the like are not opened at all (readPictureFile would refuse them too).
+        if (!QFileInfo(path).isFile())
+            return thumbnail;
+        const tw::document::TScaledPicture picture = tw::document::loadPictureScaled(path, kInnerArea.size());
+        const QRect target = ThumbnailRect(picture.fullSize);
+        const QImage drawn = picture.image.size() == target.size()
+                                 ? picture.image
+                                 : picture.image.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QPainter painter(&thumbnail);
+        painter.drawImage(target.topLeft(), drawn);
+    } catch (const std::exception &) {
+        // Unreadable: the framed blank.
+    }
+    return thumbnail;
+}
+
+} // namespace tw::thumbnails
+
+void TThumbnailsShared::push(TResult result)
+{
+    bool first = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        first = m_results.empty();
+        m_results.push_back(std::move(result));
+    }
+    if (first)
+        m_notify();
+}
+
+std::vector<TThumbnailsShared::TResult> TThumbnailsShared::take()
+{
+    QMutexLocker lock(&m_mutex);
+    return std::exchange(m_results, {});
+}
+
+TThumbnailThread::TThumbnailThread(std::shared_ptr<TThumbnailsShared> shared, TMaker maker, QString fileName,
+                                   int imageIndex, quint64 generation)
+    : m_shared(std::move(shared))
+    , m_maker(std::move(maker))
+    , m_fileName(std::move(fileName))
+    , m_imageIndex(imageIndex)
+    , m_generation(generation)
+{
+}
+
+void TThumbnailThread::run()
+{
+    if (m_shared->generation() != m_generation)
+        return;
+    QImage image;
+    try {
+        image = m_maker(m_fileName);
+    } catch (...) {
+        image = tw::thumbnails::BlankThumbnail();
+    }
+    if (m_shared->generation() != m_generation)
+        return;
+    m_shared->push({m_imageIndex, m_generation, std::move(image)});
+}

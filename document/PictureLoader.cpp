@@ -1,0 +1,175 @@
+#include "PictureLoader.h"
+
+#include "DocumentError.h"
+#include "PictureFile.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <cmath>
+
+namespace tw::document {
+
+namespace {
+
+enum class TPictureKind { Document, Jpeg, Other };
+
+QString lowerSuffix(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
+}
+
+TPictureKind kindOf(const QString &suffix)
+{
+    if (suffix == QLatin1String("qor"))
+        return TPictureKind::Document;
+    if (jpegPictureSuffixes().contains(suffix))
+        return TPictureKind::Jpeg;
+    return TPictureKind::Other;
+}
+
+[[noreturn]] void throwUnreadable()
+{
+    throw EPictureUnreadableError(QStringLiteral("The picture cannot be read."));
+}
+
+QImage toRgb32(QImage image)
+{
+    if (image.isNull())
+        throwUnreadable();
+    if (image.format() != QImage::Format_RGB32)
+        image = image.convertToFormat(QImage::Format_RGB32);
+    return image;
+}
+
+// A JPEG's own errors say which marker failed; the caller only needs to know that the
+// picture is unreadable. Size refusals keep their own message.
+template<typename Decode>
+auto decodeJpegChecked(Decode decode) -> decltype(decode())
+{
+    try {
+        return decode();
+    } catch (const EPictureTooLargeError &) {
+        throw;
+    } catch (const EPictureUnreadableError &) {
+        throw;
+    } catch (const Exception &) {
+        throwUnreadable();
+    }
+}
+
+// Qt's reader over the bytes, the format from the extension and then the content; the
+// header's size is checked before anything is decoded.
+class TCheckedReader
+{
+public:
+    TCheckedReader(QByteArray &bytes, const QString &suffix, qint64 pixelLimit)
+        : m_buffer(&bytes)
+    {
+        m_buffer.open(QIODevice::ReadOnly);
+        m_reader.setDevice(&m_buffer);
+        m_reader.setFormat(suffix.toLatin1());
+        m_reader.setDecideFormatFromContent(true);
+        m_size = m_reader.size();
+        if (m_size.isValid() && qint64(m_size.width()) * m_size.height() > pixelLimit)
+            throwPictureTooLarge(m_size.width(), m_size.height());
+    }
+
+    QSize size() const { return m_size; }
+    void setScaledSize(QSize size) { m_reader.setScaledSize(size); }
+
+    QImage read()
+    {
+        QImage image;
+        if (!m_reader.read(&image))
+            throwUnreadable();
+        return image;
+    }
+
+private:
+    QBuffer m_buffer;
+    QImageReader m_reader;
+    QSize m_size;
+};
+
+// The smallest size of the picture's proportions that still covers `atLeast`.
+QSize coveringSize(QSize picture, QSize atLeast)
+{
+    const double f = std::max(double(atLeast.width()) / picture.width(), double(atLeast.height()) / picture.height());
+    return QSize(std::max(1, int(std::ceil(picture.width() * f))), std::max(1, int(std::ceil(picture.height() * f))));
+}
+
+} // namespace
+
+const QStringList &jpegPictureSuffixes()
+{
+    static const QStringList suffixes{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"),
+                                      QStringLiteral("jfif")};
+    return suffixes;
+}
+
+TLoadedPicture loadPicture(const QString &path, qint64 pixelLimit)
+{
+    TLoadedPicture loaded;
+    const QString suffix = lowerSuffix(path);
+    QByteArray bytes = readPictureFile(path);
+    switch (kindOf(suffix)) {
+    case TPictureKind::Document:
+        loaded.document = std::make_unique<TQORImage>();
+        loaded.document->SetPixelLimit(pixelLimit);
+        loaded.document->LoadFromBytes(std::move(bytes));
+        loaded.document->AssignTo(loaded.bitmap);
+        break;
+    case TPictureKind::Jpeg:
+        loaded.bitmap = decodeJpegChecked([&] { return decodeJpeg(bytes, pixelLimit); });
+        break;
+    case TPictureKind::Other: {
+        TCheckedReader reader(bytes, suffix, pixelLimit);
+        loaded.bitmap = reader.read();
+        break;
+    }
+    }
+    loaded.bitmap = toRgb32(std::move(loaded.bitmap));
+    return loaded;
+}
+
+TScaledPicture loadPictureScaled(const QString &path, QSize atLeast, qint64 pixelLimit)
+{
+    TScaledPicture scaled;
+    const QString suffix = lowerSuffix(path);
+    QByteArray bytes = readPictureFile(path);
+    switch (kindOf(suffix)) {
+    case TPictureKind::Document: {
+        TQORImage document;
+        document.SetPixelLimit(pixelLimit);
+        document.LoadFromBytes(std::move(bytes));
+        scaled.fullSize = QSize(document.GetWidth(), document.GetHeight());
+        scaled.image = decodeJpegChecked([&] { return document.data().GetImage().thumbnail(atLeast); });
+        break;
+    }
+    case TPictureKind::Jpeg: {
+        const TJpegInfo info = decodeJpegChecked([&] { return readJpegInfo(bytes, pixelLimit); });
+        scaled.fullSize = QSize(info.width, info.height);
+        scaled.image = decodeJpegChecked([&] { return decodeJpegScaled(bytes, atLeast, pixelLimit); });
+        break;
+    }
+    case TPictureKind::Other: {
+        TCheckedReader reader(bytes, suffix, pixelLimit);
+        scaled.fullSize = reader.size();
+        if (reader.size().isValid() && reader.size().width() > atLeast.width()
+            && reader.size().height() > atLeast.height())
+            reader.setScaledSize(coveringSize(reader.size(), atLeast));
+        scaled.image = reader.read();
+        if (!scaled.fullSize.isValid())
+            scaled.fullSize = scaled.image.size();
+        break;
+    }
+    }
+    scaled.image = toRgb32(std::move(scaled.image));
+    return scaled;
+}
+
+} // namespace tw::document

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "JpegCodec.h"
+#include "QORImage.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// Opening a picture file by its extension: image documents, JPEG through the program's
+// own decoder, everything else through Qt's readers. The main window, the albums
+// preview and the thumbnail workers share it.
+namespace tw::document {
+
+// The extensions of JPEG pictures, lower case without the dot.
+const QStringList &jpegPictureSuffixes();
+
+// What opening a file gives: the picture (Format_RGB32) and, for an image document,
+// the document.
+struct TLoadedPicture
+{
+    QImage bitmap;
+    std::unique_ptr<TQORImage> document;
+};
+
+// The whole picture. Only a regular file of at most kMaxPictureFileBytes is read; a
+// picture over `pixelLimit` is refused from its header (EPictureTooLargeError). A
+// document's own errors pass as they are; a picture no decoder makes sense of throws
+// EPictureUnreadableError.
+TLoadedPicture loadPicture(const QString &path, qint64 pixelLimit = kDefaultPixelLimit);
+
+// A picture decoded small: `image` still covers `atLeast` where the picture is larger
+// (JPEG and documents at a reduced DCT scale, other formats through the reader's scaled
+// size), `fullSize` is the picture's own size. Same checks and errors as loadPicture.
+struct TScaledPicture
+{
+    QImage image;
+    QSize fullSize;
+};
+TScaledPicture loadPictureScaled(const QString &path, QSize atLeast, qint64 pixelLimit = kDefaultPixelLimit);
+
+} // namespace tw::document

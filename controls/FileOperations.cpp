@@ -179,28 +179,43 @@ void TFileTransfer::copyFile(const QString &source, const QString &target)
         fail(source, QStringLiteral("not a regular file"));
     if (!in.open(QIODevice::ReadOnly))
         fail(source, in.errorString());
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        fail(target, out.errorString());
+    // Written with the system's calls, so that a full disk reports itself as such.
+    const int out = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0)
+        fail(target, reason(errno));
+    auto failClosing = [&](int error) {
+        ::close(out);
+        fail(target, reason(error));
+    };
     QByteArray chunk;
     for (;;) {
-        checkCancel();
+        if (m_cancel && m_cancel->load(std::memory_order_relaxed)) {
+            ::close(out);
+            throw EAbort();
+        }
         chunk = in.read(kChunk);
         if (chunk.isEmpty()) {
-            if (in.error() != QFileDevice::NoError)
+            if (in.error() != QFileDevice::NoError) {
+                ::close(out);
                 fail(source, in.errorString());
+            }
             break;
         }
-        if (out.write(chunk) != chunk.size())
-            fail(target, out.errorString());
+        for (qsizetype done = 0; done < chunk.size();) {
+            const ssize_t n = ::write(out, chunk.constData() + done, size_t(chunk.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                failClosing(n < 0 ? errno : ENOSPC);
+            done += n;
+        }
         m_bytes.fetch_add(chunk.size(), std::memory_order_relaxed);
     }
-    if (!out.flush() || ::fsync(out.handle()) != 0)
-        fail(target, out.errorString().isEmpty() ? reason(errno) : out.errorString());
-    out.close();
-    if (out.error() != QFileDevice::NoError)
-        fail(target, out.errorString());
-    out.setPermissions(in.permissions());
+    if (::fsync(out) != 0)
+        failClosing(errno);
+    if (::close(out) != 0)
+        fail(target, reason(errno));
+    QFile::setPermissions(target, in.permissions());
 }
 
 } // namespace tw::fileops

@@ -15,8 +15,10 @@
 #include <QElapsedTimer>
 #include <QFileIconProvider>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QTreeView>
@@ -147,6 +149,7 @@ public:
         this->setSelectionMode(QAbstractItemView::ExtendedSelection);
         this->setDragEnabled(true);
         this->setAcceptDrops(true);
+        this->viewport()->setAcceptDrops(true);
         this->setDragDropMode(QAbstractItemView::DragDrop);
         this->setDefaultDropAction(Qt::MoveAction);
         this->setEditTriggers(QAbstractItemView::EditKeyPressed);
@@ -273,8 +276,10 @@ TCustomShellListView::TCustomShellListView(QWidget *parent)
     FReport->setUniformRowHeights(true);
     FReport->setItemsExpandable(false);
     const int x = FReport->fontMetrics().horizontalAdvance(QLatin1Char('X'));
-    for (const auto [column, widths] : {std::pair{0, 25}, {1, 10}, {2, 10}, {3, 14}})
-        FReport->header()->resizeSection(column, widths * x);
+    // Name, Size, Type and Modified: widths in letters "X".
+    const int widths[] = {25, 10, 10, 14};
+    for (int column = 0; column < 4; ++column)
+        FReport->header()->resizeSection(column, widths[column] * x);
 
     FStack = new QStackedLayout(this);
     FStack->setContentsMargins(0, 0, 0, 0);

@@ -89,7 +89,8 @@ signals:
     void DblClick();
 
 private:
-    friend class TShellListInner;
+    template<typename View>
+    friend class TShellListPane;
     void showFolder(const QString &folder);
     void openEntry(int index);
     void contextMenu(QPoint globalPos);

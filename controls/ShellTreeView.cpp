@@ -10,6 +10,7 @@
 #include <QDragMoveEvent>
 #include <QFileSystemModel>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QSortFilterProxyModel>
 
 // The file system's folders with the root as the single top node: at the level of the
@@ -51,6 +52,7 @@ TCustomShellTreeView::TCustomShellTreeView(QWidget *parent)
     setRootIsDecorated(false);
     setEditTriggers(NoEditTriggers);
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setDropIndicatorShown(true);
     setDragEnabled(true);
     setDragDropMode(DragDrop);
@@ -110,6 +112,12 @@ QString TCustomShellTreeView::PathAt(QPoint viewportPos) const
 {
     const QModelIndex index = indexAt(viewportPos);
     return index.isValid() ? FFileModel->filePath(FProxy->mapToSource(index)) : QString();
+}
+
+QRect TCustomShellTreeView::PathRect(const QString &folder) const
+{
+    const QModelIndex index = FProxy->mapFromSource(FFileModel->index(QDir::cleanPath(folder)));
+    return index.isValid() ? visualRect(index) : QRect();
 }
 
 void TCustomShellTreeView::SetPath(const QString &folder)

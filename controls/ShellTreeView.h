@@ -43,6 +43,8 @@ public:
     QString GetPath() const;
     // The folder of the node at a point of the viewport; empty when none is there.
     QString PathAt(QPoint viewportPos) const;
+    // Where the folder's node is shown (viewport coordinates); empty when it is not.
+    QRect PathRect(const QString &folder) const;
     // Makes the nodes afresh, keeping the selected folder.
     void Rebuild();
 

@@ -2,7 +2,7 @@
 
 #include "ThumbnailThread.h"
 
-#include <QFileInfo>
+#include <QThread>
 
 TThumbnailsImageList::TThumbnailsImageList(QObject *parent)
     : QObject(parent)

@@ -5,6 +5,7 @@
 #include "DragColorObject.h"
 #include "JpegCodec.h"
 #include "PolygonSelectionTool.h"
+#include "toolWndAlbums.h"
 #include "toolWndTools.h"
 #include "toolWndZonepic.h"
 #include "DesktopIni.h"
@@ -218,6 +219,23 @@ TEST_F(MainWindowModesTest, EachModeLoadsItsLayoutAndHiddenPalettesStayHiddenAcr
     EXPECT_FALSE(window->ViewFullScreen->isChecked());
     EXPECT_EQ(shownToolWindows(), (QStringList{QStringLiteral("toolWndZonepic"), QStringLiteral("toolWndAlbums"),
                                                QStringLiteral("toolWndHarmonies"), QStringLiteral("toolWndIndustry")}));
+}
+
+TEST_F(MainWindowModesTest, TheAlbumsWindowIsMadeOnceWithTheOptionsFolderAndSavedInTheLayout)
+{
+    int albums = 0;
+    for (TBaseToolWindowForm *form : TBaseToolWindowForm::GetToolWindowList())
+        albums += form->objectName() == QLatin1String("toolWndAlbums");
+    EXPECT_EQ(albums, 1);
+    ASSERT_NE(toolWndAlbums, nullptr);
+    EXPECT_EQ(toolWndAlbums->Owner(), window.get());
+    EXPECT_EQ(toolWndAlbums->AlbumsFolder(), Options->AlbumsFolder);
+    EXPECT_TRUE(window->ViewAlbums1->isEnabled());
+    // The colour grabber is not part of the program yet: the picker button is off.
+    EXPECT_EQ(toolWndAlbums->btnColorPicker->isEnabled(), window->ViewColorGrabber1->isEnabled());
+    ASSERT_TRUE(window->close());
+    const TDesktopIni saved = TDesktopIni::ReadFile(QDir(DesktopFolder()).filePath(OriginalDesktopFile));
+    EXPECT_TRUE(saved.SectionNames().contains(QStringLiteral("toolWndAlbums")));
 }
 
 TEST_F(MainWindowModesTest, ClosingWithThePalettesHiddenKeepsTheModesLayout)

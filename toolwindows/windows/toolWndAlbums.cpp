@@ -1,5 +1,6 @@
 #include "toolWndAlbums.h"
 
+#include "DocumentError.h"
 #include "Exception.h"
 #include "ImageViewer.h"
 #include "MessageDlg.h"
@@ -288,9 +289,7 @@ void TtoolWndAlbums::SetAlbumsFolder(const QString &path)
     if (!isShownNow() || FAlbumsFolder.isEmpty())
         return;
     // A stored folder that has gone: its nearest existing parent, without a word.
-    const QString folder = tw::shell::NearestExistingFolder(FAlbumsFolder);
-    ShellComboBox1->SetPath(folder);
-    shtvFolders->SetPath(folder);
+    shtvFolders->SetPath(tw::shell::NearestExistingFolder(FAlbumsFolder));
 }
 
 void TtoolWndAlbums::FormShow()

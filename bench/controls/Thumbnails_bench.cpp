@@ -1,0 +1,208 @@
+// The albums list showing a folder of 200 24-megapixel JPEGs until the last thumbnail
+// is placed, against the peer: djpeg -scale 1/8 on each file, as many processes at
+// once as the list's pool has workers. A 1 ms timer on the GUI thread reports the
+// longest stall while the list works.
+
+#include "JpegCodec.h"
+#include "ShellListView.h"
+#include "ThumbnailsImageList.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFiles = 200;
+
+// A seeded 6000 x 4000 photograph-like picture, encoded once and hard-linked under
+// 200 names (the page cache holds one copy, as it would a warm camera folder).
+struct Folder
+{
+    QTemporaryDir dir;
+    QStringList files;
+
+    Folder()
+    {
+        QImage image(6000, 4000, QImage::Format_RGB32);
+        std::mt19937 rng(11);
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = qRgb((x / 9 + y / 31) & 0xFF, (y / 7) & 0xFF, int((x ^ y) & 0x3F) + int(rng() & 0x1F));
+        }
+        const QByteArray jpeg = tw::document::encodeJpeg(image, 90);
+        const QString first = dir.filePath(QStringLiteral("IMG_0000.JPG"));
+        QFile out(first);
+        if (!out.open(QIODevice::WriteOnly) || out.write(jpeg) != jpeg.size())
+            std::abort();
+        out.close();
+        files << first;
+        for (int i = 1; i < kFiles; ++i) {
+            const QString name = dir.filePath(QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')));
+            if (::link(QFile::encodeName(first).constData(), QFile::encodeName(name).constData()) != 0)
+                std::abort();
+            files << name;
+        }
+    }
+};
+
+Folder &folder()
+{
+    static Folder f;
+    return f;
+}
+
+int workers()
+{
+    return QThreadPool().maxThreadCount(); // the list's pool: idealThreadCount
+}
+
+// Measures the longest gap between ticks of a 1 ms timer while it lives.
+class StallProbe
+{
+public:
+    StallProbe()
+    {
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_clock.restart());
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    qint64 longestMs() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
+double runList(qint64 &stall)
+{
+    TShellListView list;
+    list.SetViewStyleEx(vsExThumbnails);
+    list.resize(800, 600);
+    list.show();
+    StallProbe probe;
+    QEventLoop loop;
+    QObject::connect(&list.Thumbnails(), &TThumbnailsImageList::ThumbnailsArrived, &loop, [&] {
+        if (list.Thumbnails().Pending() == 0)
+            loop.quit();
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    list.SetRoot(folder().dir.path());
+    if (list.Count() != kFiles)
+        std::abort();
+    loop.exec();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    stall = std::max(stall, probe.longestMs());
+    return elapsed;
+}
+
+double runDjpeg()
+{
+    const QStringList &files = folder().files;
+    int next = 0;
+    int running = 0;
+    QEventLoop loop;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    std::function<void()> startOne = [&] {
+        auto process = std::make_unique<QProcess>();
+        process->setStandardOutputFile(QProcess::nullDevice());
+        QObject::connect(process.get(), &QProcess::finished, &loop, [&] {
+            --running;
+            if (next < files.size())
+                startOne();
+            else if (running == 0)
+                loop.quit();
+        });
+        process->start(QStringLiteral("djpeg"), {QStringLiteral("-scale"), QStringLiteral("1/8"), files[next++]});
+        ++running;
+        processes.push_back(std::move(process));
+    };
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < workers() && next < files.size(); ++i)
+        startOne();
+    loop.exec();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Subject and peer decode to the same size.
+void checkAgreement()
+{
+    QProcess djpeg;
+    djpeg.start(QStringLiteral("djpeg"), {QStringLiteral("-scale"), QStringLiteral("1/8"), folder().files.first()});
+    djpeg.waitForFinished(-1);
+    const QList<QByteArray> header = djpeg.readAllStandardOutput().left(64).split('\n');
+    QFile in(folder().files.first());
+    in.open(QIODevice::ReadOnly);
+    const QImage ours = tw::document::decodeJpegScaled(in.readAll(), QSize(116, 116), tw::document::kDefaultPixelLimit);
+    if (header.size() < 2 || header[1] != QStringLiteral("%1 %2").arg(ours.width()).arg(ours.height()).toLatin1()) {
+        std::fprintf(stderr, "djpeg and the thumbnail decoder disagree on the size\n");
+        std::abort();
+    }
+}
+
+double peerSeconds()
+{
+    static const double seconds = [] {
+        checkAgreement();
+        runDjpeg(); // warm-up
+        double best = 1e9;
+        for (int i = 0; i < 3; ++i)
+            best = std::min(best, runDjpeg());
+        return best;
+    }();
+    return seconds;
+}
+
+void BM_AlbumsListThumbnails(benchmark::State &state)
+{
+    const double peer = peerSeconds();
+    qint64 stall = 0;
+    double total = 0;
+    for (auto _ : state) {
+        const double elapsed = runList(stall);
+        total += elapsed;
+        state.SetIterationTime(elapsed);
+    }
+    state.counters["x_peer"] = total / double(state.iterations()) / peer;
+    state.counters["peer_ms"] = peer * 1e3;
+    state.counters["max_stall_ms"] = double(stall);
+    state.counters["workers"] = workers();
+}
+BENCHMARK(BM_AlbumsListThumbnails)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DjpegScaledPeer(benchmark::State &state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(runDjpeg());
+}
+BENCHMARK(BM_DjpegScaledPeer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

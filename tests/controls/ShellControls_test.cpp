@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QDropEvent>
@@ -131,6 +132,26 @@ TEST_F(ShellTest, ListSortsFilesBeforeFoldersAndAsksForEachEntry)
     const int h = shot.height();
     EXPECT_GT(inkInRows(h / 2 - 12, h / 2 + 12), 20);
     EXPECT_EQ(inkInRows(10, h / 2 - 30), 0);
+}
+
+TEST_F(ShellTest, TypingFindsTheNextNameContainingTheTextAndWraps)
+{
+    for (const char *name : {"IMG_0001.jpg", "beach.jpg", "garden_img.png", "zoo.png"})
+        writeFile(at(QLatin1String(name)), "x");
+    TShellListView list;
+    list.SetRoot(root);
+    QAbstractItemView *view = list.ItemView();
+    auto currentName = [&] { return view->currentIndex().data().toString(); };
+    list.SelectItem(0);
+    ASSERT_EQ(currentName(), QStringLiteral("beach.jpg"));
+    view->keyboardSearch(QStringLiteral("img"));
+    EXPECT_EQ(currentName(), QStringLiteral("garden_img.png"));
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    view->keyboardSearch(QStringLiteral("IMG"));
+    EXPECT_EQ(currentName(), QStringLiteral("IMG_0001.jpg"));
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    view->keyboardSearch(QStringLiteral("EAC"));
+    EXPECT_EQ(currentName(), QStringLiteral("beach.jpg")); // wrapped past the end
 }
 
 TEST_F(ShellTest, ThumbnailStyleAndBack)

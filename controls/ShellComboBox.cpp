@@ -98,3 +98,13 @@ void TCustomShellComboBox::SetShellListView(TCustomShellListView *list)
     if (list && list->ShellComboBox() != this)
         list->SetShellComboBox(this);
 }
+
+TCustomShellTreeView *TCustomShellComboBox::ShellTreeView() const
+{
+    return FTree;
+}
+
+TCustomShellListView *TCustomShellComboBox::ShellListView() const
+{
+    return FList;
+}

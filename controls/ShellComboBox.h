@@ -23,8 +23,8 @@ public:
 
     void SetShellTreeView(TCustomShellTreeView *tree);
     void SetShellListView(TCustomShellListView *list);
-    TCustomShellTreeView *ShellTreeView() const { return FTree; }
-    TCustomShellListView *ShellListView() const { return FList; }
+    TCustomShellTreeView *ShellTreeView() const;
+    TCustomShellListView *ShellListView() const;
 
     void PartnerPathChanged(const QString &folder);
 

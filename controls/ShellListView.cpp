@@ -564,3 +564,13 @@ void TCustomShellListView::contextMenu(QPoint globalPos)
     tw::shell::InvokeContextMenu(
         this, copy, globalPos, [this] { EditText(); }, [this] { Refresh(); });
 }
+
+TCustomShellTreeView *TCustomShellListView::ShellTreeView() const
+{
+    return FTree;
+}
+
+TCustomShellComboBox *TCustomShellListView::ShellComboBox() const
+{
+    return FCombo;
+}

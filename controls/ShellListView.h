@@ -54,8 +54,8 @@ public:
 
     void SetShellTreeView(TCustomShellTreeView *tree);
     void SetShellComboBox(TCustomShellComboBox *combo);
-    TCustomShellTreeView *ShellTreeView() const { return FTree; }
-    TCustomShellComboBox *ShellComboBox() const { return FCombo; }
+    TCustomShellTreeView *ShellTreeView() const;
+    TCustomShellComboBox *ShellComboBox() const;
 
     // Reads the folder's entries again.
     void Populate();

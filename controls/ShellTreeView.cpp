@@ -245,3 +245,13 @@ void TCustomShellTreeView::dropEvent(QDropEvent *event)
         guarded([&] { OnDropFiles(this, pos.x(), pos.y(), files, event->dropAction()); });
     }
 }
+
+TCustomShellListView *TCustomShellTreeView::ShellListView() const
+{
+    return FList;
+}
+
+TCustomShellComboBox *TCustomShellTreeView::ShellComboBox() const
+{
+    return FCombo;
+}

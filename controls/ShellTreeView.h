@@ -50,8 +50,8 @@ public:
 
     void SetShellListView(TCustomShellListView *list);
     void SetShellComboBox(TCustomShellComboBox *combo);
-    TCustomShellListView *ShellListView() const { return FList; }
-    TCustomShellComboBox *ShellComboBox() const { return FCombo; }
+    TCustomShellListView *ShellListView() const;
+    TCustomShellComboBox *ShellComboBox() const;
 
     void PartnerPathChanged(const QString &folder);
 

@@ -257,10 +257,12 @@ TEST(ThumbnailsImageListTest, DestroyedWhileWorkersRunIsClean)
     for (int i = 0; i < 5; ++i)
         list->AddThumbnailImage(QStringLiteral("/d/%1.jpg").arg(i));
     ASSERT_TRUE(QTest::qWaitFor([&] { return gate.started() == 2; }));
-    gate.release(2);
-    list.reset(); // waits for the two running; their hand-overs go with the list
+    // Enough for every job: a queued one may start before the list goes.
+    gate.release(5);
+    list.reset(); // waits for those running; their hand-overs go with the list
     QCoreApplication::processEvents();
-    EXPECT_EQ(gate.made(), 2);
+    EXPECT_GE(gate.made(), 2);
+    EXPECT_LE(gate.made(), 5);
 }
 
 } // namespace

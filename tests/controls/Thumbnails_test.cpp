@@ -125,12 +125,15 @@ TEST_F(MakeThumbnailTest, DrawsTheFrameAndThePictureInItsRect)
         EXPECT_EQ(thumbnail.pixel(rect.topLeft()), qRgb(200, 20, 40));
         EXPECT_EQ(thumbnail.pixel(rect.bottomRight()), qRgb(200, 20, 40));
         EXPECT_EQ(thumbnail.pixel(rect.center()), qRgb(200, 20, 40));
-        if (rect.left() > 2)
+        if (rect.left() > 2) {
             EXPECT_EQ(thumbnail.pixel(rect.left() - 1, rect.center().y()), qRgb(255, 255, 255));
-        if (rect.top() > 2)
+        }
+        if (rect.top() > 2) {
             EXPECT_EQ(thumbnail.pixel(rect.center().x(), rect.top() - 1), qRgb(255, 255, 255));
-        if (rect.bottom() < 117)
+        }
+        if (rect.bottom() < 117) {
             EXPECT_EQ(thumbnail.pixel(rect.center().x(), rect.bottom() + 1), qRgb(255, 255, 255));
+        }
     }
 }
 

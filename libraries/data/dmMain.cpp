@@ -162,13 +162,11 @@ void TdmMain::DataModuleDestroy()
 void TdmMain::dbMainBeforeConnect()
 {
     QMap<QString, QString> settings;
-    {
+    try {
         TConnectionState state(connUCL);
-        try {
-            settings = connUCL.GetVexoConnectionString();
-        } catch (const EColorLibError &) {
-            settings.clear(); // the open that follows fails with the database's error
-        }
+        settings = connUCL.GetVexoConnectionString();
+    } catch (const EColorLibError &) {
+        settings.clear(); // the open that follows fails with the database's error
     }
     bool portOk = false;
     const int port = settings.value(QStringLiteral("Port")).toInt(&portOk);

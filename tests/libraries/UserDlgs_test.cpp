@@ -1,12 +1,16 @@
+#include "DownloadMaterialsDlg.h"
 #include "EditUserDlg.h"
 #include "LoginDlg.h"
 #include "ReconcileErrorDlg.h"
 #include "UserInterfaceRecorder.h"
+#include "dmMain.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTimer>
 
@@ -86,4 +90,29 @@ TEST(UserDlgs, TheReconcileDialogAnswersTheButtonChosen)
         dialog.exec();
         EXPECT_EQ(dialog.action(), expected) << button;
     }
+}
+
+TEST(DownloadMaterialsDlg, AFailedDownloadShowsWhyAndEndsWithCancel)
+{
+    test::ScopedUserInterfaceRecorder recorder;
+    QTemporaryDir dir;
+    // A bus that cannot be reached: the service cannot give the remote settings.
+    TdmMain module(dir.path() + QLatin1Char('/'), nullptr,
+                   QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nobus")));
+    TDownloadMaterialsDlg dialog(module);
+    EXPECT_EQ(dialog.windowTitle(), "Downloading materials");
+    EXPECT_EQ(dialog.lblInfo->text(), "This operation may take a few minutes. Please wait...");
+    EXPECT_FALSE(dialog.btnCancel->isEnabled());
+    EXPECT_EQ(dialog.ProgressBar1->maximum(), 2);
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_FALSE(module.cdsIndustries.Active());
+    ASSERT_EQ(recorder->messages.size(), 1u);
+    EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtError);
+    EXPECT_EQ(recorder->messages[0].text,
+              "The remote update database cannot be reached: its connection settings are missing or invalid.");
+    // Nothing to save: the cache is not written.
+    module.SetIndustriesCacheFile();
+    EXPECT_THROW(module.cdsIndustries.SaveToFile(), EClientDataSetError);
+    EXPECT_FALSE(QFile::exists(dir.filePath("Industries.cds")));
 }

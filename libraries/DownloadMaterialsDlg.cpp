@@ -1,0 +1,76 @@
+#include "DownloadMaterialsDlg.h"
+
+#include "MessageDlg.h"
+#include "dmMain.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+TDownloadMaterialsDlg::TDownloadMaterialsDlg(TdmMain &module, QWidget *parent)
+    : QDialog(parent)
+    , m_module(module)
+{
+    setWindowTitle(QStringLiteral("Downloading materials"));
+    // No close box: the dialog ends when the work does.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    lblInfo = new QLabel(QStringLiteral("This operation may take a few minutes. Please wait..."), this);
+    Animate1 = new QProgressBar(this);
+    Animate1->setObjectName(QStringLiteral("Animate1"));
+    Animate1->setRange(0, 0); // an endless busy bar
+    Animate1->setTextVisible(false);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 2);
+    ProgressBar1->setValue(0);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setEnabled(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnCancel);
+    buttons->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lblInfo);
+    layout->addWidget(Animate1);
+    layout->addWidget(ProgressBar1);
+    layout->addLayout(buttons);
+}
+
+void TDownloadMaterialsDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(QEvent::User + StartMessage)));
+}
+
+bool TDownloadMaterialsDlg::event(QEvent *event)
+{
+    if (event->type() == QEvent::Type(QEvent::User + StartMessage)) {
+        download();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void TDownloadMaterialsDlg::download()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents();
+    bool opened = false;
+    std::exception_ptr failure;
+    try {
+        m_module.cdsIndustries.Open();
+        opened = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    QApplication::restoreOverrideCursor();
+    if (failure)
+        showException(failure);
+    // A failed download must not be taken for an empty library and cached.
+    done(opened ? QDialog::Accepted : QDialog::Rejected);
+}

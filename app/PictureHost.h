@@ -64,4 +64,9 @@ public:
     virtual void AreaAdded(TQORArea::Id id) = 0;
     // A selection tool committed a change; the undo list records it.
     virtual void SelectionCommitted(const TSelectionChange &change) = 0;
+    // The areas window rebuilds its rows (an area was deleted or made by undo).
+    virtual void RefreshAreaList() = 0;
+    // The viewer shows a picture put back by undo or redo: it becomes the photograph
+    // (FOriginalBitmap) and the Prepare and Colorize pictures are made from it.
+    virtual void PictureReplaced() = 0;
 };

@@ -21,6 +21,7 @@
 #include "ModeTabBar.h"
 #include "Options.h"
 #include "OptionsDlg.h"
+#include "PasteUndo.h"
 #include "PictureFile.h"
 #include "PictureFilters.h"
 #include "PictureLoader.h"
@@ -32,6 +33,7 @@
 #include "StringTable.h"
 #include "TipsDlg.h"
 #include "ToolRouter.h"
+#include "UndoManager.h"
 #include "WelcomeDlg.h"
 #include "WindowPlacement.h"
 #include "frmToolToolBars.h"
@@ -165,6 +167,7 @@ TfrmImage::TfrmImage(QWidget *parent, const QString &calibratorLibrary)
     ResetWorkBitmaps();
 
     FQORAreas = new TQORAreas(this);
+    FUndoManager = std::make_unique<TUndoManager>(*this);
 
     FileClose1Execute();
 
@@ -551,6 +554,8 @@ void TfrmImage::OpenDocument(const QString &path, bool addToRecent, const QStrin
     tw::document::TLoadedPicture loaded = loadPicture(path);
 
     ShowViewer(true);
+    // Steps of the previous document would put its pictures and shapes into this one.
+    FUndoManager->Clear();
     FQORAreas->Clear();
     RefreshAreaList();
     SetFileName(path);
@@ -680,6 +685,8 @@ void TfrmImage::SaveDocument(const QString &path)
         tw::document::saveDocument(document, path, Options && Options->CreateBackupFile);
 
     FModified = false;
+    if (Options && Options->UndoAfterSave)
+        FUndoManager->Clear();
     FUntitled = false;
     SetFileName(saved);
     if (Options) {
@@ -809,6 +816,7 @@ void TfrmImage::ClearDocument()
     ResetWorkBitmaps();
     FLoadedJpeg.clear();
     ShowViewer(false);
+    FUndoManager->Clear();
     UpdateActions();
 }
 
@@ -875,6 +883,8 @@ void TfrmImage::NewFromClipboard()
     } else if (SaveChangesQuery()) {
         EditPaste2Execute();
     }
+    // A new document: undoing the paste would bring back the previous one's picture.
+    FUndoManager->Clear();
     UpdateActions();
 }
 
@@ -914,6 +924,10 @@ void TfrmImage::EditPaste2Execute()
                        TMsgDlgBtn::mbOK);
         return;
     }
+    auto undo = std::make_unique<TPasteUndo>();
+    undo->SetBitmapBefore(FOriginalBitmap);
+    undo->SetBitmapAfter(picture);
+    FUndoManager->Add(std::move(undo));
     takeClipboardPicture(picture);
 }
 
@@ -927,6 +941,11 @@ void TfrmImage::EditCut2Execute()
     QImage blank(FOriginalBitmap.size(), QImage::Format_RGB32);
     blank.fill(Qt::white);
     const TImageInformation information = FImageInformation;
+    // Redo shows the white picture again, not an empty one.
+    auto undo = std::make_unique<TPasteUndo>();
+    undo->SetBitmapBefore(FOriginalBitmap);
+    undo->SetBitmapAfter(blank);
+    FUndoManager->Add(std::move(undo));
     takeClipboardPicture(blank);
     FImageInformation = information;
 }
@@ -991,7 +1010,8 @@ void TfrmImage::UpdateActions()
     for (QAction *zoom : {ViewZoomIn1, ViewZoomOut1, ViewZoomToFit1, ViewActualPixels1})
         zoom->setEnabled(picture);
     ViewFullScreen->setChecked(FDesktops->PalettesHidden());
-    EditUndo2->setEnabled(prepare && canUndoPolygonPoint());
+    EditUndo2->setEnabled(prepare && (polygonHoldsPoints() ? canUndoPolygonPoint() : FUndoManager->CanUndo()));
+    EditRedo1->setEnabled(prepare && FUndoManager->CanRedo());
 }
 
 // --- Start-up and shut-down -----------------------------------------------------

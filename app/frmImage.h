@@ -34,6 +34,7 @@ class TDockingForm;
 class TModeTabBar;
 class TQORAreas;
 class TToolRouter;
+class TUndoManager;
 
 // The main window: one picture or image document at a time, its file commands, the
 // clipboard commands and the Tools and Help menus, the start-up work that follows its
@@ -150,6 +151,7 @@ public:
     void RepaintPicture() override;
     void AreaAdded(TQORArea::Id id) override;
     void SelectionCommitted(const TSelectionChange &change) override;
+    void PictureReplaced() override;
 
     // Edit modes.
     // False (and the tab stays) while a layout is being loaded.
@@ -168,9 +170,13 @@ public:
     void ShowToolWindow(TBaseToolWindowForm *window);
     void FormActivate();
     // The areas window rebuilds its rows.
-    void RefreshAreaList();
-    // Removes the polygon tool's last point.
+    void RefreshAreaList() override;
+    // Removes the polygon tool's last point while it holds points, else undoes the
+    // last step of the undo list.
     void EditUndo2Execute();
+    void EditRedo1Execute();
+    // The undo list of the open picture.
+    TUndoManager &UndoManager() const noexcept { return *FUndoManager; }
 
     // View commands.
     void ViewFullScreenExecute();
@@ -274,6 +280,7 @@ private:
     // A View command's tool window: shown (and its tab host) as `always` or its state
     // asks, then brought forward.
     void showPalette(TDockingForm *window, bool always);
+    bool polygonHoldsPoints() const;
     bool canUndoPolygonPoint() const;
     void createStatusBar();
     void createWorkspace();
@@ -311,6 +318,7 @@ private:
     std::unique_ptr<TDesktopSwitcher> FDesktops;
     std::unique_ptr<TAreaPainter> FAreaPainter;
     std::unique_ptr<TToolRouter> FToolRouter;
+    std::unique_ptr<TUndoManager> FUndoManager;
     // Wheel rotation not yet turned into zoom steps.
     int FWheelDelta = 0;
     TImageInformation FImageInformation;

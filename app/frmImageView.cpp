@@ -16,9 +16,11 @@
 #include "ModeTabBar.h"
 #include "Options.h"
 #include "PolygonSelectionTool.h"
+#include "SelectionUndo.h"
 #include "QORAreas.h"
 #include "TabHostForm.h"
 #include "ToolRouter.h"
+#include "UndoManager.h"
 #include "ZonepicAreaList.h"
 #include "frmToolToolBars.h"
 #include "toolWndAlbums.h"
@@ -124,7 +126,22 @@ void TfrmImage::RefreshAreaList()
 
 void TfrmImage::SelectionCommitted(const TSelectionChange &change)
 {
+    auto undo = std::make_unique<TSelectionUndo>(*this);
+    undo->NewArea = change.newArea;
+    undo->SetArea(change.area);
+    undo->SetRectsBefore(change.before);
+    undo->SetRectsAfter(change.after);
+    FUndoManager->Add(std::move(undo));
+    UpdateActions();
     emit selectionCommitted(change);
+}
+
+void TfrmImage::PictureReplaced()
+{
+    FOriginalBitmap = imgvMain->bitmap();
+    ResetWorkBitmaps();
+    FImageInformation.Width = FOriginalBitmap.width();
+    FImageInformation.Height = FOriginalBitmap.height();
 }
 
 // --- Edit modes --------------------------------------------------------------------
@@ -345,6 +362,13 @@ void TfrmImage::PlaceToolToolbar()
     bar->setVisible(shown);
 }
 
+bool TfrmImage::polygonHoldsPoints() const
+{
+    const auto *polygon =
+        toolWndTools ? dynamic_cast<const TPolygonSelectionTool *>(toolWndTools->GetCurrentTool()) : nullptr;
+    return polygon && polygon->PointCount() > 0;
+}
+
 bool TfrmImage::canUndoPolygonPoint() const
 {
     const auto *polygon =
@@ -357,6 +381,16 @@ void TfrmImage::EditUndo2Execute()
     auto *polygon = toolWndTools ? dynamic_cast<TPolygonSelectionTool *>(toolWndTools->GetCurrentTool()) : nullptr;
     if (polygon && polygon->PointCount() > 0)
         polygon->UndoLastPoint();
+    else if (FUndoManager->CanUndo())
+        FUndoManager->Undo(*imgvMain);
+    UpdateActions();
+}
+
+void TfrmImage::EditRedo1Execute()
+{
+    if (FUndoManager->CanRedo())
+        FUndoManager->Redo(*imgvMain);
+    UpdateActions();
 }
 
 void TfrmImage::showPalette(TDockingForm *window, bool always)
@@ -414,8 +448,7 @@ void TfrmImage::createViewActions()
     action(EditUndo2, "EditUndo2", QStringLiteral("&Undo"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
     action(EditRedo1, "EditRedo1", QStringLiteral("Redo"));
     run(EditUndo2, [this] { EditUndo2Execute(); });
-    // Undo reaches the polygon tool's points; the undo list joins as it becomes part
-    // of the program.
+    run(EditRedo1, [this] { EditRedo1Execute(); });
     EditUndo2->setEnabled(false);
     EditRedo1->setEnabled(false);
 

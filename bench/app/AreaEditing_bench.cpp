@@ -70,6 +70,8 @@ public:
     void RepaintPicture() override {}
     void AreaAdded(TQORArea::Id) override {}
     void SelectionCommitted(const TSelectionChange &) override {}
+    void RefreshAreaList() override {}
+    void PictureReplaced() override {}
 
 private:
     mutable TImageViewer m_viewer;

@@ -31,12 +31,20 @@ public:
     void RepaintPicture() override { ++repaintCount; }
     void AreaAdded(TQORArea::Id id) override { added.append(id); }
     void SelectionCommitted(const TSelectionChange &change) override { changes.append(change); }
+    void RefreshAreaList() override { ++refreshCount; }
+    void PictureReplaced() override
+    {
+        m_picture = m_viewer->bitmap();
+        ++pictureReplacedCount;
+    }
 
     // An area with the rectangle (exclusive right and bottom), selected when asked.
     TQORArea &addRectArea(const QString &name, const QRect &rect, bool selected);
 
     int modifiedCount = 0;
     int repaintCount = 0;
+    int refreshCount = 0;
+    int pictureReplacedCount = 0;
     QList<TQORArea::Id> added;
     QList<TSelectionChange> changes;
 

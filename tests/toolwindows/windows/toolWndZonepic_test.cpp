@@ -86,6 +86,8 @@ public:
     void RepaintPicture() override { ++repaints; }
     void AreaAdded(TQORArea::Id) override {}
     void SelectionCommitted(const TSelectionChange &) override {}
+    void RefreshAreaList() override {}
+    void PictureReplaced() override {}
 
     QImage original, prepare, colorize;
     TEditMode mode = emPrepare;

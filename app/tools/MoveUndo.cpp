@@ -1,0 +1,57 @@
+#include "MoveUndo.h"
+
+#include "PictureHost.h"
+#include "QORAreas.h"
+
+TMoveUndo::TMoveUndo(TPictureHost &host)
+    : m_host(host)
+{
+}
+
+void TMoveUndo::SetRectsBefore(const TRectCollection &rects)
+{
+    FRectsBefore = TRectChunks(rects);
+}
+
+void TMoveUndo::SetRectsAfter(const TRectCollection &rects)
+{
+    FRectsAfter = TRectChunks(rects, &FRectsBefore);
+}
+
+void TMoveUndo::ShareRects(const TMoveUndo *previous)
+{
+    if (!previous)
+        return;
+    const TRectCollection before = FRectsBefore.toCollection();
+    const TRectCollection after = FRectsAfter.toCollection();
+    FRectsBefore = TRectChunks(before, &previous->FRectsAfter);
+    FRectsAfter = TRectChunks(after, &FRectsBefore);
+}
+
+bool TMoveUndo::Restore(const TRectChunks &rects)
+{
+    TQORAreas *areas = m_host.areas();
+    TQORArea *area = areas ? areas->FindById(FQORArea) : nullptr;
+    if (!area)
+        return false;
+    m_host.SelectArea(area);
+    area->SetRectangles(rects.toCollection());
+    area->InvalidateArea();
+    m_host.RepaintPicture();
+    return true;
+}
+
+bool TMoveUndo::Undo(TImageViewer &)
+{
+    return Restore(FRectsBefore);
+}
+
+bool TMoveUndo::Redo(TImageViewer &)
+{
+    return Restore(FRectsAfter);
+}
+
+QString TMoveUndo::GetDescription() const
+{
+    return QString();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "RectCollection.h"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+// An area's rectangle list kept for undo: immutable chunks that consecutive lists of
+// the same area share where they agree, so that a thousand small edits of a large area
+// cost what they change, not a thousand copies of the whole list.
+class TRectChunks
+{
+public:
+    // About 16 KB of rectangles per chunk.
+    static constexpr std::size_t ChunkSize = 1000;
+
+    TRectChunks() = default;
+    // The list `rects`, reusing the chunks of `like` that hold exactly the same
+    // rectangles at its head and at its tail.
+    explicit TRectChunks(const TRectCollection &rects, const TRectChunks *like = nullptr);
+
+    std::size_t Count() const noexcept { return m_count; }
+    TRectCollection toCollection() const;
+    bool operator==(const TRectCollection &rects) const;
+
+    // Chunks held, and those this list shares with `other` (for tests and benchmarks).
+    std::size_t chunkCount() const noexcept { return m_chunks.size(); }
+    std::size_t sharedChunks(const TRectChunks &other) const;
+
+private:
+    using Chunk = std::vector<tw::ExclusiveRect>;
+    std::vector<std::shared_ptr<const Chunk>> m_chunks;
+    std::size_t m_count = 0;
+};

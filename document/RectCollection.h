@@ -4,6 +4,7 @@
 
 #include <QRegion>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +56,8 @@ public:
     void SetItem(qsizetype i, const TRectCollectionItem &item) { m_items.at(std::size_t(i)) = item; }
     qsizetype Count() const noexcept { return qsizetype(m_items.size()); }
     void Clear() noexcept { m_items.clear(); }
+    // Room for `count` items without reallocating.
+    void Reserve(qsizetype count) { m_items.reserve(std::size_t(std::max<qsizetype>(count, 0))); }
 
     // Index of the first item with all four edges equal, -1 when none.
     qsizetype IndexOf(const tw::ExclusiveRect &rect) const noexcept;

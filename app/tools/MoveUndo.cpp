@@ -22,10 +22,10 @@ void TMoveUndo::ShareRects(const TMoveUndo *previous)
 {
     if (!previous)
         return;
-    const TRectCollection before = FRectsBefore.toCollection();
-    const TRectCollection after = FRectsAfter.toCollection();
-    FRectsBefore = TRectChunks(before, &previous->FRectsAfter);
-    FRectsAfter = TRectChunks(after, &FRectsBefore);
+    const std::vector<tw::ExclusiveRect> before = FRectsBefore.flatten();
+    const std::vector<tw::ExclusiveRect> after = FRectsAfter.flatten();
+    FRectsBefore = TRectChunks(std::span<const tw::ExclusiveRect>(before), &previous->FRectsAfter);
+    FRectsAfter = TRectChunks(std::span<const tw::ExclusiveRect>(after), &FRectsBefore);
 }
 
 bool TMoveUndo::Restore(const TRectChunks &rects)

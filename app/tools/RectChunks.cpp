@@ -7,30 +7,20 @@ namespace {
 
 using Chunk = std::vector<tw::ExclusiveRect>;
 
-bool sameAt(const Chunk &chunk, const TRectCollection &rects, std::size_t at)
+bool sameAt(const Chunk &chunk, std::span<const tw::ExclusiveRect> rects, std::size_t at)
 {
-    if (at + chunk.size() > std::size_t(rects.Count()))
-        return false;
-    for (std::size_t i = 0; i < chunk.size(); ++i) {
-        if (!(rects.GetItem(qsizetype(at + i)).rect() == chunk[i]))
-            return false;
-    }
-    return true;
-}
-
-std::shared_ptr<const Chunk> copyRange(const TRectCollection &rects, std::size_t from, std::size_t to)
-{
-    auto chunk = std::make_shared<Chunk>();
-    chunk->reserve(to - from);
-    for (std::size_t i = from; i < to; ++i)
-        chunk->push_back(rects.GetItem(qsizetype(i)).rect());
-    return chunk;
+    return at + chunk.size() <= rects.size() && std::equal(chunk.begin(), chunk.end(), rects.begin() + std::ptrdiff_t(at));
 }
 
 } // namespace
 
 TRectChunks::TRectChunks(const TRectCollection &rects, const TRectChunks *like)
-    : m_count(std::size_t(rects.Count()))
+    : TRectChunks(std::span<const tw::ExclusiveRect>(rects.rects()), like)
+{
+}
+
+TRectChunks::TRectChunks(std::span<const tw::ExclusiveRect> rects, const TRectChunks *like)
+    : m_count(rects.size())
 {
     std::size_t head = 0; // rectangles covered by shared chunks at the front
     std::size_t headChunks = 0;
@@ -52,14 +42,27 @@ TRectChunks::TRectChunks(const TRectCollection &rects, const TRectChunks *like)
         }
         m_chunks.assign(like->m_chunks.begin(), like->m_chunks.begin() + std::ptrdiff_t(headChunks));
     }
-    for (std::size_t from = head; from < tailStart; from += ChunkSize)
-        m_chunks.push_back(copyRange(rects, from, std::min(tailStart, from + ChunkSize)));
+    for (std::size_t from = head; from < tailStart; from += ChunkSize) {
+        const std::size_t to = std::min(tailStart, from + ChunkSize);
+        m_chunks.push_back(std::make_shared<const Chunk>(rects.begin() + std::ptrdiff_t(from),
+                                                         rects.begin() + std::ptrdiff_t(to)));
+    }
     m_chunks.insert(m_chunks.end(), tail.rbegin(), tail.rend());
+}
+
+std::vector<tw::ExclusiveRect> TRectChunks::flatten() const
+{
+    std::vector<tw::ExclusiveRect> rects;
+    rects.reserve(m_count);
+    for (const auto &chunk : m_chunks)
+        rects.insert(rects.end(), chunk->begin(), chunk->end());
+    return rects;
 }
 
 TRectCollection TRectChunks::toCollection() const
 {
     TRectCollection rects;
+    rects.Reserve(qsizetype(m_count));
     for (const auto &chunk : m_chunks) {
         for (const tw::ExclusiveRect &rect : *chunk)
             rects.Add().setRect(rect);
@@ -71,9 +74,10 @@ bool TRectChunks::operator==(const TRectCollection &rects) const
 {
     if (std::size_t(rects.Count()) != m_count)
         return false;
+    const std::vector<tw::ExclusiveRect> theirs = rects.rects();
     std::size_t at = 0;
     for (const auto &chunk : m_chunks) {
-        if (!sameAt(*chunk, rects, at))
+        if (!sameAt(*chunk, theirs, at))
             return false;
         at += chunk->size();
     }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 // An area's rectangle list kept for undo: immutable chunks that consecutive lists of
@@ -18,9 +19,11 @@ public:
     TRectChunks() = default;
     // The list `rects`, reusing the chunks of `like` that hold exactly the same
     // rectangles at its head and at its tail.
+    explicit TRectChunks(std::span<const tw::ExclusiveRect> rects, const TRectChunks *like = nullptr);
     explicit TRectChunks(const TRectCollection &rects, const TRectChunks *like = nullptr);
 
     std::size_t Count() const noexcept { return m_count; }
+    std::vector<tw::ExclusiveRect> flatten() const;
     TRectCollection toCollection() const;
     bool operator==(const TRectCollection &rects) const;
 

@@ -10,7 +10,7 @@
 namespace ToolCursors {
 namespace {
 
-enum class Shape { Rectangle, Ellipse, Polygon, Freehand };
+enum class Shape { Rectangle, Ellipse, Polygon, Freehand, Wand, ZoomIn, ZoomOut };
 enum class Sign { None, Plus, Minus };
 
 // The outline of a marking shape inside `box`.
@@ -38,6 +38,31 @@ QPainterPath shapePath(Shape shape, const QRectF &box)
         path.cubicTo(box.right() + box.width() * 0.2, box.top(), box.right(), box.top() + box.height() * 0.6,
                      box.left() + box.width() * 0.45, box.top() + box.height() * 0.7);
         break;
+    case Shape::Wand:
+        // A stick with a star at its tip.
+        path.moveTo(box.right(), box.bottom());
+        path.lineTo(box.left() + box.width() * 0.4, box.top() + box.height() * 0.4);
+        path.moveTo(box.left(), box.top() + box.height() * 0.2);
+        path.lineTo(box.left() + box.width() * 0.4, box.top());
+        path.moveTo(box.left(), box.top());
+        path.lineTo(box.left() + box.width() * 0.3, box.top() + box.height() * 0.3);
+        break;
+    case Shape::ZoomIn:
+    case Shape::ZoomOut: {
+        // A lens with its handle; the sign inside.
+        const QRectF lens(box.left(), box.top(), box.width() * 0.7, box.width() * 0.7);
+        path.addEllipse(lens);
+        path.moveTo(lens.right() - 1, lens.bottom() - 1);
+        path.lineTo(box.right(), box.right() - box.left() + box.top());
+        const QPointF c = lens.center();
+        path.moveTo(c.x() - 2, c.y());
+        path.lineTo(c.x() + 2, c.y());
+        if (shape == Shape::ZoomIn) {
+            path.moveTo(c.x(), c.y() - 2);
+            path.lineTo(c.x(), c.y() + 2);
+        }
+        break;
+    }
     }
     return path;
 }
@@ -108,7 +133,40 @@ constexpr CursorEntry kCursors[] = {
     {crPolygonSelectionSubtract, Shape::Polygon, Sign::Minus},
     {crFreehandSelectionAdd, Shape::Freehand, Sign::Plus},
     {crFreehandSelectionSubtract, Shape::Freehand, Sign::Minus},
+    {crMagicWand, Shape::Wand, Sign::None},
+    {crMagicWandAdd, Shape::Wand, Sign::Plus},
+    {crMagicWandSubtract, Shape::Wand, Sign::Minus},
 };
+
+// A lens whose centre is the hot spot.
+QCursor makeZoomCursor(Shape shape)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    haloStroke(p, shapePath(shape, QRectF(1.5, 1.5, 16, 16)));
+    p.end();
+    return QCursor(pixmap, 7, 7);
+}
+
+// The cursors Qt draws itself.
+bool standardCursor(int id, Qt::CursorShape &shape) noexcept
+{
+    switch (id) {
+    case crHand:
+        shape = Qt::OpenHandCursor;
+        return true;
+    case crHandGrab:
+        shape = Qt::ClosedHandCursor;
+        return true;
+    case crMove:
+        shape = Qt::SizeAllCursor;
+        return true;
+    default:
+        return false;
+    }
+}
 
 const CursorEntry *findCursor(int id) noexcept
 {
@@ -136,11 +194,22 @@ QIcon shapeIcon(Shape shape)
 
 bool isToolCursor(int id) noexcept
 {
-    return findCursor(id) != nullptr;
+    Qt::CursorShape shape;
+    return findCursor(id) != nullptr || standardCursor(id, shape) || id == crZoomIn || id == crZoomOut;
 }
 
 QCursor toolCursor(int id)
 {
+    Qt::CursorShape standard;
+    if (standardCursor(id, standard))
+        return QCursor(standard);
+    if (id == crZoomIn || id == crZoomOut) {
+        static QHash<int, QCursor> lenses;
+        auto it = lenses.find(id);
+        if (it == lenses.end())
+            it = lenses.insert(id, makeZoomCursor(id == crZoomIn ? Shape::ZoomIn : Shape::ZoomOut));
+        return *it;
+    }
     const CursorEntry *entry = findCursor(id);
     if (!entry)
         return QCursor(Qt::ArrowCursor);
@@ -163,6 +232,12 @@ QIcon toolGlyph(int toolIndex)
         return shapeIcon(Shape::Polygon);
     case tiFreehand:
         return shapeIcon(Shape::Freehand);
+    case tiMagicWand:
+        return shapeIcon(Shape::Wand);
+    case tiZoomIn:
+        return shapeIcon(Shape::ZoomIn);
+    case tiZoomOut:
+        return shapeIcon(Shape::ZoomOut);
     default:
         return QIcon();
     }

@@ -8,6 +8,11 @@
 // that number into a QCursor here.
 namespace ToolCursors {
 
+inline constexpr int crHand = 5001;
+inline constexpr int crHandGrab = 5002;
+inline constexpr int crZoomIn = 5003;
+inline constexpr int crZoomOut = 5004;
+inline constexpr int crMove = 5005;
 inline constexpr int crRectSelection = 5007;
 inline constexpr int crEllipseSelection = 5008;
 inline constexpr int crFreehandSelection = 5009;
@@ -20,6 +25,9 @@ inline constexpr int crPolygonSelectionAdd = 5015;
 inline constexpr int crPolygonSelectionSubtract = 5016;
 inline constexpr int crFreehandSelectionAdd = 5017;
 inline constexpr int crFreehandSelectionSubtract = 5018;
+inline constexpr int crMagicWand = 5019;
+inline constexpr int crMagicWandAdd = 5020;
+inline constexpr int crMagicWandSubtract = 5021;
 
 // Whether `id` is one of the cursors drawn here.
 bool isToolCursor(int id) noexcept;

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QToolBar>
 
 TfrmToolToolBars *frmToolToolBars = nullptr;
@@ -32,6 +33,17 @@ TfrmToolToolBars::TfrmToolToolBars(QWidget *owner)
     makeMarqueeBar(tbEllipseSelection, QStringLiteral("tbEllipseSelection"), QStringLiteral("1"));
     makeSelectionBar(tbPolygonSelection, QStringLiteral("tbPolygonSelection"));
     makeSelectionBar(tbFreehandSelection, QStringLiteral("tbFreehandSelection"));
+
+    makeSelectionBar(tbMagicSelection, QStringLiteral("tbMagicSelection"));
+    tbMagicSelection.bar->addSeparator();
+    tbMagicSelection.lblTolerance = new QLabel(QStringLiteral("Tolerance: "), tbMagicSelection.bar);
+    tbMagicSelection.bar->addWidget(tbMagicSelection.lblTolerance);
+    tbMagicSelection.edtTolerance = new QSpinBox(tbMagicSelection.bar);
+    tbMagicSelection.edtTolerance->setObjectName(QStringLiteral("edtTolerance"));
+    tbMagicSelection.edtTolerance->setRange(0, 255);
+    tbMagicSelection.edtTolerance->setValue(20);
+    tbMagicSelection.lblTolerance->setBuddy(tbMagicSelection.edtTolerance);
+    tbMagicSelection.bar->addWidget(tbMagicSelection.edtTolerance);
 }
 
 TfrmToolToolBars::~TfrmToolToolBars()

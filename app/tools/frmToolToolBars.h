@@ -10,6 +10,7 @@ class QActionGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QSpinBox;
 class QToolBar;
 
 // The option tool bar of a selection tool: the four combine-mode buttons (new, add,
@@ -33,6 +34,14 @@ struct TMarqueeToolBar : TSelectionToolBar
     QLineEdit *edtHeight = nullptr;
 };
 
+// The magic wand's bar: the mode buttons and "Tolerance: " with its number, 0 to 255.
+struct TMagicToolBar : TSelectionToolBar
+{
+    QLabel *lblTolerance = nullptr;
+    // Takes whole numbers only, so the wand never reads a text that is not one.
+    QSpinBox *edtTolerance = nullptr;
+};
+
 // The holder of the tools' option tool bars, one per tool. It is never shown itself:
 // the main window moves the current tool's bar into its own tool-bar panel, and each
 // tool shows and hides its bar as it is activated and deactivated.
@@ -49,6 +58,7 @@ public:
     TMarqueeToolBar tbEllipseSelection;
     TSelectionToolBar tbPolygonSelection;
     TSelectionToolBar tbFreehandSelection;
+    TMagicToolBar tbMagicSelection;
 
 private:
     void makeSelectionBar(TSelectionToolBar &bar, const QString &name);

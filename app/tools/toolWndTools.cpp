@@ -2,6 +2,7 @@
 
 #include "EllipseSelectionTool.h"
 #include "FreehandSelectionTool.h"
+#include "MagicSelectionTool.h"
 #include "MessageDlg.h"
 #include "PolygonSelectionTool.h"
 #include "RectSelectionTool.h"
@@ -75,6 +76,7 @@ void TtoolWndTools::createTools(TPictureHost &host, TfrmToolToolBars &toolBars)
     FTools[tiEllipse] = MakeDrawingTool<TEllipseSelectionTool>(host, toolBars);
     FTools[tiPolygon] = MakeDrawingTool<TPolygonSelectionTool>(host, toolBars);
     FTools[tiFreehand] = MakeDrawingTool<TFreehandSelectionTool>(host, toolBars);
+    FTools[tiMagicWand] = MakeDrawingTool<TMagicSelectionTool>(host, toolBars);
 }
 
 void TtoolWndTools::createButtons()

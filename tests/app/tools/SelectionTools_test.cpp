@@ -424,7 +424,7 @@ TEST_F(SelectionToolsTest, CursorFollowsTheCombineMode)
         }
     }
     EXPECT_EQ(ToolCursors::toolCursor(0).shape(), Qt::ArrowCursor);
-    EXPECT_EQ(ToolCursors::toolCursor(5019).shape(), Qt::ArrowCursor);
+    EXPECT_EQ(ToolCursors::toolCursor(5006).shape(), Qt::ArrowCursor);
 }
 
 TEST_F(SelectionToolsTest, MarqueeIsDrawnAfterThePictureAndLeavesItUntouched)

@@ -59,7 +59,7 @@ TEST_F(ToolPaletteTest, StartsWithTheRectangleAndOneBar)
     // Only the tools that exist have buttons.
     for (int i = 0; i < DrawingToolCount; ++i)
         EXPECT_EQ(palette.ToolButton(i) != nullptr, palette.Tool(i) != nullptr) << i;
-    for (int i : {tiHand, tiZoomIn, tiZoomOut, tiMove, tiMagicWand})
+    for (int i : {tiHand, tiZoomIn, tiZoomOut, tiMove})
         EXPECT_EQ(palette.Tool(i), nullptr) << i;
     // The built-in layouts give the palette 54 x 148 pixels; its buttons fit.
     EXPECT_LE(palette.minimumSizeHint().width(), 54);

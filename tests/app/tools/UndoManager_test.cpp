@@ -10,6 +10,8 @@
 
 #include <QStringList>
 
+#include <deque>
+
 namespace {
 
 // A command that records what was done to it, and its own end, in a shared log.
@@ -34,13 +36,6 @@ private:
     QString m_name;
     QStringList &m_log;
 };
-
-TRectCollection rectsOf(const QRegion &region)
-{
-    TRectCollection rects;
-    rects.appendRegion(region);
-    return rects;
-}
 
 class UndoManagerTest : public ::testing::Test
 {
@@ -241,7 +236,8 @@ TEST_F(UndoManagerTest, AThousandStepsOnALargeAreaShareTheirUnchangedRectangles)
     for (int i = 0; i < 10'000; ++i)
         rects.Add().setRect({(i % 100) * 3, i / 100 * 3, (i % 100) * 3 + 2, i / 100 * 3 + 2});
     area.SetRectangles(rects);
-    std::vector<TRectCollection> history{rects};
+    // The lists of the last steps, to check their undo.
+    std::deque<TRectCollection> history{rects};
     for (int step = 0; step < 1'000; ++step) {
         auto undo = std::make_unique<TMoveUndo>(host);
         undo->SetArea(area.id());
@@ -251,6 +247,8 @@ TEST_F(UndoManagerTest, AThousandStepsOnALargeAreaShareTheirUnchangedRectangles)
         undo->SetRectsAfter(rects);
         manager.Add(std::move(undo));
         history.push_back(rects);
+        if (history.size() > 11)
+            history.pop_front();
     }
     ASSERT_EQ(manager.Count(), 1'000);
     for (int i = 1; i < manager.Count(); ++i) {
@@ -259,9 +257,9 @@ TEST_F(UndoManagerTest, AThousandStepsOnALargeAreaShareTheirUnchangedRectangles)
         ASSERT_EQ(step.RectsBefore().sharedChunks(previous.RectsAfter()), step.RectsBefore().chunkCount());
         ASSERT_GE(step.RectsAfter().sharedChunks(step.RectsBefore()) + 1, step.RectsAfter().chunkCount());
     }
-    for (int i = 1'000; i > 990; --i) {
+    for (int i = 9; i >= 0; --i) {
         manager.Undo(viewer());
-        ASSERT_EQ(area.GetRectangles(), history[std::size_t(i - 1)]);
+        ASSERT_EQ(area.GetRectangles(), history[std::size_t(i)]);
     }
 }
 

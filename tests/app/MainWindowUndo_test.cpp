@@ -1,0 +1,172 @@
+#include "MainWindowFixture.h"
+
+#include "ImageViewer.h"
+#include "Options.h"
+#include "QORAreas.h"
+#include "UndoManager.h"
+#include "UserInterfaceRecorder.h"
+#include "frmImage.h"
+#include "toolWndTools.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTabBar>
+#include <QTest>
+
+namespace {
+
+QImage filled(int w, int h, QRgb colour)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+class MainWindowUndoTest : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        makeMainWindow();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    void openPicture(const QImage &picture, const QString &name = QStringLiteral("photo.bmp"))
+    {
+        const QString path = tempPath(name);
+        ASSERT_TRUE(picture.save(path, "BMP"));
+        window->OpenDocument(path, false, QString(), false);
+        window->tsEdit->setCurrentIndex(TfrmImage::emPrepare);
+    }
+
+    // A rectangle marked with the rectangle tool, client pixels.
+    void mark(QPoint from, QPoint to)
+    {
+        toolWndTools->SelectTool(tiRectangle);
+        TImageViewer *viewer = window->imgvMain;
+        QTest::mousePress(viewer, Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewer, (from + to) / 2);
+        QTest::mouseMove(viewer, to);
+        QTest::mouseRelease(viewer, Qt::LeftButton, {}, to);
+    }
+
+    // The picture in the viewer, the document and both work pictures.
+    void expectPicture(const QImage &picture)
+    {
+        EXPECT_EQ(window->imgvMain->bitmap(), picture);
+        EXPECT_EQ(window->FOriginalBitmap, picture);
+        EXPECT_EQ(window->PrepareBitmap(), picture);
+        EXPECT_EQ(window->GetColorizeBitmap(), picture);
+        EXPECT_EQ(window->ImageInformation().Width, picture.width());
+    }
+
+    tw::test::ScopedUserInterfaceRecorder ui;
+};
+
+TEST_F(MainWindowUndoTest, StartsEmptyWithUndoAndRedoDisabled)
+{
+    EXPECT_FALSE(window->UndoManager().CanUndo());
+    EXPECT_FALSE(window->EditUndo2->isEnabled());
+    EXPECT_FALSE(window->EditRedo1->isEnabled());
+}
+
+TEST_F(MainWindowUndoTest, PasteIsUndoneAndRedoneInEveryPicture)
+{
+    const QImage first = filled(40, 30, qRgb(10, 200, 30));
+    openPicture(first);
+    const QImage pasted = filled(16, 12, qRgb(200, 10, 30));
+    QGuiApplication::clipboard()->setImage(pasted);
+    window->EditPaste2Execute();
+    expectPicture(pasted);
+    window->FModified = false;
+    window->UpdateActions();
+    ASSERT_TRUE(window->EditUndo2->isEnabled());
+
+    window->EditUndo2->trigger();
+    expectPicture(first);
+    EXPECT_TRUE(window->FModified);
+    EXPECT_TRUE(window->EditRedo1->isEnabled());
+    EXPECT_FALSE(window->EditUndo2->isEnabled());
+
+    window->EditRedo1->trigger();
+    expectPicture(pasted);
+    // Colorize shows the restored picture too.
+    window->tsEdit->setCurrentIndex(TfrmImage::emColorize);
+    EXPECT_EQ(window->imgvMain->bitmap(), pasted);
+    EXPECT_FALSE(window->EditUndo2->isEnabled());
+}
+
+TEST_F(MainWindowUndoTest, CutIsUndoneAndItsRedoShowsTheWhitePicture)
+{
+    const QImage first = filled(40, 30, qRgb(10, 200, 30));
+    openPicture(first);
+    window->EditCut2Execute();
+    const QImage white = filled(40, 30, qRgb(255, 255, 255));
+    expectPicture(white);
+    window->EditUndo2->trigger();
+    expectPicture(first);
+    window->EditRedo1->trigger();
+    expectPicture(white);
+}
+
+TEST_F(MainWindowUndoTest, OpeningClosingAndSavingAsChosenClearTheList)
+{
+    openPicture(filled(200, 150, qRgb(128, 128, 128)));
+    mark(QPoint(10, 10), QPoint(60, 40));
+    ASSERT_TRUE(window->UndoManager().CanUndo());
+    window->FModified = false;
+    openPicture(filled(200, 150, qRgb(90, 90, 90)), QStringLiteral("other.bmp"));
+    EXPECT_FALSE(window->UndoManager().CanUndo());
+    EXPECT_EQ(window->UndoManager().Count(), 0);
+
+    mark(QPoint(10, 10), QPoint(60, 40));
+    Options->UndoAfterSave = false;
+    window->SaveDocument(tempPath(QStringLiteral("kept.qor")));
+    EXPECT_TRUE(window->UndoManager().CanUndo());
+    Options->UndoAfterSave = true;
+    window->SaveDocument(tempPath(QStringLiteral("cleared.qor")));
+    EXPECT_EQ(window->UndoManager().Count(), 0);
+
+    mark(QPoint(10, 10), QPoint(60, 40));
+    window->FModified = false;
+    window->FileClose1Execute();
+    EXPECT_EQ(window->UndoManager().Count(), 0);
+}
+
+TEST_F(MainWindowUndoTest, AMarkedAreaIsDeletedByUndoAndComesBackByRedo)
+{
+    openPicture(filled(200, 150, qRgb(128, 128, 128)));
+    mark(QPoint(10, 10), QPoint(60, 40));
+    ASSERT_EQ(window->FQORAreas->Count(), 1);
+    const QString name = window->FQORAreas->GetItem(0).GetChannelName();
+    window->FModified = false;
+    window->EditUndo2->trigger();
+    EXPECT_EQ(window->FQORAreas->Count(), 0);
+    EXPECT_TRUE(window->FModified);
+    window->EditRedo1->trigger();
+    ASSERT_EQ(window->FQORAreas->Count(), 1);
+    EXPECT_EQ(window->FQORAreas->GetItem(0).GetChannelName(), name);
+    EXPECT_EQ(window->FQORAreas->GetItem(0).GetAreaRect(), QRect(10, 10, 50, 30));
+    EXPECT_TRUE(ui->messages.empty());
+}
+
+TEST_F(MainWindowUndoTest, TheLimitKeepsTheNewestSteps)
+{
+    Options->UndoLimit = 1;
+    openPicture(filled(200, 150, qRgb(128, 128, 128)));
+    mark(QPoint(10, 10), QPoint(60, 40));
+    mark(QPoint(70, 10), QPoint(90, 40));
+    EXPECT_EQ(window->UndoManager().Count(), 1);
+    window->EditUndo2->trigger();
+    // The second mark is undone; the first, no longer in the list, stays.
+    EXPECT_EQ(window->FQORAreas->GetItem(0).GetAreaRect(), QRect(10, 10, 50, 30));
+    EXPECT_FALSE(window->UndoManager().CanUndo());
+}
+
+} // namespace

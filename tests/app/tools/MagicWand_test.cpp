@@ -1,0 +1,232 @@
+#include "FakePictureHost.h"
+#include "MagicSelectionTool.h"
+#include "MagicW.h"
+#include "ToolCursors.h"
+#include "frmToolToolBars.h"
+#include "toolWndTools.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QToolBar>
+
+#include <deque>
+
+namespace {
+
+QImage filled(int w, int h, QRgb colour)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// The reference: a plain queue fill with the wand's rule (4-connected; each channel
+// within tolerance of the seed colour; the seed only through an accepted neighbour).
+std::vector<std::uint8_t> referenceFill(const QImage &picture, int x0, int y0, int tolerance, QRgb seed)
+{
+    const int w = picture.width(), h = picture.height();
+    std::vector<std::uint8_t> mask(std::size_t(w * h), 0);
+    const auto near = [&](QRgb p) {
+        return std::abs(qRed(p) - qRed(seed)) <= tolerance && std::abs(qGreen(p) - qGreen(seed)) <= tolerance
+            && std::abs(qBlue(p) - qBlue(seed)) <= tolerance;
+    };
+    std::deque<QPoint> queue{{x0, y0}};
+    while (!queue.empty()) {
+        const QPoint p = queue.front();
+        queue.pop_front();
+        for (const QPoint n : {QPoint(p.x() + 1, p.y()), QPoint(p.x() - 1, p.y()), QPoint(p.x(), p.y() + 1),
+                               QPoint(p.x(), p.y() - 1)}) {
+            if (n.x() < 0 || n.y() < 0 || n.x() >= w || n.y() >= h || mask[std::size_t(n.y() * w + n.x())])
+                continue;
+            if (near(picture.pixel(n))) {
+                mask[std::size_t(n.y() * w + n.x())] = 1;
+                queue.push_back(n);
+            }
+        }
+    }
+    return mask;
+}
+
+std::vector<std::uint8_t> maskOf(const QRegion &region, int w, int h)
+{
+    return tw::regionMask(region, w, h);
+}
+
+std::optional<QRegion> wand(const QImage &picture, QPoint at, int tolerance)
+{
+    return TMagicW::Run(picture, at.x(), at.y(), tolerance, picture.pixel(at));
+}
+
+TEST(MagicWTest, ToleranceZeroMarksTheRedPatchAroundTheBlueOneInFourRectangles)
+{
+    QImage picture = filled(100, 80, qRgb(255, 255, 255));
+    for (int y = 20; y < 50; ++y)
+        for (int x = 20; x < 60; ++x)
+            picture.setPixel(x, y, qRgb(255, 0, 0));
+    for (int y = 30; y < 34; ++y)
+        for (int x = 35; x < 41; ++x)
+            picture.setPixel(x, y, qRgb(0, 0, 255));
+    const auto region = wand(picture, {25, 25}, 0);
+    ASSERT_TRUE(region);
+    EXPECT_EQ(pixelCount(*region), 1'176);
+    EXPECT_EQ(region->rectCount(), 4);
+    EXPECT_EQ(region->boundingRect(), QRect(20, 20, 40, 30));
+    EXPECT_FALSE(region->contains(QPoint(35, 30)));
+}
+
+TEST(MagicWTest, EveryPixelUpToTheLastRowAndColumnCounts)
+{
+    // R = x: columns 80..120 lie within 20 of the clicked 100, on all ten rows.
+    QImage picture(256, 10, QImage::Format_RGB32);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 256; ++x)
+            picture.setPixel(x, y, qRgb(x, 0, 0));
+    const auto region = wand(picture, {100, 5}, 20);
+    ASSERT_TRUE(region);
+    EXPECT_EQ(pixelCount(*region), 410);
+    EXPECT_EQ(*region, QRegion(80, 0, 41, 10));
+}
+
+TEST(MagicWTest, ToleranceIsPerChannelAgainstTheSeedNotTheNeighbour)
+{
+    QImage picture(5, 1, QImage::Format_RGB32);
+    for (int x = 0; x < 5; ++x)
+        picture.setPixel(x, 0, qRgb(100 + 10 * x, 100 + 10 * x, 100 + 10 * x));
+    const auto region = wand(picture, {0, 0}, 20);
+    ASSERT_TRUE(region);
+    EXPECT_EQ(*region, QRegion(0, 0, 3, 1));
+}
+
+TEST(MagicWTest, EveryHoleIsCutOut)
+{
+    QImage picture = filled(300, 100, qRgb(128, 128, 128));
+    int holes = 0;
+    for (int y = 2; y < 100; y += 4)
+        for (int x = 2; x < 300; x += 4, ++holes)
+            picture.setPixel(x, y, qRgb(0, 0, 0));
+    ASSERT_EQ(holes, 1'875);
+    const auto region = wand(picture, {0, 0}, 20);
+    ASSERT_TRUE(region);
+    EXPECT_EQ(pixelCount(*region), 28'125);
+    EXPECT_EQ(region->rectCount(), 1'926);
+    EXPECT_FALSE(region->contains(QPoint(298, 98)));
+    EXPECT_TRUE(region->contains(QPoint(299, 99)));
+}
+
+TEST(MagicWTest, AnIsolatedSeedAndPointsOutsideMarkNothing)
+{
+    QImage picture = filled(20, 20, qRgb(0, 0, 0));
+    picture.setPixel(10, 10, qRgb(255, 255, 255));
+    EXPECT_FALSE(wand(picture, {10, 10}, 20));
+    for (const QPoint outside : {QPoint(-1, 5), QPoint(20, 5), QPoint(5, -1), QPoint(5, 20)})
+        EXPECT_FALSE(TMagicW::Run(picture, outside.x(), outside.y(), 255, qRgb(0, 0, 0)));
+}
+
+TEST(MagicWTest, MatchesAPlainFillOnRandomPictures)
+{
+    QRandomGenerator random(20261214);
+    for (int round = 0; round < 40; ++round) {
+        const int w = 1 + int(random.bounded(60)), h = 1 + int(random.bounded(60));
+        QImage picture(w, h, QImage::Format_RGB32);
+        // Few grey levels, so that patches of all shapes and holes form.
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const int v = int(random.bounded(4)) * 40;
+                picture.setPixel(x, y, qRgb(v, v + int(random.bounded(8)), v));
+            }
+        }
+        const QPoint at(int(random.bounded(w)), int(random.bounded(h)));
+        const int tolerance = int(random.bounded(50));
+        const auto expected = referenceFill(picture, at.x(), at.y(), tolerance, picture.pixel(at));
+        const auto region = wand(picture, at, tolerance);
+        const bool any = std::find(expected.begin(), expected.end(), 1) != expected.end();
+        ASSERT_EQ(region.has_value(), any) << "round " << round;
+        if (region) {
+            ASSERT_EQ(maskOf(*region, w, h), expected) << "round " << round;
+        }
+    }
+}
+
+class MagicSelectionToolTest : public ::testing::Test
+{
+protected:
+    MagicSelectionToolTest()
+    {
+        QImage picture = filled(100, 80, qRgb(255, 255, 255));
+        for (int y = 20; y < 50; ++y)
+            for (int x = 20; x < 60; ++x)
+                picture.setPixel(x, y, qRgb(250, 10, 10));
+        host.viewer()->SetBitmap(picture);
+        SelectionCombineMode = scmAdd;
+    }
+    ~MagicSelectionToolTest() override { SelectionCombineMode = scmAdd; }
+
+    TMagicSelectionTool &wandTool() { return dynamic_cast<TMagicSelectionTool &>(*palette.Tool(tiMagicWand)); }
+    void click(QPoint p)
+    {
+        wandTool().MouseDown(Qt::LeftButton, TShiftStateFlag::ssLeft, p.x(), p.y());
+        wandTool().MouseUp(Qt::LeftButton, TShiftState(), p.x(), p.y());
+    }
+
+    FakePictureHost host{QSize(100, 80)};
+    TfrmToolToolBars toolBars;
+    TtoolWndTools palette{nullptr, host, toolBars};
+};
+
+TEST_F(MagicSelectionToolTest, TheBarOffersTheToleranceAndTheModes)
+{
+    const TMagicToolBar &bar = toolBars.tbMagicSelection;
+    EXPECT_EQ(wandTool().GetToolbar(), static_cast<QWidget *>(bar.bar.data()));
+    EXPECT_EQ(bar.lblTolerance->text(), QStringLiteral("Tolerance: "));
+    EXPECT_EQ(bar.edtTolerance->text(), QStringLiteral("20"));
+    EXPECT_EQ(bar.edtTolerance->minimum(), 0);
+    EXPECT_EQ(bar.edtTolerance->maximum(), 255);
+    EXPECT_EQ(wandTool().ShortCut(), QKeyCombination(Qt::Key_W));
+    for (const auto &[mode, cursor] : {std::pair{scmNew, 5019}, std::pair{scmAdd, 5020}, std::pair{scmSubtract, 5021},
+                                       std::pair{scmIntersect, 5019}}) {
+        wandTool().SetCombineMode(mode);
+        wandTool().MouseMove(TShiftState(), 5, 5);
+        EXPECT_EQ(wandTool().Cursor(), cursor);
+        EXPECT_TRUE(ToolCursors::isToolCursor(cursor));
+    }
+}
+
+TEST_F(MagicSelectionToolTest, AClickMakesAnAreaOfThePatchWithOneUndoStep)
+{
+    click({25, 25});
+    ASSERT_EQ(host.areas()->Count(), 1);
+    EXPECT_EQ(host.areas()->GetItem(0).region(), QRegion(20, 20, 40, 30));
+    ASSERT_EQ(host.changes.size(), 1);
+    EXPECT_TRUE(host.changes[0].newArea);
+    EXPECT_EQ(host.added.size(), 1);
+}
+
+TEST_F(MagicSelectionToolTest, ClicksOutsideThePictureOnEverySideDoNothing)
+{
+    host.viewer()->SetZoom(200.0);
+    const QRect shown = host.viewer()->workspaceRect();
+    host.viewer()->horizontalScrollBar()->setValue(0);
+    host.viewer()->verticalScrollBar()->setValue(0);
+    // -1 at 200 % would truncate to picture pixel 0.
+    for (const QPoint outside : {QPoint(-1, 10), QPoint(10, -1), QPoint(shown.width(), 10), QPoint(10, shown.height())})
+        click(outside);
+    EXPECT_EQ(host.areas()->Count(), 0);
+    EXPECT_TRUE(host.changes.isEmpty());
+}
+
+TEST_F(MagicSelectionToolTest, AnIsolatedPixelMakesNoAreaAndNoStep)
+{
+    QImage picture = filled(100, 80, qRgb(0, 0, 0));
+    picture.setPixel(5, 5, qRgb(255, 255, 255));
+    host.viewer()->SetBitmap(picture);
+    click({5, 5});
+    EXPECT_EQ(host.areas()->Count(), 0);
+    EXPECT_TRUE(host.changes.isEmpty());
+}
+
+} // namespace

@@ -8,8 +8,8 @@
 class TImageViewer;
 class TQORAreas;
 
-// A committed change of one area's rectangles by a selection tool or the magic wand:
-// what an undo step needs to put the area back.
+// A committed change of one area's rectangles by a selection tool, the magic wand or
+// the move tool: what an undo step needs to put the area back.
 struct TSelectionChange
 {
     TQORArea::Id area = 0;
@@ -17,6 +17,8 @@ struct TSelectionChange
     TRectCollection after;
     // The area was made by this selection (no area was selected).
     bool newArea = false;
+    // The move tool moved or copied the shape.
+    bool moved = false;
 };
 
 // The main window's picture as the drawing tools and the tool windows see it. The main

@@ -21,6 +21,7 @@
 #include "TabHostForm.h"
 #include "ToolRouter.h"
 #include "UndoManager.h"
+#include "ZoomTool.h"
 #include "ZonepicAreaList.h"
 #include "frmToolToolBars.h"
 #include "toolWndAlbums.h"
@@ -126,8 +127,14 @@ void TfrmImage::RefreshAreaList()
 
 void TfrmImage::SelectionCommitted(const TSelectionChange &change)
 {
-    auto undo = std::make_unique<TSelectionUndo>(*this);
-    undo->NewArea = change.newArea;
+    std::unique_ptr<TMoveUndo> undo;
+    if (change.moved) {
+        undo = std::make_unique<TMoveUndo>(*this);
+    } else {
+        auto selection = std::make_unique<TSelectionUndo>(*this);
+        selection->NewArea = change.newArea;
+        undo = std::move(selection);
+    }
     undo->SetArea(change.area);
     undo->SetRectsBefore(change.before);
     undo->SetRectsAfter(change.after);
@@ -263,14 +270,7 @@ void TfrmImage::imgvMainDrop(QDropEvent *event)
 
 QString TfrmImage::ZoomText(double zoom)
 {
-    QString text = QString::number(zoom, 'f', 2);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    return text + QLatin1Char('%');
+    return ::ZoomText(zoom);
 }
 
 void TfrmImage::UpdateZoomText()

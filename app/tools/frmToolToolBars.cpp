@@ -44,6 +44,7 @@ TfrmToolToolBars::TfrmToolToolBars(QWidget *owner)
     tbMagicSelection.edtTolerance->setValue(20);
     tbMagicSelection.lblTolerance->setBuddy(tbMagicSelection.edtTolerance);
     tbMagicSelection.bar->addWidget(tbMagicSelection.edtTolerance);
+    makeNavigationBars();
 }
 
 TfrmToolToolBars::~TfrmToolToolBars()
@@ -52,15 +53,78 @@ TfrmToolToolBars::~TfrmToolToolBars()
         frmToolToolBars = nullptr;
 }
 
+QToolBar *TfrmToolToolBars::makeBar(const QString &name)
+{
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(name);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setIconSize(QSize(16, 16));
+    // Each tool shows its own bar when it becomes current.
+    bar->hide();
+    return bar;
+}
+
+void TfrmToolToolBars::makeNavigationBars()
+{
+    const auto button = [](QToolBar *bar, const QString &name, const QString &caption, const QString &hint) {
+        QAction *action = bar->addAction(caption);
+        action->setObjectName(name);
+        setHint(action, hint);
+        return action;
+    };
+    const QString actualHint = QStringLiteral("Zoom image to actual size|");
+    const QString fitHint = QStringLiteral("Zoom image to fit on screen|");
+
+    tbHand.bar = makeBar(QStringLiteral("tbHand"));
+    tbHand.tbHandActualPixels =
+        button(tbHand.bar, QStringLiteral("tbHandActualPixels"), QStringLiteral("Actual Size"), actualHint);
+    tbHand.tbHandFitOnScreen =
+        button(tbHand.bar, QStringLiteral("tbHandFitOnScreen"), QStringLiteral("Fit On Screen"), fitHint);
+
+    tbZoom.bar = makeBar(QStringLiteral("tbZoom"));
+    tbZoom.imgZoomIn = new QLabel(tbZoom.bar);
+    tbZoom.imgZoomIn->setObjectName(QStringLiteral("imgZoomIn"));
+    tbZoom.imgZoomIn->setPixmap(ToolCursors::toolGlyph(1).pixmap(16, 16));
+    tbZoom.imgZoomOut = new QLabel(tbZoom.bar);
+    tbZoom.imgZoomOut->setObjectName(QStringLiteral("imgZoomOut"));
+    tbZoom.imgZoomOut->setPixmap(ToolCursors::toolGlyph(2).pixmap(16, 16));
+    tbZoom.imgZoomOut->hide();
+    tbZoom.bar->addWidget(tbZoom.imgZoomIn);
+    tbZoom.bar->addWidget(tbZoom.imgZoomOut);
+    tbZoom.cbZoom = new QComboBox(tbZoom.bar);
+    tbZoom.cbZoom->setObjectName(QStringLiteral("cbZoom"));
+    tbZoom.cbZoom->setEditable(true);
+    tbZoom.cbZoom->setInsertPolicy(QComboBox::NoInsert);
+    tbZoom.cbZoom->addItems({QStringLiteral("10%"), QStringLiteral("25%"), QStringLiteral("50%"),
+                             QStringLiteral("75%"), QStringLiteral("100%"), QStringLiteral("200%"),
+                             QStringLiteral("400%"), QStringLiteral("600%"), QStringLiteral("800%"),
+                             QStringLiteral("1200%"), QStringLiteral("1600%")});
+    tbZoom.cbZoom->setEditText(QStringLiteral("100%"));
+    tbZoom.bar->addWidget(tbZoom.cbZoom);
+    tbZoom.tbZoomActualPixels =
+        button(tbZoom.bar, QStringLiteral("tbZoomActualPixels"), QStringLiteral("Actual Size"), actualHint);
+    tbZoom.tbZoomFitOnScreen =
+        button(tbZoom.bar, QStringLiteral("tbZoomFitOnScreen"), QStringLiteral("Fit On Screen"), fitHint);
+
+    tbMove.bar = makeBar(QStringLiteral("tbMove"));
+    const auto check = [&](const QString &name, const QString &caption, const QString &hint) {
+        QAction *action = button(tbMove.bar, name, caption, hint);
+        action->setText(caption);
+        action->setCheckable(true);
+        return action;
+    };
+    tbMove.tbAutoSelect = check(QStringLiteral("tbAutoSelect"), QStringLiteral("&Autoselect QOR Areas"),
+                                QStringLiteral("Automatically select an area by clicking on a visible pixel|"));
+    tbMove.tbBoundingBox = check(QStringLiteral("tbBoundingBox"), QStringLiteral("&Show Bounding Box"),
+                                 QStringLiteral("Show a bounding rectangle around the area content|"));
+    tbMove.tbShowLabels = check(QStringLiteral("tbShowLabels"), QStringLiteral("Show &Labels"),
+                                QStringLiteral("Show the area Description on the image|"));
+}
+
 void TfrmToolToolBars::makeSelectionBar(TSelectionToolBar &bar, const QString &name)
 {
-    bar.bar = new QToolBar(this);
-    bar.bar->setObjectName(name);
-    bar.bar->setMovable(false);
-    bar.bar->setFloatable(false);
-    bar.bar->setIconSize(QSize(16, 16));
-    // Each tool shows its own bar when it becomes current.
-    bar.bar->hide();
+    bar.bar = makeBar(name);
 
     static const char *const hints[4] = {"New Selection|", "Add to selection|", "Subtract from selection|",
                                          "Intersect with selection|"};

@@ -42,6 +42,35 @@ struct TMagicToolBar : TSelectionToolBar
     QSpinBox *edtTolerance = nullptr;
 };
 
+// The hand's bar: "Actual Size" and "Fit On Screen".
+struct THandToolBar
+{
+    QPointer<QToolBar> bar;
+    QAction *tbHandActualPixels = nullptr;
+    QAction *tbHandFitOnScreen = nullptr;
+};
+
+// The zoom tools' bar: which tool (one of the two pictures shows), the zoom box,
+// "Actual Size" and "Fit On Screen".
+struct TZoomToolBar
+{
+    QPointer<QToolBar> bar;
+    QLabel *imgZoomIn = nullptr;
+    QLabel *imgZoomOut = nullptr;
+    QComboBox *cbZoom = nullptr;
+    QAction *tbZoomActualPixels = nullptr;
+    QAction *tbZoomFitOnScreen = nullptr;
+};
+
+// The move tool's bar: three check buttons.
+struct TMoveToolBar
+{
+    QPointer<QToolBar> bar;
+    QAction *tbAutoSelect = nullptr;
+    QAction *tbBoundingBox = nullptr;
+    QAction *tbShowLabels = nullptr;
+};
+
 // The holder of the tools' option tool bars, one per tool. It is never shown itself:
 // the main window moves the current tool's bar into its own tool-bar panel, and each
 // tool shows and hides its bar as it is activated and deactivated.
@@ -59,9 +88,14 @@ public:
     TSelectionToolBar tbPolygonSelection;
     TSelectionToolBar tbFreehandSelection;
     TMagicToolBar tbMagicSelection;
+    THandToolBar tbHand;
+    TZoomToolBar tbZoom;
+    TMoveToolBar tbMove;
 
 private:
+    QToolBar *makeBar(const QString &name);
     void makeSelectionBar(TSelectionToolBar &bar, const QString &name);
+    void makeNavigationBars();
     void makeMarqueeBar(TMarqueeToolBar &bar, const QString &name, const QString &suffix);
 };
 

@@ -2,11 +2,14 @@
 
 #include "EllipseSelectionTool.h"
 #include "FreehandSelectionTool.h"
+#include "HandTool.h"
 #include "MagicSelectionTool.h"
+#include "MoveTool.h"
 #include "MessageDlg.h"
 #include "PolygonSelectionTool.h"
 #include "RectSelectionTool.h"
 #include "ToolCursors.h"
+#include "ZoomTool.h"
 #include "frmToolToolBars.h"
 
 #include <QGridLayout>
@@ -54,8 +57,7 @@ TtoolWndTools::TtoolWndTools(QWidget *owner, TPictureHost &host, TfrmToolToolBar
     createTools(host, toolBars);
     createButtons();
 
-    // The hand tool starts once it exists; until then the rectangle.
-    const int start = FTools[tiHand] ? int(tiHand) : int(tiRectangle);
+    const int start = tiHand;
     SelectTool(start);
     if (QWidget *bar = FTools[std::size_t(start)]->GetToolbar())
         bar->show();
@@ -72,6 +74,10 @@ TtoolWndTools::~TtoolWndTools()
 
 void TtoolWndTools::createTools(TPictureHost &host, TfrmToolToolBars &toolBars)
 {
+    FTools[tiHand] = MakeDrawingTool<THandTool>(host, toolBars);
+    FTools[tiZoomIn] = MakeDrawingTool<TZoomInTool>(host, toolBars);
+    FTools[tiZoomOut] = MakeDrawingTool<TZoomOutTool>(host, toolBars);
+    FTools[tiMove] = MakeDrawingTool<TMoveTool>(host, toolBars);
     FTools[tiRectangle] = MakeDrawingTool<TRectSelectionTool>(host, toolBars);
     FTools[tiEllipse] = MakeDrawingTool<TEllipseSelectionTool>(host, toolBars);
     FTools[tiPolygon] = MakeDrawingTool<TPolygonSelectionTool>(host, toolBars);

@@ -7,6 +7,7 @@
 // the last paint left it.
 
 #include "AreaPainter.h"
+#include "BenchHost.h"
 #include "EllipseSelectionTool.h"
 #include "ImageViewer.h"
 #include "PictureHost.h"
@@ -34,49 +35,6 @@ namespace {
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
-
-// The main window as a selection tool sees it: a viewer over a 6000 x 4000 picture
-// (one bit per pixel, the tools only read its size) and one selected area.
-class BenchHost : public TPictureHost
-{
-public:
-    BenchHost()
-    {
-        m_viewer.SetBitmap(QImage(kWidth, kHeight, QImage::Format_Mono));
-    }
-    TImageViewer *viewer() const override { return &m_viewer; }
-    TQORAreas *areas() const override { return &m_areas; }
-    bool hasImage() const override { return true; }
-    TEditMode editMode() const override { return emPrepare; }
-    void SetEditMode(TEditMode) override {}
-    void SetModified() override {}
-    TQORArea *GetSelectedArea() const override
-    {
-        for (qsizetype i = 0; i < m_areas.Count(); ++i) {
-            if (m_areas.GetItem(i).GetSelected())
-                return &m_areas.GetItem(i);
-        }
-        return nullptr;
-    }
-    void SelectArea(TQORArea *area) override
-    {
-        for (qsizetype i = 0; i < m_areas.Count(); ++i)
-            m_areas.GetItem(i).SetSelected(&m_areas.GetItem(i) == area);
-    }
-    TQORArea &AddArea(const TQORArea *) override { return m_areas.Add(); }
-    const QImage &originalBitmap() const override { return m_viewer.bitmap(); }
-    const QImage &GetColorizeBitmap() const override { return m_viewer.bitmap(); }
-    void SetColorizeBitmap(const QImage &) override {}
-    void RepaintPicture() override {}
-    void AreaAdded(TQORArea::Id) override {}
-    void SelectionCommitted(const TSelectionChange &) override {}
-    void RefreshAreaList() override {}
-    void PictureReplaced() override {}
-
-private:
-    mutable TImageViewer m_viewer;
-    mutable TQORAreas m_areas;
-};
 
 // Every other row from the top, so no two rows merge into one band: 2,000 rows of 50
 // spans 60 pixels wide, shifted row by row.

@@ -389,7 +389,8 @@ TEST_F(MainWindowModesTest, MarkingToolsAreRefusedInOriginalAndWorkInPrepare)
 {
     openPicture(filled(200, 150, kGrey));
     ASSERT_TRUE(toolWndTools && toolWndTools->GetCurrentTool());
-    ASSERT_EQ(toolWndTools->CurrentToolIndex(), tiRectangle);
+    ASSERT_EQ(toolWndTools->CurrentToolIndex(), tiHand);
+    toolWndTools->AllBtnClick(toolWndTools->ToolButton(tiRectangle));
     drag(QPoint(10, 10), QPoint(60, 40));
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].text,
@@ -417,6 +418,8 @@ TEST_F(MainWindowModesTest, AClickInColorizePicksTheAreaLockedOrNot)
     TQORArea &second = window->AddArea(nullptr);
     second.BuildArea(QRegion(100, 10, 50, 50), true);
     second.SetLocked(true);
+    // Navigation tools (the hand at start) scroll in Colorize; the others pick.
+    toolWndTools->AllBtnClick(toolWndTools->ToolButton(tiRectangle));
     clickTab(TfrmImage::emColorize);
     QTest::mouseClick(window->imgvMain, Qt::LeftButton, {}, QPoint(120, 30));
     EXPECT_EQ(window->GetSelectedArea(), &second);
@@ -494,6 +497,7 @@ TEST_F(MainWindowModesTest, EndToEndMarkTypeACodeSaveAndReopen)
     const QRgb before = window->GetColorizeBitmap().pixel(50, 50);
 
     clickTab(TfrmImage::emPrepare);
+    toolWndTools->AllBtnClick(toolWndTools->ToolButton(tiRectangle));
     drag(QPoint(20, 20), QPoint(120, 100));
     ASSERT_EQ(window->FQORAreas->Count(), 1);
 

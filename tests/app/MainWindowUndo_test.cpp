@@ -5,6 +5,8 @@
 #include "QORAreas.h"
 #include "UndoManager.h"
 #include "UserInterfaceRecorder.h"
+#include "ZoomTool.h"
+#include "frmToolToolBars.h"
 #include "frmImage.h"
 #include "toolWndTools.h"
 
@@ -12,9 +14,12 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
+#include <QScrollBar>
 #include <QGuiApplication>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -48,7 +53,8 @@ protected:
     // A rectangle marked with the rectangle tool, client pixels.
     void mark(QPoint from, QPoint to)
     {
-        toolWndTools->SelectTool(tiRectangle);
+        if (toolWndTools->CurrentToolIndex() != tiRectangle)
+            toolWndTools->AllBtnClick(toolWndTools->ToolButton(tiRectangle));
         TImageViewer *viewer = window->imgvMain;
         QTest::mousePress(viewer, Qt::LeftButton, {}, from);
         QTest::mouseMove(viewer, (from + to) / 2);
@@ -65,6 +71,17 @@ protected:
         EXPECT_EQ(window->GetColorizeBitmap(), picture);
         EXPECT_EQ(window->ImageInformation().Width, picture.width());
     }
+
+    void useTool(int index) { toolWndTools->AllBtnClick(toolWndTools->ToolButton(index)); }
+    void drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {})
+    {
+        TImageViewer *viewer = window->imgvMain;
+        QTest::mousePress(viewer, Qt::LeftButton, modifiers, from);
+        QTest::mouseMove(viewer, (from + to) / 2);
+        QTest::mouseMove(viewer, to);
+        QTest::mouseRelease(viewer, Qt::LeftButton, modifiers, to);
+    }
+    QString zoomBox() const { return frmToolToolBars->tbZoom.cbZoom->currentText(); }
 
     tw::test::ScopedUserInterfaceRecorder ui;
 };
@@ -167,6 +184,92 @@ TEST_F(MainWindowUndoTest, TheLimitKeepsTheNewestSteps)
     // The second mark is undone; the first, no longer in the list, stays.
     EXPECT_EQ(window->FQORAreas->GetItem(0).GetAreaRect(), QRect(10, 10, 50, 30));
     EXPECT_FALSE(window->UndoManager().CanUndo());
+}
+
+TEST_F(MainWindowUndoTest, TheHandScrollsUpToTheScrollBarsMaximum)
+{
+    openPicture(filled(2000, 1500, qRgb(128, 128, 128)));
+    window->imgvMain->SetZoom(100.0);
+    useTool(tiHand);
+    QScrollBar *bar = window->imgvMain->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    bar->setValue(bar->maximum() - 5);
+    drag(QPoint(300, 200), QPoint(295, 200));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    // Overshooting stops at the end instead of being dropped.
+    bar->setValue(bar->maximum() - 5);
+    drag(QPoint(300, 200), QPoint(280, 200));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    drag(QPoint(100, 200), QPoint(140, 200));
+    EXPECT_EQ(bar->value(), bar->maximum() - 40);
+}
+
+TEST_F(MainWindowUndoTest, AZoomClickStepsAndCentresAltStepsOutAndAMarqueeFills)
+{
+    openPicture(filled(2000, 1500, qRgb(128, 128, 128)));
+    TImageViewer *viewer = window->imgvMain;
+    viewer->SetZoom(100.0);
+    viewer->horizontalScrollBar()->setValue(0);
+    viewer->verticalScrollBar()->setValue(0);
+    useTool(tiZoomIn);
+    QTest::mouseClick(viewer, Qt::LeftButton, {}, QPoint(400, 300));
+    EXPECT_EQ(viewer->zoom(), 200.0);
+    const QSize client = viewer->CalculateClientRect().size();
+    EXPECT_EQ(viewer->horizontalScrollBar()->value(),
+              std::clamp(800 - client.width() / 2, 0, viewer->horizontalScrollBar()->maximum()));
+    EXPECT_EQ(viewer->verticalScrollBar()->value(),
+              std::clamp(600 - client.height() / 2, 0, viewer->verticalScrollBar()->maximum()));
+    EXPECT_EQ(zoomBox(), QStringLiteral("200%"));
+
+    viewer->SetZoom(100.0);
+    QTest::mouseClick(viewer, Qt::LeftButton, Qt::AltModifier, QPoint(400, 300));
+    EXPECT_EQ(zoomBox(), QStringLiteral("75%"));
+
+    // 10 x 10 is a click; 20 x 10 zooms so that the marquee fills the view.
+    viewer->SetZoom(100.0);
+    drag(QPoint(100, 100), QPoint(110, 110));
+    EXPECT_EQ(viewer->zoom(), 200.0);
+    viewer->SetZoom(100.0);
+    viewer->horizontalScrollBar()->setValue(0);
+    viewer->verticalScrollBar()->setValue(0);
+    drag(QPoint(100, 100), QPoint(120, 110));
+    const double fill = std::clamp(100.0 / std::max(10.0 / client.height(), 20.0 / client.width()), 1.0, 1600.0);
+    EXPECT_DOUBLE_EQ(viewer->zoom(), fill);
+}
+
+TEST_F(MainWindowUndoTest, TheZoomBoxShowsTheZoomWithUpToTwoDecimals)
+{
+    openPicture(filled(200, 150, qRgb(128, 128, 128)));
+    TZoomToolBar &bar = frmToolToolBars->tbZoom;
+    ApplyZoom(*window, bar, 12.5);
+    EXPECT_EQ(zoomBox(), QStringLiteral("12.5%"));
+    ApplyZoom(*window, bar, 33.333);
+    EXPECT_EQ(zoomBox(), QStringLiteral("33.33%"));
+    EXPECT_EQ(window->imgvMain->zoom(), 33.333);
+}
+
+TEST_F(MainWindowUndoTest, TheMoveToolStopsAtTheRightEdgeCopiesWithCtrlAndUndoes)
+{
+    openPicture(filled(100, 80, qRgb(128, 128, 128)));
+    window->imgvMain->SetZoom(100.0);
+    TQORArea &area = window->AddArea(nullptr);
+    area.BuildArea(QRegion(10, 10, 10, 10), true);
+    window->SelectArea(&area);
+    useTool(tiMove);
+
+    drag(QPoint(15, 15), QPoint(515, 15));
+    ASSERT_EQ(area.GetRectangles().Count(), 1);
+    EXPECT_EQ(area.GetRectangles().GetItem(0).rect(), (tw::ExclusiveRect{98, 10, 108, 20}));
+    window->EditUndo2->trigger();
+    EXPECT_EQ(area.GetRectangles().GetItem(0).rect(), (tw::ExclusiveRect{10, 10, 20, 20}));
+
+    drag(QPoint(15, 15), QPoint(20, 15), Qt::ControlModifier);
+    EXPECT_EQ(area.GetRectangles().rects(), (std::vector<tw::ExclusiveRect>{{10, 10, 25, 20}}));
+    EXPECT_EQ(area.GetRectangles().CalculateArea(), 150);
+    window->EditUndo2->trigger();
+    EXPECT_EQ(area.GetRectangles().CalculateArea(), 100);
+    window->EditRedo1->trigger();
+    EXPECT_EQ(area.GetRectangles().CalculateArea(), 150);
 }
 
 } // namespace

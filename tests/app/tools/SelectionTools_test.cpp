@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QScrollBar>
+#include <QToolButton>
 
 #include <ostream>
 
@@ -430,6 +431,7 @@ TEST_F(SelectionToolsTest, CursorFollowsTheCombineMode)
 TEST_F(SelectionToolsTest, MarqueeIsDrawnAfterThePictureAndLeavesItUntouched)
 {
     auto &rect = tool<TRectSelectionTool>(tiRectangle);
+    palette.AllBtnClick(palette.ToolButton(tiRectangle));
     QObject::connect(host.viewer(), &TImageViewer::afterPaint, host.viewer(),
                      [this](QPainter *p) { palette.GetCurrentTool()->AfterPaint(p); });
     const QImage picture = host.viewer()->bitmap();

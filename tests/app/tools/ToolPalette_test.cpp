@@ -45,22 +45,26 @@ protected:
     TtoolWndTools palette{nullptr, host, toolBars};
 };
 
-TEST_F(ToolPaletteTest, StartsWithTheRectangleAndOneBar)
+TEST_F(ToolPaletteTest, StartsWithTheHandAndOneBar)
 {
     EXPECT_EQ(palette.objectName(), QStringLiteral("toolWndTools"));
     EXPECT_EQ(palette.HelpContext(), 1122);
     EXPECT_EQ(palette.width(), 54);
     EXPECT_FALSE(palette.AcceptsClients());
     EXPECT_FALSE(palette.IsDockSite());
-    EXPECT_EQ(palette.CurrentToolIndex(), int(tiRectangle));
-    EXPECT_EQ(palette.GetCurrentTool(), palette.Tool(tiRectangle));
-    EXPECT_EQ(pressedButtons(), QList<int>{tiRectangle});
-    EXPECT_EQ(shownBars(), QStringList{QStringLiteral("tbRectSelection")});
-    // Only the tools that exist have buttons.
-    for (int i = 0; i < DrawingToolCount; ++i)
-        EXPECT_EQ(palette.ToolButton(i) != nullptr, palette.Tool(i) != nullptr) << i;
-    for (int i : {tiHand, tiZoomIn, tiZoomOut, tiMove})
-        EXPECT_EQ(palette.Tool(i), nullptr) << i;
+    EXPECT_EQ(palette.CurrentToolIndex(), int(tiHand));
+    EXPECT_EQ(palette.GetCurrentTool(), palette.Tool(tiHand));
+    EXPECT_EQ(pressedButtons(), QList<int>{tiHand});
+    EXPECT_EQ(shownBars(), QStringList{QStringLiteral("tbHand")});
+    // Every slot holds its tool and button; the hand and the zoom tools navigate.
+    for (int i = 0; i < DrawingToolCount; ++i) {
+        ASSERT_NE(palette.Tool(i), nullptr) << i;
+        EXPECT_NE(palette.ToolButton(i), nullptr) << i;
+        EXPECT_EQ(palette.Tool(i)->Navigation(), i == tiHand || i == tiZoomIn || i == tiZoomOut) << i;
+    }
+    const std::pair<int, int> cursors[] = {{tiHand, 5001}, {tiZoomIn, 5003}, {tiZoomOut, 5004}, {tiMove, 5005}};
+    for (const auto &[index, cursor] : cursors)
+        EXPECT_EQ(palette.Tool(index)->Cursor(), cursor) << index;
     // The built-in layouts give the palette 54 x 148 pixels; its buttons fit.
     EXPECT_LE(palette.minimumSizeHint().width(), 54);
     EXPECT_LE(palette.minimumSizeHint().height(), 148);
@@ -83,7 +87,10 @@ TEST_F(ToolPaletteTest, ShortCutsSelectPlainLettersOnly)
         {Qt::Key_M, TShiftStateFlag::ssShift, -1},
         {Qt::Key_P, TShiftStateFlag::ssAlt, -1},
         {Qt::Key_P, {}, tiPolygon},
-        {Qt::Key_Z, {}, -1}, // no zoom tool yet
+        {Qt::Key_Z, {}, tiZoomIn}, // the first of the two zoom tools
+        {Qt::Key_V, {}, tiMove},
+        {Qt::Key_W, {}, tiMagicWand},
+        {Qt::Key_H, {}, tiHand},
         {Qt::Key_F, {}, tiFreehand},
         {Qt::Key_M, {}, tiRectangle},
     };
@@ -127,6 +134,7 @@ TEST_F(ToolPaletteTest, CombineModeIsSharedByEveryBar)
 TEST_F(ToolPaletteTest, ClickingTheCurrentToolKeepsItAndItsBar)
 {
     QToolButton *button = palette.ToolButton(tiRectangle);
+    palette.AllBtnClick(button);
     palette.show();
     button->click(); // a checkable button toggles itself up first
     EXPECT_EQ(palette.CurrentToolIndex(), int(tiRectangle));

@@ -1,0 +1,168 @@
+#include "MoveTool.h"
+
+#include "EditModes.h"
+#include "ImageViewer.h"
+#include "Options.h"
+#include "PictureHost.h"
+#include "QORAreas.h"
+#include "ToolCursors.h"
+#include "frmToolToolBars.h"
+
+#include <QAction>
+#include <QPainter>
+#include <QToolBar>
+
+namespace {
+
+// The one-pixel frame just inside a region's edge.
+QRegion frameOf(const QRegion &region)
+{
+    const QRegion inner = region.intersected(region.translated(1, 0))
+                              .intersected(region.translated(-1, 0))
+                              .intersected(region.translated(0, 1))
+                              .intersected(region.translated(0, -1));
+    return region.subtracted(inner);
+}
+
+} // namespace
+
+TMoveTool::TMoveTool(TPictureHost &host, TfrmToolToolBars &toolBars)
+    : TBaseDrawingTool(host)
+    , m_bar(toolBars.tbMove)
+{
+    SetShortCut(QKeyCombination(Qt::Key_V));
+    SetCursor(ToolCursors::crMove);
+}
+
+TMoveTool::~TMoveTool()
+{
+    for (const QMetaObject::Connection &connection : m_connections)
+        QObject::disconnect(connection);
+}
+
+QWidget *TMoveTool::GetToolbar() const
+{
+    if (m_bar.tbShowLabels && Options && Options->ShowAreaLabels)
+        m_bar.tbShowLabels->setChecked(true);
+    return m_bar.bar;
+}
+
+void TMoveTool::PrepareCanvas(QPainter &canvas)
+{
+    QPen pen(Qt::black, 0, Qt::DotLine);
+    pen.setCosmetic(true);
+    canvas.setPen(pen);
+    canvas.setBrush(QBrush(Qt::black, Qt::Dense4Pattern));
+}
+
+void TMoveTool::BindToolbar()
+{
+    if (!m_bar.bar)
+        return;
+    TPictureHost &host = Host();
+    m_connections.push_back(QObject::connect(m_bar.tbAutoSelect, &QAction::toggled, m_bar.bar,
+                                             [this](bool on) { AutoSelect = on; }));
+    m_connections.push_back(QObject::connect(m_bar.tbBoundingBox, &QAction::toggled, m_bar.bar, [this, &host](bool on) {
+        if (on == FBoundingBox)
+            return;
+        FBoundingBox = on;
+        if (Options)
+            Options->ShowAreaBounds = on;
+        host.RepaintPicture();
+    }));
+    m_connections.push_back(QObject::connect(m_bar.tbShowLabels, &QAction::toggled, m_bar.bar, [&host](bool on) {
+        if (!Options || Options->ShowAreaLabels == on)
+            return;
+        Options->ShowAreaLabels = on;
+        host.RepaintPicture();
+    }));
+}
+
+void TMoveTool::MouseDown(Qt::MouseButton button, TShiftState shift, int x, int y)
+{
+    if (button != Qt::LeftButton || shift.testFlag(TShiftStateFlag::ssDouble))
+        return;
+    m_pressed = true;
+    FMoving = false;
+    m_start = m_last = QPoint(x, y);
+    if (AutoSelect && Host().areas()) {
+        Host().SelectArea(FindAreaAtViewPoint(*Host().areas(), Viewer(), x, y, false));
+        Host().RefreshAreaList();
+    }
+}
+
+void TMoveTool::MouseMove(TShiftState, int x, int y)
+{
+    FMoving = false;
+    if (!m_pressed || !Host().GetSelectedArea())
+        return;
+    FMoving = true;
+    m_last = QPoint(x, y);
+    Viewer().update();
+}
+
+void TMoveTool::AfterPaint(QPainter *canvas)
+{
+    TQORArea *area = Host().GetSelectedArea();
+    if (!canvas || !m_pressed || !area || m_last == m_start)
+        return;
+    const TImageViewer &viewer = Viewer();
+    area->CalcDisplayRgn(viewer.GetOffsetX(), viewer.GetOffsetY(), viewer.zoom());
+    const QRegion frame = frameOf(area->displayRegion()).translated(m_last - m_start);
+    canvas->save();
+    canvas->setClipRegion(frame);
+    canvas->fillRect(frame.boundingRect(), QBrush(Qt::white));
+    canvas->fillRect(frame.boundingRect(), QBrush(Qt::black, Qt::Dense4Pattern));
+    canvas->restore();
+}
+
+void TMoveTool::MouseUp(Qt::MouseButton button, TShiftState shift, int x, int y)
+{
+    if (button != Qt::LeftButton || !m_pressed)
+        return;
+    m_pressed = false;
+    TImageViewer &viewer = Viewer();
+    if (!FMoving) {
+        viewer.update();
+        return;
+    }
+    FMoving = false;
+    viewer.update();
+    TQORArea *area = Host().GetSelectedArea();
+    if (!area)
+        return;
+    const QPoint moved(x - m_start.x(), y - m_start.y());
+    if (moved.isNull())
+        return;
+    QPoint d = viewer.WorkspaceToImage(moved);
+    const QRegion region = area->GetRectangles().toRegion();
+    const QRect box = region.boundingRect().translated(d);
+    const QSize picture = viewer.bitmap().size();
+    if (box.left() > picture.width() - 2)
+        d.rx() -= box.left() - (picture.width() - 2);
+    if (box.top() > picture.height() - 2)
+        d.ry() -= box.top() - (picture.height() - 2);
+    // Less than a picture pixel at this zoom: nothing moves, nothing is recorded.
+    if (d.isNull())
+        return;
+
+    TSelectionChange change;
+    change.area = area->id();
+    change.moved = true;
+    change.before = area->GetRectangles();
+    const QRegion shifted = region.translated(d);
+    // A copy keeps the old shape; the union holds each pixel once.
+    area->BuildArea(shift.testFlag(TShiftStateFlag::ssCtrl) ? region.united(shifted) : shifted, true);
+    area->InvalidateArea();
+    change.after = area->GetRectangles();
+    Host().SetModified();
+    Host().SelectionCommitted(change);
+    Host().RepaintPicture();
+}
+
+void TMoveTool::Deactivate()
+{
+    m_pressed = false;
+    FMoving = false;
+    TBaseDrawingTool::Deactivate();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "BaseDrawingTool.h"
+
+#include <QMetaObject>
+#include <QPoint>
+
+#include <vector>
+
+class TfrmToolToolBars;
+struct TMoveToolBar;
+
+// Moves the selected area's shape over the picture, or with Ctrl copies it into the
+// same area; with AutoSelect a click picks the area under the pointer first.
+class TMoveTool : public TBaseDrawingTool
+{
+public:
+    TMoveTool(TPictureHost &host, TfrmToolToolBars &toolBars);
+    ~TMoveTool() override;
+
+    bool AutoSelect = false;
+    bool Moving() const noexcept { return FMoving; }
+
+    QWidget *GetToolbar() const override;
+    void PrepareCanvas(QPainter &canvas) override;
+    void BindToolbar() override;
+    void MouseDown(Qt::MouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void MouseUp(Qt::MouseButton button, TShiftState shift, int x, int y) override;
+    // The dragged outline.
+    void AfterPaint(QPainter *canvas) override;
+    void Deactivate() override;
+
+private:
+    TMoveToolBar &m_bar;
+    bool FBoundingBox = false;
+    bool m_pressed = false;
+    bool FMoving = false;
+    QPoint m_start;
+    QPoint m_last;
+    std::vector<QMetaObject::Connection> m_connections;
+};

@@ -1,0 +1,185 @@
+// The magic wand on a 6000 x 4000 wall: a textured colour within the tolerance with
+// thousands of windows and specks outside it, clicked once. Against OpenCV's flood
+// fill doing the same work (4-connected, fixed range to the seed, mask only, same
+// tolerance) on a 3-channel copy made before timing, its mask cleared in the loop.
+// The fill, the region built from it and the whole click to the new area holding its
+// rectangles are timed; the pixel sets are checked identical once.
+
+#include "MagicW.h"
+#include "QORAreas.h"
+#include "Regions.h"
+
+#include <benchmark/benchmark.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <random>
+
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+constexpr int kTolerance = 20;
+constexpr QPoint kClick(3001, 1999);
+
+const QImage &wall()
+{
+    static const QImage picture = [] {
+        QImage image(kWidth, kHeight, QImage::Format_RGB32);
+        std::mt19937 random(20261214);
+        std::uniform_int_distribution<int> noise(-12, 12);
+        for (int y = 0; y < kHeight; ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < kWidth; ++x)
+                line[x] = qRgb(180 + noise(random), 150 + noise(random), 120 + noise(random));
+        }
+        // Windows: dark panes with a frame, scattered over the wall.
+        std::uniform_int_distribution<int> wx(0, kWidth - 60), wy(0, kHeight - 80), size(8, 50);
+        for (int i = 0; i < 3000; ++i) {
+            const int x0 = wx(random), y0 = wy(random), w = size(random), h = size(random);
+            for (int y = y0; y < y0 + h; ++y) {
+                auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+                for (int x = x0; x < x0 + w; ++x)
+                    line[x] = qRgb(40, 60, 90);
+            }
+        }
+        // Specks: single pixels far from the wall's colour.
+        std::uniform_int_distribution<int> sx(0, kWidth - 1), sy(0, kHeight - 1);
+        for (int i = 0; i < 20000; ++i)
+            image.setPixel(sx(random), sy(random), qRgb(20, 20, 20));
+        image.setPixel(kClick, qRgb(180, 150, 120));
+        return image;
+    }();
+    return picture;
+}
+
+QRgb seed()
+{
+    return wall().pixel(kClick);
+}
+
+const cv::Mat &wall3()
+{
+    static const cv::Mat mat = [] {
+        cv::Mat bgr(kHeight, kWidth, CV_8UC3);
+        for (int y = 0; y < kHeight; ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(wall().constScanLine(y));
+            auto *out = bgr.ptr<cv::Vec3b>(y);
+            for (int x = 0; x < kWidth; ++x)
+                out[x] = cv::Vec3b(uchar(qBlue(line[x])), uchar(qGreen(line[x])), uchar(qRed(line[x])));
+        }
+        return bgr;
+    }();
+    return mat;
+}
+
+int peerFill(cv::Mat &mask)
+{
+    mask.setTo(0);
+    cv::Mat image = wall3();
+    const cv::Scalar diff(kTolerance, kTolerance, kTolerance);
+    return cv::floodFill(image, mask, cv::Point(kClick.x(), kClick.y()), cv::Scalar(), nullptr, diff, diff,
+                         4 | cv::FLOODFILL_FIXED_RANGE | cv::FLOODFILL_MASK_ONLY | (1 << 8));
+}
+
+bool wandMatchesPeer()
+{
+    const TMagicW::TFill fill = TMagicW::Fill(wall(), kClick.x(), kClick.y(), kTolerance, seed());
+    cv::Mat mask(kHeight + 2, kWidth + 2, CV_8UC1);
+    const int peerCount = peerFill(mask);
+    if (fill.count != peerCount) {
+        std::fprintf(stderr, "wand %lld pixels, peer %d\n", static_cast<long long>(fill.count), peerCount);
+        return false;
+    }
+    for (int y = 0; y < kHeight; ++y) {
+        const uchar *peer = mask.ptr<uchar>(y + 1) + 1;
+        const std::uint8_t *ours = fill.mask.data() + std::size_t(y) * kWidth;
+        for (int x = 0; x < kWidth; ++x) {
+            if (bool(peer[x]) != bool(ours[x])) {
+                std::fprintf(stderr, "pixel %d,%d differs\n", x, y);
+                return false;
+            }
+        }
+    }
+    const QRegion region = TMagicW::RegionOf(fill);
+    return tw::regionMask(region, kWidth, kHeight) == fill.mask;
+}
+
+void BM_WandFill(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TMagicW::TFill fill = TMagicW::Fill(wall(), kClick.x(), kClick.y(), kTolerance, seed());
+        benchmark::DoNotOptimize(fill.count);
+    }
+}
+
+void BM_PeerFloodFill(benchmark::State &state)
+{
+    cv::Mat mask(kHeight + 2, kWidth + 2, CV_8UC1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(peerFill(mask));
+}
+
+void BM_WandRegion(benchmark::State &state)
+{
+    const TMagicW::TFill fill = TMagicW::Fill(wall(), kClick.x(), kClick.y(), kTolerance, seed());
+    int rects = 0;
+    for (auto _ : state) {
+        const QRegion region = TMagicW::RegionOf(fill);
+        rects = region.rectCount();
+    }
+    state.counters["rects"] = rects;
+}
+
+// A click to the new area holding its rectangles.
+void BM_WandClickToArea(benchmark::State &state)
+{
+    TQORAreas areas;
+    areas.SetPictureSize(wall().size());
+    for (auto _ : state) {
+        const std::optional<QRegion> region = TMagicW::Run(wall(), kClick.x(), kClick.y(), kTolerance, seed());
+        TQORArea &area = areas.Add();
+        area.BuildArea(*region, true);
+        benchmark::DoNotOptimize(area.GetRectangles().Count());
+        state.PauseTiming();
+        areas.Clear();
+        state.ResumeTiming();
+    }
+}
+
+void BM_MemcpyFloor(benchmark::State &state)
+{
+    std::vector<std::uint8_t> target(wall().sizeInBytes());
+    for (auto _ : state) {
+        std::memcpy(target.data(), wall().constBits(), target.size());
+        benchmark::DoNotOptimize(target.data());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_WandFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerFloodFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WandRegion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WandClickToArea)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyFloor)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    if (!wandMatchesPeer()) {
+        std::fprintf(stderr, "the wand and the peer flood fill marked different pixels\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -48,6 +48,7 @@ constexpr Entry kStrings[] = {
     {1082, "The calibrator module is not available. Please contact QOR Systems for additional support regarding this issue."},
     {1085, "Invalid file format."},
     {1102, "Creating harmonies tool window..."},
+    {1110, "The \"Real Life Dimensions\" field must contain a value greater than 0."},
     {1111, "Invalid QOR code."},
     {1112, "Performing a cut operation on this image will cause you to lose the current image and the QOR Zonepic Areas.\n\rNote: this operation is not reversible.\n\rAre you sure you want to continue?"},
     {1117, "Utility database cleanup operation was succesful."},

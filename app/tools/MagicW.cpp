@@ -61,54 +61,73 @@ TMagicW::TFill TMagicW::Fill(const QImage &source, int x, int y, int tolerance, 
     const auto row = [&](int ry) { return reinterpret_cast<const QRgb *>(bits + ry * bpl); };
     const TAccept accept(seed, tolerance);
 
-    // Starts of unmarked accepted runs still to fill.
-    std::vector<QPoint> pending;
+    // Marked runs whose neighbouring rows are still to be scanned: row y holds
+    // [xl, xr]; it was found from row y - dy, whose run was [pl, pr] (pl > pr: none).
+    struct TSpan
+    {
+        int y, xl, xr, dy, pl, pr;
+    };
+    std::vector<TSpan> pending;
     pending.reserve(1024);
-    // The seed is not marked for itself: only its accepted neighbours start the fill.
-    const QPoint neighbours[4] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
-    for (const QPoint n : neighbours) {
-        if (n.x() >= 0 && n.y() >= 0 && n.x() < w && n.y() < h && accept(row(n.y())[n.x()]))
-            pending.push_back(n);
-    }
-
     int minX = w, maxX = -1, minY = h, maxY = -1;
     std::int64_t count = 0;
-    // Pushes the start of each accepted, unmarked run of row `ny` within [xl, xr].
-    const auto scanRow = [&](int ny, int xl, int xr) {
-        const QRgb *p = row(ny);
-        const std::uint8_t *m = mask + std::size_t(ny) * std::size_t(w);
-        bool inRun = false;
-        for (int sx = xl; sx <= xr; ++sx) {
-            const bool open = !m[sx] && accept(p[sx]);
-            if (open && !inRun)
-                pending.emplace_back(sx, ny);
-            inRun = open;
-        }
-    };
-    while (!pending.empty()) {
-        const QPoint at = pending.back();
-        pending.pop_back();
-        const int py = at.y();
-        std::uint8_t *m = mask + std::size_t(py) * std::size_t(w);
-        if (m[at.x()])
-            continue;
-        const QRgb *p = row(py);
-        int xl = at.x();
+
+    // The accepted, unmarked run of row `ry` through `x`, marked.
+    const auto markRun = [&](int ry, int x, int &xl, int &xr) {
+        const QRgb *p = row(ry);
+        std::uint8_t *m = mask + std::size_t(ry) * std::size_t(w);
+        xl = x;
         while (xl > 0 && !m[xl - 1] && accept(p[xl - 1]))
             --xl;
-        int xr = at.x();
+        xr = x;
         while (xr < w - 1 && !m[xr + 1] && accept(p[xr + 1]))
             ++xr;
         std::memset(m + xl, 1, std::size_t(xr - xl + 1));
         count += xr - xl + 1;
         minX = std::min(minX, xl);
         maxX = std::max(maxX, xr);
-        minY = std::min(minY, py);
-        maxY = std::max(maxY, py);
-        if (py > 0)
-            scanRow(py - 1, xl, xr);
-        if (py < h - 1)
-            scanRow(py + 1, xl, xr);
+        minY = std::min(minY, ry);
+        maxY = std::max(maxY, ry);
+    };
+    // Marks every run of row `ry` that touches [l, r] and queues it.
+    const auto scan = [&](int ry, int l, int r, int dy, int pl, int pr) {
+        if (ry < 0 || ry >= h || l > r)
+            return;
+        const QRgb *p = row(ry);
+        const std::uint8_t *m = mask + std::size_t(ry) * std::size_t(w);
+        for (int x = l; x <= r; ++x) {
+            if (m[x] || !accept(p[x]))
+                continue;
+            int xl, xr;
+            markRun(ry, x, xl, xr);
+            pending.push_back({ry, xl, xr, dy, pl, pr});
+            x = xr + 1; // rejected, marked or outside
+        }
+    };
+
+    // The seed is not marked for itself: only its accepted neighbours start the fill.
+    const QPoint neighbours[4] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+    for (const QPoint n : neighbours) {
+        if (n.x() < 0 || n.y() < 0 || n.x() >= w || n.y() >= h)
+            continue;
+        if (mask[std::size_t(n.y()) * std::size_t(w) + std::size_t(n.x())] || !accept(row(n.y())[n.x()]))
+            continue;
+        int xl, xr;
+        markRun(n.y(), n.x(), xl, xr);
+        pending.push_back({n.y(), xl, xr, 1, 1, 0});
+    }
+    while (!pending.empty()) {
+        const TSpan s = pending.back();
+        pending.pop_back();
+        // Onwards: the whole run. Back towards the parent row: only beyond the
+        // parent's run, which is marked already.
+        scan(s.y + s.dy, s.xl, s.xr, s.dy, s.xl, s.xr);
+        if (s.pl > s.pr) {
+            scan(s.y - s.dy, s.xl, s.xr, -s.dy, s.xl, s.xr);
+        } else {
+            scan(s.y - s.dy, s.xl, std::min(s.xr, s.pl - 1), -s.dy, s.xl, s.xr);
+            scan(s.y - s.dy, std::max(s.xl, s.pr + 1), s.xr, -s.dy, s.xl, s.xr);
+        }
     }
     fill.count = count;
     if (count > 0)

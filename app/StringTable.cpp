@@ -43,6 +43,8 @@ constexpr Entry kStrings[] = {
     {1064, "Image "},
     {1067, "Creating user colors tool window..."},
     {1068, "Creating Color Grabber tool window..."},
+    {1075, "Release When Ready"},
+    {1076, "Press and Hold"},
     {1078, "Allowed history colors should have a value between 1 and 32767."},
     {1079, "Undo limit should be a value between 1 and 32767."},
     {1082, "The calibrator module is not available. Please contact QOR Systems for additional support regarding this issue."},

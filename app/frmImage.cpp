@@ -22,6 +22,7 @@
 #include "Options.h"
 #include "OptionsDlg.h"
 #include "PasteUndo.h"
+#include "PixelSelectorDlg.h"
 #include "PictureFile.h"
 #include "PictureFilters.h"
 #include "PictureLoader.h"
@@ -494,7 +495,9 @@ void TfrmImage::CreateToolWindows()
     // Every option tool bar lives in the tool-bar panel; each tool shows its own.
     for (QToolBar *bar : {frmToolToolBars->tbRectSelection.bar.data(), frmToolToolBars->tbEllipseSelection.bar.data(),
                           frmToolToolBars->tbPolygonSelection.bar.data(),
-                          frmToolToolBars->tbFreehandSelection.bar.data()}) {
+                          frmToolToolBars->tbFreehandSelection.bar.data(), frmToolToolBars->tbMagicSelection.bar.data(),
+                          frmToolToolBars->tbHand.bar.data(), frmToolToolBars->tbZoom.bar.data(),
+                          frmToolToolBars->tbMove.bar.data()}) {
         const bool shown = !bar->isHidden();
         bar->setParent(pnlToolToolbar);
         bar->setGeometry(0, 0, 643, pnlToolToolbar->height());
@@ -519,12 +522,15 @@ void TfrmImage::CreateToolWindows()
         });
     step(1020);
     toolWndTools = new TtoolWndTools(this, *this, *frmToolToolBars);
-    for (const int id : {1067, 1102, 1028, 1068})
+    for (const int id : {1067, 1102, 1028})
         step(id);
+    // Its constructor takes the splash step 1068.
+    new TPixelSelectorDlg(this);
 
     ViewZonepic1->setEnabled(true);
     ViewAlbums1->setEnabled(true);
     ViewTools1->setEnabled(true);
+    ViewColorGrabber1->setEnabled(true);
     // Ctrl+Shift+F12 in a tool window hides and shows the palettes too.
     TBaseToolWindowForm::SetPalettesAction(ViewFullScreen);
     SetApplyAllColors([] {

@@ -15,6 +15,7 @@
 #include "DragColorObject.h"
 #include "ModeTabBar.h"
 #include "Options.h"
+#include "PixelSelectorDlg.h"
 #include "PolygonSelectionTool.h"
 #include "SelectionUndo.h"
 #include "QORAreas.h"
@@ -467,6 +468,7 @@ void TfrmImage::createViewActions()
 
     run(ViewZonepic1, [this] { showPalette(toolWndZonepic, false); });
     run(ViewAlbums1, [this] { showPalette(toolWndAlbums, false); });
+    run(ViewColorGrabber1, [this] { showPalette(PixelSelectorDlg, true); });
     run(ViewTools1, [this] {
         if (toolWndTools && toolWndTools->isHidden())
             toolWndTools->SetShown(true);

@@ -163,6 +163,9 @@ bool standardCursor(int id, Qt::CursorShape &shape) noexcept
     case crMove:
         shape = Qt::SizeAllCursor;
         return true;
+    case crDropper:
+        shape = Qt::CrossCursor;
+        return true;
     default:
         return false;
     }

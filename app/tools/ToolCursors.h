@@ -28,6 +28,8 @@ inline constexpr int crFreehandSelectionSubtract = 5018;
 inline constexpr int crMagicWand = 5019;
 inline constexpr int crMagicWandAdd = 5020;
 inline constexpr int crMagicWandSubtract = 5021;
+// The colour grabber's dropper while it is held.
+inline constexpr int crDropper = 5038;
 
 // Whether `id` is one of the cursors drawn here.
 bool isToolCursor(int id) noexcept;

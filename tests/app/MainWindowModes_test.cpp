@@ -349,7 +349,7 @@ TEST_F(MainWindowModesTest, HitTestsFollowTheViewNotTheLastPaint)
 
 TEST_F(MainWindowModesTest, ViewMenuOffersOnlyWhatThereIsAndTheTabsShowTheModeInMaroon)
 {
-    for (QAction *a : {window->ViewColor1, window->ViewHistory1, window->ViewPreview1, window->ViewColorGrabber1,
+    for (QAction *a : {window->ViewColor1, window->ViewHistory1, window->ViewPreview1,
                        window->ViewMyColors1, window->ViewIndustryColors1, window->ViewHarmonies1})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     // The albums window is part of the program: its entry shows it.
@@ -357,6 +357,7 @@ TEST_F(MainWindowModesTest, ViewMenuOffersOnlyWhatThereIsAndTheTabsShowTheModeIn
     window->ViewAlbums1->trigger();
     ASSERT_NE(toolWndAlbums, nullptr);
     EXPECT_TRUE(toolWndAlbums->GetAvailable());
+    EXPECT_TRUE(window->ViewColorGrabber1->isEnabled());
     EXPECT_FALSE(window->ViewZoomIn1->isEnabled());
     openPicture(filled(40, 30, kGrey));
     EXPECT_TRUE(window->ViewZoomIn1->isEnabled());

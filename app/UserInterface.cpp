@@ -4,6 +4,8 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QProcess>
 
 TUserInterface::~TUserInterface() = default;
@@ -140,4 +142,16 @@ QString TQtUserInterface::startProgram(const QString &program, const QStringList
 bool TQtUserInterface::openUrl(const QUrl &url)
 {
     return QDesktopServices::openUrl(url);
+}
+
+bool TQtUserInterface::printDialog(QWidget *parent, QPrinter &printer)
+{
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool TQtUserInterface::pageSetupDialog(QWidget *parent, QPrinter &printer)
+{
+    QPageSetupDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
 }

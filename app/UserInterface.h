@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QPrinter;
 class QWidget;
 
 // Kinds of message box, as the dialogs of the original platform named them.
@@ -66,6 +67,11 @@ public:
                                  const QString &workingFolder) = 0;
     // Opens a web page or a local file with the desktop's handler; false when none took it.
     virtual bool openUrl(const QUrl &url) = 0;
+
+    // The print dialog and the page set-up dialog on `printer`, which takes the user's
+    // choices; false when the user cancelled.
+    virtual bool printDialog(QWidget *parent, QPrinter &printer) = 0;
+    virtual bool pageSetupDialog(QWidget *parent, QPrinter &printer) = 0;
 };
 
 // The installed service (the Qt one unless something else was installed).
@@ -87,4 +93,6 @@ public:
     QString startProgram(const QString &program, const QStringList &arguments,
                          const QString &workingFolder) override;
     bool openUrl(const QUrl &url) override;
+    bool printDialog(QWidget *parent, QPrinter &printer) override;
+    bool pageSetupDialog(QWidget *parent, QPrinter &printer) override;
 };

@@ -22,6 +22,10 @@
 #include "Options.h"
 #include "OptionsDlg.h"
 #include "PasteUndo.h"
+#include "PIMCtrl.h"
+#include "PicturePrinting.h"
+#include "PrintOptionsDlg.h"
+#include "Printer.h"
 #include "PixelSelectorDlg.h"
 #include "PictureFile.h"
 #include "PictureFilters.h"
@@ -256,8 +260,9 @@ void TfrmImage::createActions()
     run(action(FileExportBMP1, "FileExportBMP1", QStringLiteral("Export BMP...")), &TfrmImage::FileExportBMP1Execute);
     run(action(FileExportJPG1, "FileExportJPG1", QStringLiteral("Export JPG...")), &TfrmImage::FileExportJPG1Execute);
     run(action(FileInfo1, "FileInfo1", QStringLiteral("File &Info...")), &TfrmImage::FileInfo1Execute);
-    action(FilePrinterSetup1, "FilePrinterSetup1", QStringLiteral("Printer S&etup..."));
-    action(FilePrint1, "FilePrint1", QStringLiteral("&Print..."));
+    run(action(FilePrinterSetup1, "FilePrinterSetup1", QStringLiteral("Printer S&etup...")),
+        &TfrmImage::FilePrinterSetup1Execute);
+    run(action(FilePrint1, "FilePrint1", QStringLiteral("&Print...")), &TfrmImage::FilePrint1Execute);
     connect(action(FileExit1, "FileExit1", QStringLiteral("E&xit")), &QAction::triggered, this, &QWidget::close);
 
     run(action(EditCut2, "EditCut2", QStringLiteral("Cu&t"), QKeySequence(QStringLiteral("Ctrl+X"))),
@@ -314,10 +319,9 @@ void TfrmImage::createActions()
         });
     });
 
-    // Present, and enabled once printing, the reports, the purchase dialog, the paint
-    // calculator and the colour database are part of the program.
-    for (QAction *later : {FilePrinterSetup1, FilePrint1, ToolsGenReport1, ToolsGenColorChip1,
-                           PurchaseMaterials1, PaintCalculator1})
+    // Present, and enabled once the reports, the purchase dialog and the paint calculator
+    // are part of the program.
+    for (QAction *later : {ToolsGenReport1, ToolsGenColorChip1, PurchaseMaterials1, PaintCalculator1})
         later->setEnabled(false);
 }
 
@@ -607,6 +611,13 @@ void TfrmImage::OpenDocument(const QString &path, bool addToRecent, const QStrin
     SetFileName(title.isEmpty() ? path : title);
     updateZoomForPicture();
 
+    FPIMPath.clear();
+    if (!loaded.document && TPIMCtrl::IsJpegFileName(path) && Options && Options->EnablePIM && Utils::IsPIMImage(path)) {
+        FPIMPath = path;
+        SetPIMStatus(true);
+        ShowMessageDlgRes(1025, TMsgDlgType::mtWarning, TMsgDlgBtn::mbOK);
+    }
+
     if (loaded.document) {
         SetEditMode(emColorize);
         if (FApplyAllColors && AskApplyOnOpen())
@@ -821,6 +832,7 @@ void TfrmImage::ClearDocument()
     FOriginalBitmap = QImage();
     ResetWorkBitmaps();
     FLoadedJpeg.clear();
+    SetPIMStatus(false);
     ShowViewer(false);
     FUndoManager->Clear();
     UpdateActions();
@@ -865,6 +877,25 @@ void TfrmImage::FileExportBMP1Execute()
     exportPicture(QStringLiteral("bmp"), 1061, "BMP");
 }
 
+void TfrmImage::FilePrint1Execute()
+{
+    TPrintOptionsDlg options(this);
+    if (options.exec() != QDialog::Accepted)
+        return;
+    Utils::PrintOptions = options.PrintOptions;
+    if (!userInterface().printDialog(this, *Printer()))
+        return;
+    if (editMode() == emOriginal && FIsPIMImage && Options && Options->EnablePIM)
+        Utils::PrintPIMImage(FPIMPath, FPIMPath, Utils::PrintOptions);
+    else
+        Utils::PrintGraphic(FFileName, imgvMain->bitmap(), Utils::PrintOptions);
+}
+
+void TfrmImage::FilePrinterSetup1Execute()
+{
+    userInterface().pageSetupDialog(this, *Printer());
+}
+
 void TfrmImage::FileExportJPG1Execute()
 {
     exportPicture(QStringLiteral("jpg"), 1062, "JPEG");
@@ -898,6 +929,8 @@ void TfrmImage::takeClipboardPicture(const QImage &picture)
 {
     FOriginalBitmap = picture;
     FLoadedJpeg.clear();
+    // The picture no longer comes from the opened file.
+    SetPIMStatus(false);
     FImageInformation.Reset();
     FImageInformation.Width = FOriginalBitmap.width();
     FImageInformation.Height = FOriginalBitmap.height();
@@ -1007,6 +1040,7 @@ void TfrmImage::UpdateActions()
     FileExportBMP1->setEnabled(picture);
     FileExportJPG1->setEnabled(picture);
     FileInfo1->setEnabled(picture);
+    FilePrint1->setEnabled(picture);
     EditCut2->setEnabled(picture && prepare);
     EditCopy2->setEnabled(picture && prepare);
     EditPaste2->setEnabled(clipboardPicture && prepare);

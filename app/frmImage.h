@@ -119,6 +119,8 @@ public:
     void FileExportBMP1Execute();
     void FileExportJPG1Execute();
     void FileInfo1Execute();
+    void FilePrint1Execute();
+    void FilePrinterSetup1Execute();
     void EditCut2Execute();
     void EditCopy2Execute();
     void EditPaste2Execute();
@@ -313,6 +315,8 @@ private:
     TJpegPicture FLoadedJpeg;
     qint64 FLoadedJpegKey = 0;
     bool FIsPIMImage = false;
+    // The file the shown Original picture was opened from, for photo-matching printing.
+    QString FPIMPath;
     int FPrevTab = emOriginal;
     bool FUntitled = true;
     std::unique_ptr<TDesktopSwitcher> FDesktops;

@@ -58,6 +58,28 @@ bool TUserInterfaceRecorder::openUrl(const QUrl &url)
     return openUrlResult;
 }
 
+bool TUserInterfaceRecorder::printDialog(QWidget *, QPrinter &printer)
+{
+    ++printDialogs;
+    if (printAnswers.empty())
+        return false;
+    const bool answer = printAnswers.front();
+    printAnswers.pop_front();
+    if (answer && onPrintDialog)
+        onPrintDialog(printer);
+    return answer;
+}
+
+bool TUserInterfaceRecorder::pageSetupDialog(QWidget *, QPrinter &)
+{
+    ++pageSetupDialogs;
+    if (pageSetupAnswers.empty())
+        return false;
+    const bool answer = pageSetupAnswers.front();
+    pageSetupAnswers.pop_front();
+    return answer;
+}
+
 ScopedUserInterfaceRecorder::ScopedUserInterfaceRecorder()
 {
     auto recorder = std::make_unique<TUserInterfaceRecorder>();

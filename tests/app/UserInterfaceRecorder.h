@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,14 @@ public:
     std::vector<Launch> launches;
     std::vector<QUrl> openedUrls;
 
+    // Print and page set-up dialogs: scripted answers (unscripted = cancelled), and a
+    // hook that sets the printer up the way the user would.
+    std::deque<bool> printAnswers;
+    std::deque<bool> pageSetupAnswers;
+    std::function<void(QPrinter &)> onPrintDialog;
+    int printDialogs = 0;
+    int pageSetupDialogs = 0;
+
     int messageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons) override;
     QString getOpenFileName(QWidget *parent, const QString &caption, const QString &folder,
                             const QString &filter) override;
@@ -51,6 +60,8 @@ public:
     QString startProgram(const QString &program, const QStringList &arguments,
                          const QString &workingFolder) override;
     bool openUrl(const QUrl &url) override;
+    bool printDialog(QWidget *parent, QPrinter &printer) override;
+    bool pageSetupDialog(QWidget *parent, QPrinter &printer) override;
 
 private:
     QString nextFileAnswer(const QString &caption);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <memory>
+
+class QPrinter;
+
+// The program's current printer: one for the whole run, so that what the user chose in
+// the print and page set-up dialogs carries over to the next print. Made on first use
+// and freed with the application object.
+QPrinter *Printer();
+
+// Replaces the current printer (tests print to a file) and hands back the one it
+// replaces; null makes the next Printer() call build a fresh default one.
+std::unique_ptr<QPrinter> SetPrinter(std::unique_ptr<QPrinter> printer);

@@ -23,13 +23,13 @@
 #include "OptionsDlg.h"
 #include "PasteUndo.h"
 #include "PIMCtrl.h"
-#include "PicturePrinting.h"
-#include "PrintOptionsDlg.h"
-#include "Printer.h"
 #include "PixelSelectorDlg.h"
 #include "PictureFile.h"
 #include "PictureFilters.h"
 #include "PictureLoader.h"
+#include "PicturePrinting.h"
+#include "PrintOptionsDlg.h"
+#include "Printer.h"
 #include "QORAreas.h"
 #include "QORImage.h"
 #include "SafeFileWriter.h"
@@ -612,7 +612,8 @@ void TfrmImage::OpenDocument(const QString &path, bool addToRecent, const QStrin
     updateZoomForPicture();
 
     FPIMPath.clear();
-    if (!loaded.document && TPIMCtrl::IsJpegFileName(path) && Options && Options->EnablePIM && Utils::IsPIMImage(path)) {
+    if (!loaded.document && TPIMCtrl::IsJpegFileName(path) && Options && Options->EnablePIM
+        && Utils::IsPIMImage(path)) {
         FPIMPath = path;
         SetPIMStatus(true);
         ShowMessageDlgRes(1025, TMsgDlgType::mtWarning, TMsgDlgBtn::mbOK);

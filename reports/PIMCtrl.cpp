@@ -97,18 +97,26 @@ bool TPIMCtrl::checkFileKind(const QString &path)
     return true;
 }
 
-bool TPIMCtrl::CreatePim(const QString &path)
+std::optional<int> TPIMCtrl::openPicture(const QString &path)
 {
     TPimLibrary &library = pimLibrary();
     if (!library.available() || !checkFileKind(path))
-        return false;
+        return std::nullopt;
     if (FPimHandle != 0)
         DeletePim();
     // The whole path: cut short it could name another file.
     TPimHandle handle = 0;
     const int code = library.OpenPicture(path, &handle);
     FPimHandle = handle;
-    if (CheckPIMFuncRetCode(code))
+    return code;
+}
+
+bool TPIMCtrl::CreatePim(const QString &path)
+{
+    const std::optional<int> code = openPicture(path);
+    if (!code)
+        return false;
+    if (CheckPIMFuncRetCode(*code))
         return true;
     DeletePim();
     return false;
@@ -116,20 +124,15 @@ bool TPIMCtrl::CreatePim(const QString &path)
 
 bool TPIMCtrl::IsPIMImage(const QString &path)
 {
-    TPimLibrary &library = pimLibrary();
-    if (!library.available() || !checkFileKind(path))
+    const std::optional<int> code = openPicture(path);
+    if (!code)
         return false;
-    if (FPimHandle != 0)
-        DeletePim();
-    TPimHandle handle = 0;
-    const int code = library.OpenPicture(path, &handle);
-    FPimHandle = handle;
-    if (!CheckPIMFuncRetCode(code)) {
+    if (!CheckPIMFuncRetCode(*code)) {
         DeletePim();
         return false;
     }
     // Code 1: a JPEG without photo-matching data.
-    return code != 1;
+    return *code != 1;
 }
 
 bool TPIMCtrl::DeletePim()

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPrinter;
@@ -94,5 +95,8 @@ public:
 
 private:
     bool checkFileKind(const QString &path);
+    // Opens the picture, closing the one still open: the library's code, or none when
+    // the library is not there or the name is not a JPEG file's.
+    std::optional<int> openPicture(const QString &path);
     void showError(int id) const;
 };

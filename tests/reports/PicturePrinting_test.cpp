@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct TargetCase
@@ -20,6 +22,12 @@ struct TargetCase
     bool centre;
     QRect expected;
 };
+
+void PrintTo(const TargetCase &c, std::ostream *os)
+{
+    *os << c.picture.width() << "x" << c.picture.height() << (c.fit ? " fit" : " actual")
+        << (c.centre ? " centred" : "");
+}
 
 class PrintTargetRectTest : public ::testing::TestWithParam<TargetCase>
 {
@@ -60,6 +68,11 @@ struct PimTargetCase
     QSize picture;
     QSize expected;
 };
+
+void PrintTo(const PimTargetCase &c, std::ostream *os)
+{
+    *os << c.picture.width() << "x" << c.picture.height();
+}
 
 class PimPrintTargetTest : public ::testing::TestWithParam<PimTargetCase>
 {

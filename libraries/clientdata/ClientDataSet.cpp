@@ -76,6 +76,15 @@ int sign(qint64 v)
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
 
+// A cell of a data or calculated field, without copying it.
+const QVariant &cellAt(const TCdsRow &row, int field, int dataCount)
+{
+    static const QVariant none;
+    if (field < dataCount)
+        return field < row.cells.size() ? row.cells.at(field) : none;
+    return field - dataCount < row.calc.size() ? row.calc.at(field - dataCount) : none;
+}
+
 int compareCells(const QVariant &a, const QVariant &b, TFieldType type)
 {
     const bool an = isNullCell(a);
@@ -97,6 +106,8 @@ int compareCells(const QVariant &a, const QVariant &b, TFieldType type)
     }
     case TFieldType::Text:
     case TFieldType::Memo:
+        if (a.metaType().id() == QMetaType::QString && b.metaType().id() == QMetaType::QString)
+            return sign(static_cast<const QString *>(a.constData())->compare(*static_cast<const QString *>(b.constData())));
         return sign(a.toString().compare(b.toString()));
     case TFieldType::DateTime: {
         const QDateTime x = a.toDateTime();
@@ -925,8 +936,9 @@ bool TClientDataSet::visible(const TCdsRow &row) const
 
 int TClientDataSet::compareOrder(const TCdsRow *a, const TCdsRow *b) const
 {
+    const int n = int(dataDefs().size());
     for (const int f : m_indexFields) {
-        const int c = compareCells(TRecordView(*this, *a).value(f), TRecordView(*this, *b).value(f), fieldDef(f).type);
+        const int c = compareCells(cellAt(*a, f, n), cellAt(*b, f, n), fieldDef(f).type);
         if (c != 0)
             return c;
     }
@@ -948,10 +960,11 @@ int TClientDataSet::viewPosition(const TCdsRow *row) const
 
 void TClientDataSet::lookupErase(const TCdsRow *row)
 {
+    const int n = int(dataDefs().size());
     for (const auto &l : m_lookups) {
         const auto less = [&](const TCdsRow *x, const TCdsRow *y) {
             for (const int f : l->fields) {
-                const int c = compareCells(TRecordView(*this, *x).value(f), TRecordView(*this, *y).value(f), fieldDef(f).type);
+                const int c = compareCells(cellAt(*x, f, n), cellAt(*y, f, n), fieldDef(f).type);
                 if (c != 0)
                     return c < 0;
             }
@@ -965,10 +978,11 @@ void TClientDataSet::lookupErase(const TCdsRow *row)
 
 void TClientDataSet::lookupInsert(TCdsRow *row)
 {
+    const int n = int(dataDefs().size());
     for (const auto &l : m_lookups) {
         const auto less = [&](const TCdsRow *x, const TCdsRow *y) {
             for (const int f : l->fields) {
-                const int c = compareCells(TRecordView(*this, *x).value(f), TRecordView(*this, *y).value(f), fieldDef(f).type);
+                const int c = compareCells(cellAt(*x, f, n), cellAt(*y, f, n), fieldDef(f).type);
                 if (c != 0)
                     return c < 0;
             }
@@ -1121,6 +1135,7 @@ bool TClientDataSet::Locate(const QString &fields, const QVariantList &values)
     for (size_t i = 0; i < cols.size(); ++i)
         wanted << normalized(values.at(qsizetype(i)), fieldDef(cols[i]));
 
+    const int n = int(dataDefs().size());
     TLookup *lookup = nullptr;
     for (const auto &l : m_lookups)
         if (l->fields == cols)
@@ -1131,7 +1146,7 @@ bool TClientDataSet::Locate(const QString &fields, const QVariantList &values)
         l->rows = m_view;
         std::stable_sort(l->rows.begin(), l->rows.end(), [&](const TCdsRow *x, const TCdsRow *y) {
             for (const int f : cols) {
-                const int c = compareCells(TRecordView(*this, *x).value(f), TRecordView(*this, *y).value(f), fieldDef(f).type);
+                const int c = compareCells(cellAt(*x, f, n), cellAt(*y, f, n), fieldDef(f).type);
                 if (c != 0)
                     return c < 0;
             }
@@ -1142,7 +1157,7 @@ bool TClientDataSet::Locate(const QString &fields, const QVariantList &values)
     }
     const auto cmpRow = [&](const TCdsRow *row) {
         for (size_t i = 0; i < cols.size(); ++i) {
-            const int c = compareCells(TRecordView(*this, *row).value(cols[i]), wanted.at(qsizetype(i)), fieldDef(cols[i]).type);
+            const int c = compareCells(cellAt(*row, cols[i], n), wanted.at(qsizetype(i)), fieldDef(cols[i]).type);
             if (c != 0)
                 return c;
         }

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -515,6 +517,37 @@ TEST(ClientDataSet, CalculatedReadOnlyAndAutoIncrementFields)
     ds.Cancel();
     // Calculated fields are not saved.
     EXPECT_EQ(ds.data().fields.size(), 3);
+}
+
+TEST(ClientDataSet, IndexAndLocateReachCalculatedFieldsAndNulls)
+{
+    TClientDataSet ds;
+    ds.addField({"ID", TFieldType::Integer, 0, true});
+    ds.addField({"Name", TFieldType::Text, 20});
+    ds.addCalculatedField("Reversed", TFieldType::Text, 20);
+    ds.setOnCalcFields([](TCalcRecord &r) {
+        QString name = r.value("Name").toString();
+        std::reverse(name.begin(), name.end());
+        r.setValue("Reversed", r.value("Name").isNull() ? QVariant() : QVariant(name));
+    });
+    ds.CreateDataSet();
+    const QList<std::pair<int, QVariant>> rows = {{1, "ab"}, {2, QVariant()}, {3, "ca"}, {4, "ba"}, {5, "ab"}};
+    for (const auto &[id, name] : rows) {
+        ds.Append();
+        ds.setValue("ID", id);
+        ds.setValue("Name", name);
+        ds.Post();
+    }
+    ds.setIndexFieldNames("Reversed");
+    EXPECT_EQ(column(ds, "ID"), QStringList({"2", "4", "3", "1", "5"}));
+    ds.setIndexFieldNames("Name;ID");
+    EXPECT_EQ(column(ds, "ID"), QStringList({"2", "1", "5", "4", "3"}));
+    ASSERT_TRUE(ds.Locate("Reversed", QString("ba")));
+    EXPECT_EQ(ds.value("ID").toInt(), 1);
+    ASSERT_TRUE(ds.Locate("Name", QVariant()));
+    EXPECT_EQ(ds.value("ID").toInt(), 2);
+    EXPECT_FALSE(ds.Locate("Reversed", QString("zz")));
+    EXPECT_EQ(ds.value("ID").toInt(), 2);
 }
 
 TEST(ClientDataSet, MasterLinkShowsTheDetailRowsOfTheCurrentMasterRow)

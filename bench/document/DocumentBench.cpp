@@ -3,6 +3,7 @@
 // rectangle lists to regions. Subjects report `vs_peer`: their time over the peer's.
 
 #include "JpegCodec.h"
+#include "PeerTiming.h"
 #include "QORImage.h"
 #include "QORShellViewerImpl.h"
 #include "Regions.h"
@@ -27,17 +28,8 @@ constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 constexpr int kThumb = 256;
 
-std::map<std::string, double> g_seconds; // per iteration, by benchmark name
-
-void record(benchmark::State &state, const std::string &name, std::chrono::steady_clock::time_point start,
-            const char *peer = nullptr)
-{
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
-        / double(state.iterations());
-    g_seconds[name] = s;
-    if (peer && g_seconds.count(peer))
-        state.counters["vs_peer"] = s / g_seconds[peer];
-}
+using tw::bench::record;
+std::map<std::string, double> &g_seconds = tw::bench::secondsByName();
 
 [[noreturn]] void die(const char *what)
 {

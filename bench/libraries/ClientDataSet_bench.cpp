@@ -4,6 +4,7 @@
 // over the peer's.
 
 #include "ClientDataSet.h"
+#include "PeerTiming.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,17 +24,8 @@ namespace {
 constexpr int kRows = 90000;
 constexpr int kLookups = 1000;
 
-std::map<std::string, double> g_seconds; // per iteration, by benchmark name
-
-void record(benchmark::State &state, const std::string &name, std::chrono::steady_clock::time_point start,
-            const char *peer = nullptr)
-{
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
-        / double(state.iterations());
-    g_seconds[name] = s;
-    if (peer && g_seconds.count(peer))
-        state.counters["vs_peer"] = s / g_seconds[peer];
-}
+using tw::bench::record;
+std::map<std::string, double> &g_seconds = tw::bench::secondsByName();
 
 [[noreturn]] void die(const char *what)
 {

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+
+// A program's per-iteration times by benchmark name, so that a subject timed after its
+// peer in the same run reports the ratio between the two as "vs_peer".
+namespace tw::bench {
+
+inline std::map<std::string, double> &secondsByName()
+{
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+inline void record(benchmark::State &state, const std::string &name, std::chrono::steady_clock::time_point start,
+                   const char *peer = nullptr)
+{
+    auto &seconds = secondsByName();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+        / double(state.iterations());
+    seconds[name] = s;
+    if (peer && seconds.count(peer))
+        state.counters["vs_peer"] = s / seconds[peer];
+}
+
+} // namespace tw::bench

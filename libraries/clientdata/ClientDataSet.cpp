@@ -577,6 +577,12 @@ void TClientDataSet::CreateDataSet()
     store->defs = m_defs;
     attachStore(store);
     m_providerEof = true;
+    finishOpen();
+}
+
+// Shows the rows and opens the nested datasets with their master.
+void TClientDataSet::finishOpen()
+{
     setState(TDataSetState::Browse);
     rebuildView(false);
     emit opened();
@@ -597,12 +603,7 @@ void TClientDataSet::Open()
             fail(QStringLiteral("Field '%1' not found.").arg(m_datasetField));
         m_datasetFieldIndex = i;
         m_store = m_master->m_store;
-        setState(TDataSetState::Browse);
-        rebuildView(false);
-        emit opened();
-        for (TClientDataSet *d : m_details)
-            if (!d->m_datasetField.isEmpty())
-                d->Open();
+        finishOpen();
         return;
     }
     if (!m_fileName.isEmpty() && (!m_provider || QFileInfo::exists(m_fileName))) {
@@ -624,12 +625,7 @@ void TClientDataSet::openFromPacket(const TDataPacket &packet)
     loadRows(*store->root, store->defs, packet);
     attachStore(store);
     calculateAll(*store->root);
-    setState(TDataSetState::Browse);
-    rebuildView(false);
-    emit opened();
-    for (TClientDataSet *d : m_details)
-        if (!d->m_datasetField.isEmpty())
-            d->Open();
+    finishOpen();
 }
 
 void TClientDataSet::Close()

@@ -260,6 +260,7 @@ private:
     TCdsRow *currentRow() const;
     void checkActive() const;
     void checkBrowse() const;
+    void finishOpen();
     void openFromPacket(const TDataPacket &packet);
     void attachStore(std::shared_ptr<TCdsStore> store);
     void detachStore();

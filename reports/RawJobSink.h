@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Exception.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The PostScript report could not reach the printer; the message names it and says why.
+class EPostscriptPrintError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// Where raw print jobs go: each call is one job, its lines sent unchanged, each
+// followed by a blank, a carriage return and a line feed. Throws on failure.
+class TRawJobSink
+{
+public:
+    virtual ~TRawJobSink();
+    virtual void sendJob(const QStringList &lines) = 0;
+
+    // A line as it goes to the printer.
+    static QByteArray lineBytes(const QString &line);
+};
+
+// The four CUPS calls a raw job needs, replaceable in tests. Each answers true on
+// success; lastError gives the print system's reason after a failure.
+struct TCupsCalls
+{
+    std::function<int(const QByteArray &printer)> createJob; // the job id, 0 on failure
+    std::function<bool(const QByteArray &printer, int job)> startDocument;
+    std::function<bool(const QByteArray &data)> writeRequestData;
+    std::function<bool(const QByteArray &printer)> finishDocument;
+    std::function<QString()> lastError;
+
+    // The calls of the installed libcups, on the default server.
+    static TCupsCalls system();
+};
+
+// Raw jobs to a CUPS queue: one job per call, a raw document, one write per line.
+// The first failing call stops with EPostscriptPrintError; jobs already queued stay.
+class TCupsJobSink : public TRawJobSink
+{
+public:
+    explicit TCupsJobSink(QString printerName, TCupsCalls calls = TCupsCalls::system());
+    void sendJob(const QStringList &lines) override;
+
+private:
+    [[noreturn]] void fail() const;
+
+    QString m_printer;
+    TCupsCalls m_calls;
+};

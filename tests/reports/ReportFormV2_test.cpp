@@ -1,0 +1,318 @@
+#include "ClientDataSet.h"
+#include "ColorManager.h"
+#include "PdfPages.h"
+#include "PostscriptWriter.h"
+#include "ReportFixtures.h"
+#include "ReportFormV2.h"
+#include "ReportMemo.h"
+#include "UserInterfaceRecorder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrintPreviewWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr TColor clWhite{0xFFFFFF};
+
+QString code(int i)
+{
+    QString c;
+    TColorManager::TColortoQOR(TColor::fromRgb(30 + 35 * i, 180 - 25 * i, 90 + 15 * i), c, true);
+    return c;
+}
+
+TColor colour(int i)
+{
+    return TColorManager::QORtoTColor(code(i), true);
+}
+
+class ReportFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QImage picture(640, 480, QImage::Format_RGB32);
+        picture.fill(QColor(200, 180, 150));
+        form = std::make_unique<TReportFormV2>(nullptr, picture, QStringLiteral("/home/user/House (2).qor"));
+    }
+
+    void TearDown() override
+    {
+        TReportFormV2::SetPaintCalculator({});
+        TReportFormV2::SetPostscriptSink({});
+    }
+
+    void show(int rows)
+    {
+        for (int i = 0; i < rows; ++i) {
+            form->Model().AppendRow(QStringLiteral("Area %1").arg(i + 1), QStringLiteral("Satin"), code(i), QString(),
+                                    QStringLiteral("Chart %1").arg(i + 1));
+        }
+        form->Model().cdsReportData().First();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        QApplication::setActiveWindow(form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    void preview() { form->PageControl1->setCurrentWidget(form->tsPreview); }
+    void customize() { form->PageControl1->setCurrentWidget(form->tsCustomize); }
+
+    const TReportFormV2::TEditRow &row(int k) const { return form->EditRows().at(size_t(k)); }
+
+    QAction *areaItem(int id) const
+    {
+        for (QAction *item : form->pmAreas->actions()) {
+            if (item->isCheckable() && item->data().toInt() == id)
+                return item;
+        }
+        return nullptr;
+    }
+
+    tw::test::ScopedUserInterfaceRecorder ui;
+    std::unique_ptr<TReportFormV2> form;
+};
+
+TEST_F(ReportFormTest, ShowsOneRowPerAreaAndTheFirstFourAsSwatches)
+{
+    show(5);
+    ASSERT_EQ(form->EditRows().size(), 5u);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Generate Report"));
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(row(0).unit->currentText(), QStringLiteral("Gallon(s)"));
+    EXPECT_EQ(row(0).unit->count(), 3);
+    EXPECT_EQ(row(0).unit->itemText(0), QStringLiteral("Quart(s)"));
+    EXPECT_EQ(row(0).unit->itemText(2), QStringLiteral("Litre(s)"));
+    EXPECT_EQ(row(4).include->geometry().topLeft(), QPoint(4, 10 + 29 * 4 - 2));
+    EXPECT_EQ(form->pnlDetail->height(), 5 * 29 + 8);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(form->SwatchColor(k), colour(k)) << k;
+    // Menu: the two resets, a separator, one radio item per row.
+    const auto items = form->pmAreas->actions();
+    ASSERT_EQ(items.size(), 8);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("Reset to Default"));
+    EXPECT_EQ(items[1]->text(), QStringLiteral("Reset All"));
+    EXPECT_TRUE(items[2]->isSeparator());
+    EXPECT_EQ(items[3]->text(), QStringLiteral("Area 1"));
+    EXPECT_EQ(form->HelpContext(), 1166);
+}
+
+TEST_F(ReportFormTest, ExcludingARowMovesTheDefaultSwatchesOn)
+{
+    show(5);
+    QTest::mouseClick(row(1).include, Qt::LeftButton);
+    EXPECT_FALSE(row(1).include->isChecked());
+    form->Model().cdsReportData().Locate(QStringLiteral("ID"), 2);
+    EXPECT_EQ(form->Model().cdsReportData().value(QStringLiteral("IncludeFlag")).toInt(), 0);
+    EXPECT_EQ(form->SwatchColor(1), colour(2));
+    EXPECT_EQ(form->SwatchColor(3), colour(4));
+    // Two excluded: fewer than four rows, the last swatch goes white.
+    QTest::mouseClick(row(2).include, Qt::LeftButton);
+    EXPECT_EQ(form->SwatchColor(3), clWhite);
+}
+
+TEST_F(ReportFormTest, ChosenAreaFillsItsSwatchUntilResetAll)
+{
+    show(6);
+    form->btnAreaSelectionClick(2);
+    ASSERT_NE(areaItem(6), nullptr);
+    areaItem(6)->trigger();
+    form->pmAreas->hide();
+    EXPECT_EQ(form->SwatchColor(2), colour(5));
+    // Reopening the menu checks the chosen item.
+    form->btnAreaSelectionClick(2);
+    EXPECT_TRUE(areaItem(6)->isChecked());
+    EXPECT_FALSE(areaItem(1)->isChecked());
+    form->pmAreas->hide();
+
+    // Excluding the chosen row: the Customize swatch keeps it, the preview shows white.
+    QTest::mouseClick(row(5).include, Qt::LeftButton);
+    EXPECT_EQ(form->SwatchColor(2), colour(5));
+    preview();
+    EXPECT_EQ(form->ReportContent().swatchColours[2], clWhite);
+    customize();
+
+    form->ResetAllClick();
+    EXPECT_EQ(form->SwatchColor(2), colour(2));
+}
+
+TEST_F(ReportFormTest, QuantityIsStoredOnLeavingAndAWordIsRefused)
+{
+    show(2);
+    QLineEdit *quantity = row(0).quantity;
+    quantity->setFocus();
+    ASSERT_TRUE(quantity->hasFocus());
+    QTest::keyClicks(quantity, QStringLiteral("2.5"));
+    EXPECT_EQ(quantity->text(), QStringLiteral("2.5"));
+    QTest::keyClick(quantity, Qt::Key_Tab);
+    EXPECT_FALSE(quantity->hasFocus());
+    auto &d = form->Model().cdsReportData();
+    d.Locate(QStringLiteral("ID"), 1);
+    EXPECT_EQ(d.value(QStringLiteral("Quantity")).toDouble(), 2.5);
+
+    quantity->setFocus();
+    quantity->selectAll();
+    QTest::keyClicks(quantity, QStringLiteral("abc"));
+    QTest::keyClick(quantity, Qt::Key_Tab);
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].text, QStringLiteral("'abc' is not a valid floating point value"));
+    d.Locate(QStringLiteral("ID"), 1);
+    EXPECT_EQ(d.value(QStringLiteral("Quantity")).toDouble(), 2.5);
+
+    row(1).unit->setCurrentIndex(2);
+    emit row(1).unit->activated(2);
+    preview();
+    ASSERT_EQ(form->ReportContent().rows.size(), 2u);
+    EXPECT_EQ(form->ReportContent().rows[0].quantity, QStringLiteral("2.50 Gallon(s)"));
+    EXPECT_EQ(form->ReportContent().rows[1].quantity, QStringLiteral("0.00 Litre(s)"));
+}
+
+TEST_F(ReportFormTest, CalculatorWaitsForItsHookThenSetsQuantityAndUnit)
+{
+    show(1);
+    EXPECT_FALSE(row(0).calculator->isEnabled());
+    form.reset();
+    TReportFormV2::SetPaintCalculator([](QWidget *) { return TReportFormV2::TPaintAmount{0.3, false}; });
+    SetUp();
+    show(1);
+    ASSERT_TRUE(row(0).calculator->isEnabled());
+    row(0).calculator->click();
+    EXPECT_EQ(row(0).quantity->text(), QStringLiteral("1.00"));
+    EXPECT_EQ(row(0).unit->currentText(), QStringLiteral("Quart(s)"));
+    auto &d = form->Model().cdsReportData();
+    d.Locate(QStringLiteral("ID"), 1);
+    EXPECT_EQ(d.value(QStringLiteral("Unit")).toString(), QStringLiteral("Quart(s)"));
+    EXPECT_EQ(d.value(QStringLiteral("Quantity")).toDouble(), 1.0);
+}
+
+TEST_F(ReportFormTest, MemoRefusesEnterFromTheEighthLineButNeverBackspace)
+{
+    show(1);
+    TReportMemo *memo = form->edtMemo;
+    memo->setFocus();
+    memo->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8"));
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClick(memo, Qt::Key_Return);
+    EXPECT_EQ(memo->document()->blockCount(), 8);
+    QTest::keyClicks(memo, QStringLiteral("x"));
+    EXPECT_TRUE(memo->toPlainText().endsWith(QStringLiteral("8x")));
+    memo->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9"));
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo, QStringLiteral("y"));
+    EXPECT_TRUE(memo->toPlainText().endsWith(QStringLiteral("9")));
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    EXPECT_EQ(memo->document()->blockCount(), 8);
+
+    memo->clear();
+    QApplication::clipboard()->setText(QString(600, u'z'));
+    memo->paste();
+    EXPECT_EQ(memo->toPlainText().size(), TReportMemo::MaxLength);
+}
+
+TEST_F(ReportFormTest, ZoomChosenIsKeptAcrossRebuilds)
+{
+    show(12);
+    preview();
+    EXPECT_EQ(form->HelpContext(), 1166);
+    form->ActualSize->trigger();
+    EXPECT_TRUE(form->ActualSize->isChecked());
+    EXPECT_FALSE(form->FitToPage->isChecked());
+    customize();
+    EXPECT_EQ(form->HelpContext(), 1163);
+    EXPECT_EQ(form->Model().cdsMaster(), nullptr);
+    preview();
+    EXPECT_EQ(form->ZoomState(), 2);
+    EXPECT_EQ(form->QRPreview1->zoomMode(), QPrintPreviewWidget::CustomZoom);
+    EXPECT_EQ(form->QRPreview1->zoomFactor(), 1.0);
+    form->FitToWidth->trigger();
+    customize();
+    preview();
+    EXPECT_EQ(form->QRPreview1->zoomMode(), QPrintPreviewWidget::FitToWidth);
+    EXPECT_TRUE(form->FitToWidth->isChecked());
+
+    EXPECT_EQ(form->QRPreview1->pageCount(), 2);
+    form->LastPage->trigger();
+    EXPECT_EQ(form->QRPreview1->currentPage(), 2);
+    form->PriorPage->trigger();
+    EXPECT_EQ(form->QRPreview1->currentPage(), 1);
+}
+
+TEST_F(ReportFormTest, ExportsThePdfAndClearsPrinting)
+{
+    QTemporaryDir dir;
+    show(12);
+    preview();
+    ui->fileAnswers.push_back(dir.filePath(QStringLiteral("report")));
+    form->PDFExport1->trigger();
+    EXPECT_TRUE(ui->messages.empty());
+    EXPECT_EQ(tw::test::pdfPageCount(dir.filePath(QStringLiteral("report.pdf"))), 2);
+    EXPECT_FALSE(form->Printing());
+    EXPECT_TRUE(form->PDFExport1->isEnabled());
+
+    ui->fileAnswers.push_back(dir.filePath(QStringLiteral("missing/report.pdf")));
+    form->PDFExport1->trigger();
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_TRUE(ui->messages[0].text.startsWith(QStringLiteral("The report could not be exported to \"")));
+    EXPECT_FALSE(form->Printing());
+}
+
+TEST_F(ReportFormTest, PostscriptPrintSendsEveryPageToTheChosenPrinter)
+{
+    QTemporaryDir dir;
+    QString printerSeen;
+    tw::test::TFileJobSink *sink = nullptr;
+    TReportFormV2::SetPostscriptSink([&](const QString &printer) {
+        printerSeen = printer;
+        auto made = std::make_unique<tw::test::TFileJobSink>(dir.path());
+        sink = made.get();
+        return made;
+    });
+    show(12);
+    preview();
+    ui->printAnswers.push_back(false);
+    form->PrintPostscript->trigger();
+    EXPECT_EQ(sink, nullptr);
+    ui->printAnswers.push_back(true);
+    form->PrintPostscript->trigger();
+    ASSERT_NE(sink, nullptr);
+    EXPECT_EQ(sink->files().size(), 2);
+    EXPECT_FALSE(form->Printing());
+    EXPECT_TRUE(ui->messages.empty());
+}
+
+TEST_F(ReportFormTest, PostscriptFailureIsShownAndPrintingEnds)
+{
+    struct TFailingSink : TRawJobSink
+    {
+        void sendJob(const QStringList &) override
+        {
+            throw EPostscriptPrintError(QStringLiteral("The PostScript report could not be sent to the printer "
+                                                       "\"Laser\": Printer is stopped"));
+        }
+    };
+    TReportFormV2::SetPostscriptSink([](const QString &) { return std::make_unique<TFailingSink>(); });
+    show(3);
+    preview();
+    ui->printAnswers.push_back(true);
+    form->PrintPostscript->trigger();
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].text,
+              QStringLiteral("The PostScript report could not be sent to the printer \"Laser\": Printer is stopped"));
+    EXPECT_FALSE(form->Printing());
+    EXPECT_TRUE(form->PrintPostscript->isEnabled());
+}
+
+} // namespace

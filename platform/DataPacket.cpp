@@ -2,16 +2,15 @@
 
 #include "WallClock.h"
 
-#include <QCborArray>
-#include <QCborMap>
 #include <QCborStreamReader>
 #include <QCborStreamWriter>
-#include <QCborValue>
 #include <QDateTime>
 
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
+#include <optional>
 
 namespace tw {
 
@@ -112,125 +111,364 @@ void writePacket(QCborStreamWriter &w, const TDataPacket &packet)
     w.endMap();
 }
 
-TDataPacket decodePacket(const QCborValue &value, int depth);
-
-QVariant decodeCell(const QCborValue &v, const TPacketField &field, int depth)
+// Checks a packet it is not asked to keep.
+class TDroppingSink final : public TPacketSink
 {
-    if (v.isUndefined())
-        return TDataPacket::unassigned();
-    if (v.isNull())
-        return QVariant();
-    const auto wrong = [&] {
+public:
+    void beginRows(const QList<TPacketField> &, qsizetype) override {}
+    void beginRow() override {}
+    void cell(int, QVariant &&) override {}
+    TPacketSink *beginNested(int) override { return this; }
+    void endNested(int) override {}
+    void endRow() override {}
+    void statuses(const QList<TRowStatus> &) override {}
+};
+
+// Builds a TDataPacket; nested packets through a child builder kept for reuse.
+class TPacketBuilder final : public TPacketSink
+{
+public:
+    TDataPacket packet;
+
+    void beginRows(const QList<TPacketField> &fields, qsizetype rowCount) override
+    {
+        packet.fields = fields;
+        packet.rows.reserve(rowCount);
+    }
+    void beginRow() override
+    {
+        packet.rows.emplace_back();
+        packet.rows.back().cells.reserve(packet.fields.size());
+    }
+    void cell(int, QVariant &&value) override { packet.rows.back().cells.append(std::move(value)); }
+    TPacketSink *beginNested(int) override
+    {
+        if (!m_child)
+            m_child = std::make_unique<TPacketBuilder>();
+        m_child->packet = {};
+        return m_child.get();
+    }
+    void endNested(int field) override { cell(field, QVariant::fromValue(std::move(m_child->packet))); }
+    void endRow() override {}
+    void statuses(const QList<TRowStatus> &status) override
+    {
+        for (qsizetype r = 0; r < status.size(); ++r)
+            packet.rows[r].status = status.at(r);
+    }
+
+private:
+    std::unique_ptr<TPacketBuilder> m_child;
+};
+
+// Walks the bytes once with a stream reader. Every count in the data is checked
+// against the bytes left before anything is reserved for it.
+class TPacketReader
+{
+public:
+    explicit TPacketReader(const QByteArray &bytes)
+        : m_size(bytes.size())
+        , m_r(bytes)
+    {
+    }
+
+    void read(TPacketSink &sink)
+    {
+        readPacket(sink, 0);
+        if (m_r.currentOffset() != m_size)
+            malformed(QStringLiteral("bytes after the end of the packet"));
+    }
+
+private:
+    static constexpr int maxSkipNesting = 64;
+
+    void check()
+    {
+        if (m_r.lastError() != QCborError::NoError)
+            malformed(m_r.lastError().toString());
+    }
+    // The type of the next item, after any error met on the way to it.
+    QCborStreamReader::Type type()
+    {
+        check();
+        return m_r.type();
+    }
+    qint64 bytesLeft() { return m_size - m_r.currentOffset(); }
+    void advance()
+    {
+        m_r.next(maxSkipNesting);
+        check();
+    }
+    void enter()
+    {
+        if (!m_r.enterContainer())
+            check();
+    }
+    void leave()
+    {
+        if (!m_r.leaveContainer())
+            check();
+        check();
+    }
+    bool hasNext()
+    {
+        const bool more = m_r.hasNext();
+        check();
+        return more;
+    }
+
+    // A text or byte string, whole, however many chunks it comes in.
+    template <class T>
+    T readChunks(QCborStreamReader::StringResult<T> (QCborStreamReader::*read)())
+    {
+        T whole;
+        auto chunk = (m_r.*read)();
+        while (chunk.status == QCborStreamReader::Ok) {
+            whole += chunk.data;
+            chunk = (m_r.*read)();
+        }
+        check();
+        if (chunk.status == QCborStreamReader::Error)
+            malformed(QStringLiteral("a string cannot be read"));
+        return whole;
+    }
+    QString readText() { return readChunks(&QCborStreamReader::readString); }
+    QByteArray readBytes() { return readChunks(&QCborStreamReader::readByteArray); }
+    qint64 readInteger()
+    {
+        const qint64 v = m_r.toInteger();
+        advance();
+        return v;
+    }
+
+    // An array's declared length, refused when even its smallest items could not fit.
+    qsizetype checkedLength(qint64 minItemBytes, const QString &what)
+    {
+        if (!m_r.isLengthKnown())
+            return 0;
+        const quint64 length = m_r.length();
+        if (length > quint64(bytesLeft() / minItemBytes))
+            malformed(QStringLiteral("%1 claims %2 entries, more than the data holds").arg(what).arg(length));
+        return qsizetype(length);
+    }
+
+    QList<TPacketField> readFields()
+    {
+        if (type() != QCborStreamReader::Array)
+            malformed(QStringLiteral("fields or rows missing"));
+        QList<TPacketField> fields;
+        fields.reserve(checkedLength(5, QStringLiteral("the field list")));
+        enter();
+        while (hasNext()) {
+            const auto bad = [] { malformed(QStringLiteral("a field definition is not [name, type, size, key]")); };
+            if (type() != QCborStreamReader::Array || (m_r.isLengthKnown() && m_r.length() != 4))
+                bad();
+            enter();
+            TPacketField field;
+            if (!hasNext() || type() != QCborStreamReader::String)
+                bad();
+            field.name = readText();
+            if (!hasNext() || type() != QCborStreamReader::String)
+                bad();
+            const QString typeName = readText();
+            if (!hasNext() || !m_r.isInteger())
+                bad();
+            const qint64 size = readInteger();
+            if (!hasNext() || !m_r.isBool())
+                bad();
+            field.key = m_r.toBool();
+            advance();
+            if (hasNext())
+                bad();
+            leave();
+            qsizetype t = 0;
+            while (t < qsizetype(typeNames.size()) && typeName != QLatin1String(typeNames[t]))
+                ++t;
+            if (t == qsizetype(typeNames.size()))
+                malformed(QStringLiteral("field \"%1\" has the unknown type \"%2\"").arg(field.name, typeName));
+            field.type = static_cast<TFieldType>(t);
+            if (size < 0 || size > std::numeric_limits<int>::max())
+                malformed(QStringLiteral("field \"%1\" has the size %2").arg(field.name).arg(size));
+            field.size = static_cast<int>(size);
+            const bool repeated = std::any_of(fields.begin(), fields.end(), [&](const TPacketField &f) {
+                return f.name.compare(field.name, Qt::CaseInsensitive) == 0;
+            });
+            if (field.name.isEmpty() || repeated)
+                malformed(QStringLiteral("field name \"%1\" is empty or repeated").arg(field.name));
+            fields.append(field);
+        }
+        leave();
+        return fields;
+    }
+
+    [[noreturn]] static void wrongCell(const TPacketField &field)
+    {
         malformed(QStringLiteral("a cell of field \"%1\" does not hold a value of type %2")
                       .arg(field.name, fieldTypeName(field.type)));
-    };
-    switch (field.type) {
-    case TFieldType::Integer:
-        if (!v.isInteger())
-            wrong();
-        return QVariant(v.toInteger());
-    case TFieldType::Boolean:
-        if (!v.isBool())
-            wrong();
-        return QVariant(v.toBool());
-    case TFieldType::Float:
-        if (v.isInteger())
-            return QVariant(static_cast<double>(v.toInteger()));
-        if (!v.isDouble())
-            wrong();
-        return QVariant(v.toDouble());
-    case TFieldType::Text:
-    case TFieldType::Memo:
-        if (!v.isString())
-            wrong();
-        return QVariant(v.toString());
-    case TFieldType::DateTime: {
-        const auto dt = v.isString() ? parseWallClock(v.toString()) : std::nullopt;
-        if (!dt)
-            wrong();
-        return QVariant(*dt);
-    }
-    case TFieldType::Blob:
-        if (!v.isByteArray())
-            wrong();
-        return QVariant(v.toByteArray());
-    case TFieldType::Dataset:
-        return QVariant::fromValue(decodePacket(v, depth + 1));
-    }
-    wrong();
-    return {};
-}
-
-TDataPacket decodePacket(const QCborValue &value, int depth)
-{
-    if (depth > TDataPacket::maxNesting)
-        malformed(QStringLiteral("datasets nested deeper than %1 levels").arg(TDataPacket::maxNesting));
-    if (!value.isMap())
-        malformed(QStringLiteral("a packet is not a map"));
-    const QCborMap map = value.toMap();
-    const QCborValue fieldsValue = map.value(kFields);
-    const QCborValue rowsValue = map.value(kRows);
-    if (!fieldsValue.isArray() || !rowsValue.isArray())
-        malformed(QStringLiteral("fields or rows missing"));
-
-    TDataPacket packet;
-    const QCborArray fields = fieldsValue.toArray();
-    for (const QCborValue &fv : fields) {
-        const QCborArray f = fv.toArray();
-        if (!fv.isArray() || f.size() != 4 || !f.at(0).isString() || !f.at(1).isString() || !f.at(2).isInteger()
-            || !f.at(3).isBool())
-            malformed(QStringLiteral("a field definition is not [name, type, size, key]"));
-        TPacketField field;
-        field.name = f.at(0).toString();
-        const QString typeName = f.at(1).toString();
-        qsizetype t = 0;
-        while (t < qsizetype(typeNames.size()) && typeName != QLatin1String(typeNames[t]))
-            ++t;
-        if (t == qsizetype(typeNames.size()))
-            malformed(QStringLiteral("field \"%1\" has the unknown type \"%2\"").arg(field.name, typeName));
-        field.type = static_cast<TFieldType>(t);
-        const qint64 size = f.at(2).toInteger();
-        if (size < 0 || size > std::numeric_limits<int>::max())
-            malformed(QStringLiteral("field \"%1\" has the size %2").arg(field.name).arg(size));
-        field.size = static_cast<int>(size);
-        field.key = f.at(3).toBool();
-        if (field.name.isEmpty() || packet.fieldIndex(field.name) >= 0)
-            malformed(QStringLiteral("field name \"%1\" is empty or repeated").arg(field.name));
-        packet.fields.append(field);
     }
 
-    const QCborArray rows = rowsValue.toArray();
-    QCborArray status;
-    if (map.contains(kStatus)) {
-        const QCborValue sv = map.value(kStatus);
-        if (!sv.isArray() || sv.toArray().size() != rows.size())
+    // Returns true when the cell was left unassigned.
+    bool readCell(TPacketSink &sink, int c, const TPacketField &field, int depth)
+    {
+        const QCborStreamReader::Type t = type();
+        if (m_r.isUndefined()) {
+            advance();
+            sink.cell(c, TDataPacket::unassigned());
+            return true;
+        }
+        if (m_r.isNull()) {
+            advance();
+            sink.cell(c, QVariant());
+            return false;
+        }
+        QVariant value;
+        switch (field.type) {
+        case TFieldType::Integer:
+            if (!m_r.isInteger())
+                wrongCell(field);
+            value = QVariant(readInteger());
+            break;
+        case TFieldType::Boolean:
+            if (!m_r.isBool())
+                wrongCell(field);
+            value = QVariant(m_r.toBool());
+            advance();
+            break;
+        case TFieldType::Float:
+            if (m_r.isInteger())
+                value = QVariant(double(readInteger()));
+            else if (t == QCborStreamReader::Double || t == QCborStreamReader::Float
+                     || t == QCborStreamReader::Float16) {
+                value = QVariant(t == QCborStreamReader::Double ? m_r.toDouble()
+                                                                : (t == QCborStreamReader::Float ? double(m_r.toFloat())
+                                                                                                 : double(m_r.toFloat16())));
+                advance();
+            } else
+                wrongCell(field);
+            break;
+        case TFieldType::Text:
+        case TFieldType::Memo:
+            if (t != QCborStreamReader::String)
+                wrongCell(field);
+            value = QVariant(readText());
+            break;
+        case TFieldType::DateTime: {
+            if (t != QCborStreamReader::String)
+                wrongCell(field);
+            const auto dt = parseWallClock(readText());
+            if (!dt)
+                wrongCell(field);
+            value = QVariant(*dt);
+            break;
+        }
+        case TFieldType::Blob:
+            if (t != QCborStreamReader::ByteArray)
+                wrongCell(field);
+            value = QVariant(readBytes());
+            break;
+        case TFieldType::Dataset: {
+            TPacketSink *nested = sink.beginNested(c);
+            TDroppingSink dropped;
+            readPacket(nested ? *nested : dropped, depth + 1);
+            sink.endNested(c);
+            return false;
+        }
+        }
+        sink.cell(c, std::move(value));
+        return false;
+    }
+
+    // Returns the number of rows read; `firstUnassigned` the first row leaving a cell unassigned.
+    qsizetype readRows(TPacketSink &sink, const QList<TPacketField> &fields, int depth, qsizetype &firstUnassigned)
+    {
+        if (type() != QCborStreamReader::Array)
+            malformed(QStringLiteral("fields or rows missing"));
+        const qsizetype n = fields.size();
+        sink.beginRows(fields, checkedLength(1 + n, QStringLiteral("the row list")));
+        enter();
+        qsizetype r = 0;
+        for (; hasNext(); ++r) {
+            const auto bad = [&] { malformed(QStringLiteral("row %1 does not have %2 cells").arg(r).arg(n)); };
+            if (type() != QCborStreamReader::Array || (m_r.isLengthKnown() && m_r.length() != quint64(n)))
+                bad();
+            enter();
+            sink.beginRow();
+            for (qsizetype c = 0; c < n; ++c) {
+                if (!hasNext())
+                    bad();
+                if (readCell(sink, int(c), fields.at(c), depth) && firstUnassigned < 0)
+                    firstUnassigned = r;
+            }
+            if (hasNext())
+                bad();
+            leave();
+            sink.endRow();
+        }
+        leave();
+        return r;
+    }
+
+    QList<TRowStatus> readStatus()
+    {
+        if (type() != QCborStreamReader::Array)
             malformed(QStringLiteral("the status list does not match the rows"));
-        status = sv.toArray();
-    }
-    packet.rows.reserve(rows.size());
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        const QCborValue rv = rows.at(r);
-        const QCborArray cells = rv.toArray();
-        if (!rv.isArray() || cells.size() != packet.fields.size())
-            malformed(QStringLiteral("row %1 does not have %2 cells").arg(r).arg(packet.fields.size()));
-        TPacketRow row;
-        if (!status.isEmpty()) {
-            const QCborValue s = status.at(r);
-            if (!s.isInteger() || s.toInteger() < 0 || s.toInteger() > static_cast<int>(TRowStatus::Deleted))
-                malformed(QStringLiteral("row %1 has an unknown status").arg(r));
-            row.status = static_cast<TRowStatus>(s.toInteger());
+        QList<TRowStatus> status;
+        status.reserve(checkedLength(1, QStringLiteral("the status list")));
+        enter();
+        while (hasNext()) {
+            const qint64 s = m_r.isInteger() ? readInteger() : -1;
+            if (s < 0 || s > static_cast<int>(TRowStatus::Deleted))
+                malformed(QStringLiteral("row %1 has an unknown status").arg(status.size()));
+            status.append(static_cast<TRowStatus>(s));
         }
-        row.cells.reserve(cells.size());
-        for (qsizetype c = 0; c < cells.size(); ++c) {
-            QVariant cell = decodeCell(cells.at(c), packet.fields.at(c), depth);
-            if (TDataPacket::isUnassigned(cell) && status.isEmpty())
-                malformed(QStringLiteral("row %1 leaves a cell unassigned outside a delta").arg(r));
-            row.cells.append(std::move(cell));
-        }
-        packet.rows.append(std::move(row));
+        leave();
+        return status;
     }
-    return packet;
-}
+
+    void readPacket(TPacketSink &sink, int depth)
+    {
+        if (depth > TDataPacket::maxNesting)
+            malformed(QStringLiteral("datasets nested deeper than %1 levels").arg(TDataPacket::maxNesting));
+        if (type() != QCborStreamReader::Map)
+            malformed(QStringLiteral("a packet is not a map"));
+        enter();
+        std::optional<QList<TPacketField>> fields;
+        std::optional<QList<TRowStatus>> status;
+        qsizetype rowCount = -1;
+        qsizetype firstUnassigned = -1;
+        while (hasNext()) {
+            QString key;
+            if (type() == QCborStreamReader::String)
+                key = readText();
+            else
+                advance();
+            if (!hasNext())
+                malformed(QStringLiteral("a key has no value"));
+            if (key == kFields && !fields && rowCount < 0)
+                fields = readFields();
+            else if (key == kRows && fields && rowCount < 0)
+                rowCount = readRows(sink, *fields, depth, firstUnassigned);
+            else if (key == kStatus && !status)
+                status = readStatus();
+            else if (key == kFields || key == kRows || key == kStatus)
+                malformed(QStringLiteral("\"%1\" is repeated or out of order").arg(key));
+            else
+                advance();
+        }
+        leave();
+        if (!fields || rowCount < 0)
+            malformed(QStringLiteral("fields or rows missing"));
+        if (status) {
+            if (status->size() != rowCount)
+                malformed(QStringLiteral("the status list does not match the rows"));
+            sink.statuses(*status);
+        } else if (firstUnassigned >= 0) {
+            malformed(QStringLiteral("row %1 leaves a cell unassigned outside a delta").arg(firstUnassigned));
+        }
+    }
+
+    qint64 m_size;
+    QCborStreamReader m_r;
+};
 
 bool cellsEqual(const QVariant &a, const QVariant &b)
 {
@@ -278,13 +516,39 @@ QByteArray TDataPacket::toCbor() const
 
 TDataPacket TDataPacket::fromCbor(const QByteArray &bytes)
 {
-    QCborStreamReader reader(bytes);
-    const QCborValue value = QCborValue::fromCbor(reader);
-    if (reader.lastError() != QCborError::NoError)
-        malformed(reader.lastError().toString());
-    if (reader.currentOffset() != bytes.size())
-        malformed(QStringLiteral("bytes after the end of the packet"));
-    return decodePacket(value, 0);
+    TPacketBuilder builder;
+    readPacket(bytes, builder);
+    return std::move(builder.packet);
+}
+
+void readPacket(const QByteArray &bytes, TPacketSink &sink)
+{
+    TPacketReader(bytes).read(sink);
+}
+
+void replayPacket(const TDataPacket &packet, TPacketSink &sink)
+{
+    sink.beginRows(packet.fields, packet.rows.size());
+    QList<TRowStatus> status;
+    bool changed = false;
+    for (const TPacketRow &row : packet.rows) {
+        sink.beginRow();
+        for (qsizetype c = 0; c < row.cells.size() && c < packet.fields.size(); ++c) {
+            const QVariant &cell = row.cells.at(c);
+            if (packet.fields.at(c).type == TFieldType::Dataset && cell.metaType() == QMetaType::fromType<TDataPacket>()) {
+                if (TPacketSink *nested = sink.beginNested(int(c)))
+                    replayPacket(cell.value<TDataPacket>(), *nested);
+                sink.endNested(int(c));
+            } else {
+                sink.cell(int(c), QVariant(cell));
+            }
+        }
+        sink.endRow();
+        status.append(row.status);
+        changed = changed || row.status != TRowStatus::Unmodified;
+    }
+    if (changed)
+        sink.statuses(status);
 }
 
 QVariant TDataPacket::unassigned()

@@ -62,6 +62,7 @@ public:
 
     QByteArray toCbor() const;
     // Throws EPacketError naming what is wrong; never trusts a count in the data.
+    // Streams through readPacket: no tree of CBOR values is built.
     static TDataPacket fromCbor(const QByteArray &bytes);
 
     static QVariant unassigned();
@@ -73,6 +74,31 @@ public:
 };
 
 QString fieldTypeName(TFieldType type);
+
+// Receives a packet while it is read, so that no tree of it is built first: the
+// fields with the number of rows announced (already checked against the bytes left),
+// then each row's cells in field order, each already checked against its field's type.
+// A Dataset cell holding a packet goes to the sink beginNested gives.
+class TPacketSink
+{
+public:
+    virtual ~TPacketSink() = default;
+    virtual void beginRows(const QList<TPacketField> &fields, qsizetype rowCount) = 0;
+    virtual void beginRow() = 0;
+    virtual void cell(int field, QVariant &&value) = 0;
+    // The sink of the nested packet in this cell; nullptr checks it and drops it.
+    // endNested follows either way.
+    virtual TPacketSink *beginNested(int field) = 0;
+    virtual void endNested(int field) = 0;
+    virtual void endRow() = 0;
+    // A delta's row changes, one per row, once all rows are read.
+    virtual void statuses(const QList<TRowStatus> &status) = 0;
+};
+
+// Reads the CBOR of one packet into `sink`; throws EPacketError as fromCbor does.
+void readPacket(const QByteArray &bytes, TPacketSink &sink);
+// Gives a packet in memory to `sink` as readPacket would give its bytes.
+void replayPacket(const TDataPacket &packet, TPacketSink &sink);
 
 } // namespace tw
 

@@ -1,12 +1,19 @@
 // Speed of the client dataset on 90,000 colour rows: opening from a packet, ordering
 // by an index, locating by name and filtering, each against the same work on a
-// std::vector of plain rows in the same run. Subjects report `vs_peer`: their time
-// over the peer's.
+// std::vector of plain rows in the same run; loading a saved file of those rows
+// (read straight into rows) against Qt's own CBOR reader building its tree of the
+// same bytes. Subjects report `vs_peer`: their time over the peer's.
 
 #include "ClientDataSet.h"
 #include "PeerTiming.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -251,6 +258,72 @@ void ClientDataSet_Filter(benchmark::State &state)
     record(state, "filter", start, "filterloop");
 }
 
+// ---- loading a file -------------------------------------------------------------------
+
+struct SavedFile
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("Colors.cds"));
+    SavedFile()
+    {
+        TClientDataSet ds;
+        openDataSet(ds);
+        ds.SaveToFile(path);
+    }
+};
+
+const QString &savedFile()
+{
+    static const SavedFile f;
+    return f.path;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        die("the saved file cannot be read");
+    return file.readAll();
+}
+
+void Peer_CborTree(benchmark::State &state)
+{
+    const QString &path = savedFile();
+    if (QCborValue::fromCbor(readAll(path)).toMap().value(QStringLiteral("rows")).toArray().size() != kRows)
+        die("the saved file does not hold the rows");
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QCborValue::fromCbor(readAll(path)));
+    record(state, "cbortree", start);
+}
+
+void ClientDataSet_LoadFromFile(benchmark::State &state)
+{
+    const QString &path = savedFile();
+    {
+        TClientDataSet ds;
+        ds.LoadFromFile(path);
+        if (ds.data() != packet())
+            die("the loaded rows differ");
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        TClientDataSet ds;
+        ds.LoadFromFile(path);
+        benchmark::DoNotOptimize(ds.RecordCount());
+    }
+    record(state, "loadfile", start, "cbortree");
+}
+
+void DataPacket_FromCbor(benchmark::State &state)
+{
+    const QString &path = savedFile();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TDataPacket::fromCbor(readAll(path)));
+    record(state, "frombytes", start, "cbortree");
+}
+
 } // namespace
 
 BENCHMARK(Peer_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -261,5 +334,8 @@ BENCHMARK(Peer_LowerBound)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ClientDataSet_Locate)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Peer_FilterLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ClientDataSet_Filter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Peer_CborTree)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ClientDataSet_LoadFromFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DataPacket_FromCbor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,7 +24,7 @@ struct TCdsRow
     QVariantList original; // the cells as fetched, once the row changed
     QVariantList calc;
     TRowStatus status = TRowStatus::Unmodified;
-    std::vector<std::shared_ptr<TCdsTable>> details; // per field, set for Dataset fields
+    std::vector<std::shared_ptr<TCdsTable>> details; // per field, set for Dataset fields; empty without them
     quint64 seq = 0;
 };
 
@@ -180,48 +181,12 @@ QVariant normalized(const QVariant &value, const TFieldDef &def)
     return wrong();
 }
 
-std::vector<TFieldDef> defsFromPacket(const TDataPacket &packet)
-{
-    std::vector<TFieldDef> defs;
-    for (const TPacketField &f : packet.fields)
-        defs.push_back({f.name, f.type, f.size, f.key, false, false, {}});
-    return defs;
-}
-
 int defIndex(const std::vector<TFieldDef> &defs, const QString &name)
 {
     for (size_t i = 0; i < defs.size(); ++i)
         if (defs[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
-}
-
-// Fills nested definitions that are still unknown from the first nested packet met.
-void learnNestedDefs(std::vector<TFieldDef> &defs, const TDataPacket &packet, const std::vector<int> &columnOf)
-{
-    for (size_t f = 0; f < defs.size(); ++f) {
-        if (defs[f].type != TFieldType::Dataset || !defs[f].nested.empty() || columnOf[f] < 0)
-            continue;
-        for (const TPacketRow &row : packet.rows) {
-            const QVariant &cell = row.cells.at(columnOf[f]);
-            if (cell.metaType() == QMetaType::fromType<TDataPacket>()) {
-                const TDataPacket nested = cell.value<TDataPacket>();
-                defs[f].nested = defsFromPacket(nested);
-                break;
-            }
-        }
-    }
-}
-
-std::vector<int> mapColumns(const std::vector<TFieldDef> &defs, const TDataPacket &packet)
-{
-    std::vector<int> columnOf(defs.size(), -1);
-    for (size_t f = 0; f < defs.size(); ++f) {
-        columnOf[f] = packet.fieldIndex(defs[f].name);
-        if (columnOf[f] < 0)
-            fail(QStringLiteral("Field '%1' not found.").arg(defs[f].name));
-    }
-    return columnOf;
 }
 
 std::shared_ptr<TCdsTable> newTable()
@@ -233,32 +198,119 @@ std::unique_ptr<TCdsRow> emptyRow(const std::vector<TFieldDef> &defs)
 {
     auto row = std::make_unique<TCdsRow>();
     row->cells.resize(qsizetype(defs.size()));
-    row->details.resize(defs.size());
+    // Rows without nested fields (most of them) allocate no list of detail tables.
     for (size_t f = 0; f < defs.size(); ++f)
-        if (defs[f].type == TFieldType::Dataset)
+        if (defs[f].type == TFieldType::Dataset) {
+            row->details.resize(defs.size());
             row->details[f] = newTable();
+        }
     return row;
 }
 
-void loadRows(TCdsTable &table, std::vector<TFieldDef> &defs, const TDataPacket &packet)
+// The type a cell of the field is stored as; other values go through normalized().
+QMetaType storedType(TFieldType type)
 {
-    const std::vector<int> columnOf = mapColumns(defs, packet);
-    learnNestedDefs(defs, packet, columnOf);
-    table.rows.reserve(table.rows.size() + size_t(packet.rows.size()));
-    for (const TPacketRow &prow : packet.rows) {
-        auto row = emptyRow(defs);
-        for (size_t f = 0; f < defs.size(); ++f) {
-            const QVariant &cell = prow.cells.at(columnOf[f]);
-            if (defs[f].type == TFieldType::Dataset) {
-                if (cell.metaType() == QMetaType::fromType<TDataPacket>())
-                    loadRows(*row->details[f], defs[f].nested, cell.value<TDataPacket>());
-                continue;
-            }
-            row->cells[qsizetype(f)] = normalized(cell, defs[f]);
-        }
-        table.add(std::move(row));
+    switch (type) {
+    case TFieldType::Integer:
+        return QMetaType::fromType<qint64>();
+    case TFieldType::Boolean:
+        return QMetaType::fromType<bool>();
+    case TFieldType::Float:
+        return QMetaType::fromType<double>();
+    case TFieldType::Text:
+    case TFieldType::Memo:
+        return QMetaType::fromType<QString>();
+    case TFieldType::DateTime:
+        return QMetaType::fromType<QDateTime>();
+    case TFieldType::Blob:
+        return QMetaType::fromType<QByteArray>();
+    case TFieldType::Dataset:
+        break;
     }
+    return {};
 }
+
+// Puts the rows of a packet into a table while the packet is read, fields matched by
+// name. Definitions still unknown (an empty list) are taken from the first packet met,
+// so a nested field learns its fields from its first nested packet.
+class TRowLoader final : public TPacketSink
+{
+public:
+    TRowLoader(TCdsTable &table, std::vector<TFieldDef> &defs) noexcept
+        : m_table(&table)
+        , m_defs(&defs)
+    {
+    }
+
+    bool changes() const noexcept { return m_changes; }
+
+    void beginRows(const QList<TPacketField> &fields, qsizetype rowCount) override
+    {
+        std::vector<TFieldDef> &defs = *m_defs;
+        if (defs.empty())
+            for (const TPacketField &f : fields)
+                defs.push_back({f.name, f.type, f.size, f.key, false, false, {}});
+        m_defOf.assign(size_t(fields.size()), -1);
+        for (size_t d = 0; d < defs.size(); ++d) {
+            const auto it = std::find_if(fields.begin(), fields.end(), [&](const TPacketField &f) {
+                return f.name.compare(defs[d].name, Qt::CaseInsensitive) == 0;
+            });
+            if (it == fields.end())
+                fail(QStringLiteral("Field '%1' not found.").arg(defs[d].name));
+            m_defOf[size_t(it - fields.begin())] = int(d);
+        }
+        m_stored.clear();
+        for (const TFieldDef &d : defs)
+            m_stored.push_back(storedType(d.type));
+        m_table->rows.reserve(m_table->rows.size() + size_t(rowCount));
+    }
+    void beginRow() override { m_row = emptyRow(*m_defs); }
+    void cell(int field, QVariant &&value) override
+    {
+        const int d = m_defOf[size_t(field)];
+        if (d < 0 || (*m_defs)[size_t(d)].type == TFieldType::Dataset)
+            return;
+        QVariant &target = m_row->cells[d];
+        if (value.metaType() == m_stored[size_t(d)])
+            target = std::move(value);
+        else
+            target = normalized(value, (*m_defs)[size_t(d)]);
+    }
+    TPacketSink *beginNested(int field) override
+    {
+        const int d = m_defOf[size_t(field)];
+        if (d < 0)
+            return nullptr;
+        TFieldDef &def = (*m_defs)[size_t(d)];
+        if (def.type != TFieldType::Dataset)
+            fail(QStringLiteral("Field '%1' holds nested rows where a value belongs.").arg(def.name));
+        if (!m_child)
+            m_child = std::make_unique<TRowLoader>(*m_row->details[size_t(d)], def.nested);
+        m_child->m_table = m_row->details[size_t(d)].get();
+        m_child->m_defs = &def.nested;
+        return m_child.get();
+    }
+    void endNested(int) override
+    {
+        if (m_child)
+            m_changes = m_changes || m_child->m_changes;
+    }
+    void endRow() override { m_table->add(std::move(m_row)); }
+    void statuses(const QList<TRowStatus> &status) override
+    {
+        m_changes = m_changes
+            || std::any_of(status.begin(), status.end(), [](TRowStatus s) { return s != TRowStatus::Unmodified; });
+    }
+
+private:
+    TCdsTable *m_table;
+    std::vector<TFieldDef> *m_defs;
+    std::vector<int> m_defOf; // packet column -> field, -1 when not kept
+    std::vector<QMetaType> m_stored;
+    std::unique_ptr<TCdsRow> m_row;
+    std::unique_ptr<TRowLoader> m_child;
+    bool m_changes = false;
+};
 
 TDataPacket packetOf(const TCdsTable &table, const std::vector<TFieldDef> &defs)
 {
@@ -613,19 +665,39 @@ void TClientDataSet::Open()
     if (!m_provider)
         fail(QStringLiteral("Missing data provider or data packet."));
     bool eof = true;
-    const TDataPacket packet = m_provider->getRecords(m_params, m_packetRecords, true, eof);
+    auto store = readStore([&](TPacketSink &sink) { readFromProvider(true, eof, sink); });
     m_providerEof = m_packetRecords < 0 || eof;
-    openFromPacket(packet);
+    openStore(std::move(store));
+}
+
+void TClientDataSet::readFromProvider(bool restart, bool &eof, TPacketSink &sink)
+{
+    if (!m_provider->readRecords(m_params, m_packetRecords, restart, eof, sink))
+        replayPacket(m_provider->getRecords(m_params, m_packetRecords, restart, eof), sink);
+}
+
+std::shared_ptr<TCdsStore> TClientDataSet::readStore(const std::function<void(TPacketSink &)> &read,
+                                                     bool *changes) const
+{
+    auto store = std::make_shared<TCdsStore>();
+    store->defs = m_defs;
+    TRowLoader loader(*store->root, store->defs);
+    read(loader);
+    if (changes)
+        *changes = loader.changes();
+    return store;
+}
+
+void TClientDataSet::openStore(std::shared_ptr<TCdsStore> store)
+{
+    attachStore(std::move(store));
+    calculateAll(*m_store->root);
+    finishOpen();
 }
 
 void TClientDataSet::openFromPacket(const TDataPacket &packet)
 {
-    auto store = std::make_shared<TCdsStore>();
-    store->defs = m_defs.empty() ? defsFromPacket(packet) : m_defs;
-    loadRows(*store->root, store->defs, packet);
-    attachStore(store);
-    calculateAll(*store->root);
-    finishOpen();
+    openStore(readStore([&](TPacketSink &sink) { replayPacket(packet, sink); }));
 }
 
 void TClientDataSet::Close()
@@ -677,18 +749,18 @@ bool TClientDataSet::GetNextPacket()
     if (!hasMorePackets() || m_busy)
         return false;
     const TBusy busy(m_busy);
-    bool eof = true;
-    const TDataPacket packet = m_provider->getRecords(m_params, m_packetRecords, false, eof);
-    m_providerEof = eof || packet.rows.isEmpty();
-    appendPacket(packet);
-    return !packet.rows.isEmpty();
-}
-
-void TClientDataSet::appendPacket(const TDataPacket &packet)
-{
+    // Read aside first, so that a refused packet adds no row.
     TCdsTable &t = *m_store->root;
+    TCdsTable arrived;
+    arrived.nextSeq = t.nextSeq;
+    bool eof = true;
+    TRowLoader loader(arrived, m_store->defs);
+    readFromProvider(false, eof, loader);
+    m_providerEof = eof || arrived.rows.empty();
     const size_t first = t.rows.size();
-    loadRows(t, m_store->defs, packet);
+    t.rows.reserve(first + arrived.rows.size());
+    std::move(arrived.rows.begin(), arrived.rows.end(), std::back_inserter(t.rows));
+    t.nextSeq = arrived.nextSeq;
     const size_t end = t.rows.size();
     for (size_t i = first; i < end; ++i)
         calculate(*t.rows[i]);
@@ -698,6 +770,7 @@ void TClientDataSet::appendPacket(const TDataPacket &packet)
     if (m_pos < 0 && !m_view.empty())
         setCurrent(0);
     notifyOthers();
+    return end > first;
 }
 
 void TClientDataSet::fetchAll()
@@ -1501,19 +1574,26 @@ void TClientDataSet::LoadFromFile(const QString &path)
     const QByteArray bytes = file.read(maxFileBytes + 1);
     if (bytes.size() > maxFileBytes)
         refuse(QStringLiteral("it is larger than %1 bytes.").arg(maxFileBytes));
-    TDataPacket packet;
+    // Read straight into new rows; the open dataset stays as it is until they are whole.
+    std::shared_ptr<TCdsStore> store;
+    QString why;
     try {
-        packet = TDataPacket::fromCbor(bytes);
-        if (packet.isDelta())
-            refuse(QStringLiteral("it holds changes, not rows."));
+        bool changes = false;
+        store = readStore([&](TPacketSink &sink) { readPacket(bytes, sink); }, &changes);
+        if (changes)
+            why = QStringLiteral("it holds changes, not rows.");
     } catch (const EPacketError &e) {
-        refuse(e.message());
+        why = e.message();
+    } catch (const EClientDataSetError &e) {
+        why = e.message();
     }
+    if (!why.isEmpty())
+        refuse(why);
     if (Active())
         Close();
     m_providerEof = true;
     try {
-        openFromPacket(packet);
+        openStore(std::move(store));
     } catch (const EClientDataSetError &e) {
         if (Active())
             Close();

@@ -109,6 +109,13 @@ public:
     virtual ~TDataProvider() = default;
     // The first `maxRows` rows (all for -1) when `restart`, else the next ones.
     virtual TDataPacket getRecords(const QVariantMap &params, int maxRows, bool restart, bool &eof) = 0;
+    // The same rows read straight into `sink`, for a provider that receives them as
+    // bytes; false (sink untouched) when it has packets only.
+    virtual bool readRecords(const QVariantMap &params, int maxRows, bool restart, bool &eof, TPacketSink &sink)
+    {
+        (void)params, (void)maxRows, (void)restart, (void)eof, (void)sink;
+        return false;
+    }
     virtual TApplyResult applyUpdates(const TDataPacket &delta, int maxErrors) = 0;
 };
 
@@ -261,6 +268,9 @@ private:
     void checkActive() const;
     void checkBrowse() const;
     void finishOpen();
+    void readFromProvider(bool restart, bool &eof, TPacketSink &sink);
+    std::shared_ptr<TCdsStore> readStore(const std::function<void(TPacketSink &)> &read, bool *changes = nullptr) const;
+    void openStore(std::shared_ptr<TCdsStore> store);
     void openFromPacket(const TDataPacket &packet);
     void attachStore(std::shared_ptr<TCdsStore> store);
     void detachStore();
@@ -280,7 +290,6 @@ private:
     void calculateAll(struct TCdsTable &t) const;
     void notifyOthers();
     void fetchAll();
-    void appendPacket(const TDataPacket &packet);
     int applyRound(int maxErrors, const void *only);
     TClientDataSet *root();
     void rebuildStore();

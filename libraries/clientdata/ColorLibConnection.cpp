@@ -21,6 +21,16 @@ T argument(const QDBusMessage &reply, int i, const char *method)
     return v.value<T>();
 }
 
+// The service's packet read into `sink`; a malformed one is the service's error.
+void decodeInto(const QByteArray &bytes, TPacketSink &sink)
+{
+    try {
+        readPacket(bytes, sink);
+    } catch (const EPacketError &e) {
+        throw EColorLibError(e.message());
+    }
+}
+
 TDataPacket decode(const QByteArray &bytes)
 {
     try {
@@ -204,9 +214,15 @@ void TColorLibConnection::PerformCleanup()
 
 TDataPacket TColorLibConnection::GetRecords(const QString &provider, const QVariantMap &params, int maxRows, bool &eof)
 {
+    return decode(GetRecordBytes(provider, params, maxRows, eof));
+}
+
+QByteArray TColorLibConnection::GetRecordBytes(const QString &provider, const QVariantMap &params, int maxRows,
+                                               bool &eof)
+{
     const QDBusMessage reply = call(QStringLiteral("GetRecords"), {provider, params, maxRows});
     eof = argument<bool>(reply, 1, "GetRecords");
-    return decode(argument<QByteArray>(reply, 0, "GetRecords"));
+    return argument<QByteArray>(reply, 0, "GetRecords");
 }
 
 TApplyResult TColorLibConnection::ApplyUpdates(const QString &provider, const TDataPacket &delta, int maxErrors)
@@ -252,15 +268,26 @@ TRemoteProvider::TRemoteProvider(TColorLibConnection &connection, QString name)
 {
 }
 
-TDataPacket TRemoteProvider::getRecords(const QVariantMap &params, int maxRows, bool restart, bool &eof)
+QByteArray TRemoteProvider::fetch(const QVariantMap &params, int maxRows, bool restart, bool &eof)
 {
     // The service goes on with its open cursor for a page request; a request for no
     // rows ends that cursor, so a reopened dataset starts at the first row.
     if (restart && maxRows > 0) {
         bool ignored = false;
-        m_connection.GetRecords(m_name, params, 0, ignored);
+        m_connection.GetRecordBytes(m_name, params, 0, ignored);
     }
-    return m_connection.GetRecords(m_name, params, maxRows, eof);
+    return m_connection.GetRecordBytes(m_name, params, maxRows, eof);
+}
+
+TDataPacket TRemoteProvider::getRecords(const QVariantMap &params, int maxRows, bool restart, bool &eof)
+{
+    return decode(fetch(params, maxRows, restart, eof));
+}
+
+bool TRemoteProvider::readRecords(const QVariantMap &params, int maxRows, bool restart, bool &eof, TPacketSink &sink)
+{
+    decodeInto(fetch(params, maxRows, restart, eof), sink);
+    return true;
 }
 
 TApplyResult TRemoteProvider::applyUpdates(const TDataPacket &delta, int maxErrors)

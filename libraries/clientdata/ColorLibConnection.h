@@ -60,6 +60,8 @@ public:
     void PerformCleanup();
 
     TDataPacket GetRecords(const QString &provider, const QVariantMap &params, int maxRows, bool &eof);
+    // The packet's bytes as the service sent them, for a reader that streams them.
+    QByteArray GetRecordBytes(const QString &provider, const QVariantMap &params, int maxRows, bool &eof);
     TApplyResult ApplyUpdates(const QString &provider, const TDataPacket &delta, int maxErrors);
     bool VerifyUserPassword(int userId, const QString &password);
     void SetUserPassword(int userId, const QString &password);
@@ -105,10 +107,13 @@ class TRemoteProvider : public TDataProvider
 public:
     TRemoteProvider(TColorLibConnection &connection, QString name);
     TDataPacket getRecords(const QVariantMap &params, int maxRows, bool restart, bool &eof) override;
+    bool readRecords(const QVariantMap &params, int maxRows, bool restart, bool &eof, TPacketSink &sink) override;
     TApplyResult applyUpdates(const TDataPacket &delta, int maxErrors) override;
     const QString &name() const noexcept { return m_name; }
 
 private:
+    QByteArray fetch(const QVariantMap &params, int maxRows, bool restart, bool &eof);
+
     TColorLibConnection &m_connection;
     QString m_name;
 };

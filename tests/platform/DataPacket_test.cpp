@@ -4,6 +4,7 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QCborStreamWriter>
 #include <QCborValue>
 #include <QDateTime>
 
@@ -116,6 +117,20 @@ QByteArray nestedTooDeep()
     return cbor(inner);
 }
 
+QByteArray rowsFirst()
+{
+    QCborMap m;
+    m.insert(QStringLiteral("rows"), QCborArray());
+    m.insert(QStringLiteral("fields"), QCborArray());
+    return cbor(m);
+}
+
+QByteArray longStatus()
+{
+    // {"fields": [], "rows": [], "status": <an array header claiming 2^40 entries>}
+    return QByteArray::fromHex("a3" "666669656c6473" "80" "64726f7773" "80" "66737461747573" "9b0000010000000000");
+}
+
 struct BadCase
 {
     const char *name;
@@ -156,6 +171,11 @@ TEST(DataPacket, RefusesMalformedInputWithAClearMessage)
         {"unassigned outside a delta", cbor(unassignedPlain),
          "Malformed data packet: row 0 leaves a cell unassigned outside a delta"},
         {"too deep", nestedTooDeep(), "Malformed data packet: datasets nested deeper than 16 levels"},
+        {"rows before fields", rowsFirst(), "Malformed data packet: \"rows\" is repeated or out of order"},
+        {"long field list", QByteArray::fromHex("a1" "666669656c6473" "9b0000000100000000"),
+         "Malformed data packet: the field list claims 4294967296 entries, more than the data holds"},
+        {"long status list", longStatus(),
+         "Malformed data packet: the status list claims 1099511627776 entries, more than the data holds"},
     };
     for (const BadCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,12 +188,53 @@ TEST(DataPacket, RefusesMalformedInputWithAClearMessage)
     }
 }
 
+TEST(DataPacket, ContainersOfUnstatedLengthAndUnknownKeysAreRead)
+{
+    QByteArray bytes;
+    QCborStreamWriter w(&bytes);
+    w.startMap();
+    w.append(QLatin1String("note"));
+    w.startArray();
+    w.append(1);
+    w.endArray();
+    w.append(QLatin1String("fields"));
+    w.startArray();
+    for (const char *name : {"ColorID", "Name"}) {
+        w.startArray();
+        w.append(QLatin1String(name));
+        w.append(QLatin1String(name == QByteArray("Name") ? "Text" : "Integer"));
+        w.append(name == QByteArray("Name") ? 50 : 0);
+        w.append(name == QByteArray("ColorID"));
+        w.endArray();
+    }
+    w.endArray();
+    w.append(QLatin1String("rows"));
+    w.startArray();
+    w.startArray();
+    w.append(7);
+    w.appendTextString("Sien", 4);
+    w.endArray();
+    w.startArray();
+    w.append(8);
+    w.append(nullptr);
+    w.endArray();
+    w.endArray();
+    w.endMap();
+    TDataPacket expected = colours();
+    expected.rows[0].cells[1] = QStringLiteral("Sien");
+    EXPECT_EQ(TDataPacket::fromCbor(bytes), expected);
+}
+
 TEST(DataPacket, HugeDeclaredLengthIsRefusedWithoutAllocating)
 {
     // A text string header claiming 2^62 bytes followed by nothing.
     QByteArray bytes("\xa2\x66" "fields" "\x80\x64" "rows\x81\x81\x7b", 17);
     bytes += QByteArray("\x40\x00\x00\x00\x00\x00\x00\x00", 8);
     EXPECT_THROW(TDataPacket::fromCbor(bytes), EPacketError);
+    // The same text in a Text cell, read as a value.
+    QByteArray cell = cbor(packet({field("N", "Text")}, {})).chopped(1); // without the empty row list
+    cell += QByteArray("\x81\x81\x7b\x40\x00\x00\x00\x00\x00\x00\x00", 11);
+    EXPECT_THROW(TDataPacket::fromCbor(cell), EPacketError);
 }
 
 } // namespace

@@ -124,6 +124,22 @@ private:
     qsizetype m_next = 0;
 };
 
+// A provider that answers bytes, as the service does: the dataset reads them into its rows.
+class BytesProvider : public FakeProvider
+{
+public:
+    using FakeProvider::FakeProvider;
+    bool readRecords(const QVariantMap &params, int maxRows, bool restart, bool &eof, TPacketSink &sink) override
+    {
+        QByteArray bytes = getRecords(params, maxRows, restart, eof).toCbor();
+        if (damageNext)
+            bytes.chop(2);
+        readPacket(bytes, sink);
+        return true;
+    }
+    bool damageNext = false;
+};
+
 // Master with nested projects and colours on a fake provider.
 struct ThreeLevels
 {
@@ -488,6 +504,43 @@ TEST(ClientDataSet, PacketsAreFetchedOnDemand)
     EXPECT_TRUE(ds.Locate("ID", 24));
     EXPECT_EQ(ds.RecordCount(), 25);
     EXPECT_FALSE(ds.hasMorePackets());
+}
+
+TEST(ClientDataSet, RowsReadFromBytesEqualThePacketAndADamagedPageAddsNone)
+{
+    ThreeLevels fromPacket;
+    TClientDataSet users;
+    TClientDataSet projects;
+    projects.setDataSetField(&users, "qryProjects");
+    users.setProvider(std::make_shared<BytesProvider>(usersPacket()));
+    users.Open();
+    EXPECT_EQ(users.data(), fromPacket.users.data());
+    EXPECT_EQ(column(projects, "Name"), column(fromPacket.projects, "Name"));
+
+    TDataPacket rows;
+    rows.fields = {{"ID", TFieldType::Integer, 0, true}};
+    for (int i = 0; i < 25; ++i)
+        rows.rows.append({TRowStatus::Unmodified, {I(i)}});
+    auto provider = std::make_shared<BytesProvider>(rows);
+    TClientDataSet ds;
+    ds.setProvider(provider);
+    ds.setPacketRecords(10);
+    ds.Open();
+    provider->damageNext = true;
+    EXPECT_THROW(ds.GetNextPacket(), EPacketError);
+    EXPECT_EQ(ds.RecordCount(), 10);
+    EXPECT_TRUE(ds.hasMorePackets());
+}
+
+TEST(ClientDataSet, ARefusedFileLeavesTheOpenDatasetAsItWas)
+{
+    QTemporaryDir dir;
+    ThreeLevels t;
+    const QString path = dir.filePath("bad.cds");
+    test::writeFile(path, usersPacket().toCbor().chopped(1));
+    EXPECT_THROW(t.users.LoadFromFile(path), EClientDataSetError);
+    EXPECT_TRUE(t.users.Active());
+    EXPECT_EQ(column(t.users, "Name"), QStringList({"carol", "alice", "bob"}));
 }
 
 TEST(ClientDataSet, CalculatedReadOnlyAndAutoIncrementFields)

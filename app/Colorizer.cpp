@@ -143,6 +143,21 @@ int TColorizer::referenceLuminance() const noexcept
     return std::max(ref, Level70);
 }
 
+std::array<std::uint32_t, 256> TColorizer::RecolorTable(TColor color) const
+{
+    // The recoloured pixel depends on the luminance alone: channel x Y / Ref, exactly,
+    // limited to 255 (f = Y x (255 / Ref) / 255 without its rounding, so Y = Ref gives
+    // the colour itself).
+    const int ref = referenceLuminance();
+    std::array<QRgb, 256> recoloured{};
+    for (int y = 0; y < 256; ++y) {
+        const auto channel = [&](int c) { return QRgb(std::min(255, c * y / ref)); };
+        recoloured[std::size_t(y)] =
+            0xFF000000u | (channel(color.red()) << 16) | (channel(color.green()) << 8) | channel(color.blue());
+    }
+    return recoloured;
+}
+
 void TColorizer::Recolor(const QImage &original, QImage &target, const TAreaMasks &masks, TColor color) const
 {
     requirePicture(original, "original");
@@ -170,16 +185,7 @@ void TColorizer::Recolor(const QImage &original, QImage &target, const TAreaMask
         return;
     }
 
-    // The recoloured pixel depends on the luminance alone: channel x Y / Ref, exactly,
-    // limited to 255 (f = Y x (255 / Ref) / 255 without its rounding, so Y = Ref gives
-    // the colour itself).
-    const int ref = referenceLuminance();
-    std::array<QRgb, 256> recoloured{};
-    for (int y = 0; y < 256; ++y) {
-        const auto channel = [&](int c) { return QRgb(std::min(255, c * y / ref)); };
-        recoloured[std::size_t(y)] =
-            0xFF000000u | (channel(color.red()) << 16) | (channel(color.green()) << 8) | channel(color.blue());
-    }
+    const std::array<QRgb, 256> recoloured = RecolorTable(color);
 
     for (int y = box.top(); y <= box.bottom(); ++y) {
         const auto *src = reinterpret_cast<const QRgb *>(original.constScanLine(y));

@@ -37,6 +37,8 @@ struct TColorizer
     // with clNone the area and its softened edge get the original pixels back.
     void Recolor(const QImage &original, QImage &target, const TAreaMasks &masks, TColor color) const;
 
+    // The recoloured pixel of each luminance 0..255 (opaque RGB32).
+    std::array<std::uint32_t, 256> RecolorTable(TColor color) const;
     // The luminance that receives the colour itself.
     int referenceLuminance() const noexcept;
 

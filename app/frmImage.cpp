@@ -43,6 +43,9 @@
 #include "WindowPlacement.h"
 #include "frmToolToolBars.h"
 #include "toolWndAlbums.h"
+#include "toolWndColor.h"
+#include "toolWndColorPreview.h"
+#include "toolWndHistory.h"
 #include "toolWndTools.h"
 #include "toolWndZonepic.h"
 
@@ -207,6 +210,14 @@ TfrmImage::~TfrmImage()
     // The tools and windows hold this window as their picture: they go while it is whole.
     if (toolWndTools && toolWndTools->Owner() == this)
         delete toolWndTools;
+    // The colour windows write their settings as they go; the colour window takes the
+    // data module with it.
+    if (toolWndColor && toolWndColor->Owner() == this)
+        delete toolWndColor;
+    if (toolWndHistory && toolWndHistory->Owner() == this)
+        delete toolWndHistory;
+    if (toolWndColorPreview && toolWndColorPreview->Owner() == this)
+        delete toolWndColorPreview;
     if (toolWndZonepic && toolWndZonepic->Owner() == this)
         delete toolWndZonepic;
     if (toolWndAlbums && toolWndAlbums->Owner() == this)
@@ -507,19 +518,20 @@ void TfrmImage::CreateToolWindows()
         bar->setGeometry(0, 0, 643, pnlToolToolbar->height());
         bar->setVisible(shown);
     }
+    const QString dataPath = GetWritableFolder() + QLatin1Char('/');
+    auto *preview = new TtoolWndColorPreview(this, dataPath);
     step(1019);
-    new TtoolWndZonepic(this, *this);
+    auto *areas = new TtoolWndZonepic(this, *this);
     step(1016);
     auto *albums = new TtoolWndAlbums(this);
     albums->SetColorGrabberAction(ViewColorGrabber1);
     if (Options)
         albums->SetAlbumsFolder(Options->AlbumsFolder);
     step(1018);
+    auto *history = new TtoolWndHistory(this);
     step(1017);
-    // The colour tool window will own the data module once it joins; until then the
-    // main window does.
-    if (!dmMain)
-        new TdmMain(GetWritableFolder() + QLatin1Char('/'), this);
+    // It creates and owns the data module.
+    auto *color = new TtoolWndColor(this, *this, dataPath);
     if (Branding)
         Branding->setActionLookup([module = QPointer<TdmMain>(dmMain)](int productId, int action) {
             return module ? module->GetBrandingAction(productId, action) : QString();
@@ -531,7 +543,33 @@ void TfrmImage::CreateToolWindows()
     // Its constructor takes the splash step 1068.
     new TPixelSelectorDlg(this);
 
+    // Who tells whom of a chosen colour.
+    areas->SetColorHistory(history);
+    areas->SetCurrentColorRole(color);
+    history->SetAreasWindow(areas);
+    history->SetCurrentColorRole(color);
+    history->SetColorPreview(preview);
+    color->SetAreasWindow(areas);
+    color->SetColorHistory(history);
+    color->SetColorPreview(preview);
+    connect(areas, &TtoolWndZonepic::ColorRecorded, history,
+            [history, preview](TColor recorded, const QString &code) {
+                history->AddColor(recorded);
+                if (code.isEmpty()) {
+                    preview->SetPreviewColor(recorded);
+                    return;
+                }
+                if (history->Count() > 0)
+                    history->SetNewestCaption(code);
+                preview->SetPreviewCode(code);
+            });
+    connect(areas, &TtoolWndZonepic::SyncViewsRequested, color,
+            [color](TColor applied) { color->SyncViews(applied, TSyncView::svAll); });
+
     ViewZonepic1->setEnabled(true);
+    ViewHistory1->setEnabled(true);
+    ViewColor1->setEnabled(true);
+    ViewPreview1->setEnabled(true);
     ViewAlbums1->setEnabled(true);
     ViewTools1->setEnabled(true);
     ViewColorGrabber1->setEnabled(true);

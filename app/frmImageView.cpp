@@ -26,6 +26,9 @@
 #include "ZonepicAreaList.h"
 #include "frmToolToolBars.h"
 #include "toolWndAlbums.h"
+#include "toolWndColor.h"
+#include "toolWndColorPreview.h"
+#include "toolWndHistory.h"
 #include "toolWndTools.h"
 #include "toolWndZonepic.h"
 
@@ -88,6 +91,8 @@ void TfrmImage::SelectArea(TQORArea *area)
         TQORArea &item = FQORAreas->GetItem(i);
         item.SetSelected(&item == area);
     }
+    if (area && area->GetSphereID() != -1 && toolWndColor)
+        toolWndColor->SelectMaterial(area->GetSphereID());
     if (editMode() == emPrepare)
         imgvMain->update();
 }
@@ -468,6 +473,9 @@ void TfrmImage::createViewActions()
 
     run(ViewZonepic1, [this] { showPalette(toolWndZonepic, false); });
     run(ViewAlbums1, [this] { showPalette(toolWndAlbums, false); });
+    run(ViewHistory1, [this] { showPalette(toolWndHistory, false); });
+    run(ViewColor1, [this] { showPalette(toolWndColor, false); });
+    run(ViewPreview1, [this] { showPalette(toolWndColorPreview, false); });
     run(ViewColorGrabber1, [this] { showPalette(PixelSelectorDlg, true); });
     run(ViewTools1, [this] {
         if (toolWndTools && toolWndTools->isHidden())

@@ -14,6 +14,7 @@ TGraphicItem::TGraphicItem(TGraphicItems *collection)
 void TGraphicItem::SetCaption(const QString &caption)
 {
     m_caption = caption;
+    m_captionWidth = -1;
     if (m_collection)
         m_collection->CaptionChanged();
     Changed();
@@ -38,6 +39,7 @@ void TGraphicItem::Assign(const TGraphicItem &source)
     if (&source == this)
         return;
     m_caption = source.m_caption;
+    m_captionWidth = -1;
     m_bitmap = source.m_bitmap;
     if (m_collection)
         m_collection->CaptionChanged();

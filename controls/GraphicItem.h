@@ -24,6 +24,10 @@ public:
     int Tag() const noexcept { return m_tag; }
     void SetTag(int tag);
 
+    // The caption's width as the view last measured it; -1 until measured again.
+    int CaptionWidth() const noexcept { return m_captionWidth; }
+    void SetCaptionWidth(int width) const noexcept { m_captionWidth = width; }
+
     // Where the view lays the item out, in content coordinates (inclusive QRect).
     const QRect &Rect() const noexcept { return m_rect; }
     void SetRect(const QRect &rect) noexcept { m_rect = rect; }
@@ -46,5 +50,6 @@ private:
     QImage m_bitmap;
     bool m_selected = false;
     int m_tag = 0;
+    mutable int m_captionWidth = -1;
     QRect m_rect;
 };

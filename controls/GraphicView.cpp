@@ -202,8 +202,14 @@ int TGraphicView::widestCaption()
     if (m_items.CaptionsChanged()) {
         const QFontMetrics fm(font());
         int widest = 0;
-        for (qsizetype i = 0; i < m_items.Count(); ++i)
-            widest = std::max(widest, fm.horizontalAdvance(m_items.GetItem(i).Caption()));
+        // Only captions set since their last measuring are measured again: a long
+        // list that grows by one item does not measure all of them each time.
+        for (qsizetype i = 0; i < m_items.Count(); ++i) {
+            const TGraphicItem &item = m_items.GetItem(i);
+            if (item.CaptionWidth() < 0)
+                item.SetCaptionWidth(fm.horizontalAdvance(item.Caption()));
+            widest = std::max(widest, item.CaptionWidth());
+        }
         m_widestCaption = widest;
         m_items.CaptionsMeasured();
     }

@@ -3,24 +3,11 @@
 #include "ImageViewer.h"
 #include "MagicW.h"
 #include "ToolCursors.h"
+#include "WaitCursor.h"
 #include "frmToolToolBars.h"
 
 #include <QGuiApplication>
 #include <QSpinBox>
-
-namespace {
-
-// The wait cursor while the wand runs, restored however the run ends.
-class TWaitCursor
-{
-public:
-    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
-
-} // namespace
 
 TMagicSelectionTool::TMagicSelectionTool(TPictureHost &host, TfrmToolToolBars &toolBars)
     : TSelectionTool(host, toolBars.tbMagicSelection, ToolCursors::crMagicWand, ToolCursors::crMagicWandAdd,

@@ -6,6 +6,9 @@
 #include "JpegCodec.h"
 #include "PolygonSelectionTool.h"
 #include "toolWndAlbums.h"
+#include "toolWndColor.h"
+#include "toolWndColorPreview.h"
+#include "toolWndHistory.h"
 #include "toolWndTools.h"
 #include "toolWndZonepic.h"
 #include "DesktopIni.h"
@@ -349,9 +352,17 @@ TEST_F(MainWindowModesTest, HitTestsFollowTheViewNotTheLastPaint)
 
 TEST_F(MainWindowModesTest, ViewMenuOffersOnlyWhatThereIsAndTheTabsShowTheModeInMaroon)
 {
-    for (QAction *a : {window->ViewColor1, window->ViewHistory1, window->ViewPreview1,
-                       window->ViewMyColors1, window->ViewIndustryColors1, window->ViewHarmonies1})
+    for (QAction *a : {window->ViewMyColors1, window->ViewIndustryColors1, window->ViewHarmonies1})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    // The colour windows are part of the program: each entry shows its window.
+    for (auto [a, shown] : {std::pair<QAction *, TDockingForm *>{window->ViewColor1, toolWndColor},
+                            {window->ViewHistory1, toolWndHistory},
+                            {window->ViewPreview1, toolWndColorPreview}}) {
+        ASSERT_TRUE(a->isEnabled()) << a->text().toStdString();
+        ASSERT_NE(shown, nullptr) << a->text().toStdString();
+        a->trigger();
+        EXPECT_TRUE(shown->GetAvailable()) << a->text().toStdString();
+    }
     // The albums window is part of the program: its entry shows it.
     ASSERT_TRUE(window->ViewAlbums1->isEnabled());
     window->ViewAlbums1->trigger();

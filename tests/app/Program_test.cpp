@@ -139,6 +139,8 @@ TEST_F(ProgramTest, TerminationSavesTheOptionsAndTheWindowPosition)
     EXPECT_EQ(settings.value(QStringLiteral("ShowTips")).toString(), QStringLiteral("0"));
     EXPECT_TRUE(settings.contains(QStringLiteral("LastSaveFolder")));
     EXPECT_EQ(settings.value(QStringLiteral("MainWindowPosition")).toByteArray().size(), 20);
+    // The tool windows wrote their keys on the way out.
+    EXPECT_EQ(settings.value(QStringLiteral("HistoryTools/DisplayMode")).toString(), QStringLiteral("3"));
     EXPECT_FALSE(QFileInfo::exists(socketFile()));
 
     // The lock went with the first copy: the next start is a first copy again.

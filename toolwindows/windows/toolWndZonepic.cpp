@@ -1,8 +1,10 @@
 #include "toolWndZonepic.h"
 
 #include "AreaMask.h"
+#include "ColorHistory.h"
 #include "ColorManager.h"
 #include "Colorizer.h"
+#include "CurrentColor.h"
 #include "DragColorObject.h"
 #include "Exception.h"
 #include "ImageViewer.h"
@@ -327,6 +329,22 @@ void TtoolWndZonepic::ZonepicAreaList1ItemQORChanged(QObject *sender, TZonepicIt
         emit SyncViewsRequested(color);
 }
 
+bool TtoolWndZonepic::ApplyToSelectedArea(TColor color, const QString &code, bool colorizeOnly)
+{
+    TZonepicItem *item = selectedItem();
+    TQORArea *area = item ? item->GetQORArea() : nullptr;
+    if (!area || area->GetLocked())
+        return false;
+    if (colorizeOnly && m_host.editMode() != TPictureHost::emColorize)
+        return false;
+    ZonepicAreaList1->CancelEdit();
+    requireRectangles(*area);
+    const TFlagGuard noHistory(FAddToHistory, false);
+    area->SetQOR(code);
+    ZonepicAreaList1ItemQORChanged(nullptr, item, color);
+    return true;
+}
+
 void TtoolWndZonepic::DropColorOnItem(const QMimeData *data, TZonepicItem *item)
 {
     const auto colors = TDragColorObject::colorsFrom(data);
@@ -357,12 +375,16 @@ void TtoolWndZonepic::ZonepicAreaList1PaintClick(TZonepicItem *item)
 {
     if (m_host.editMode() != TPictureHost::emColorize || !item)
         return;
-    const TQORArea *area = item->GetQORArea();
+    TQORArea *area = item->GetQORArea();
     if (!area)
         return;
-    // With AutoApply off an uncoloured area would take the newest history colour; the
-    // history window is not part of the program yet, so it has none to give.
-    const TColor color = area->GetColor();
+    TColor color = area->GetColor();
+    // Without automatic apply an uncoloured area takes the newest history colour with
+    // that entry's code.
+    if (color == clNone && Options && !Options->AutoApply && m_history && m_history->Count() > 0) {
+        color = m_history->ColorAt(0);
+        area->SetQOR(m_history->CaptionAt(0));
+    }
     if (color == clNone)
         return;
     ZonepicAreaList1ItemQORChanged(nullptr, item, color);
@@ -479,8 +501,7 @@ void TtoolWndZonepic::NewZonepic1Execute()
     const QString name = FQORAreas->UniqueAreaName(FQORAreas->Count() + 1);
     TQORArea &area = FQORAreas->Add();
     area.SetChannelName(name);
-    // The colour window's default material, once that window is part of the program.
-    area.SetSphereID(-1);
+    area.SetSphereID(m_current ? m_current->DefaultSphereID() : -1);
     area.SetSelected(true);
     ZonepicAreaList1->Items().Add().SetQORArea(&area);
     m_host.SetModified();
@@ -520,7 +541,8 @@ void TtoolWndZonepic::Properties1Execute()
         return;
     const QString oldName = area->GetChannelName();
     const TQORArea::Id id = area->id();
-    TZonepicPropsDlg dialog(*FQORAreas, id, {}, -1, this);
+    TZonepicPropsDlg dialog(*FQORAreas, id, m_current ? m_current->MaterialItems() : QList<TMaterialItem>(),
+                            m_current ? m_current->GetSphereID() : -1, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_host.SetModified();

@@ -14,6 +14,8 @@ class QMenu;
 class QMimeData;
 class QToolBar;
 class QWidget;
+class TColorHistory;
+class TCurrentColor;
 class TPictureHost;
 class TZonepicAreaList;
 class TZonepicItem;
@@ -45,6 +47,17 @@ public:
     void DropColorOnItem(const QMimeData *data, TZonepicItem *item);
     // The same for the row showing the area; nothing when no row shows it.
     void DropColorOnItem(const QMimeData *data, TQORArea::Id areaId);
+
+    // Applies `color` with its exact `code` to the selected row's area, as a colour
+    // chosen in another window: nothing without a selected, unlocked area or, with
+    // `colorizeOnly`, outside the Colorize tab; warning 1021 and a silent abort for an
+    // area without rectangles. Not recorded in the history. True when applied.
+    bool ApplyToSelectedArea(TColor color, const QString &code, bool colorizeOnly);
+
+    // The colour window (default material, material names and items) and the history
+    // (the newest colour for a paint click); either may be missing.
+    void SetCurrentColorRole(TCurrentColor *current) noexcept { m_current = current; }
+    void SetColorHistory(TColorHistory *history) noexcept { m_history = history; }
 
     // Whether applying a colour records it in the history and preview windows.
     bool AddToHistory() const noexcept { return FAddToHistory; }
@@ -117,6 +130,8 @@ private:
     void moveSelected(int step);
 
     TPictureHost &m_host;
+    TCurrentColor *m_current = nullptr;
+    TColorHistory *m_history = nullptr;
     QPointer<TQORAreas> FQORAreas;
     bool FAddToHistory = true;
     bool FCanFormulate = false;

@@ -1,0 +1,581 @@
+#include "toolWndColor.h"
+
+#include "BitmapColorPicker.h"
+#include "ColorHistory.h"
+#include "ColorManager.h"
+#include "ColorPreview.h"
+#include "ColorSelector.h"
+#include "ColorWheel.h"
+#include "CoordinateFrame.h"
+#include "D3DSphere.h"
+#include "D3DSphereThread.h"
+#include "DownloadMaterialsDlg.h"
+#include "GradientFrame.h"
+#include "Help.h"
+#include "MessageDlg.h"
+#include "NearestColor.h"
+#include "Options.h"
+#include "PictureHost.h"
+#include "QORArea.h"
+#include "QORComboBoxEx.h"
+#include "Registry.h"
+#include "SphereFrame.h"
+#include "StringTable.h"
+#include "WaitCursor.h"
+#include "ZoomBMP.h"
+#include "dmMain.h"
+#include "toolWndZonepic.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScopeGuard>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using namespace tw;
+
+TtoolWndColor *toolWndColor = nullptr;
+
+namespace {
+
+constexpr int kIdRole = Qt::UserRole;
+constexpr int kKindRole = Qt::UserRole + 1;
+constexpr int kCaptionRole = Qt::UserRole + 2;
+constexpr int kIndustryKind = 0;
+constexpr int kMaterialKind = 1;
+
+const QString kCategoryID = QStringLiteral("CategoryID");
+const QString kCategory = QStringLiteral("Category");
+const QString kBitmapID = QStringLiteral("BitmapID");
+const QString kDescription = QStringLiteral("Description");
+const QString kIsFull = QStringLiteral("IsFull");
+const QString kBitmap = QStringLiteral("Bitmap");
+const QString kDefault = QStringLiteral("Default");
+
+// Help contexts of the pages, in tab order.
+constexpr int kPageHelp[] = {1141, 1142, 1143, 1145};
+
+QString codeOf(TColor color)
+{
+    QString code;
+    TColorManager::TColortoQOR(color, code, true);
+    return code;
+}
+
+} // namespace
+
+TtoolWndColor::TtoolWndColor(QWidget *owner, TPictureHost &host, const QString &dataPath)
+    : TDockingForm(owner, QStringLiteral("toolWndColor"), QSize(291, 339))
+    , m_host(host)
+{
+    setWindowTitle(QStringLiteral("Color Palette"));
+    SetHelpContext(1140);
+    SetAcceptsClients(false);
+    setMinimumSize(293, 344);
+    buildControls();
+    sphFrame1->SetShowFineness(true);
+
+    TRegistry registry;
+    if (registry.OpenKey(GetRegistryBaseKey() + QLatin1String(kSettingsKey), false))
+        FLastSphere = ReadIntegerDef(registry, QLatin1String(kLastSphere), -1);
+
+    m_module = new TdmMain(dataPath, this);
+    m_module->OnIndustriesMissing = [this](TdmMain &m) { IndustriesMissing(m); };
+    toolWndColor = this;
+}
+
+TtoolWndColor::~TtoolWndColor()
+{
+    const int index = cbExMaterials->currentIndex();
+    if (index >= 0) {
+        TRegistry registry;
+        if (registry.OpenKey(GetRegistryBaseKey() + QLatin1String(kSettingsKey), true)) {
+            registry.WriteInteger(QLatin1String(kLastSphere), itemId(index));
+            registry.Flush();
+        }
+    }
+    delete m_module;
+    if (toolWndColor == this)
+        toolWndColor = nullptr;
+}
+
+void TtoolWndColor::buildControls()
+{
+    auto *layout = new QVBoxLayout(ClientArea());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    ToolBar1 = new QToolBar(ClientArea());
+    ToolBar1->setIconSize(QSize(16, 16));
+    cbExMaterials = new TQORComboBoxEx(ToolBar1);
+    cbExMaterials->setObjectName(QStringLiteral("cbExMaterials"));
+    cbExMaterials->setMaxVisibleItems(8);
+    cbExMaterials->setMinimumContentsLength(18);
+    cbExMaterials->installEventFilter(this);
+    connect(cbExMaterials, &QComboBox::activated, this, [this] { guarded([&] { cbExMaterialsClick(); }); });
+    ToolBar1->addWidget(cbExMaterials);
+    ToolBar1->addSeparator();
+    GetDarkerColor = new QAction(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Darken"), this);
+    GetDarkerColor->setToolTip(QStringLiteral("Darken"));
+    GetLighterColor = new QAction(style()->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("Lighten"), this);
+    GetLighterColor->setToolTip(QStringLiteral("Lighten"));
+    connect(GetDarkerColor, &QAction::triggered, this, [this] { guarded([&] { GetDarkerColorExecute(); }); });
+    connect(GetLighterColor, &QAction::triggered, this, [this] { guarded([&] { GetLighterColorExecute(); }); });
+    ToolBar1->addAction(GetDarkerColor);
+    ToolBar1->addAction(GetLighterColor);
+    ToolButton4 = ToolBar1->widgetForAction(GetDarkerColor);
+    ToolButton7 = ToolBar1->widgetForAction(GetLighterColor);
+    layout->addWidget(ToolBar1);
+
+    pgcMain = new QStackedWidget(ClientArea());
+    sphFrame1 = new TsphFrame(pgcMain);
+    sphFrame1->setObjectName(QStringLiteral("sphFrame1"));
+    frmGradient1 = new TfrmGradient(pgcMain);
+    frmGradient1->setObjectName(QStringLiteral("frmGradient1"));
+    frmColorWheel1 = new TfrmColorWheel(pgcMain);
+    frmColorWheel1->setObjectName(QStringLiteral("frmColorWheel1"));
+    pgcMain->addWidget(sphFrame1);
+    pgcMain->addWidget(frmGradient1);
+    pgcMain->addWidget(frmColorWheel1);
+    layout->addWidget(pgcMain, 1);
+
+    tabsMain = new QTabBar(ClientArea());
+    tabsMain->setObjectName(QStringLiteral("tabsMain"));
+    tabsMain->setShape(QTabBar::RoundedSouth);
+    for (const char *caption : {"Sphere", "Gradient", "Coordinate"})
+        tabsMain->addTab(QLatin1String(caption));
+    connect(tabsMain, &QTabBar::currentChanged, this, [this](int index) { guarded([&] { tabsMainChange(index); }); });
+    layout->addWidget(tabsMain);
+
+    sbSelection = new QStatusBar(ClientArea());
+    sbSelection->setObjectName(QStringLiteral("sbSelection"));
+    sbSelection->setSizeGripEnabled(false);
+    sbSelection->hide();
+    layout->addWidget(sbSelection);
+
+    connect(sphFrame1->Sphere1, &TD3DSphere::endChanged, this,
+            [this] { guarded([&] { SphereEndChange(sphFrame1->Sphere1->GetCurrRGB()); }); });
+    connect(sphFrame1->ZoomBMP1, &TZoomBMP::endChanged, this,
+            [this] { guarded([&] { SphereEndChange(sphFrame1->ZoomBMP1->GetCurrRGB()); }); });
+    connect(frmGradient1->BitmapColorPicker1, &TBitmapColorPicker::endChanged, this,
+            [this] { guarded([&] { GradientEndChange(frmGradient1->BitmapColorPicker1->GetSelectedColor()); }); });
+    connect(frmColorWheel1->ColorSelector1, &TColorSelector::endChanged, this,
+            [this] { guarded([&] { ShadeEndChange(frmColorWheel1->ColorSelector1->GetSelectedColor()); }); });
+}
+
+bool TtoolWndColor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == cbExMaterials && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F1 || (key->key() == Qt::Key_F12 && key->modifiers() != Qt::NoModifier)) {
+            cbExMaterialsKeyDown(key);
+            return true;
+        }
+    }
+    return TDockingForm::eventFilter(watched, event);
+}
+
+// --- Window ---------------------------------------------------------------------------
+
+void TtoolWndColor::SetMinimized(bool value)
+{
+    if (value == Minimized())
+        return;
+    if (!value) {
+        TDockingForm::SetMinimized(false);
+        // Unrolled, the window is as tall as it was designed with its status line.
+        setMinimumSize(293, 363);
+    } else {
+        setMinimumSize(0, 0);
+        TDockingForm::SetMinimized(true);
+    }
+}
+
+void TtoolWndColor::btnMinimizeClick()
+{
+    SetMinimized(!Minimized());
+}
+
+void TtoolWndColor::FormShow()
+{
+    TDockingForm::FormShow();
+    QMetaObject::invokeMethod(this, [this] { guarded([&] { ReloadMaterials(); }); }, Qt::QueuedConnection);
+}
+
+void TtoolWndColor::FormHide()
+{
+    if (TD3DSphereThread *thread = sphFrame1->Sphere1->RotationThread(); thread && !thread->Suspended())
+        thread->Suspend();
+}
+
+void TtoolWndColor::FormKeyDown(QKeyEvent *event)
+{
+    if (pgcMain->currentIndex() == 0 && (event->modifiers() & Qt::ControlModifier)) {
+        QAction *action = nullptr;
+        switch (event->key()) {
+        case Qt::Key_Left: action = sphFrame1->RotateLeftAction; break;
+        case Qt::Key_Up: action = sphFrame1->RotateUpAction; break;
+        case Qt::Key_Right: action = sphFrame1->RotateRightAction; break;
+        case Qt::Key_Down: action = sphFrame1->RotateDownAction; break;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal: action = sphFrame1->ZoomInAction; break;
+        case Qt::Key_Minus: action = sphFrame1->ZoomOutAction; break;
+        default: break;
+        }
+        if (action) {
+            action->trigger();
+            event->accept();
+            return;
+        }
+    }
+    TDockingForm::FormKeyDown(event);
+}
+
+void TtoolWndColor::cbExMaterialsKeyDown(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1) {
+        ShowHelpContext(HelpContext());
+        return;
+    }
+    TDockingForm::FormKeyDown(event);
+}
+
+void TtoolWndColor::tabsMainChange(int index)
+{
+    if (index < 0 || index >= pgcMain->count())
+        return;
+    pgcMain->setCurrentIndex(index);
+    GetDarkerColor->setVisible(index <= 1);
+    GetLighterColor->setVisible(index <= 1);
+    SetHelpContext(kPageHelp[index]);
+}
+
+// --- Materials ------------------------------------------------------------------------
+
+void TtoolWndColor::IndustriesMissing(TdmMain &module)
+{
+    if (ShowMessageDlgRes(1005, TMsgDlgType::mtConfirmation, TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo) != mrYes)
+        return;
+    TDownloadMaterialsDlg dialog(module, this);
+    dialog.exec();
+    // Only libraries that opened are worth a cache: an empty one would hide the offer.
+    if (!module.cdsIndustries.Active())
+        return;
+    module.SetIndustriesCacheFile();
+    module.cdsIndustries.SaveToFile();
+}
+
+void TtoolWndColor::ReloadMaterials()
+{
+    if (!dmMain)
+        return;
+    dmMain->OpenIndustries();
+    FillMaterials();
+    if (FLastSphere != -1) {
+        // An industry without a full material was the last choice: it comes back as such.
+        const int industry = findItem(FLastSphere, kIndustryKind);
+        if (findItem(FLastSphere, kMaterialKind) < 0 && industry >= 0) {
+            cbExMaterials->setCurrentIndex(industry);
+            cbExMaterialsClick();
+        } else {
+            LoadMaterial(FLastSphere, true);
+        }
+    } else if (cbExMaterials->count() > 0) {
+        cbExMaterials->setCurrentIndex(0);
+        cbExMaterialsClick();
+    }
+}
+
+void TtoolWndColor::FillMaterials()
+{
+    FDefaultSphereID = -1;
+    const QSignalBlocker blocker(cbExMaterials);
+    cbExMaterials->clear();
+    if (!dmMain || !dmMain->cdsIndustries.Active())
+        return;
+    TClientDataSet &industries = dmMain->cdsIndustries;
+    TClientDataSet &bitmaps = dmMain->cdsBitmaps;
+    const QIcon industryIcon = style()->standardIcon(QStyle::SP_DirIcon);
+    const QIcon materialIcon = style()->standardIcon(QStyle::SP_FileIcon);
+    auto add = [this](const QIcon &icon, const QString &caption, int id, int kind) {
+        const QString shown = kind == kMaterialKind ? QStringLiteral("    ") + caption : caption;
+        cbExMaterials->addItem(icon, shown, id);
+        const int index = cbExMaterials->count() - 1;
+        cbExMaterials->setItemData(index, kind, kKindRole);
+        cbExMaterials->setItemData(index, caption, kCaptionRole);
+    };
+    for (industries.First(); !industries.Eof(); industries.Next()) {
+        add(industryIcon, industries.value(kCategory).toString(), industries.value(kCategoryID).toInt(),
+            kIndustryKind);
+        if (!bitmaps.Active())
+            continue;
+        for (bitmaps.First(); !bitmaps.Eof(); bitmaps.Next()) {
+            const int id = bitmaps.value(kBitmapID).toInt();
+            add(materialIcon, bitmaps.value(kDescription).toString(), id, kMaterialKind);
+            if (bitmaps.value(kDefault).toBool())
+                FDefaultSphereID = id;
+        }
+    }
+}
+
+int TtoolWndColor::itemKind(int index) const
+{
+    return cbExMaterials->itemData(index, kKindRole).toInt();
+}
+
+int TtoolWndColor::itemId(int index) const
+{
+    return cbExMaterials->itemData(index, kIdRole).toInt();
+}
+
+int TtoolWndColor::findItem(int id, int kind) const
+{
+    for (int i = 0; i < cbExMaterials->count(); ++i) {
+        if (itemId(i) == id && (kind < 0 || itemKind(i) == kind))
+            return i;
+    }
+    return -1;
+}
+
+void TtoolWndColor::resetPreview()
+{
+    if (m_preview)
+        m_preview->ShowNoTexture();
+}
+
+void TtoolWndColor::cbExMaterialsClick()
+{
+    int index = cbExMaterials->currentIndex();
+    if (index < 0) {
+        FLastSphere = -1;
+        return;
+    }
+    if (itemKind(index) == kMaterialKind)
+        LoadMaterial(itemId(index), true);
+    else
+        SelectIndustry(itemId(index));
+    // An industry may have given way to its full material.
+    index = cbExMaterials->currentIndex();
+    const int id = index >= 0 ? itemId(index) : -1;
+    if (FApplyToArea) {
+        if (TQORArea *area = m_host.GetSelectedArea(); area && area->GetSphereID() != id) {
+            area->SetSphereID(id);
+            m_host.SetModified();
+        }
+    }
+    FLastSphere = id;
+}
+
+void TtoolWndColor::SelectIndustry(int categoryId)
+{
+    if (categoryId != FPreviewIndustry) {
+        FPreviewIndustry = categoryId;
+        resetPreview();
+    }
+    if (!dmMain || !dmMain->cdsIndustries.Active() || !dmMain->cdsIndustries.Locate(kCategoryID, categoryId)) {
+        AskUpdateMaterials(1009);
+        return;
+    }
+    TClientDataSet &bitmaps = dmMain->cdsBitmaps;
+    if (!bitmaps.Active())
+        return;
+    for (bitmaps.First(); !bitmaps.Eof(); bitmaps.Next()) {
+        if (bitmaps.value(kIsFull).toInt() != 0) {
+            LoadMaterial(bitmaps.value(kBitmapID).toInt(), false);
+            return;
+        }
+    }
+}
+
+void TtoolWndColor::LoadMaterial(int bitmapId, bool searchIndustries)
+{
+    const TWaitCursor wait;
+    if (!dmMain || !dmMain->cdsIndustries.Active()) {
+        AskUpdateMaterials(1009);
+        return;
+    }
+    TClientDataSet &industries = dmMain->cdsIndustries;
+    TClientDataSet &bitmaps = dmMain->cdsBitmaps;
+    if (searchIndustries) {
+        bool found = false;
+        for (industries.First(); !industries.Eof(); industries.Next()) {
+            if (bitmaps.Active() && bitmaps.Locate(kBitmapID, bitmapId)) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            resetPreview();
+            AskUpdateMaterials(1009);
+            return;
+        }
+        const int category = industries.value(kCategoryID).toInt();
+        if (category != FPreviewIndustry) {
+            FPreviewIndustry = category;
+            resetPreview();
+        }
+    }
+    if (!bitmaps.Active() || !bitmaps.Locate(kBitmapID, bitmapId)) {
+        AskUpdateMaterials(1008);
+        return;
+    }
+    const int index = findItem(bitmapId, kMaterialKind);
+    if (index < 0)
+        return;
+    cbExMaterials->setCurrentIndex(index);
+    sbSelection->showMessage(LoadStr(1007)
+                                 .replace(QLatin1String("%s"), bitmaps.value(kDescription).toString())
+                                 // The first "%s" became the description; the second is left.
+                                 .replace(QLatin1String("%s"), industries.value(kCategory).toString()));
+    if (bitmaps.isNull(kBitmap))
+        return;
+    const QImage picture =
+        QImage::fromData(bitmaps.value(kBitmap).toByteArray()).convertToFormat(QImage::Format_RGB32);
+    if (picture.isNull())
+        return;
+    sphFrame1->FMaterialBitmap = picture;
+    sphFrame1->Sphere1->SetMaterialBMP(picture);
+    frmGradient1->BitmapColorPicker1->SetPicture(picture);
+}
+
+void TtoolWndColor::AskUpdateMaterials(int messageId)
+{
+    // Without the update wizard there is nothing to offer yet.
+    Q_UNUSED(messageId);
+}
+
+void TtoolWndColor::SelectMaterial(int id)
+{
+    if (id == GetSphereID())
+        return;
+    const int index = findItem(id, -1);
+    if (index < 0)
+        return;
+    const bool apply = FApplyToArea;
+    FApplyToArea = false;
+    const auto restore = qScopeGuard([this, apply] { FApplyToArea = apply; });
+    cbExMaterials->setCurrentIndex(index);
+    cbExMaterialsClick();
+}
+
+int TtoolWndColor::GetSphereID() const
+{
+    const int index = cbExMaterials->currentIndex();
+    return index >= 0 ? itemId(index) : -1;
+}
+
+QString TtoolWndColor::GetMaterialName(int id) const
+{
+    const int index = findItem(id, -1);
+    return index >= 0 ? cbExMaterials->itemData(index, kCaptionRole).toString() : QString();
+}
+
+QList<TMaterialItem> TtoolWndColor::MaterialItems() const
+{
+    QList<TMaterialItem> items;
+    for (int i = 0; i < cbExMaterials->count(); ++i) {
+        items.append({cbExMaterials->itemData(i, kCaptionRole).toString(), itemKind(i) == kMaterialKind ? 1 : 0,
+                      cbExMaterials->itemIcon(i), itemId(i)});
+    }
+    return items;
+}
+
+int TtoolWndColor::MaterialIndex() const
+{
+    return cbExMaterials->currentIndex();
+}
+
+// --- The current colour ----------------------------------------------------------------
+
+void TtoolWndColor::SetCurrentColor(TColor color, const QString &pickedCode, TSyncViews views)
+{
+    FCurrentColor = color;
+    if (m_history) {
+        m_history->AddColor(color);
+        if (!pickedCode.isEmpty() && m_history->Count() > 0)
+            m_history->SetNewestCaption(pickedCode);
+    }
+    if (m_preview) {
+        if (!pickedCode.isEmpty())
+            m_preview->SetPreviewCode(pickedCode);
+        else
+            m_preview->SetPreviewColor(color);
+    }
+    // The exact code reaches the area, not one derived again from the screen colour.
+    if (m_areas && Options && Options->AutoApply)
+        m_areas->ApplyToSelectedArea(color, pickedCode.isEmpty() ? codeOf(color) : pickedCode, false);
+    SyncViews(FCurrentColor, views);
+}
+
+void TtoolWndColor::SyncViews(TColor color, TSyncViews views)
+{
+    if (!views)
+        return;
+    const bool all = views.testFlag(TSyncView::svAll);
+    if (all || views.testFlag(TSyncView::svSphere)) {
+        sphFrame1->Sphere1->SetCurrRGB(color);
+        sphFrame1->Sphere1->SetToFront();
+    }
+    if (all || views.testFlag(TSyncView::svGradient)) {
+        TBitmapColorPicker *picker = frmGradient1->BitmapColorPicker1;
+        picker->SetSelectedColor(color);
+        // The nearest picture pixel, moved to the control pixel that shows it.
+        if (const std::optional<QPoint> p = NearestColor::NearestPixel(picker->Picture(), color)) {
+            const QPoint at = NearestColor::ControlPixel(*p, picker->Picture().size(), picker->DrawingRect());
+            picker->AdjustSelector(at.x(), at.y());
+        }
+    }
+    if (all || views.testFlag(TSyncView::svWheel)) {
+        frmColorWheel1->ColorWheel1->GetNearestColor(color);
+        const int variation = frmColorWheel1->ColorSelector1->SetToNearestColor(color);
+        frmColorWheel1->SetRadioGroup1Index(variation);
+    }
+}
+
+void TtoolWndColor::pick(TColor color, TSyncViews follow)
+{
+    SetCurrentColor(color, codeOf(color), follow);
+}
+
+void TtoolWndColor::SphereEndChange(TColor color)
+{
+    pick(color, TSyncView::svGradient | TSyncView::svWheel);
+}
+
+void TtoolWndColor::GradientEndChange(TColor color)
+{
+    pick(color, TSyncView::svSphere | TSyncView::svWheel);
+}
+
+void TtoolWndColor::ShadeEndChange(TColor color)
+{
+    pick(color, TSyncView::svSphere | TSyncView::svGradient);
+}
+
+void TtoolWndColor::applyLighterOrDarker(TColor found)
+{
+    if (found == TColor()) {
+        ShowMessageDlgRes(1074, TMsgDlgType::mtWarning, TMsgDlgBtn::mbOK);
+        return;
+    }
+    pick(found, TSyncView::svSphere | TSyncView::svGradient);
+}
+
+void TtoolWndColor::GetDarkerColorExecute()
+{
+    if (pgcMain->currentIndex() > 1)
+        return;
+    applyLighterOrDarker(sphFrame1->FindDarker(FCurrentColor));
+}
+
+void TtoolWndColor::GetLighterColorExecute()
+{
+    if (pgcMain->currentIndex() > 1)
+        return;
+    applyLighterOrDarker(sphFrame1->FindLighter(FCurrentColor));
+}

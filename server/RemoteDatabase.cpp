@@ -17,29 +17,9 @@ QString nextConnectionName()
     return QStringLiteral("tw-linkvault-%1").arg(++counter);
 }
 
-QString errorText(const QSqlError &e)
-{
-    // The driver's own text carries the server's message; the database text alone
-    // is empty for connection failures.
-    const QString db = e.databaseText().trimmed();
-    const QString driver = e.driverText().trimmed();
-    if (db.isEmpty())
-        return driver;
-    if (driver.isEmpty())
-        return db;
-    return driver + QStringLiteral(": ") + db;
-}
+using remotesql::errorText;
 
 } // namespace
-
-int TRemoteRows::indexOf(const QString &name) const
-{
-    for (int i = 0; i < fields.size(); ++i) {
-        if (fields.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
 
 TRemoteDatabase::TRemoteDatabase(TLinkvaultSettings settings)
     : m_settings(std::move(settings))
@@ -60,11 +40,7 @@ TRemoteDatabase::~TRemoteDatabase()
 
 QString TRemoteDatabase::scrub(QString text) const
 {
-    // libpq does not echo passwords, but a message built from settings must not
-    // carry one either.
-    if (!m_settings.password.isEmpty())
-        text.replace(m_settings.password, QStringLiteral("********"));
-    return text;
+    return remotesql::scrub(std::move(text), m_settings.password);
 }
 
 // A refused login names where the password came from: an unquoted ";" in the
@@ -136,10 +112,12 @@ void TRemoteDatabase::beginReadOnly()
 {
     if (m_inTransaction)
         throw ERemoteDatabase(QStringLiteral("A remote read is already running"));
-    // Repeatable read: every level of a download reads the same snapshot.
-    execPlain(QStringLiteral("START TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+    // Every level of a download reads the same snapshot.
+    const QStringList begin = remotesql::beginReadOnlyStatements(m_statementTimeoutMs);
+    execPlain(begin.first());
     m_inTransaction = true;
-    execPlain(QStringLiteral("SET LOCAL statement_timeout = %1").arg(m_statementTimeoutMs));
+    for (qsizetype i = 1; i < begin.size(); ++i)
+        execPlain(begin.at(i));
 }
 
 void TRemoteDatabase::commit()
@@ -178,20 +156,7 @@ TRemoteRows TRemoteDatabase::run(QSqlQuery &query, const QString &what)
     if (!query.exec())
         fail(what, errorText(query.lastError()));
     TRemoteRows out;
-    const QSqlRecord rec = query.record();
-    const int columns = rec.count();
-    for (int i = 0; i < columns; ++i)
-        out.fields.append(rec.fieldName(i));
-    if (query.size() > 0)
-        out.rows.reserve(static_cast<size_t>(query.size()));
-    while (query.next()) {
-        QVariantList row;
-        row.reserve(columns);
-        for (int i = 0; i < columns; ++i)
-            row.append(query.value(i));
-        out.rows.push_back(std::move(row));
-    }
-    if (query.lastError().isValid())
+    if (!remotesql::readAll(query, out))
         fail(what, errorText(query.lastError()));
     query.finish();
     return out;

@@ -1,14 +1,11 @@
 #pragma once
 
 #include "LinkvaultSettings.h"
+#include "RemoteSql.h"
 #include "ServerError.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QStringList>
-#include <QVariant>
-
-#include <vector>
 
 namespace tw {
 
@@ -21,18 +18,6 @@ public:
         : EServerError(TServerErrorKind::Failed, std::move(message))
     {
     }
-};
-
-// The rows of one remote query, read completely so that the next level's query
-// can run on the same connection while these rows are copied.
-struct TRemoteRows
-{
-    QStringList fields;
-    std::vector<QVariantList> rows;
-
-    // Column index by name without regard to case (unquoted PostgreSQL names come
-    // back in lower case); -1 when absent.
-    int indexOf(const QString &name) const;
 };
 
 // The session's connection to the maker's remote update database: one QPSQL
@@ -71,7 +56,7 @@ private:
 
     TLinkvaultSettings m_settings;
     QString m_connectionName;
-    int m_statementTimeoutMs = 120'000;
+    int m_statementTimeoutMs = remotesql::defaultStatementTimeoutMs;
     bool m_inTransaction = false;
     bool m_broken = false;
 };

@@ -1,6 +1,7 @@
 #include "dmMain.h"
 
 #include "MessageDlg.h"
+#include "RemoteSql.h"
 #include "StringTable.h"
 
 #include <QFileInfo>
@@ -195,9 +196,10 @@ void TdmMain::connectDbMain()
                                        "missing or invalid."));
     }
     const bool opened = m_dbMain.open();
+    const QString password = m_dbMain.password();
     m_dbMain.setPassword(QString());
     if (!opened)
-        throw Exception(m_dbMain.lastError().text());
+        throw EDbMainOpen(remotesql::scrub(remotesql::errorText(m_dbMain.lastError()), password));
 }
 
 void TdmMain::OpenIndustries()

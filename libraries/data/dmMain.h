@@ -10,6 +10,14 @@
 
 #include <functional>
 
+// dbMain could not be opened with the settings the service gave: the remote server
+// is unreachable or refused the login. The message never holds the password.
+class EDbMainOpen : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
 // The main program's data module: the connection to the colour-library service, the
 // connection to the maker's remote update database and the material libraries
 // (industries with their material pictures), cached in "Industries.cds".
@@ -33,7 +41,8 @@ public:
     // The remote update database; opened on first use and left open. Each open asks
     // the service for the connection settings first.
     QSqlDatabase &dbMain() { return m_dbMain; }
-    // Opens dbMain when it is closed; throws tw::Exception with the database's error.
+    // Opens dbMain when it is closed; throws EDbMainOpen when the database refused or
+    // did not answer, Exception when there were no usable settings.
     void connectDbMain();
     void dbMainBeforeConnect();
 

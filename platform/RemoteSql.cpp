@@ -1,0 +1,69 @@
+#include "RemoteSql.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace tw {
+
+int TRemoteRows::indexOf(const QString &name) const
+{
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+namespace remotesql {
+
+QString errorText(const QSqlError &e)
+{
+    // The driver's own text carries the server's message; the database text alone
+    // is empty for connection failures.
+    const QString db = e.databaseText().trimmed();
+    const QString driver = e.driverText().trimmed();
+    if (db.isEmpty())
+        return driver;
+    if (driver.isEmpty())
+        return db;
+    return driver + QStringLiteral(": ") + db;
+}
+
+QStringList beginReadOnlyStatements(int statementTimeoutMs)
+{
+    // Repeatable read: every query of one transaction reads the same snapshot.
+    return {QStringLiteral("START TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"),
+            QStringLiteral("SET LOCAL statement_timeout = %1").arg(statementTimeoutMs)};
+}
+
+bool readAll(QSqlQuery &query, TRemoteRows &out)
+{
+    out = TRemoteRows();
+    const QSqlRecord rec = query.record();
+    const int columns = rec.count();
+    for (int i = 0; i < columns; ++i)
+        out.fields.append(rec.fieldName(i));
+    if (query.size() > 0)
+        out.rows.reserve(static_cast<size_t>(query.size()));
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row.append(query.value(i));
+        out.rows.push_back(std::move(row));
+    }
+    return !query.lastError().isValid();
+}
+
+QString scrub(QString text, const QString &password)
+{
+    // libpq does not echo passwords, but a message built from settings must not
+    // carry one either.
+    if (!password.isEmpty())
+        text.replace(password, QStringLiteral("********"));
+    return text;
+}
+
+} // namespace remotesql
+
+} // namespace tw

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <vector>
+
+class QSqlError;
+
+namespace tw {
+
+// The rows of one remote query, read completely so that the next query can run on
+// the same connection while these rows are used.
+struct TRemoteRows
+{
+    QStringList fields;
+    std::vector<QVariantList> rows;
+
+    // Column index by name without regard to case (unquoted PostgreSQL names come
+    // back in lower case); -1 when absent.
+    int indexOf(const QString &name) const;
+};
+
+// The rules both the colour-library service and the main program follow on the
+// maker's remote update database (PostgreSQL): every read runs in a read-only
+// transaction that sees one snapshot and has a statement timeout; a text is
+// prepared on the server, so it holds one statement and takes its values as bound
+// parameters; results are read completely; no message carries the password.
+namespace remotesql {
+
+constexpr int defaultStatementTimeoutMs = 120'000;
+
+// The driver's text with the server's message; either alone when the other is empty.
+QString errorText(const QSqlError &e);
+// The statements that start such a transaction, in order.
+QStringList beginReadOnlyStatements(int statementTimeoutMs);
+// Every row of an executed query; false, with the query's error set, when reading failed.
+bool readAll(QSqlQuery &query, TRemoteRows &out);
+// `text` with every occurrence of `password` masked.
+QString scrub(QString text, const QString &password);
+
+} // namespace remotesql
+
+} // namespace tw

@@ -1,0 +1,76 @@
+#include "RemoteWizardFixture.h"
+
+#include "PostgresEnvironment.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace tw::test {
+
+void RemoteWizardTest::SetUp()
+{
+    TempHomeTest::SetUp();
+    bus = std::make_unique<PrivateBus>();
+    ASSERT_TRUE(bus->isRunning());
+    dataPath = tempPath(QStringLiteral("Data")) + QLatin1Char('/');
+    QDir().mkpath(dataPath);
+    module = std::make_unique<TdmMain>(dataPath, nullptr, bus->client(QStringLiteral("program")));
+}
+
+void RemoteWizardTest::TearDown()
+{
+    module.reset();
+    bus.reset();
+    TempHomeTest::TearDown();
+}
+
+void RemoteWizardTest::writeRemoteSettings(const QString &database)
+{
+    const PostgresEnvironment *env = PostgresEnvironment::instance();
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QDir().mkpath(config + QStringLiteral("/Tintwise"));
+    QSettings settings(config + QStringLiteral("/Tintwise/QORUCLSrvr.ini"), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("Linkvault"));
+    if (database.isEmpty()) {
+        const QString nowhere = QDir::tempPath() + QStringLiteral("/tw-no-server-here");
+        QDir().mkpath(nowhere);
+        settings.setValue(QStringLiteral("Host"), nowhere);
+        settings.setValue(QStringLiteral("Database"), QStringLiteral("linkvault"));
+    } else {
+        settings.setValue(QStringLiteral("Host"), env->cluster().host());
+        settings.setValue(QStringLiteral("Port"), env->cluster().port());
+        settings.setValue(QStringLiteral("Database"), database);
+    }
+    settings.setValue(QStringLiteral("User"), env->readerRole());
+    settings.setValue(QStringLiteral("Password"), env->readerPassword());
+    settings.setValue(QStringLiteral("SSLMode"), QStringLiteral("disable"));
+    settings.sync();
+}
+
+void RemoteWizardTest::remoteSql(const QByteArray &sql)
+{
+    const PostgresEnvironment *env = PostgresEnvironment::instance();
+    QString error;
+    ASSERT_TRUE(env->cluster().runSql(env->database(), sql, &error)) << error.toStdString();
+}
+
+QByteArray RemoteWizardTest::picture(int width, int height, QRgb colour, const char *format)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray RemoteWizardTest::byteaLiteral(const QByteArray &bytes)
+{
+    return "'\\x" + bytes.toHex() + "'::bytea";
+}
+
+} // namespace tw::test

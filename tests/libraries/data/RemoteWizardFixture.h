@@ -1,0 +1,38 @@
+#pragma once
+
+#include "PrivateBus.h"
+#include "TempHomeTest.h"
+#include "dmMain.h"
+
+#include <QColor>
+#include <QString>
+
+#include <memory>
+
+namespace tw::test {
+
+// A data module on the real service of a private bus, whose remote update database
+// is the fixture in the process's PostgreSQL cluster.
+class RemoteWizardTest : public TempHomeTest
+{
+public:
+    // A picture encoded as `format` ("PNG", "JPEG", "BMP"), as the remote tables hold them.
+    static QByteArray picture(int width, int height, QRgb colour, const char *format = "PNG");
+    // As a bytea literal for remoteSql.
+    static QByteArray byteaLiteral(const QByteArray &bytes);
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Points the service at `database` of the test cluster as the reader; an empty
+    // name points it at a socket folder where no server listens.
+    static void writeRemoteSettings(const QString &database);
+    // Runs SQL on the fixture database as the superuser; a test failure when it fails.
+    static void remoteSql(const QByteArray &sql);
+    std::unique_ptr<PrivateBus> bus;
+    std::unique_ptr<TdmMain> module;
+    QString dataPath;
+};
+
+} // namespace tw::test

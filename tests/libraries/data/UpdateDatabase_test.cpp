@@ -1,0 +1,107 @@
+#include "RemoteWizardFixture.h"
+#include "UpdateDatabase.h"
+
+#include "PostgresEnvironment.h"
+#include "StringTable.h"
+
+namespace {
+
+using namespace tw;
+using tw::test::PostgresEnvironment;
+
+class UpdateDatabaseTest : public test::RemoteWizardTest
+{
+protected:
+    void SetUp() override
+    {
+        RemoteWizardTest::SetUp();
+        TW_REQUIRE_POSTGRES();
+    }
+    QString connected()
+    {
+        writeRemoteSettings(PostgresEnvironment::instance()->database());
+        const std::optional<QString> failure = ConnectUpdateDatabase(*module);
+        return failure.value_or(QString());
+    }
+};
+
+TEST_F(UpdateDatabaseTest, AnUnreachableDatabaseShowsTheInternetMessage)
+{
+    writeRemoteSettings(QString());
+    const std::optional<QString> failure = ConnectUpdateDatabase(*module);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(*failure, QStringLiteral("QOR Huevant was unable to connect to the internet. Please see \"Internet "
+                                       "Connection\" under the Introduction section of QOR Huevant Help."));
+    EXPECT_EQ(*failure, LoadStr(1095));
+    EXPECT_FALSE(module->dbMain().isOpen());
+}
+
+TEST_F(UpdateDatabaseTest, ARefusedLoginShowsTheInternetMessage)
+{
+    writeRemoteSettings(PostgresEnvironment::instance()->database());
+    remoteSql("ALTER ROLE linkvault_reader PASSWORD 'Changed-9174'");
+    EXPECT_EQ(ConnectUpdateDatabase(*module).value_or(QString()), LoadStr(1095));
+}
+
+// Settings the service cannot give are no connection failure: their own text.
+TEST_F(UpdateDatabaseTest, OtherFailuresShowTheirOwnText)
+{
+    const std::optional<QString> failure = ConnectUpdateDatabase(*module); // no settings at all
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_NE(*failure, LoadStr(1095));
+    EXPECT_TRUE(failure->contains(QStringLiteral("connection settings are missing or invalid")))
+        << failure->toStdString();
+}
+
+TEST_F(UpdateDatabaseTest, ActionsRunWithBoundParametersAndReadOnly)
+{
+    ASSERT_EQ(connected(), QString());
+    const QString action0 = module->GetBrandingAction(1, 0);
+    const TRemoteRows updates = RunUpdateQuery(*module, action0);
+    EXPECT_EQ(updates.rows.size(), 2u);
+    ASSERT_GE(updates.indexOf(QStringLiteral("Length")), 0);
+    ASSERT_GE(updates.indexOf(QStringLiteral("BitmapID")), 0);
+
+    const TRemoteRows bitmap = RunUpdateQuery(*module, QStringLiteral("select Bitmap from materialbitmaps2 where BitmapID = :BitmapID"),
+                                              {{QStringLiteral("BitmapID"), 2}});
+    ASSERT_EQ(bitmap.rows.size(), 1u);
+    EXPECT_EQ(bitmap.rows[0][0].toByteArray(), QByteArray::fromHex("ffd8ffe000104a464946"));
+    // A value is bound, never pasted: a hostile one is just a value that matches nothing.
+    EXPECT_TRUE(RunUpdateQuery(*module, QStringLiteral("select Bitmap from materialbitmaps2 where Description = :d"),
+                               {{QStringLiteral("d"), QStringLiteral("x' or '1'='1")}})
+                    .rows.empty());
+
+    struct Refused
+    {
+        const char *sql;
+        const char *because;
+    };
+    const Refused refused[] = {
+        {"insert into CoreCats (CategoryID, Category) values (99, 'x')", "read-only transaction"},
+        {"select 1; delete from CoreCats", ""},
+        {"select nosuchcolumn from CoreCats", "nosuchcolumn"},
+    };
+    for (const Refused &r : refused) {
+        SCOPED_TRACE(r.sql);
+        try {
+            RunUpdateQuery(*module, QString::fromLatin1(r.sql));
+            ADD_FAILURE() << "ran";
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(r.because))) << e.message().toStdString();
+        }
+        // The failed transaction is over: the next query runs.
+        EXPECT_EQ(RunUpdateQuery(*module, action0).rows.size(), 2u);
+    }
+    QByteArray count;
+    QString error;
+    ASSERT_TRUE(PostgresEnvironment::instance()->cluster().querySql(
+        PostgresEnvironment::instance()->database(), "select count(*) from CoreCats;", &count, &error));
+    EXPECT_EQ(count.trimmed(), QByteArray("4"));
+}
+
+TEST_F(UpdateDatabaseTest, AQueryNeedsTheConnectStepFirst)
+{
+    EXPECT_THROW(RunUpdateQuery(*module, QStringLiteral("select 1")), Exception);
+}
+
+} // namespace

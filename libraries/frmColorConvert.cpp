@@ -35,6 +35,10 @@ public:
         setValue(0);
     }
 
+    // Every change of the text, also to one that is not a number yet (an emptied edit
+    // reads as 0), which the spin box's own signal leaves out.
+    QLineEdit *editor() const { return lineEdit(); }
+
 protected:
     QValidator::State validate(QString &text, int &) const override
     {
@@ -74,7 +78,8 @@ TfrmColorConvert::TfrmColorConvert(QWidget *parent)
         rgb->addWidget(new QLabel(QLatin1String(caption), grpRGB), row, 0);
         rgb->addWidget(*edit, row, 1);
         ++row;
-        connect(*edit, &QSpinBox::textChanged, this, [this] { guarded([this] { edtRGBChange(); }); });
+        connect(static_cast<TByteEdit *>(*edit)->editor(), &QLineEdit::textChanged, this,
+                [this] { guarded([this] { edtRGBChange(); }); });
     }
 
     grpHTML = new QGroupBox(QStringLiteral("HTML "), this);
@@ -151,7 +156,9 @@ void TfrmColorConvert::edtHTMLChange()
     int R = 0, G = 0, B = 0;
     TColorManager::HTMLtoRGB(text, R, G, B);
     {
-        const QSignalBlocker r(edtR), g(edtG), b(edtB);
+        const QSignalBlocker r(static_cast<TByteEdit *>(edtR)->editor());
+        const QSignalBlocker g(static_cast<TByteEdit *>(edtG)->editor());
+        const QSignalBlocker b(static_cast<TByteEdit *>(edtB)->editor());
         edtR->setValue(R);
         edtG->setValue(G);
         edtB->setValue(B);

@@ -6,10 +6,11 @@
 //   and received over a private session bus, against the tool dumping the same rows.
 // Counters: server_ms and tool_ms per call, their ratio and difference.
 #include "ColorLibServer.h"
+#include "ColourLibraryFill.h"
+#include "ServiceBus.h"
 #include "DBusNames.h"
 #include "DataPacket.h"
 #include "QORUniversalColorLib.h"
-#include "Sql.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +32,6 @@
 #include <memory>
 #include <set>
 
-#include <signal.h>
 
 namespace {
 
@@ -77,8 +77,6 @@ void timeAgainstTool(benchmark::State &state, Server &&server, Tool &&tool)
     state.counters["diff_ms"] = (serverMs - toolMs) / n;
 }
 
-const char *words[] = {"Red", "Teal", "Ochre", "Umber", "Slate", "Moss", "Rose", "Sand", "Ivory", "Plum"};
-
 // 10 categories, 100 companies, 1,000 product lines of 100 colours; 4 harmony
 // categories, 40 companies, 2,000 harmonies of 5 colours.
 struct Fixture
@@ -96,54 +94,7 @@ struct Fixture
         server = std::make_unique<tw::TColorLibServer>(tw::TServerConfig::standard());
         session = server->connect();
         dbPath = session->databasePath();
-        fill();
-    }
-
-    void fill()
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-        db.setDatabaseName(dbPath);
-        db.open();
-        {
-            tw::sql::TTransaction t(db);
-            const auto exec = [&](const QString &s, const QVariantList &v) { tw::sql::exec(db, s, v); };
-            for (int c = 1; c <= 10; ++c)
-                exec(QStringLiteral("INSERT INTO CoreCats VALUES (?, ?)"), {c, QStringLiteral("Category %1").arg(c)});
-            for (int co = 1; co <= 100; ++co) {
-                exec(QStringLiteral("INSERT INTO Companies VALUES (?, ?, '', '')"), {co, QStringLiteral("Maker %1").arg(co)});
-                exec(QStringLiteral("INSERT INTO CoreLink VALUES (?, ?)"), {(co - 1) % 10 + 1, co});
-            }
-            int colourId = 1;
-            for (int line = 1; line <= 1000; ++line) {
-                exec(QStringLiteral("INSERT INTO Products VALUES (?, ?, ?, ?)"),
-                     {line, (line - 1) % 100 + 1, QStringLiteral("Line %1").arg(line), line});
-                for (int i = 0; i < 100; ++i, ++colourId)
-                    exec(QStringLiteral("INSERT INTO Colors VALUES (?, ?, '#808080', ?, ?, '', 3, 0)"),
-                         {colourId, line, QStringLiteral("Q%1-AAAA-BBBB").arg(colourId, 4, 10, QLatin1Char('0')),
-                          QStringLiteral("%1 %2").arg(QLatin1String(words[colourId % 10])).arg(colourId)});
-            }
-            for (int c = 1; c <= 4; ++c)
-                exec(QStringLiteral("INSERT INTO CoreCats1 VALUES (?, ?, '2025-01-01')"), {c, QStringLiteral("Set %1").arg(c)});
-            for (int co = 1; co <= 40; ++co) {
-                exec(QStringLiteral("INSERT INTO Companies1 VALUES (?, ?, '', '', '2025-01-01')"),
-                     {co, QStringLiteral("House %1").arg(co)});
-                exec(QStringLiteral("INSERT INTO CoreLink1 VALUES (?, ?)"), {(co - 1) % 4 + 1, co});
-            }
-            int detailId = 1;
-            for (int h = 1; h <= 2000; ++h) {
-                exec(QStringLiteral("INSERT INTO ColorSchemes VALUES (?, ?, ?, 'a harmony', ?, 1, 0, '2025-01-01')"),
-                     {h, (h - 1) % 40 + 1, QStringLiteral("Harmony %1").arg(h), h});
-                for (int i = 0; i < 5; ++i, ++detailId)
-                    exec(QStringLiteral("INSERT INTO ColorSchemeDetails VALUES (?, ?, 1, ?, '#404040', ?, ?, '2025-01-01')"),
-                         {detailId, h, i, QStringLiteral("H%1-CCCC-DDDD").arg(detailId),
-                          QStringLiteral("%1 %2").arg(QLatin1String(words[detailId % 10])).arg(detailId)});
-            }
-            t.commit();
-        }
-        tw::sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+        tw::bench::fillColourLibrary(dbPath);
     }
 };
 
@@ -187,52 +138,10 @@ void SearchFirstPage(benchmark::State &state)
 }
 BENCHMARK(SearchFirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A private bus whose service folder starts the build's qoruclsrvr.
-struct Bus
-{
-    QTemporaryDir dir;
-    QProcess daemon;
-    QString address;
-
-    Bus()
-    {
-        QDir(dir.path()).mkpath(QStringLiteral("services"));
-        QFile service(dir.filePath(QStringLiteral("services/com.tintwise.QORUnivColorLib.service")));
-        service.open(QIODevice::WriteOnly);
-        service.write("[D-BUS Service]\nName=com.tintwise.QORUnivColorLib\nExec=" TW_BIN_DIR "/qoruclsrvr -automation\n");
-        service.close();
-        QFile config(dir.filePath(QStringLiteral("bus.conf")));
-        config.open(QIODevice::WriteOnly);
-        config.write(QStringLiteral("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                                    "<servicedir>%1</servicedir><policy context=\"default\">"
-                                    "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                                    "<allow own=\"*\"/></policy></busconfig>")
-                         .arg(dir.filePath(QStringLiteral("services")))
-                         .toUtf8());
-        config.close();
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
-                                                     QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        daemon.waitForStarted();
-        while (!daemon.canReadLine())
-            daemon.waitForReadyRead(100);
-        address = QString::fromLocal8Bit(daemon.readLine()).trimmed();
-    }
-    ~Bus()
-    {
-        QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("bench"));
-        const auto pid = bus.interface()->servicePid(tw::dbus::serviceName);
-        if (pid.isValid() && pid.value() > 0)
-            ::kill(pid_t(pid.value()), SIGTERM);
-        QDBusConnection::disconnectFromBus(QStringLiteral("bench"));
-        daemon.terminate();
-        daemon.waitForFinished();
-    }
-};
-
 void HarmonyTreeOverTheBus(benchmark::State &state)
 {
     Fixture &f = fixture();
-    Bus bus;
+    tw::bench::ServiceBus bus(QStringLiteral(TW_BIN_DIR));
     QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("bench"));
     const QDBusMessage connected = client.call(QDBusMessage::createMethodCall(
         tw::dbus::serviceName, tw::dbus::factoryPath, tw::dbus::factoryInterface, QStringLiteral("Connect")));

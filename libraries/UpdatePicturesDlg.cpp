@@ -1,0 +1,353 @@
+#include "UpdatePicturesDlg.h"
+
+#include "Branding.h"
+#include "Help.h"
+#include "MessageDlg.h"
+#include "PictureUpdates.h"
+#include "UpdateDatabase.h"
+#include "dmMain.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+constexpr int IdRole = Qt::UserRole;
+constexpr int SizeRole = Qt::UserRole + 1;
+
+QTreeWidget *updateList(QWidget *parent, const char *name)
+{
+    auto *list = new QTreeWidget(parent);
+    list->setObjectName(QLatin1String(name));
+    list->setHeaderLabels({QStringLiteral("Description"), QStringLiteral("Industry"), QStringLiteral("Size")});
+    list->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    list->setRootIsDecorated(false);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    return list;
+}
+
+// 0 copying (an arrow), 1 copied (a tick), 2 failed (a cross).
+QIcon statusPicture(int status)
+{
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(status == 0 ? QColor(30, 90, 200) : status == 1 ? QColor(20, 140, 40) : QColor(200, 30, 30), 2.5);
+    p.setPen(pen);
+    if (status == 0) {
+        p.drawLine(QPointF(3, 8), QPointF(13, 8));
+        p.drawLine(QPointF(9, 4), QPointF(13, 8));
+        p.drawLine(QPointF(9, 12), QPointF(13, 8));
+    } else if (status == 1) {
+        p.drawLine(QPointF(3, 9), QPointF(6.5, 12.5));
+        p.drawLine(QPointF(6.5, 12.5), QPointF(13, 4));
+    } else {
+        p.drawLine(QPointF(4, 4), QPointF(12, 12));
+        p.drawLine(QPointF(12, 4), QPointF(4, 12));
+    }
+    return QIcon(picture);
+}
+
+QEvent::Type messageType(int message)
+{
+    return QEvent::Type(QEvent::User + message);
+}
+
+} // namespace
+
+TUpdatePicturesDlg::TUpdatePicturesDlg(QWidget *owner, const QString &caption, int helpContext, int action,
+                                       std::unique_ptr<TPictureUpdates> updates, bool countDownWhileCopying)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) // no close box
+    , m_updates(std::move(updates))
+    , m_helpContext(helpContext)
+    , m_action(action)
+    , m_countDown(countDownWhileCopying)
+{
+    setWindowTitle(caption);
+    for (int i = 0; i < 3; ++i)
+        imlStatus[i] = statusPicture(i);
+
+    imgPicture = new QLabel(this);
+    imgPicture->setObjectName(QStringLiteral("imgPicture"));
+    if (Branding && !Branding->mainPicture().isNull())
+        imgPicture->setPixmap(QPixmap::fromImage(Branding->mainPicture().scaledToWidth(140, Qt::SmoothTransformation)));
+    imgPicture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+
+    pgMain = new QStackedWidget(this);
+    tsUpdates = new QWidget(pgMain);
+    lblDownloadSize = new QLabel(QStringLiteral("0 KB"), tsUpdates);
+    lblDownloadSize->setObjectName(QStringLiteral("lblDownloadSize"));
+    lvUpdates = updateList(tsUpdates, "lvUpdates");
+    btnSelectAll = new QPushButton(QStringLiteral("&Select All"), tsUpdates);
+    btnClearAll = new QPushButton(QStringLiteral("&Clear All"), tsUpdates);
+    pnlLoading = new QWidget(tsUpdates);
+    pnlLoading->setObjectName(QStringLiteral("pnlLoading"));
+    Animate1 = new QProgressBar(pnlLoading);
+    Animate1->setObjectName(QStringLiteral("Animate1"));
+    Animate1->setRange(0, 1); // stopped; loading makes it an endless busy bar
+    Animate1->setTextVisible(false);
+    auto *loading = new QVBoxLayout(pnlLoading);
+    loading->addWidget(new QLabel(QStringLiteral("Please wait, loading..."), pnlLoading));
+    loading->addWidget(Animate1);
+    auto *size = new QHBoxLayout;
+    size->addWidget(new QLabel(QStringLiteral("Total download size:"), tsUpdates));
+    size->addWidget(lblDownloadSize);
+    size->addStretch();
+    auto *choose = new QHBoxLayout;
+    choose->addWidget(btnSelectAll);
+    choose->addWidget(btnClearAll);
+    choose->addStretch();
+    auto *updatesPage = new QVBoxLayout(tsUpdates);
+    updatesPage->addLayout(size);
+    updatesPage->addWidget(pnlLoading);
+    updatesPage->addWidget(lvUpdates, 1);
+    updatesPage->addLayout(choose);
+
+    tsDone = new QWidget(pgMain);
+    lvDone = updateList(tsDone, "lvDone");
+    lvDone->setEnabled(false);
+    auto *donePage = new QVBoxLayout(tsDone);
+    donePage->addWidget(new QLabel(QStringLiteral("Your material libraries are up to date."), tsDone));
+    donePage->addWidget(lvDone, 1);
+    pgMain->addWidget(tsUpdates);
+    pgMain->addWidget(tsDone);
+
+    pnlProgress = new QWidget(this);
+    pnlProgress->setObjectName(QStringLiteral("pnlProgress"));
+    ProgressBar1 = new QProgressBar(pnlProgress);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    auto *progress = new QHBoxLayout(pnlProgress);
+    progress->addWidget(new QLabel(QStringLiteral("Download progress:"), pnlProgress));
+    progress->addWidget(ProgressBar1, 1);
+    pnlProgress->hide();
+
+    btnFinish = new QPushButton(QStringLiteral("&Finish"), this);
+    btnFinish->hide();
+    btnNext = new QPushButton(QStringLiteral("&Next"), this);
+    btnNext->setDefault(true);
+    btnNext->setEnabled(false);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setEnabled(false);
+    btnHelp = new QPushButton(QStringLiteral("&Help"), this);
+    btnHelp->setEnabled(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton *b : {btnFinish, btnNext, btnCancel, btnHelp})
+        buttons->addWidget(b);
+
+    auto *body = new QHBoxLayout;
+    body->addWidget(imgPicture);
+    body->addWidget(pgMain, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(body, 1);
+    layout->addWidget(pnlProgress);
+    layout->addLayout(buttons);
+    resize(560, 380);
+
+    connect(btnSelectAll, &QPushButton::clicked, this, [this] { btnSelectAllClick(); });
+    connect(btnClearAll, &QPushButton::clicked, this, [this] { btnClearAllClick(); });
+    connect(btnNext, &QPushButton::clicked, this, [this] { guarded([this] { btnNextClick(); }); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    connect(btnFinish, &QPushButton::clicked, this, [this] { done(m_finishResult); });
+    connect(btnHelp, &QPushButton::clicked, this, [this] { guarded([this] { ShowHelpContext(m_helpContext); }); });
+}
+
+TUpdatePicturesDlg::~TUpdatePicturesDlg() = default;
+
+void TUpdatePicturesDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        QCoreApplication::postEvent(this, new QEvent(messageType(LoadMessage)));
+}
+
+bool TUpdatePicturesDlg::event(QEvent *event)
+{
+    if (event->type() == messageType(LoadMessage)) {
+        guarded([this] { Loading(); });
+        return true;
+    }
+    if (event->type() == messageType(CloseMessage)) {
+        done(QDialog::Rejected);
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+// Escape only works where "Cancel" would.
+void TUpdatePicturesDlg::reject()
+{
+    if (btnCancel->isEnabled() && btnCancel->isVisible())
+        QDialog::reject();
+}
+
+void TUpdatePicturesDlg::Loading()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct RestoreCursor
+    {
+        ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    QCoreApplication::processEvents();
+    Animate1->setRange(0, 0);
+
+    const auto closeWith = [this](const QString &text) {
+        ShowMessageDlg(text, TMsgDlgType::mtError, TMsgDlgBtn::mbOK);
+        QCoreApplication::postEvent(this, new QEvent(messageType(CloseMessage)));
+    };
+    if (!dmMain) {
+        closeWith(QStringLiteral("The update needs the main data module."));
+        return;
+    }
+    if (const std::optional<QString> failure = tw::ConnectUpdateDatabase(*dmMain)) {
+        closeWith(*failure);
+        return;
+    }
+    std::vector<TPictureUpdate> listed;
+    try {
+        if (!Branding)
+            throw Exception(QStringLiteral("The update queries come with the brand, and none is loaded."));
+        listed = m_updates->List(Branding->GetActionSQL(m_action));
+    } catch (const Exception &e) {
+        closeWith(e.message());
+        return;
+    } catch (const std::exception &e) {
+        closeWith(QString::fromLocal8Bit(e.what()));
+        return;
+    }
+
+    lvUpdates->setUpdatesEnabled(false);
+    lvUpdates->clear();
+    FTotalKB = 0;
+    for (const TPictureUpdate &u : listed) {
+        auto *item = new QTreeWidgetItem(lvUpdates, {u.caption, u.industry, TPictureUpdates::FormatKB(u.sizeKB)});
+        item->setData(0, IdRole, u.id);
+        item->setData(0, SizeRole, double(u.sizeKB));
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        item->setCheckState(0, Qt::Checked);
+        FTotalKB += u.sizeKB;
+    }
+    lvUpdates->setUpdatesEnabled(true);
+    ShowTotal();
+    if (listed.empty()) {
+        ShowDone(QDialog::Rejected);
+        btnFinish->setFocus();
+    } else {
+        pgMain->setCurrentWidget(tsUpdates);
+    }
+    Animate1->setRange(0, 1);
+    pnlLoading->hide();
+    btnNext->setEnabled(true);
+    btnCancel->setEnabled(true);
+    btnHelp->setEnabled(true);
+}
+
+void TUpdatePicturesDlg::ShowTotal()
+{
+    lblDownloadSize->setText(TPictureUpdates::FormatKB(FTotalKB));
+}
+
+void TUpdatePicturesDlg::ShowDone(int finishResult)
+{
+    m_finishResult = finishResult;
+    btnFinish->show();
+    btnNext->hide();
+    pgMain->setCurrentWidget(tsDone);
+}
+
+void TUpdatePicturesDlg::setChecks(bool checked)
+{
+    lvUpdates->setUpdatesEnabled(false);
+    for (int i = 0; i < lvUpdates->topLevelItemCount(); ++i)
+        lvUpdates->topLevelItem(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    lvUpdates->setUpdatesEnabled(true);
+}
+
+void TUpdatePicturesDlg::btnSelectAllClick()
+{
+    setChecks(true);
+}
+
+void TUpdatePicturesDlg::btnClearAllClick()
+{
+    setChecks(false);
+}
+
+void TUpdatePicturesDlg::btnNextClick()
+{
+    const int count = lvUpdates->topLevelItemCount();
+    if (count == 0)
+        return;
+    const QList<QWidget *> controls{lvUpdates, btnSelectAll, btnClearAll, btnFinish, btnNext, btnCancel, btnHelp};
+    for (QWidget *w : controls)
+        w->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore
+    {
+        const QList<QWidget *> &controls;
+        ~Restore()
+        {
+            for (QWidget *w : controls)
+                w->setEnabled(true);
+            QApplication::restoreOverrideCursor();
+        }
+    } restore{controls};
+
+    pnlProgress->show();
+    QPalette palette = lvUpdates->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    lvUpdates->setPalette(palette);
+    std::vector<bool> ticked(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem *item = lvUpdates->topLevelItem(i);
+        ticked[size_t(i)] = item->checkState(0) == Qt::Checked;
+        item->setData(0, Qt::CheckStateRole, QVariant());
+    }
+    ProgressBar1->setRange(0, count);
+    ProgressBar1->setValue(0);
+
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem *item = lvUpdates->topLevelItem(i);
+        if (!ticked[size_t(i)]) {
+            QCoreApplication::processEvents();
+            continue;
+        }
+        item->setIcon(0, imlStatus[stCopying]);
+        QCoreApplication::processEvents();
+        try {
+            m_updates->Copy(item->data(0, IdRole).toInt());
+            item->setIcon(0, imlStatus[stCopied]);
+            ProgressBar1->setValue(ProgressBar1->value() + 1);
+            if (m_countDown) {
+                FTotalKB -= float(item->data(0, SizeRole).toDouble());
+                ShowTotal();
+            }
+        } catch (const std::exception &e) {
+            // The row stays as it was locally; the wizard goes on with the next.
+            item->setIcon(0, imlStatus[stFailed]);
+            const auto *error = dynamic_cast<const Exception *>(&e);
+            item->setToolTip(0, error ? error->message() : QString::fromLocal8Bit(e.what()));
+        }
+        QCoreApplication::processEvents();
+    }
+
+    lvDone->clear();
+    for (int i = 0; i < count; ++i)
+        lvDone->addTopLevelItem(lvUpdates->topLevelItem(i)->clone());
+    ShowDone(QDialog::Accepted);
+}

@@ -1,10 +1,12 @@
 #include "frmSearchColor.h"
 
 #include "ClientDataSetModel.h"
+#include "ColorSearch.h"
 #include "ColorManager.h"
 #include "ColorManagerException.h"
 #include "Help.h"
 #include "MessageDlg.h"
+#include "dmMain.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -226,13 +228,24 @@ void TfrmSearchColor::GotoColor()
         OnGotoColor(btnGotoColor, cdsSearch);
 }
 
-void TfrmSearchColor::SetColumns(std::initializer_list<TColumn> columns)
+void TfrmSearchColor::SetTarget(TColorSearchTarget target, std::initializer_list<TColumn> columns)
 {
+    if (!dmMain)
+        throw EInvalidOperation(QStringLiteral("The colour search needs the main data module."));
+    m_target = target;
+    TColorSearch::Prepare(cdsSearch, dmMain->connUCL, target);
     m_columns.assign(columns.begin(), columns.end());
     m_result->titles.clear();
     for (const TColumn &column : m_columns)
         m_result->titles.insert(QLatin1String(column.field), QLatin1String(column.title));
     ApplyColumns();
+}
+
+void TfrmSearchColor::SearchTarget()
+{
+    if (!dmMain)
+        throw EInvalidOperation(QStringLiteral("The colour search needs the main data module."));
+    TColorSearch::Run(cdsSearch, dmMain->connUCL, m_target, SearchByQOR(), edtValue->text());
 }
 
 // The grid's header starts afresh with each result: the columns are laid out again.

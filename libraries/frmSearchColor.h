@@ -18,6 +18,7 @@ class QTableView;
 namespace tw {
 class TClientDataSetModel;
 }
+enum class TColorSearchTarget;
 class TSearchResultModel;
 
 // Finds colours by name or code and hands the chosen row to the window that opened
@@ -64,9 +65,11 @@ protected:
         int width;
         const char *title;
     };
-    // Shows `columns` in this order, the other fields hidden; called once the
-    // descendant has prepared cdsSearch.
-    void SetColumns(std::initializer_list<TColumn> columns);
+    // Points cdsSearch at what the descendant searches (on dmMain's connection) and
+    // shows `columns` in this order, the other fields hidden.
+    void SetTarget(TColorSearchTarget target, std::initializer_list<TColumn> columns);
+    // Runs the search of that target with the edit's text.
+    void SearchTarget();
 
 private:
     void edtValueChange();
@@ -77,4 +80,5 @@ private:
     tw::TClientDataSetModel *m_model = nullptr;
     TSearchResultModel *m_result = nullptr;
     std::vector<TColumn> m_columns;
+    TColorSearchTarget m_target{};
 };

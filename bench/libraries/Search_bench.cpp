@@ -7,6 +7,7 @@
 // Counters: dialog_ms and tool_ms per keystroke, and their ratio.
 #include "ColourLibraryFill.h"
 #include "ServiceBus.h"
+#include "Sqlite3Tool.h"
 #include "dmMain.h"
 #include "frmSearchIndustries.h"
 
@@ -36,13 +37,7 @@ double msSince(Clock::time_point from)
     return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
 }
 
-QString sqlite3Tool(const QString &db, const QString &statement)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-readonly"), db, statement});
-    tool.waitForFinished(-1);
-    return QString::fromUtf8(tool.readAllStandardOutput());
-}
+using tw::bench::sqlite3Tool;
 
 struct Fixture
 {

@@ -8,6 +8,7 @@
 #include "ColorLibServer.h"
 #include "ColourLibraryFill.h"
 #include "ServiceBus.h"
+#include "Sqlite3Tool.h"
 #include "DBusNames.h"
 #include "DataPacket.h"
 #include "QORUniversalColorLib.h"
@@ -49,13 +50,7 @@ void check(bool ok, const char *what)
     }
 }
 
-QString sqlite3Tool(const QString &db, const QString &statement)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-readonly"), db, statement});
-    tool.waitForFinished(-1);
-    return QString::fromUtf8(tool.readAllStandardOutput());
-}
+using tw::bench::sqlite3Tool;
 
 // Each iteration runs the server and then the tool once.
 template <class Server, class Tool>

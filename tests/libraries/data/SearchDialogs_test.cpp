@@ -2,8 +2,7 @@
 #include "frmSearchIndustries.h"
 
 #include "ColorManager.h"
-#include "PrivateBus.h"
-#include "TempHomeTest.h"
+#include "DataModuleFixture.h"
 #include "UserInterfaceRecorder.h"
 #include "dmMain.h"
 
@@ -33,17 +32,12 @@ QString codeOf(int R, int G, int B)
 
 // The service's local database, built in code: one chart with 25 colours "Teal n"
 // and a few others, and three harmonies of which one is deleted.
-class SearchDialogsTest : public test::TempHomeTest
+class SearchDialogsTest : public test::DataModuleTest
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        bus = std::make_unique<test::PrivateBus>();
-        ASSERT_TRUE(bus->isRunning());
-        const QString data = tempPath(QStringLiteral("Data")) + QLatin1Char('/');
-        QDir().mkpath(data);
-        module = std::make_unique<TdmMain>(data, nullptr, bus->client(QStringLiteral("program")));
+        DataModuleTest::SetUp();
         module->NeedsCleanup(); // the first session creates the database
         QString sql = QStringLiteral(
             "BEGIN;"
@@ -71,18 +65,7 @@ protected:
             "INSERT INTO ColorSchemeDetails VALUES (5011, 501, 1, 1, '', '%1', 'Linen grey', '2024-01-01');"
             "INSERT INTO ColorSchemeDetails VALUES (5021, 502, 1, 1, '', '%1', 'Linen white', '2024-01-01');"
             "COMMIT;").arg(codeOf(240, 232, 216));
-        ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"), {serviceDatabase(), sql}), 0);
-    }
-    void TearDown() override
-    {
-        module.reset();
-        bus.reset();
-        TempHomeTest::TearDown();
-    }
-    static QString serviceDatabase()
-    {
-        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-            + QStringLiteral("/Tintwise/QORUCLSrvr/QORUCL.db");
+        serviceSql(sql);
     }
     static QStringList column(const TfrmSearchColor &dlg, const char *field)
     {
@@ -100,9 +83,6 @@ protected:
                 return model->index(row, c);
         return {};
     }
-
-    std::unique_ptr<test::PrivateBus> bus;
-    std::unique_ptr<TdmMain> module;
 };
 
 TEST_F(SearchDialogsTest, TheFormsAsTheUserSeesThem)
@@ -260,7 +240,7 @@ TEST_F(SearchDialogsTest, AServiceThatFailsIsReportedAndTheDialogStays)
     test::ScopedUserInterfaceRecorder recorder;
     TfrmSearchIndustries dlg;
     dlg.show();
-    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"), {serviceDatabase(), QStringLiteral("DROP TABLE Colors;")}), 0);
+    serviceSql(QStringLiteral("DROP TABLE Colors;"));
     QTest::keyClick(dlg.edtValue, Qt::Key_A);
     ASSERT_EQ(recorder->messages.size(), 1u);
     EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtError);

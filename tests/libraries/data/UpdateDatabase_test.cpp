@@ -1,4 +1,4 @@
-#include "RemoteWizardFixture.h"
+#include "DataModuleFixture.h"
 #include "UpdateDatabase.h"
 
 #include "PostgresEnvironment.h"
@@ -9,12 +9,12 @@ namespace {
 using namespace tw;
 using tw::test::PostgresEnvironment;
 
-class UpdateDatabaseTest : public test::RemoteWizardTest
+class UpdateDatabaseTest : public test::DataModuleTest
 {
 protected:
     void SetUp() override
     {
-        RemoteWizardTest::SetUp();
+        DataModuleTest::SetUp();
         TW_REQUIRE_POSTGRES();
     }
     QString connected()

@@ -1,4 +1,4 @@
-#include "RemoteWizardFixture.h"
+#include "DataModuleFixture.h"
 #include "UpdateMaterialsDlg.h"
 #include "UpdateTexturesDlg.h"
 
@@ -26,7 +26,7 @@ using tw::test::PostgresEnvironment;
 // A real picture padded to exactly `bytes` (decoders stop at the picture's end).
 QByteArray paddedPicture(int bytes, QRgb colour = 0xff336699)
 {
-    QByteArray picture = test::RemoteWizardTest::picture(8, 8, colour);
+    QByteArray picture = test::DataModuleTest::picture(8, 8, colour);
     if (picture.size() < bytes)
         picture.append(QByteArray(bytes - picture.size(), '\0'));
     return picture;
@@ -39,12 +39,12 @@ struct Row
     QString size;
 };
 
-class UpdateWizardsTest : public test::RemoteWizardTest
+class UpdateWizardsTest : public test::DataModuleTest
 {
 protected:
     void SetUp() override
     {
-        RemoteWizardTest::SetUp();
+        DataModuleTest::SetUp();
         TW_REQUIRE_POSTGRES();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         brand = std::make_unique<TBranding>(QStringLiteral(TW_BIN_DIR));
@@ -60,7 +60,7 @@ protected:
         Branding = nullptr;
         brand.reset();
         QLocale::setDefault(QLocale::c());
-        RemoteWizardTest::TearDown();
+        DataModuleTest::TearDown();
     }
 
     // Shows the wizard and waits until loading ended (or closed it).

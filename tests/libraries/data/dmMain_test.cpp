@@ -1,6 +1,5 @@
+#include "DataModuleFixture.h"
 #include "PostgresEnvironment.h"
-#include "PrivateBus.h"
-#include "TempHomeTest.h"
 #include "UserInterfaceRecorder.h"
 #include "dmMain.h"
 
@@ -10,9 +9,6 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QSettings>
-#include <QStandardPaths>
 
 namespace {
 
@@ -25,54 +21,7 @@ using namespace tw;
       QStringLiteral(TW_SOURCE_DIR "/tests/server/fixtures/linkvault_data.sql")},
      QStringLiteral("linkvault_reader")}));
 
-class dmMainTest : public test::TempHomeTest
-{
-protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        bus = std::make_unique<test::PrivateBus>();
-        ASSERT_TRUE(bus->isRunning());
-        dataPath = tempPath(QStringLiteral("Data")) + QLatin1Char('/');
-        QDir().mkpath(dataPath);
-        module = std::make_unique<TdmMain>(dataPath, nullptr, bus->client(QStringLiteral("program")));
-    }
-    void TearDown() override
-    {
-        module.reset();
-        bus.reset();
-        TempHomeTest::TearDown();
-    }
-    static QString serviceDatabase()
-    {
-        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-            + QStringLiteral("/Tintwise/QORUCLSrvr/QORUCL.db");
-    }
-    static void sqlite(const QString &sql)
-    {
-        ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"), {serviceDatabase(), sql}), 0) << sql.toStdString();
-    }
-    // The service reads them at its first remote call.
-    static void writeRemoteSettings(const QString &database)
-    {
-        const test::PostgresEnvironment *env = test::PostgresEnvironment::instance();
-        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        QDir().mkpath(config + QStringLiteral("/Tintwise"));
-        QSettings settings(config + QStringLiteral("/Tintwise/QORUCLSrvr.ini"), QSettings::IniFormat);
-        settings.beginGroup(QStringLiteral("Linkvault"));
-        settings.setValue(QStringLiteral("Host"), env->cluster().host());
-        settings.setValue(QStringLiteral("Port"), env->cluster().port());
-        settings.setValue(QStringLiteral("Database"), database);
-        settings.setValue(QStringLiteral("User"), env->readerRole());
-        settings.setValue(QStringLiteral("Password"), env->readerPassword());
-        settings.setValue(QStringLiteral("SSLMode"), QStringLiteral("disable"));
-        settings.sync();
-    }
-
-    std::unique_ptr<test::PrivateBus> bus;
-    std::unique_ptr<TdmMain> module;
-    QString dataPath;
-};
+using dmMainTest = test::DataModuleTest;
 
 TEST_F(dmMainTest, NeedsCleanupLeavesTheConnectionAsItWasAlsoWhenItRaises)
 {
@@ -84,7 +33,7 @@ TEST_F(dmMainTest, NeedsCleanupLeavesTheConnectionAsItWasAlsoWhenItRaises)
     EXPECT_TRUE(module->connUCL.Connected());
     EXPECT_EQ(bus->activeConnections(), 1);
 
-    sqlite(QStringLiteral("DROP TABLE CleanupHistory;"));
+    serviceSql(QStringLiteral("DROP TABLE CleanupHistory;"));
     EXPECT_THROW(module->NeedsCleanup(), EColorLibError);
     EXPECT_TRUE(module->connUCL.Connected());
     module->connUCL.Disconnect();
@@ -97,7 +46,7 @@ TEST_F(dmMainTest, CleanupReportsItsOutcome)
     test::ScopedUserInterfaceRecorder recorder;
     module->CleanupUtilityDatabase();
     EXPECT_FALSE(module->NeedsCleanup());
-    sqlite(QStringLiteral("CREATE TRIGGER KeepHistory BEFORE INSERT ON CleanupHistory "
+    serviceSql(QStringLiteral("CREATE TRIGGER KeepHistory BEFORE INSERT ON CleanupHistory "
                           "BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
     module->CleanupUtilityDatabase();
     ASSERT_EQ(recorder->messages.size(), 2u);

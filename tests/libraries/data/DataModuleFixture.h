@@ -12,8 +12,8 @@
 namespace tw::test {
 
 // A data module on the real service of a private bus, whose remote update database
-// is the fixture in the process's PostgreSQL cluster.
-class RemoteWizardTest : public TempHomeTest
+// is the fixture in the process's PostgreSQL cluster (when the test registers it).
+class DataModuleTest : public TempHomeTest
 {
 public:
     // A picture encoded as `format` ("PNG", "JPEG", "BMP"), as the remote tables hold them.
@@ -30,6 +30,11 @@ protected:
     static void writeRemoteSettings(const QString &database);
     // Runs SQL on the fixture database as the superuser; a test failure when it fails.
     static void remoteSql(const QByteArray &sql);
+    // The service's local database file.
+    static QString serviceDatabase();
+    // Runs SQL on the service's local database with the sqlite3 tool; a test failure when it fails.
+    static void serviceSql(const QString &sql);
+
     std::unique_ptr<PrivateBus> bus;
     std::unique_ptr<TdmMain> module;
     QString dataPath;

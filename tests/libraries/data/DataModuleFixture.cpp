@@ -1,16 +1,17 @@
-#include "RemoteWizardFixture.h"
+#include "DataModuleFixture.h"
 
 #include "PostgresEnvironment.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 
 namespace tw::test {
 
-void RemoteWizardTest::SetUp()
+void DataModuleTest::SetUp()
 {
     TempHomeTest::SetUp();
     bus = std::make_unique<PrivateBus>();
@@ -20,14 +21,14 @@ void RemoteWizardTest::SetUp()
     module = std::make_unique<TdmMain>(dataPath, nullptr, bus->client(QStringLiteral("program")));
 }
 
-void RemoteWizardTest::TearDown()
+void DataModuleTest::TearDown()
 {
     module.reset();
     bus.reset();
     TempHomeTest::TearDown();
 }
 
-void RemoteWizardTest::writeRemoteSettings(const QString &database)
+void DataModuleTest::writeRemoteSettings(const QString &database)
 {
     const PostgresEnvironment *env = PostgresEnvironment::instance();
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -50,14 +51,25 @@ void RemoteWizardTest::writeRemoteSettings(const QString &database)
     settings.sync();
 }
 
-void RemoteWizardTest::remoteSql(const QByteArray &sql)
+QString DataModuleTest::serviceDatabase()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Tintwise/QORUCLSrvr/QORUCL.db");
+}
+
+void DataModuleTest::serviceSql(const QString &sql)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"), {serviceDatabase(), sql}), 0) << sql.toStdString();
+}
+
+void DataModuleTest::remoteSql(const QByteArray &sql)
 {
     const PostgresEnvironment *env = PostgresEnvironment::instance();
     QString error;
     ASSERT_TRUE(env->cluster().runSql(env->database(), sql, &error)) << error.toStdString();
 }
 
-QByteArray RemoteWizardTest::picture(int width, int height, QRgb colour, const char *format)
+QByteArray DataModuleTest::picture(int width, int height, QRgb colour, const char *format)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(colour);
@@ -68,7 +80,7 @@ QByteArray RemoteWizardTest::picture(int width, int height, QRgb colour, const c
     return bytes;
 }
 
-QByteArray RemoteWizardTest::byteaLiteral(const QByteArray &bytes)
+QByteArray DataModuleTest::byteaLiteral(const QByteArray &bytes)
 {
     return "'\\x" + bytes.toHex() + "'::bytea";
 }

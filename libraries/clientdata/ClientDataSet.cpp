@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <iterator>
@@ -88,6 +89,18 @@ const QVariant &cellAt(const TCdsRow &row, int field, int dataCount)
 
 int compareCells(const QVariant &a, const QVariant &b, TFieldType type)
 {
+    // Stored integers and texts (never null) compared in place, as an index or a
+    // locate does again and again.
+    const int ta = a.metaType().id();
+    if (ta == b.metaType().id()) {
+        if (ta == QMetaType::LongLong && type == TFieldType::Integer) {
+            const qint64 x = *static_cast<const qint64 *>(a.constData());
+            const qint64 y = *static_cast<const qint64 *>(b.constData());
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        if (ta == QMetaType::QString && (type == TFieldType::Text || type == TFieldType::Memo))
+            return sign(static_cast<const QString *>(a.constData())->compare(*static_cast<const QString *>(b.constData())));
+    }
     const bool an = isNullCell(a);
     const bool bn = isNullCell(b);
     if (an || bn)
@@ -107,8 +120,6 @@ int compareCells(const QVariant &a, const QVariant &b, TFieldType type)
     }
     case TFieldType::Text:
     case TFieldType::Memo:
-        if (a.metaType().id() == QMetaType::QString && b.metaType().id() == QMetaType::QString)
-            return sign(static_cast<const QString *>(a.constData())->compare(*static_cast<const QString *>(b.constData())));
         return sign(a.toString().compare(b.toString()));
     case TFieldType::DateTime: {
         const QDateTime x = a.toDateTime();
@@ -608,6 +619,8 @@ TCdsTable *TClientDataSet::table() const
 
 void TClientDataSet::attachStore(std::shared_ptr<TCdsStore> store)
 {
+    m_locateFields.clear();
+    m_locateCols.clear();
     m_store = std::move(store);
     m_store->cursors.push_back(this);
 }
@@ -702,6 +715,8 @@ void TClientDataSet::openFromPacket(const TDataPacket &packet)
 
 void TClientDataSet::Close()
 {
+    m_locateFields.clear();
+    m_locateCols.clear();
     if (!Active())
         return;
     for (TClientDataSet *d : m_details)
@@ -1196,13 +1211,21 @@ bool TClientDataSet::Locate(const QString &fields, const QVariantList &values)
     checkActive();
     if (m_state != TDataSetState::Browse)
         Post();
-    const std::vector<int> cols = parseFields(fields);
+    // The fields of the last call are kept: a search locates by the same ones again and again.
+    if (fields != m_locateFields || m_locateCols.empty()) {
+        m_locateCols = parseFields(fields);
+        m_locateFields = fields;
+    }
+    const std::vector<int> &cols = m_locateCols;
     if (cols.size() != size_t(values.size()))
         fail(QStringLiteral("Locate needs one value per field."));
     fetchAll();
-    QVariantList wanted;
-    for (size_t i = 0; i < cols.size(); ++i)
-        wanted << normalized(values.at(qsizetype(i)), fieldDef(cols[i]));
+    QVarLengthArray<QVariant, 4> wanted;
+    QVarLengthArray<TFieldType, 4> types;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        types.append(fieldDef(cols[i]).type);
+        wanted.append(normalized(values.at(qsizetype(i)), fieldDef(cols[i])));
+    }
 
     const int n = int(dataDefs().size());
     TLookup *lookup = nullptr;
@@ -1226,7 +1249,7 @@ bool TClientDataSet::Locate(const QString &fields, const QVariantList &values)
     }
     const auto cmpRow = [&](const TCdsRow *row) {
         for (size_t i = 0; i < cols.size(); ++i) {
-            const int c = compareCells(cellAt(*row, cols[i], n), wanted.at(qsizetype(i)), fieldDef(cols[i]).type);
+            const int c = compareCells(cellAt(*row, cols[i], n), wanted[qsizetype(i)], types[qsizetype(i)]);
             if (c != 0)
                 return c;
         }
@@ -1236,7 +1259,10 @@ bool TClientDataSet::Locate(const QString &fields, const QVariantList &values)
                                          [&](const TCdsRow *row) { return cmpRow(row) < 0; });
     if (it == lookup->rows.end() || cmpRow(*it) != 0)
         return false;
-    setCurrent(viewPosition(*it));
+    // Ordered by the same fields, the lookup and the view hold the rows in one order.
+    const size_t at = size_t(it - lookup->rows.begin());
+    const bool sameOrder = m_indexFields == cols && at < m_view.size() && m_view[at] == *it;
+    setCurrent(sameOrder ? int(at) : viewPosition(*it));
     m_eof = false;
     return true;
 }

@@ -329,6 +329,8 @@ private:
     TRecordFilter m_filter;
     bool m_filtered = false;
     std::vector<std::unique_ptr<TLookup>> m_lookups;
+    QString m_locateFields; // the fields of the last Locate, and their indexes
+    std::vector<int> m_locateCols;
     int m_disabled = 0;
 };
 

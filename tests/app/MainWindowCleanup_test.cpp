@@ -42,10 +42,14 @@ TEST_F(MainWindowCleanupTest, StartUpMarksTheStatusBarWhenTheLastCleanupIsOverTh
         {"31 days", 31LL * 24 * 3600, true},
         {"30 days less a minute", 30LL * 24 * 3600 - 60, false},
     };
+    // The colour window's data module talks to the session bus: the private one here.
+    // Qt keeps a process's session connection, so both cases share one bus.
+    tw::test::PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    const QByteArray previousBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        tw::test::PrivateBus bus;
-        ASSERT_TRUE(bus.isRunning());
         {
             // The first call starts the service, which creates its database.
             tw::TColorLibConnection first(bus.client(QStringLiteral("prepare")));
@@ -57,8 +61,6 @@ TEST_F(MainWindowCleanupTest, StartUpMarksTheStatusBarWhenTheLastCleanupIsOverTh
                                                                        "CleanupHistory (LastCleanupDate) VALUES ('%1');")
                                                             .arg(when)}),
                   0);
-        auto module = std::make_unique<TdmMain>(tempPath(QStringLiteral("Data")) + QLatin1Char('/'), nullptr,
-                                                bus.client(QStringLiteral("program")));
         TfrmImage &w = makeMainWindow();
         const QLabel *mark = w.findChild<QLabel *>(QStringLiteral("sbPnlNeedCleanup"));
         ASSERT_NE(mark, nullptr);
@@ -66,10 +68,11 @@ TEST_F(MainWindowCleanupTest, StartUpMarksTheStatusBarWhenTheLastCleanupIsOverTh
         EXPECT_EQ(mark->toolTip(), c.marked ? QStringLiteral("Item requiring your attention: last database cleanup "
                                                              "operation took place more than 30 days ago.")
                                             : QString());
-        EXPECT_FALSE(module->connUCL.Connected());
+        ASSERT_NE(dmMain, nullptr);
+        EXPECT_FALSE(dmMain->connUCL.Connected());
         window.reset();
-        module.reset();
     }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", previousBus);
 }
 
 } // namespace

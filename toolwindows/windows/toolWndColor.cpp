@@ -84,7 +84,14 @@ TtoolWndColor::TtoolWndColor(QWidget *owner, TPictureHost &host, const QString &
     if (registry.OpenKey(GetRegistryBaseKey() + QLatin1String(kSettingsKey), false))
         FLastSphere = ReadIntegerDef(registry, QLatin1String(kLastSphere), -1);
 
-    m_module = new TdmMain(dataPath, this);
+    // A data module made before this window (by a test, on its own bus) is used as it is;
+    // otherwise the window makes and owns the program's one.
+    if (dmMain) {
+        m_module = dmMain;
+    } else {
+        m_module = new TdmMain(dataPath, this);
+        m_ownsModule = true;
+    }
     m_module->OnIndustriesMissing = [this](TdmMain &m) { IndustriesMissing(m); };
     toolWndColor = this;
 }
@@ -99,7 +106,10 @@ TtoolWndColor::~TtoolWndColor()
             registry.Flush();
         }
     }
-    delete m_module;
+    if (m_ownsModule)
+        delete m_module;
+    else if (m_module)
+        m_module->OnIndustriesMissing = nullptr;
     if (toolWndColor == this)
         toolWndColor = nullptr;
 }

@@ -109,6 +109,7 @@ private:
 
     TPictureHost &m_host;
     QPointer<TdmMain> m_module;
+    bool m_ownsModule = false;
     TColorHistory *m_history = nullptr;
     TColorPreview *m_preview = nullptr;
     QPointer<TtoolWndZonepic> m_areas;

@@ -53,6 +53,9 @@ public:
     // modified.
     virtual TQORArea &AddArea(const TQORArea *source) = 0;
 
+    // The open document's path; empty when it has none.
+    virtual QString documentFileName() const { return {}; }
+
     // The photograph as loaded (FOriginalBitmap).
     virtual const QImage &originalBitmap() const = 0;
     // The Colorize picture and its replacement after a recolour.

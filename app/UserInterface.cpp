@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QProcess>
 
 TUserInterface::~TUserInterface() = default;
@@ -154,4 +155,9 @@ bool TQtUserInterface::pageSetupDialog(QWidget *parent, QPrinter &printer)
 {
     QPageSetupDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
+}
+
+QStringList TQtUserInterface::printerNames()
+{
+    return QPrinterInfo::availablePrinterNames();
 }

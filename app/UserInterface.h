@@ -72,6 +72,8 @@ public:
     // choices; false when the user cancelled.
     virtual bool printDialog(QWidget *parent, QPrinter &printer) = 0;
     virtual bool pageSetupDialog(QWidget *parent, QPrinter &printer) = 0;
+    // The names of the installed printers; empty when there is none.
+    virtual QStringList printerNames() = 0;
 };
 
 // The installed service (the Qt one unless something else was installed).
@@ -95,4 +97,5 @@ public:
     bool openUrl(const QUrl &url) override;
     bool printDialog(QWidget *parent, QPrinter &printer) override;
     bool pageSetupDialog(QWidget *parent, QPrinter &printer) override;
+    QStringList printerNames() override;
 };

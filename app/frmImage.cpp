@@ -330,9 +330,9 @@ void TfrmImage::createActions()
         });
     });
 
-    // Present, and enabled once the reports, the purchase dialog and the paint calculator
-    // are part of the program.
-    for (QAction *later : {ToolsGenReport1, ToolsGenColorChip1, PurchaseMaterials1, PaintCalculator1})
+    // Present, and enabled once the purchase dialog and the paint calculator are part of
+    // the program.
+    for (QAction *later : {PurchaseMaterials1, PaintCalculator1})
         later->setEnabled(false);
 }
 
@@ -578,6 +578,15 @@ void TfrmImage::CreateToolWindows()
     SetApplyAllColors([] {
         if (toolWndZonepic)
             toolWndZonepic->ApplyAll1->trigger();
+    });
+    // The reports are the areas window's; the Tools menu runs them.
+    connect(ToolsGenReport1, &QAction::triggered, this, [] {
+        if (toolWndZonepic)
+            toolWndZonepic->GenerateReport1->trigger();
+    });
+    connect(ToolsGenColorChip1, &QAction::triggered, this, [] {
+        if (toolWndZonepic)
+            toolWndZonepic->GenerateChip1->trigger();
     });
 }
 
@@ -1080,6 +1089,9 @@ void TfrmImage::UpdateActions()
     FileExportJPG1->setEnabled(picture);
     FileInfo1->setEnabled(picture);
     FilePrint1->setEnabled(picture);
+    const bool hasAreas = FQORAreas && FQORAreas->Count() > 0;
+    ToolsGenReport1->setEnabled(hasAreas);
+    ToolsGenColorChip1->setEnabled(hasAreas);
     EditCut2->setEnabled(picture && prepare);
     EditCopy2->setEnabled(picture && prepare);
     EditPaste2->setEnabled(clipboardPicture && prepare);

@@ -140,6 +140,7 @@ public:
     // The picture as tools and tool windows see it.
     TImageViewer *viewer() const override { return imgvMain; }
     TQORAreas *areas() const override { return FQORAreas; }
+    QString documentFileName() const override { return FFileName; }
     bool hasImage() const override { return FHasImage; }
     TEditMode editMode() const override;
     void SetEditMode(TEditMode mode) override;

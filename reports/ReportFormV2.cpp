@@ -6,6 +6,7 @@
 #include "FramedPicture.h"
 #include "Help.h"
 #include "MessageDlg.h"
+#include "PreviewActions.h"
 #include "PostscriptWriter.h"
 #include "Printer.h"
 #include "RawJobSink.h"
@@ -254,23 +255,7 @@ void TReportFormV2::buildPreviewTab()
     PrintPostscript = make(QStringLiteral("&PostScript Print..."), &TReportFormV2::PrintPostscriptExecute);
     PDFExport1 = make(QStringLiteral("Export to PDF..."), &TReportFormV2::PDFExport1Execute);
     PDFExport1->setToolTip(QStringLiteral("Export to Adobe PDF"));
-    FitToPage = make(QStringLiteral("Fit to Page"), &TReportFormV2::FitToPageExecute);
-    FitToWidth = make(QStringLiteral("Fit to Width"), &TReportFormV2::FitToWidthExecute);
-    ActualSize = make(QStringLiteral("Actual Size"), &TReportFormV2::ActualSizeExecute);
-    for (QAction *zoom : {FitToPage, FitToWidth, ActualSize})
-        zoom->setCheckable(true);
-    const auto navigate = [this](const QString &text, std::function<int()> page) {
-        auto *action = new QAction(text, this);
-        connect(action, &QAction::triggered, this, [this, page] {
-            QRPreview1->setCurrentPage(page());
-            UpdateActions();
-        });
-        return action;
-    };
-    FirstPage = navigate(QStringLiteral("First"), [] { return 1; });
-    PriorPage = navigate(QStringLiteral("Prior"), [this] { return QRPreview1->currentPage() - 1; });
-    NextPage = navigate(QStringLiteral("Next"), [this] { return QRPreview1->currentPage() + 1; });
-    LastPage = navigate(QStringLiteral("Last"), [this] { return QRPreview1->pageCount(); });
+    Zoom = new TPreviewActions(QRPreview1, this);
 
     auto *printButton = new QToolButton(bar);
     printButton->setDefaultAction(PrintPrint);
@@ -281,10 +266,7 @@ void TReportFormV2::buildPreviewTab()
     bar->addWidget(printButton);
     bar->addAction(PDFExport1);
     bar->addSeparator();
-    bar->addActions({FitToPage, FitToWidth, ActualSize});
-    bar->addSeparator();
-    bar->addActions({FirstPage, PriorPage, NextPage, LastPage});
-    connect(QRPreview1, &QPrintPreviewWidget::previewChanged, this, &TReportFormV2::UpdateActions);
+    Zoom->addTo(bar);
 }
 
 void TReportFormV2::showEvent(QShowEvent *event)
@@ -477,50 +459,13 @@ void TReportFormV2::BuildPreview()
                                      edtMemo->toPlainText(), m_reportDate);
     m_content.paintedSchemePicture = FramedPicture(m_picture, ReportLayout::SchemePicture.size());
     QRPreview1->updatePreview();
-    RestoreZoom();
+    Zoom->applyZoomState(Zoom->zoomState());
     UpdateActions();
-}
-
-void TReportFormV2::RestoreZoom()
-{
-    switch (FZoomState) {
-    case 0:
-        QRPreview1->fitInView();
-        break;
-    case 1:
-        QRPreview1->fitToWidth();
-        break;
-    default:
-        QRPreview1->setZoomMode(QPrintPreviewWidget::CustomZoom);
-        QRPreview1->setZoomFactor(1.0);
-        break;
-    }
-}
-
-void TReportFormV2::FitToPageExecute()
-{
-    FZoomState = 0;
-    RestoreZoom();
-}
-
-void TReportFormV2::FitToWidthExecute()
-{
-    FZoomState = 1;
-    RestoreZoom();
-}
-
-void TReportFormV2::ActualSizeExecute()
-{
-    FZoomState = 2;
-    RestoreZoom();
 }
 
 void TReportFormV2::UpdateActions()
 {
-    const auto mode = QRPreview1->zoomMode();
-    FitToPage->setChecked(mode == QPrintPreviewWidget::FitInView);
-    FitToWidth->setChecked(mode == QPrintPreviewWidget::FitToWidth);
-    ActualSize->setChecked(mode == QPrintPreviewWidget::CustomZoom && QRPreview1->zoomFactor() == 1.0);
+    Zoom->update();
     PrintPrint->setEnabled(!FPrinting);
     PrintPostscript->setEnabled(!FPrinting);
     PDFExport1->setEnabled(!FPrinting);
@@ -593,4 +538,9 @@ void TReportFormV2::PDFExport1Execute()
             return;
     }
     whilePrinting([&] { TSchemeReportRenderer(m_content).exportPdf(path); });
+}
+
+int TReportFormV2::ZoomState() const
+{
+    return Zoom->zoomState();
 }

@@ -26,6 +26,7 @@ class QPrintPreviewWidget;
 class QTabWidget;
 class QToolButton;
 class QWidget;
+class TPreviewActions;
 class TRawJobSink;
 class TReportMemo;
 
@@ -78,7 +79,7 @@ public:
     const std::vector<TEditRow> &EditRows() const noexcept { return m_rows; }
     TColor SwatchColor(int k) const { return m_swatchColours.at(size_t(k)); }
     int HelpContext() const noexcept { return FHelpContext; }
-    int ZoomState() const noexcept { return FZoomState; }
+    int ZoomState() const;
     bool Printing() const noexcept { return FPrinting; }
     // What the preview shows (valid while the Preview tab is current).
     const TSchemeReportContent &ReportContent() const noexcept { return m_content; }
@@ -100,13 +101,8 @@ public:
     QAction *PrintPrint = nullptr;
     QAction *PrintPostscript = nullptr;
     QAction *PDFExport1 = nullptr;
-    QAction *FitToPage = nullptr;
-    QAction *FitToWidth = nullptr;
-    QAction *ActualSize = nullptr;
-    QAction *FirstPage = nullptr;
-    QAction *PriorPage = nullptr;
-    QAction *NextPage = nullptr;
-    QAction *LastPage = nullptr;
+    // The zoom state (FZoomState) and the zoom and page actions.
+    TPreviewActions *Zoom = nullptr;
 
     // Handlers.
     void UpdateSwatches();
@@ -124,9 +120,6 @@ public:
     void PrintPrintExecute();
     void PrintPostscriptExecute();
     void PDFExport1Execute();
-    void FitToPageExecute();
-    void FitToWidthExecute();
-    void ActualSizeExecute();
     void UpdateActions();
 
 protected:
@@ -137,7 +130,6 @@ private:
     void buildCustomizeTab();
     void buildPreviewTab();
     void BuildPreview();
-    void RestoreZoom();
     void PrintReportPostscript();
     void sendPostscript();
     void setPrinting(bool printing);
@@ -157,7 +149,6 @@ private:
     QWidget *m_noticePanel = nullptr;
     bool m_rowsBuilt = false;
     int FSwatchIndex = 0;
-    int FZoomState = 0;
     bool FPrinting = false;
     int FHelpContext = 1166;
 };

@@ -3,9 +3,9 @@
 #include "ClientDataSet.h"
 #include "ColorManager.h"
 #include "Exception.h"
+#include "ReportBlobs.h"
 #include "StringTable.h"
 
-#include <QBuffer>
 #include <QLocale>
 
 #include <cmath>
@@ -18,16 +18,9 @@ namespace {
 
 constexpr TColor clWhite{0xFFFFFF};
 
-// A swatch as the report's blob fields hold it: 8 x 8 pixels of one colour, as BMP.
 QByteArray swatchBlob(TColor colour)
 {
-    QImage swatch(8, 8, QImage::Format_RGB32);
-    swatch.fill(QColor::fromRgb(colour.toQRgb()));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    swatch.save(&buffer, "BMP");
-    return bytes;
+    return BitmapBlob(SolidSwatch(colour));
 }
 
 TColor codeColour(const QString &code)

@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "ReportFont.h"
 #include "ReportLayout.h"
+#include "ReportPages.h"
 
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -136,21 +137,8 @@ void TSchemeReportRenderer::paintPage(QPainter &painter, int page) const
 
 void TSchemeReportRenderer::paint(QPagedPaintDevice &device) const
 {
-    device.setPageSize(QPageSize(QPageSize::Letter));
-    device.setPageOrientation(QPageLayout::Portrait);
-    device.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter(&device);
-    if (!painter.isActive())
-        throw Exception(QStringLiteral("The page could not be drawn."));
-    const int pages = pageCount();
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0)
-            device.newPage();
-        painter.resetTransform();
-        painter.setViewport(0, 0, device.width(), device.height());
-        painter.setWindow(0, 0, PageWidth, PageHeight);
-        paintPage(painter, page);
-    }
+    PaintReportPages(device, QPageLayout::Portrait, QSize(PageWidth, PageHeight), pageCount(),
+                     [this](QPainter &painter, int page) { paintPage(painter, page); });
 }
 
 void TSchemeReportRenderer::exportPdf(const QString &path) const

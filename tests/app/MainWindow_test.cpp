@@ -144,7 +144,7 @@ TEST_F(MainWindowTest, FirstShowWithoutSettingsFillsTheWorkAreaAndHasNoDocument)
     EXPECT_FALSE(w.FileClose1->isEnabled());
     EXPECT_FALSE(w.FileSaveAs1->isEnabled());
     EXPECT_EQ(w.minimumSize() + (w.frameGeometry().size() - w.geometry().size()), QSize(800, 295));
-    // Print needs a picture; the reports and the calculator are present until they are
+    // Print needs a picture, the reports areas; the calculator is present until it is
     // part of the program.
     for (QAction *a : {w.FilePrint1, w.PaintCalculator1, w.ToolsGenReport1, w.ToolsGenColorChip1})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();

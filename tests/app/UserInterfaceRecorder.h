@@ -48,6 +48,8 @@ public:
     std::deque<bool> pageSetupAnswers;
     std::function<void(QPrinter &)> onPrintDialog;
     int printDialogs = 0;
+    // The installed printers the program sees.
+    QStringList printers{QStringLiteral("Office_Laser")};
     int pageSetupDialogs = 0;
 
     int messageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons) override;
@@ -62,6 +64,7 @@ public:
     bool openUrl(const QUrl &url) override;
     bool printDialog(QWidget *parent, QPrinter &printer) override;
     bool pageSetupDialog(QWidget *parent, QPrinter &printer) override;
+    QStringList printerNames() override { return printers; }
 
 private:
     QString nextFileAnswer(const QString &caption);

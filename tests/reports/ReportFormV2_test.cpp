@@ -2,6 +2,7 @@
 #include "ColorManager.h"
 #include "PdfPages.h"
 #include "PostscriptWriter.h"
+#include "PreviewActions.h"
 #include "ReportFixtures.h"
 #include "ReportFormV2.h"
 #include "ReportMemo.h"
@@ -227,9 +228,9 @@ TEST_F(ReportFormTest, ZoomChosenIsKeptAcrossRebuilds)
     show(12);
     preview();
     EXPECT_EQ(form->HelpContext(), 1166);
-    form->ActualSize->trigger();
-    EXPECT_TRUE(form->ActualSize->isChecked());
-    EXPECT_FALSE(form->FitToPage->isChecked());
+    form->Zoom->ActualSize->trigger();
+    EXPECT_TRUE(form->Zoom->ActualSize->isChecked());
+    EXPECT_FALSE(form->Zoom->FitToPage->isChecked());
     customize();
     EXPECT_EQ(form->HelpContext(), 1163);
     EXPECT_EQ(form->Model().cdsMaster(), nullptr);
@@ -237,16 +238,16 @@ TEST_F(ReportFormTest, ZoomChosenIsKeptAcrossRebuilds)
     EXPECT_EQ(form->ZoomState(), 2);
     EXPECT_EQ(form->QRPreview1->zoomMode(), QPrintPreviewWidget::CustomZoom);
     EXPECT_EQ(form->QRPreview1->zoomFactor(), 1.0);
-    form->FitToWidth->trigger();
+    form->Zoom->FitToWidth->trigger();
     customize();
     preview();
     EXPECT_EQ(form->QRPreview1->zoomMode(), QPrintPreviewWidget::FitToWidth);
-    EXPECT_TRUE(form->FitToWidth->isChecked());
+    EXPECT_TRUE(form->Zoom->FitToWidth->isChecked());
 
     EXPECT_EQ(form->QRPreview1->pageCount(), 2);
-    form->LastPage->trigger();
+    form->Zoom->LastPage->trigger();
     EXPECT_EQ(form->QRPreview1->currentPage(), 2);
-    form->PriorPage->trigger();
+    form->Zoom->PriorPage->trigger();
     EXPECT_EQ(form->QRPreview1->currentPage(), 1);
 }
 

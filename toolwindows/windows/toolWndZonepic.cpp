@@ -1,6 +1,8 @@
 #include "toolWndZonepic.h"
 
 #include "AreaMask.h"
+#include "ClientDataSet.h"
+#include "ColorChipDlg.h"
 #include "ColorHistory.h"
 #include "ColorManager.h"
 #include "Colorizer.h"
@@ -14,7 +16,9 @@
 #include "PictureHost.h"
 #include "QORAreas.h"
 #include "QORColorModel.h"
+#include "ReportFormV2.h"
 #include "StringTable.h"
+#include "UserInterface.h"
 #include "ZonepicAreaList.h"
 #include "ZonepicPropsDlg.h"
 
@@ -130,14 +134,13 @@ void TtoolWndZonepic::buildActions()
     Properties1 = make(QStringLiteral("&Properties..."), &TtoolWndZonepic::Properties1Execute);
     LockAll1 = make(QString(), nullptr);
     LockAll1->setCheckable(true);
-    // The reports need their windows, which are not part of the program yet.
-    GenerateReport1 = make(QStringLiteral("Generate Report..."), nullptr);
+    GenerateReport1 = make(QStringLiteral("Generate Report..."), &TtoolWndZonepic::GenerateReport1Execute);
     EditCopy1 = make(QStringLiteral("&Copy QOR"), &TtoolWndZonepic::EditCopy1Execute);
     EditPaste1 = make(QStringLiteral("&Paste QOR Code"), &TtoolWndZonepic::EditPaste1Execute);
     MoveAreaUp = make(QStringLiteral("Move Area Up"), &TtoolWndZonepic::MoveAreaUpExecute);
     MoveAreaDown = make(QStringLiteral("Move Area Down"), &TtoolWndZonepic::MoveAreaDownExecute);
     MergeVisible1 = make(QStringLiteral("&Merge Visible"), &TtoolWndZonepic::MergeVisible1Execute);
-    GenerateChip1 = make(QStringLiteral("Generate Harmony Report"), nullptr);
+    GenerateChip1 = make(QStringLiteral("Generate Harmony Report"), &TtoolWndZonepic::GenerateChip1Execute);
     FormulateColor1 = make(QStringLiteral("&Formulate Color..."), &TtoolWndZonepic::FormulateColor1Execute);
     ClearColor1 = make(QStringLiteral("&Clear Color"), &TtoolWndZonepic::ClearColor1Execute);
     ApplyAll1 = make(QStringLiteral("&Apply All Colors"), &TtoolWndZonepic::ApplyAll1Execute);
@@ -482,8 +485,79 @@ void TtoolWndZonepic::UpdateActions()
     EditCopy1->setEnabled(coloured);
     EditPaste1->setEnabled(item && m_clipboardHasText && !item->GetLocked());
     FormulateColor1->setEnabled(coloured && FCanFormulate);
-    GenerateReport1->setEnabled(false);
-    GenerateChip1->setEnabled(false);
+    GenerateReport1->setEnabled(hasAreas);
+    GenerateChip1->setEnabled(hasAreas);
+}
+
+namespace {
+
+// What a report row takes from a coloured area.
+struct TReportArea
+{
+    const TQORArea &area;
+    QString code;
+    QString material;
+};
+
+// Calls `append` for every area with a colour, in collection order; refuses (1114)
+// when no printer is installed and (1041) when no area has a colour.
+template <typename Append>
+void appendColouredAreas(TQORAreas *areas, const TCurrentColor *colours, Append append)
+{
+    bool any = false;
+    for (qsizetype i = 0; areas && i < areas->Count(); ++i) {
+        const TQORArea &area = areas->GetItem(i);
+        const TColor colour = area.GetColor();
+        if (colour == clNone)
+            continue;
+        QString code = area.GetQOR();
+        if (code.isEmpty())
+            TColorManager::TColortoQOR(colour, code, true);
+        append(TReportArea{area, code, colours ? colours->GetMaterialName(area.GetSphereID()) : QString()});
+        any = true;
+    }
+    if (!any) {
+        ShowMessageDlgRes(1041, TMsgDlgType::mtWarning, TMsgDlgBtn::mbOK);
+        throw EAbort();
+    }
+}
+
+void requirePrinter()
+{
+    if (userInterface().printerNames().isEmpty()) {
+        ShowMessageDlgRes(1114, TMsgDlgType::mtWarning, TMsgDlgBtn::mbOK);
+        throw EAbort();
+    }
+}
+
+QImage currentPicture(const TPictureHost &host)
+{
+    return host.viewer() ? host.viewer()->bitmap() : QImage();
+}
+
+} // namespace
+
+void TtoolWndZonepic::GenerateReport1Execute()
+{
+    requirePrinter();
+    TReportFormV2 form(this, currentPicture(m_host), m_host.documentFileName());
+    appendColouredAreas(FQORAreas, m_current, [&](const TReportArea &row) {
+        form.Model().AppendRow(row.area.GetChannelName(), row.material, row.code, row.area.GetComments(),
+                               row.area.GetOriginalMaterialName());
+    });
+    form.cdsReportData().First();
+    form.exec();
+}
+
+void TtoolWndZonepic::GenerateChip1Execute()
+{
+    requirePrinter();
+    TColorChipDlg form(this, currentPicture(m_host));
+    appendColouredAreas(FQORAreas, m_current, [&](const TReportArea &row) {
+        form.AppendRow(row.area.GetChannelName(), row.material, row.code, row.area.GetOriginalMaterialName());
+    });
+    form.cdsReportData().First();
+    form.exec();
 }
 
 void TtoolWndZonepic::mnuZonepicPopupPopup()

@@ -88,6 +88,9 @@ public:
     void EditCopy1Execute();
     void EditPaste1Execute();
     void FormulateColor1Execute();
+    // The scheme report and the colour-chip report of the coloured areas, modal.
+    void GenerateReport1Execute();
+    void GenerateChip1Execute();
     void mnuZonepicPopupPopup();
 
     QWidget *Panel1 = nullptr;

@@ -2,13 +2,17 @@
 
 #include "FakePictureHost.h"
 
+#include "ClientDataSet.h"
+#include "ColorChipDlg.h"
 #include "ColorManager.h"
+#include "CurrentColor.h"
 #include "DragColorObject.h"
 #include "Exception.h"
 #include "ImageViewer.h"
 #include "Options.h"
 #include "PictureHost.h"
 #include "QORAreas.h"
+#include "ReportFormV2.h"
 #include "StringTable.h"
 #include "TempHomeTest.h"
 #include "UserInterfaceRecorder.h"
@@ -523,4 +527,131 @@ TEST_F(ZonepicWindowTest, PropertiesRenameTheAreaAndRepaintItsLabel)
         EXPECT_EQ(area(0).GetSphereID(), -1);
     }
     Options = previous;
+}
+
+namespace {
+
+// The colour window as the reports see it: material names by sphere id.
+class FakeCurrentColor : public TCurrentColor
+{
+public:
+    void SetCurrentColor(TColor, const QString &, TSyncViews) override {}
+    TColor CurrentColor() const override { return clNone; }
+    void SyncViews(TColor, TSyncViews) override {}
+    void SelectMaterial(int) override {}
+    int GetSphereID() const override { return -1; }
+    QString GetMaterialName(int id) const override { return id == 7 ? QStringLiteral("Eggshell") : QString(); }
+    int DefaultSphereID() const override { return -1; }
+    QList<TMaterialItem> MaterialItems() const override { return {}; }
+    int MaterialIndex() const override { return -1; }
+};
+
+class ZonepicReportTest : public ZonepicWindowTest
+{
+protected:
+    TQORArea &addArea(const QString &name, TColor colour)
+    {
+        TQORArea &area = host.AddArea(nullptr);
+        area.SetChannelName(name);
+        if (colour != clNone)
+            area.SetColor(colour);
+        return area;
+    }
+
+    // Once the next modal window of type W is shown and `ready` holds, runs `inspect`
+    // on it and closes it.
+    template <typename W>
+    void whenModal(const std::function<bool(W &)> &ready, const std::function<void(W &)> &inspect)
+    {
+        auto *timer = new QTimer(window);
+        QObject::connect(timer, &QTimer::timeout, timer, [=] {
+            auto *modal = qobject_cast<W *>(QApplication::activeModalWidget());
+            if (!modal || !ready(*modal))
+                return;
+            timer->stop();
+            inspect(*modal);
+            modal->reject();
+        });
+        timer->start(10);
+        QTimer::singleShot(10000, timer, [timer] {
+            if (auto *modal = QApplication::activeModalWidget())
+                modal->close();
+            timer->stop();
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(ZonepicReportTest, NoPrinterRefusesWith1114)
+{
+    addArea(QStringLiteral("Wall"), TColor::fromRgb(200, 30, 30));
+    window->RefreshAreaList();
+    window->UpdateActions();
+    EXPECT_TRUE(window->GenerateReport1->isEnabled());
+    recorder->printers.clear();
+    for (QAction *report : {window->GenerateReport1, window->GenerateChip1}) {
+        recorder->messages.clear();
+        report->trigger();
+        ASSERT_EQ(recorder->messages.size(), 1u);
+        EXPECT_EQ(recorder->messages[0].text, LoadStr(1114));
+        EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtWarning);
+    }
+}
+
+TEST_F(ZonepicReportTest, NoColouredAreaRefusesWith1041)
+{
+    addArea(QStringLiteral("Wall"), clNone);
+    window->RefreshAreaList();
+    for (QAction *report : {window->GenerateReport1, window->GenerateChip1}) {
+        recorder->messages.clear();
+        report->trigger();
+        ASSERT_EQ(recorder->messages.size(), 1u);
+        EXPECT_EQ(recorder->messages[0].text,
+                  QStringLiteral("No colors have been applied to the image. The report is empty."));
+    }
+}
+
+TEST_F(ZonepicReportTest, ReportGetsOneRowPerColouredArea)
+{
+    FakeCurrentColor colours;
+    window->SetCurrentColorRole(&colours);
+    TQORArea &wall = addArea(QStringLiteral("Wall"), TColor::fromRgb(200, 30, 30));
+    wall.SetSphereID(7);
+    wall.SetOriginalMaterialName(QStringLiteral("Barn Red"));
+    wall.SetComments(QStringLiteral("two coats"));
+    addArea(QStringLiteral("Bare"), clNone);
+    addArea(QStringLiteral("Trim"), TColor::fromRgb(240, 240, 230));
+    window->RefreshAreaList();
+
+    QStringList rows;
+    whenModal<TReportFormV2>([](TReportFormV2 &form) { return !form.EditRows().empty(); },
+                                               [&](TReportFormV2 &form) {
+                                                   auto &d = form.cdsReportData();
+                                                   for (d.First(); !d.Eof(); d.Next()) {
+                                                       QStringList cells;
+                                                       for (const char *f : {"ID", "IncludeFlag", "AreaName", "Material",
+                                                                             "QOR", "Comments", "Quantity", "Unit",
+                                                                             "OriginalMaterialName"})
+                                                           cells << d.value(QString::fromLatin1(f)).toString();
+                                                       rows << cells.join(u'|');
+                                                   }
+                                               });
+    window->GenerateReport1->trigger();
+    EXPECT_TRUE(recorder->messages.empty());
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], QStringLiteral("1|1|Wall|Eggshell|%1|two coats|0|Gallon(s)|Barn Red").arg(wall.GetQOR()));
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("2|1|Trim||")));
+    window->SetCurrentColorRole(nullptr);
+}
+
+TEST_F(ZonepicReportTest, ChipReportTakesTheColouredAreas)
+{
+    addArea(QStringLiteral("Wall"), TColor::fromRgb(20, 90, 160)).SetOriginalMaterialName(QStringLiteral("Harbour"));
+    window->RefreshAreaList();
+    QString firstCode;
+    whenModal<TColorChipDlg>([](TColorChipDlg &dialog) { return dialog.cdsMaster() != nullptr; },
+                             [&](TColorChipDlg &dialog) { firstCode = dialog.ReportContent().codes[0]; });
+    window->GenerateChip1->trigger();
+    EXPECT_EQ(firstCode, area(0).GetQOR());
 }

@@ -1,0 +1,110 @@
+#include "ClientDataSet.h"
+#include "ColorChipDlg.h"
+#include "ColorManager.h"
+#include "PreviewActions.h"
+#include "UserInterfaceRecorder.h"
+
+#include <QAction>
+#include <QPainter>
+#include <QPrintPreviewWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr TColor clWhite{0xFFFFFF};
+
+QString code(int i)
+{
+    QString c;
+    TColorManager::TColortoQOR(TColor::fromRgb(40 + 30 * i, 160 - 20 * i, 70 + 25 * i), c, true);
+    return c;
+}
+
+class ColorChipDlgTest : public ::testing::Test
+{
+protected:
+    void build(int areas)
+    {
+        QImage picture(300, 400, QImage::Format_RGB32);
+        picture.fill(QColor(90, 120, 60));
+        dialog = std::make_unique<TColorChipDlg>(nullptr, picture);
+        for (int i = 0; i < areas; ++i)
+            dialog->AppendRow(QStringLiteral("Area %1").arg(i + 1), QString(), code(i),
+                              QStringLiteral("Chart name %1").arg(i + 1));
+        dialog->cdsReportData().First();
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        // Built by the event the window posts to itself on showing.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->cdsMaster() != nullptr; }));
+    }
+
+    QImage page() const
+    {
+        QImage image(TChipReportRenderer::PageWidth, TChipReportRenderer::PageHeight, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        TChipReportRenderer(dialog->ReportContent()).paintPage(painter);
+        return image;
+    }
+
+    tw::test::ScopedUserInterfaceRecorder ui;
+    std::unique_ptr<TColorChipDlg> dialog;
+};
+
+TEST_F(ColorChipDlgTest, OneAreaFillsTheFirstSlotOfBothCards)
+{
+    build(1);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Generate Harmony Report"));
+    EXPECT_TRUE(dialog->windowState() & Qt::WindowMaximized);
+    const auto &content = dialog->ReportContent();
+    EXPECT_EQ(content.codes[0], code(0));
+    EXPECT_EQ(content.names[0], QStringLiteral("Chart name 1"));
+    for (size_t k = 1; k < 4; ++k) {
+        EXPECT_EQ(content.colours[k], clWhite);
+        EXPECT_TRUE(content.codes[k].isEmpty());
+    }
+    const auto &m = *dialog->cdsMaster();
+    EXPECT_EQ(m.value(QStringLiteral("QOR1")).toString(), code(0));
+    EXPECT_TRUE(m.value(QStringLiteral("QOR2")).toString().isEmpty());
+    QImage stored;
+    ASSERT_TRUE(stored.loadFromData(m.value(QStringLiteral("ImageBitmap")).toByteArray()));
+    EXPECT_EQ(stored.size(), QSize(394, 265));
+
+    const QImage image = page();
+    const QRgb chip = TColorManager::QORtoTColor(code(0), true).toQRgb();
+    EXPECT_EQ(image.pixel(348, 421), chip);
+    EXPECT_EQ(image.pixel(836, 421), chip);
+    // Slot 2's chip is white on both cards.
+    EXPECT_EQ(image.pixel(348, 501), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(836, 501), qRgb(255, 255, 255));
+    EXPECT_EQ(dialog->QRPreview1->pageCount(), 1);
+}
+
+TEST_F(ColorChipDlgTest, SixAreasShowTheFirstFourInRowOrder)
+{
+    build(6);
+    const auto &content = dialog->ReportContent();
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(content.codes[k], code(int(k)));
+        EXPECT_EQ(content.colours[k], TColorManager::QORtoTColor(code(int(k)), true));
+    }
+    const QImage image = page();
+    EXPECT_EQ(image.pixel(348, 421 + 240), image.pixel(836, 421 + 240));
+    EXPECT_EQ(image.pixel(348, 421 + 240), TColorManager::QORtoTColor(code(3), true).toQRgb());
+}
+
+TEST_F(ColorChipDlgTest, PrintsOnlyWhenTheDialogIsAccepted)
+{
+    build(2);
+    ui->printAnswers.push_back(false);
+    dialog->PrintPrint->trigger();
+    EXPECT_EQ(ui->printDialogs, 1);
+    EXPECT_TRUE(ui->messages.empty());
+    dialog->Zoom->ActualSize->trigger();
+    EXPECT_EQ(dialog->QRPreview1->zoomFactor(), 1.0);
+    EXPECT_TRUE(dialog->Zoom->ActualSize->isChecked());
+}
+
+} // namespace

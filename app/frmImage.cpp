@@ -3,6 +3,7 @@
 #include "dmMain.h"
 
 #include "AboutDlg.h"
+#include "ApplyColorsDlg.h"
 #include "AppFolders.h"
 #include "ApplyOnOpenDlg.h"
 #include "AreaPainter.h"
@@ -25,6 +26,7 @@
 #include "PIMCtrl.h"
 #include "PixelSelectorDlg.h"
 #include "PictureFile.h"
+#include "PaintCalcuWzd.h"
 #include "PictureFilters.h"
 #include "PictureLoader.h"
 #include "PicturePrinting.h"
@@ -218,8 +220,11 @@ TfrmImage::~TfrmImage()
         delete toolWndHistory;
     if (toolWndColorPreview && toolWndColorPreview->Owner() == this)
         delete toolWndColorPreview;
-    if (toolWndZonepic && toolWndZonepic->Owner() == this)
+    if (toolWndZonepic && toolWndZonepic->Owner() == this) {
+        if (TApplyColorsDlg::AreaTarget == toolWndZonepic)
+            TApplyColorsDlg::AreaTarget = nullptr;
         delete toolWndZonepic;
+    }
     if (toolWndAlbums && toolWndAlbums->Owner() == this)
         delete toolWndAlbums;
     if (frmToolToolBars && frmToolToolBars->parentWidget() == this)
@@ -295,7 +300,8 @@ void TfrmImage::createActions()
     action(ToolsGenReport1, "ToolsGenReport1", QStringLiteral("&Generate Report...   "));
     action(ToolsGenColorChip1, "ToolsGenColorChip1", QStringLiteral("Generate Color Chip..."));
     action(PurchaseMaterials1, "PurchaseMaterials1", QStringLiteral("&Purchase materials..."));
-    action(PaintCalculator1, "PaintCalculator1", QStringLiteral("Paint Calculator..."));
+    run(action(PaintCalculator1, "PaintCalculator1", QStringLiteral("Paint Calculator...")),
+        &TfrmImage::PaintCalculator1Execute);
     connect(action(CleanupDB, "CleanupDB", QStringLiteral("Cleanup Utility Database...")), &QAction::triggered, this,
             [] {
                 guarded([] {
@@ -330,9 +336,8 @@ void TfrmImage::createActions()
         });
     });
 
-    // Present, and enabled once the purchase dialog and the paint calculator are part of
-    // the program.
-    for (QAction *later : {PurchaseMaterials1, PaintCalculator1})
+    // Present, and enabled once the purchase dialog is part of the program.
+    for (QAction *later : {PurchaseMaterials1})
         later->setEnabled(false);
 }
 
@@ -522,6 +527,7 @@ void TfrmImage::CreateToolWindows()
     auto *preview = new TtoolWndColorPreview(this, dataPath);
     step(1019);
     auto *areas = new TtoolWndZonepic(this, *this);
+    TApplyColorsDlg::AreaTarget = areas;
     step(1016);
     auto *albums = new TtoolWndAlbums(this);
     albums->SetColorGrabberAction(ViewColorGrabber1);
@@ -1049,6 +1055,12 @@ void TfrmImage::ToolsCalibration1Execute()
         ShowMessageDlgRes(1082, TMsgDlgType::mtError, TMsgDlgBtn::mbOK);
     else if (Options && Options->Calibrator == 1)
         FCalibrator->LoadLastKnownRamp();
+}
+
+void TfrmImage::PaintCalculator1Execute()
+{
+    TPaintCalcuWzd dialog(this, &FScaleFactor, this);
+    dialog.exec();
 }
 
 void TfrmImage::ToolsOptions1Execute()

@@ -125,6 +125,7 @@ public:
     void EditCopy2Execute();
     void EditPaste2Execute();
     void ToolsCalibration1Execute();
+    void PaintCalculator1Execute();
     void ToolsOptions1Execute();
     void RecentFileClick(QAction *item);
 

@@ -144,10 +144,11 @@ TEST_F(MainWindowTest, FirstShowWithoutSettingsFillsTheWorkAreaAndHasNoDocument)
     EXPECT_FALSE(w.FileClose1->isEnabled());
     EXPECT_FALSE(w.FileSaveAs1->isEnabled());
     EXPECT_EQ(w.minimumSize() + (w.frameGeometry().size() - w.geometry().size()), QSize(800, 295));
-    // Print needs a picture, the reports areas; the calculator is present until it is
-    // part of the program.
-    for (QAction *a : {w.FilePrint1, w.PaintCalculator1, w.ToolsGenReport1, w.ToolsGenColorChip1})
+    // Print needs a picture, the reports areas.
+    for (QAction *a : {w.FilePrint1, w.ToolsGenReport1, w.ToolsGenColorChip1})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    // The paint calculator needs no picture.
+    EXPECT_TRUE(w.PaintCalculator1->isEnabled());
     EXPECT_FALSE(w.Image4->isEnabled());
     EXPECT_EQ(w.FileSave1->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
     EXPECT_EQ(w.EditPaste2->shortcut(), QKeySequence(QStringLiteral("Ctrl+V")));

@@ -348,6 +348,30 @@ bool TtoolWndZonepic::ApplyToSelectedArea(TColor color, const QString &code, boo
     return true;
 }
 
+int TtoolWndZonepic::AreaItemCount() const
+{
+    return int(ZonepicAreaList1->Items().Count());
+}
+
+TQORArea *TtoolWndZonepic::AreaOfItem(int index) const
+{
+    if (index < 0 || index >= AreaItemCount())
+        return nullptr;
+    return ZonepicAreaList1->Items().GetItem(index).GetQORArea();
+}
+
+void TtoolWndZonepic::ApplyColorToItem(int index, TColor color)
+{
+    if (index < 0 || index >= AreaItemCount())
+        return;
+    ZonepicAreaList1ItemQORChanged(nullptr, &ZonepicAreaList1->Items().GetItem(index), color);
+}
+
+void TtoolWndZonepic::RepaintAreaList()
+{
+    ZonepicAreaList1->Repaint();
+}
+
 void TtoolWndZonepic::DropColorOnItem(const QMimeData *data, TZonepicItem *item)
 {
     const auto colors = TDragColorObject::colorsFrom(data);

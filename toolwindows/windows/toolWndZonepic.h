@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AreaColorTarget.h"
 #include "Color.h"
 #include "DockingForm.h"
 #include "QORArea.h"
@@ -23,7 +24,7 @@ class TZonepicItem;
 // "Zonepic Areas": the areas of the open picture, and where a colour reaches an area,
 // whether dropped on a row or on the picture, typed or pasted as a code, or clicked
 // with a row's paint button. The main window is reached only through its picture host.
-class TtoolWndZonepic : public TDockingForm
+class TtoolWndZonepic : public TDockingForm, public TAreaColorTarget
 {
     Q_OBJECT
 
@@ -43,6 +44,12 @@ public:
     // Applies `color` (clNone removes the colour) to the item's area and recolours the
     // Colorize picture. `sender` is the area list when a code was typed into a row.
     void ZonepicAreaList1ItemQORChanged(QObject *sender, TZonepicItem *item, TColor color);
+    // TAreaColorTarget: the rows by index, for the colour-list dialogs.
+    int AreaItemCount() const override;
+    TQORArea *AreaOfItem(int index) const override;
+    void ApplyColorToItem(int index, TColor color) override;
+    void RepaintAreaList() override;
+
     // Applies the first colour of a colour payload to the item's area.
     void DropColorOnItem(const QMimeData *data, TZonepicItem *item);
     // The same for the row showing the area; nothing when no row shows it.

@@ -4,6 +4,8 @@
 #include "CodeColor.h"
 #include "ColorGradient.h"
 #include "ColorHistory.h"
+#include "BitmapColorPicker.h"
+#include "GradientFrame.h"
 #include "GraphicItem.h"
 #include "GraphicView.h"
 #include "QORAreas.h"
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
 #include <QActionGroup>
 #include <QMenu>
 #include <QComboBox>
@@ -188,6 +192,72 @@ TEST_F(ChooseColorDlgTest, WithoutACacheTheMaterialsAreMissingAndTheComboStaysEm
     EXPECT_EQ(missing, 1);
     EXPECT_EQ(dialog->cbExMaterials->count(), 0);
     EXPECT_EQ(dialog->GetChosenColor(), clNone);
+}
+
+// Two industries: "Interior" with a full red picture, "Exterior" with a blue one that is
+// not full.
+tw::TDataPacket materials()
+{
+    const auto png = [](QRgb rgb) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(rgb);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    using tw::TFieldType;
+    const QList<tw::TPacketField> bitmapFields = {
+        {QStringLiteral("BitmapID"), TFieldType::Integer, 0, true}, {QStringLiteral("IndustryID"), TFieldType::Integer},
+        {QStringLiteral("Description"), TFieldType::Text, 30},      {QStringLiteral("IsFull"), TFieldType::Integer},
+        {QStringLiteral("CreationDate"), TFieldType::DateTime},     {QStringLiteral("ModifiedDate"), TFieldType::DateTime},
+        {QStringLiteral("SortOrder"), TFieldType::Integer},         {QStringLiteral("Bitmap"), TFieldType::Blob},
+        {QStringLiteral("Default"), TFieldType::Boolean}};
+    const auto pictures = [&](int id, int industry, const char *name, int full, QRgb rgb) {
+        tw::TDataPacket nested;
+        nested.fields = bitmapFields;
+        nested.rows.append({tw::TRowStatus::Unmodified,
+                            {id, industry, QString::fromLatin1(name), full, QVariant(), QVariant(), 1, png(rgb), false}});
+        return QVariant::fromValue(nested);
+    };
+    tw::TDataPacket packet;
+    packet.fields = {{QStringLiteral("CategoryID"), TFieldType::Integer, 0, true},
+                     {QStringLiteral("Category"), TFieldType::Text, 50},
+                     {QStringLiteral("qryBitmaps"), TFieldType::Dataset}};
+    packet.rows.append({tw::TRowStatus::Unmodified,
+                        {1, QStringLiteral("Interior"), pictures(10, 1, "Plaster", 1, qRgb(200, 0, 0))}});
+    packet.rows.append({tw::TRowStatus::Unmodified,
+                        {2, QStringLiteral("Exterior"), pictures(20, 2, "Brick", 0, qRgb(0, 0, 200))}});
+    return packet;
+}
+
+TEST_F(ChooseColorDlgTest, AnIndustryWithoutAFullPictureKeepsThePictureShown)
+{
+    const QString data = tempPath(QStringLiteral("Data")) + QLatin1Char('/');
+    QDir().mkpath(data);
+    TdmMain module(data);
+    module.cdsIndustries.setData(materials());
+    ASSERT_TRUE(module.cdsIndustries.Active());
+    dialog->cbSource->setCurrentIndex(1);
+    ASSERT_EQ(dialog->cbExMaterials->count(), 4);
+    const QImage &shown = dialog->frmGradient1->BitmapColorPicker1->Picture();
+    // The first material is shown at first.
+    EXPECT_EQ(dialog->cbExMaterials->currentIndex(), 1);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixel(0, 0), qRgb(0, 0, 200));
+    EXPECT_NE(dialog->GetChosenColor(), clNone);
+    EXPECT_TRUE(dialog->btnOK->isEnabled());
+
+    const int interior = dialog->cbExMaterials->findText(QStringLiteral("Interior"));
+    dialog->cbExMaterials->setCurrentIndex(interior);
+    dialog->cbExMaterialsClick();
+    EXPECT_EQ(dialog->frmGradient1->BitmapColorPicker1->Picture().pixel(0, 0), qRgb(200, 0, 0));
+    EXPECT_EQ(dialog->cbExMaterials->currentIndex(), interior + 1);
+
+    dialog->cbExMaterials->setCurrentIndex(dialog->cbExMaterials->findText(QStringLiteral("Exterior")));
+    dialog->cbExMaterialsClick();
+    EXPECT_EQ(dialog->frmGradient1->BitmapColorPicker1->Picture().pixel(0, 0), qRgb(200, 0, 0));
 }
 
 } // namespace

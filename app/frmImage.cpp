@@ -34,6 +34,7 @@
 #include "Printer.h"
 #include "QORAreas.h"
 #include "QORImage.h"
+#include "ReportFormV2.h"
 #include "SafeFileWriter.h"
 #include "ShellTreeView.h"
 #include "SplashDlg.h"
@@ -69,6 +70,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QRadioButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -166,6 +168,15 @@ TfrmImage::TfrmImage(QWidget *parent, const QString &calibratorLibrary)
     FCheckUpdatesURL = CheckUpdatesURL(Branding ? Branding->GetProductID() : 0);
 
     CreateToolWindows();
+    // The scheme report's quantity buttons open the paint calculator on this picture's
+    // scale, as a normal modal form.
+    TReportFormV2::SetPaintCalculator([this](QWidget *parent) -> std::optional<TReportFormV2::TPaintAmount> {
+        TPaintCalcuWzd dialog(parent, &FScaleFactor, this);
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return TReportFormV2::TPaintAmount{dialog.PaintAmount, dialog.rbMetric->isChecked()};
+    });
     CheckCleanupNeeded();
 
     SetFileName(LoadStr(1064) + QLatin1Char('1'));
@@ -229,6 +240,7 @@ TfrmImage::~TfrmImage()
         delete toolWndAlbums;
     if (frmToolToolBars && frmToolToolBars->parentWidget() == this)
         delete frmToolToolBars;
+    TReportFormV2::SetPaintCalculator({});
     if (FCalibrator)
         FCalibrator->RestoreRampIfApplied();
     FCalibrator.reset();

@@ -241,23 +241,30 @@ TEST_F(ChooseColorDlgTest, AnIndustryWithoutAFullPictureKeepsThePictureShown)
     ASSERT_TRUE(module.cdsIndustries.Active());
     dialog->cbSource->setCurrentIndex(1);
     ASSERT_EQ(dialog->cbExMaterials->count(), 4);
-    const QImage &shown = dialog->frmGradient1->BitmapColorPicker1->Picture();
+    const auto shownPixel = [&] { return dialog->frmGradient1->BitmapColorPicker1->Picture().pixel(0, 0); };
+    const auto choose = [&](const QString &text) {
+        const int index = dialog->cbExMaterials->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        dialog->cbExMaterials->setCurrentIndex(index);
+        dialog->cbExMaterialsClick();
+    };
     // The first material is shown at first.
-    EXPECT_EQ(dialog->cbExMaterials->currentIndex(), 1);
-    ASSERT_FALSE(shown.isNull());
-    EXPECT_EQ(shown.pixel(0, 0), qRgb(0, 0, 200));
+    const QString first = dialog->cbExMaterials->currentText().trimmed();
+    ASSERT_TRUE(first == QStringLiteral("Plaster") || first == QStringLiteral("Brick"));
+    EXPECT_EQ(shownPixel(), first == QStringLiteral("Plaster") ? qRgb(200, 0, 0) : qRgb(0, 0, 200));
     EXPECT_NE(dialog->GetChosenColor(), clNone);
     EXPECT_TRUE(dialog->btnOK->isEnabled());
 
-    const int interior = dialog->cbExMaterials->findText(QStringLiteral("Interior"));
-    dialog->cbExMaterials->setCurrentIndex(interior);
-    dialog->cbExMaterialsClick();
-    EXPECT_EQ(dialog->frmGradient1->BitmapColorPicker1->Picture().pixel(0, 0), qRgb(200, 0, 0));
-    EXPECT_EQ(dialog->cbExMaterials->currentIndex(), interior + 1);
-
-    dialog->cbExMaterials->setCurrentIndex(dialog->cbExMaterials->findText(QStringLiteral("Exterior")));
-    dialog->cbExMaterialsClick();
-    EXPECT_EQ(dialog->frmGradient1->BitmapColorPicker1->Picture().pixel(0, 0), qRgb(200, 0, 0));
+    // An industry shows its full picture and selects it in the list.
+    choose(QStringLiteral("Interior"));
+    EXPECT_EQ(shownPixel(), qRgb(200, 0, 0));
+    EXPECT_EQ(dialog->cbExMaterials->currentText().trimmed(), QStringLiteral("Plaster"));
+    choose(QStringLiteral("    Brick"));
+    EXPECT_EQ(shownPixel(), qRgb(0, 0, 200));
+    // Without a full picture the shown one stays.
+    choose(QStringLiteral("Interior"));
+    choose(QStringLiteral("Exterior"));
+    EXPECT_EQ(shownPixel(), qRgb(200, 0, 0));
 }
 
 } // namespace

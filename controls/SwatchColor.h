@@ -1,17 +1,12 @@
 #pragma once
 
-#include "Color.h"
+#include "CodeScreenColor.h"
 
 #include <QImage>
 #include <QString>
 #include <QStringList>
 
 // What the colour lists share when they show a QOR Code as a swatch.
-
-// The screen colour of a code: through RGB with gamma, pulled into the gamut when
-// outside (outOfGamut tells). Raises the conversion's exception when the code does not
-// decode.
-TColor CodeScreenColor(const QString &code, bool &outOfGamut);
 
 // The out-of-gamut mark, 16 x 16 on transparent.
 const QImage &OutOfGamutGlyph();

@@ -113,8 +113,11 @@ QList<TProviderDef> makeProviders()
         fieldsOf({"Companies.CompanyID", "Companies.CompanyName", "Companies.Phone", "Companies.URL",
                   "CoreLink.CategoryID"}),
         QStringLiteral("SELECT c.CompanyID, c.CompanyName, c.Phone, c.URL, l.CategoryID FROM Companies c "
-                       "JOIN CoreLink l ON l.CompanyID = c.CompanyID"));
-    TQueryDef products2 = tableQuery(QStringLiteral("qryProducts2"), QStringLiteral("Products"));
+                       "JOIN CoreLink l ON l.CompanyID = c.CompanyID WHERE l.CategoryID = :CategoryID"));
+    // The palette fetches the companies of one industry and the products of one company
+    // at a time, when its tree first needs them.
+    TQueryDef products2 = tableQuery(QStringLiteral("qryProducts2"), QStringLiteral("Products"), QStringLiteral("CompanyID"));
+    products2.linkField.clear();
     TQueryDef colors2 = tableQuery(QStringLiteral("qryColors2"), QStringLiteral("Colors"), QStringLiteral("LineID"));
     colors2.linkField.clear();
 
@@ -136,8 +139,8 @@ QList<TProviderDef> makeProviders()
         {QStringLiteral("pvColorCharts"), charts, false, {}},
         {QStringLiteral("pvColorCharts1"), harmonies, false, {}},
         {QStringLiteral("pvCategories"), categories2, false, {}},
-        {QStringLiteral("pvCompanies"), companies2, false, {}},
-        {QStringLiteral("pvProducts"), products2, false, {}},
+        {QStringLiteral("pvCompanies"), companies2, false, {QStringLiteral("CategoryID")}},
+        {QStringLiteral("pvProducts"), products2, false, {QStringLiteral("CompanyID")}},
         {QStringLiteral("pvColors"), colors2, false, {QStringLiteral("LineID")}},
         {TProviders::searchColors, searchColors, false, {}},
         {TProviders::searchColorSchemeDetails, searchDetails, false, {}},

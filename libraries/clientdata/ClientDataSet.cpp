@@ -648,6 +648,8 @@ void TClientDataSet::CreateDataSet()
 // Shows the rows and opens the nested datasets with their master.
 void TClientDataSet::finishOpen()
 {
+    // An index named while closed orders the rows from the first showing.
+    m_indexFields = parseFields(m_indexFieldNames);
     setState(TDataSetState::Browse);
     rebuildView(false);
     emit opened();
@@ -765,13 +767,30 @@ bool TClientDataSet::GetNextPacket()
         return false;
     const TBusy busy(m_busy);
     // Read aside first, so that a refused packet adds no row.
-    TCdsTable &t = *m_store->root;
     TCdsTable arrived;
-    arrived.nextSeq = t.nextSeq;
+    arrived.nextSeq = m_store->root->nextSeq;
     bool eof = true;
     TRowLoader loader(arrived, m_store->defs);
     readFromProvider(false, eof, loader);
     m_providerEof = eof || arrived.rows.empty();
+    return appendArrived(arrived);
+}
+
+void TClientDataSet::AppendData(const TDataPacket &packet)
+{
+    checkBrowse();
+    if (m_datasetFieldIndex >= 0)
+        fail(QStringLiteral("Rows cannot be added to a nested dataset."));
+    TCdsTable arrived;
+    arrived.nextSeq = m_store->root->nextSeq;
+    TRowLoader loader(arrived, m_store->defs);
+    replayPacket(packet, loader);
+    appendArrived(arrived);
+}
+
+bool TClientDataSet::appendArrived(TCdsTable &arrived)
+{
+    TCdsTable &t = *m_store->root;
     const size_t first = t.rows.size();
     t.rows.reserve(first + arrived.rows.size());
     std::move(arrived.rows.begin(), arrived.rows.end(), std::back_inserter(t.rows));

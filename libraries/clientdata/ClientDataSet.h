@@ -169,6 +169,9 @@ public:
     // The next packet of a provider with PacketRecords > 0; false at the end.
     bool GetNextPacket();
     bool hasMorePackets() const noexcept;
+    // Adds the packet's rows to the open top-level dataset as rows fetched from its
+    // source (not logged as changes), e.g. the detail rows of one more master row.
+    void AppendData(const TDataPacket &packet);
 
     // Fields of the open dataset: data fields, then calculated ones.
     int fieldCount() const;
@@ -290,6 +293,8 @@ private:
     void calculateAll(struct TCdsTable &t) const;
     void notifyOthers();
     void fetchAll();
+    // Moves rows read aside into the table and shows them; true when there were any.
+    bool appendArrived(struct TCdsTable &arrived);
     int applyRound(int maxErrors, const void *only);
     TClientDataSet *root();
     void rebuildStore();

@@ -85,8 +85,10 @@ TEST_F(Providers, EachProviderCarriesItsColumnsAndNesting)
                                        "Category"},
     };
     for (auto it = expected.begin(); it != expected.end(); ++it) {
-        const QVariantMap params = it.key() == QLatin1String("pvColors") ? QVariantMap{{QStringLiteral("LineID"), 1000}}
-                                                                          : QVariantMap();
+        const QMap<QString, QVariantMap> required{{"pvColors", {{QStringLiteral("LineID"), 1000}}},
+                                                  {"pvCompanies", {{QStringLiteral("CategoryID"), 1}}},
+                                                  {"pvProducts", {{QStringLiteral("CompanyID"), 10}}}};
+        const QVariantMap params = required.value(it.key());
         EXPECT_EQ(describe(records(*session, it.key(), -1, params)).toStdString(), it.value().toStdString())
             << it.key().toStdString();
     }
@@ -137,11 +139,16 @@ TEST_F(Providers, UsersCarryJobsAndProjectsWithTheirColours)
 TEST_F(Providers, FlatProvidersForTheIndustryPalette)
 {
     EXPECT_EQ(names(records(*session, QStringLiteral("pvCategories")), "Category"), (QStringList{"Paint", "Tiles"}));
-    const TDataPacket companies = records(*session, QStringLiteral("pvCompanies"));
-    EXPECT_EQ(companies.rows.size(), 3); // one row per category link
-    EXPECT_GE(companies.fieldIndex(QStringLiteral("CategoryID")), 0);
-    EXPECT_EQ(names(records(*session, QStringLiteral("pvProducts")), "ProductName"),
-              (QStringList{"Alder Matt", "Birch Gloss"}));
+    // Companies come by industry and products by company, as the palette's tree opens them.
+    const TDataPacket paint = records(*session, QStringLiteral("pvCompanies"), -1, {{QStringLiteral("CategoryID"), 1}});
+    EXPECT_EQ(names(paint, "CompanyName"), (QStringList{"Alder", "Birch"}));
+    EXPECT_EQ(names(records(*session, QStringLiteral("pvCompanies"), -1, {{QStringLiteral("CategoryID"), 2}}),
+                    "CompanyName"),
+              (QStringList{"Birch"}));
+    EXPECT_EQ(cell(paint, 1, "CategoryID"), QVariant(qint64(1)));
+    EXPECT_EQ(names(records(*session, QStringLiteral("pvProducts"), -1, {{QStringLiteral("CompanyID"), 11}}),
+                    "ProductName"),
+              (QStringList{"Birch Gloss"}));
     EXPECT_EQ(names(records(*session, QStringLiteral("pvColors"), -1, {{QStringLiteral("LineID"), 1001}}), "ColorName"),
               (QStringList{"Black_Tar"}));
 }
@@ -157,6 +164,9 @@ TEST_F(Providers, RefusesUnknownProvidersAndParameters)
     } cases[] = {
         {"pvNope", {}, -1, "There is no provider pvNope."},
         {"pvColors", {}, -1, "pvColors needs the parameter LineID."},
+        {"pvCompanies", {}, -1, "pvCompanies needs the parameter CategoryID."},
+        {"pvProducts", {{QStringLiteral("CompanyID"), QStringLiteral("10; DROP TABLE Products")}}, -1,
+         "The parameter CompanyID must be an integer."},
         {"pvColors", {{QStringLiteral("LineID"), QStringLiteral("1 OR 1=1")}}, -1, "The parameter LineID must be an integer."},
         {"pvUsers", {{QStringLiteral("UserID"), 1}}, -1, "pvUsers takes no parameter UserID."},
         {"pvUsers", {}, -2, "maxRows must be -1 or more."},

@@ -788,3 +788,42 @@ TEST(CopyBlobField, CopiesTheSourceBlobIntoTheDestination)
     EXPECT_EQ(assertion([&] { CopyBlobField(nullptr, "Bitmap", &ds, "Bitmap", true); }), "srcDataSet");
     EXPECT_EQ(assertion([&] { CopyBlobField(&ds, "Bitmap", nullptr, "Bitmap", true); }), "destDataSet");
 }
+
+namespace {
+
+TEST(ClientDataSet, AnIndexNamedWhileClosedOrdersTheRowsOnOpen)
+{
+    TClientDataSet ds;
+    ds.setIndexFieldNames("Name");
+    ds.setData(colorsPacket({{1, "b"}, {2, "c"}, {3, "a"}}, 7));
+    ASSERT_EQ(ds.RecordCount(), 3);
+    EXPECT_EQ(ds.valueAt(0, ds.fieldIndex("Name")).toString(), QStringLiteral("a"));
+    EXPECT_EQ(ds.valueAt(2, ds.fieldIndex("Name")).toString(), QStringLiteral("c"));
+}
+
+TEST(ClientDataSet, AppendedRowsJoinTheViewInIndexOrderWithoutBeingLogged)
+{
+    TClientDataSet master;
+    master.setData(projectsPacket(1, {{7, 0, "Seven", {}}, {8, 0, "Eight", {}}}));
+    TClientDataSet ds;
+    for (const TPacketField &f : colorsPacket({}, 0).fields)
+        ds.addField({f.name, f.type, f.size, f.key});
+    ds.setIndexFieldNames("Name");
+    ds.CreateDataSet();
+    ds.setMasterLink(&master, "ProjectID", "ProjectID");
+    QSignalSpy inserted(&ds, &TClientDataSet::rowsInserted);
+    ds.AppendData(colorsPacket({{1, "b"}, {2, "a"}}, 7));
+    ds.AppendData(colorsPacket({{3, "c"}}, 8));
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    ASSERT_EQ(ds.RecordCount(), 2); // the rows of the master's current row only
+    EXPECT_EQ(ds.valueAt(0, ds.fieldIndex("Name")).toString(), QStringLiteral("a"));
+    EXPECT_EQ(inserted.count(), 2);
+    master.Next();
+    EXPECT_EQ(ds.RecordCount(), 1);
+
+    TClientDataSet closed;
+    closed.addField({"ID", TFieldType::Integer, 0, true});
+    EXPECT_THROW(closed.AppendData(colorsPacket({{1, "b"}}, 7)), EClientDataSetError);
+}
+
+} // namespace

@@ -87,6 +87,8 @@ int TQtUserInterface::messageDlg(const QString &text, TMsgDlgType type, TMsgDlgB
     QMessageBox box(iconOf(type), captionOf(type), shown, QMessageBox::NoButton,
                     QApplication::activeWindow());
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // Messages carry server and database text: never markup.
+    box.setTextFormat(Qt::PlainText);
     for (const auto &b : kButtons) {
         if (buttons.testFlag(b.button))
             box.addButton(b.qt);

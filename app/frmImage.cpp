@@ -11,6 +11,7 @@
 #include "Branding.h"
 #include "CalibratorDLLWrapper.h"
 #include "DesktopSwitcher.h"
+#include "DragColorObject.h"
 #include "Desktops.h"
 #include "DocumentError.h"
 #include "Exception.h"
@@ -19,7 +20,9 @@
 #include "ImageViewer.h"
 #include "JpegCodec.h"
 #include "MessageDlg.h"
+#include "Mixwell.h"
 #include "ModeTabBar.h"
+#include "NoMixwell.h"
 #include "Options.h"
 #include "OptionsDlg.h"
 #include "PasteUndo.h"
@@ -31,6 +34,7 @@
 #include "PictureLoader.h"
 #include "PicturePrinting.h"
 #include "PrintOptionsDlg.h"
+#include "PurchaseDlg.h"
 #include "Printer.h"
 #include "QORAreas.h"
 #include "QORImage.h"
@@ -51,6 +55,7 @@
 #include "toolWndHistory.h"
 #include "toolWndTools.h"
 #include "toolWndZonepic.h"
+#include "toolWndIndustry.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -60,6 +65,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -238,6 +244,8 @@ TfrmImage::~TfrmImage()
     }
     if (toolWndAlbums && toolWndAlbums->Owner() == this)
         delete toolWndAlbums;
+    if (toolWndIndustry && toolWndIndustry->Owner() == this)
+        delete toolWndIndustry;
     if (frmToolToolBars && frmToolToolBars->parentWidget() == this)
         delete frmToolToolBars;
     TReportFormV2::SetPaintCalculator({});
@@ -348,9 +356,12 @@ void TfrmImage::createActions()
         });
     });
 
-    // Present, and enabled once the purchase dialog is part of the program.
-    for (QAction *later : {PurchaseMaterials1})
-        later->setEnabled(false);
+    connect(PurchaseMaterials1, &QAction::triggered, this, [this] {
+        guarded([this] {
+            TPurchaseDlg dialog(this);
+            dialog.exec();
+        });
+    });
 }
 
 void TfrmImage::createMenus()
@@ -418,12 +429,12 @@ void TfrmImage::createMenus()
 
 void TfrmImage::createWorkspace()
 {
-    // The formulation target: takes colour drops once the formulation program's popup
-    // is part of the program.
+    // The formulation target: a dropped colour goes to the formulation program.
     Image4 = new QLabel(QStringLiteral("Formulate"), this);
     Image4->setObjectName(QStringLiteral("Image4"));
     Image4->setToolTip(QStringLiteral("Drag color here to formulate"));
-    Image4->setEnabled(false);
+    Image4->setAcceptDrops(true);
+    Image4->installEventFilter(this);
 
     auto *central = new QWidget(this);
     auto *row = new QHBoxLayout(central);
@@ -558,6 +569,8 @@ void TfrmImage::CreateToolWindows()
     toolWndTools = new TtoolWndTools(this, *this, *frmToolToolBars);
     for (const int id : {1067, 1102, 1028})
         step(id);
+    // The colour window is not part of the program yet: no current colour to hand over.
+    new TtoolWndIndustry(this, dmMain->connUCL, nullptr, this);
     // Its constructor takes the splash step 1068.
     new TPixelSelectorDlg(this);
 
@@ -1167,6 +1180,32 @@ bool TfrmImage::eventFilter(QObject *watched, QEvent *event)
             guarded([this] { cbZoomEnter(); });
             return true;
         }
+    }
+    if (watched == Image4 && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
+        auto *drag = static_cast<QDropEvent *>(event);
+        const auto colors = TDragColorObject::colorsFrom(drag->mimeData());
+        if (colors && !colors->empty())
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    if (watched == Image4 && event->type() == QEvent::Drop) {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const auto colors = TDragColorObject::colorsFrom(drop->mimeData());
+        if (colors && !colors->empty()) {
+            drop->acceptProposedAction();
+            const QString code = colors->front().Code;
+            guarded([this, &code] {
+                if (IsMixwellInstalled()) {
+                    RunMixwell(code);
+                } else {
+                    TNoMixwell popup(this);
+                    popup.exec();
+                }
+            });
+        }
+        return true;
     }
     if (event->type() == QEvent::MouseButtonRelease && watched->objectName() == QLatin1String("Image2")
         && Branding)

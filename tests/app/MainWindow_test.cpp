@@ -149,7 +149,8 @@ TEST_F(MainWindowTest, FirstShowWithoutSettingsFillsTheWorkAreaAndHasNoDocument)
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     // The paint calculator needs no picture.
     EXPECT_TRUE(w.PaintCalculator1->isEnabled());
-    EXPECT_FALSE(w.Image4->isEnabled());
+    EXPECT_TRUE(w.Image4->acceptDrops());
+    EXPECT_TRUE(w.PurchaseMaterials1->isEnabled());
     EXPECT_EQ(w.FileSave1->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
     EXPECT_EQ(w.EditPaste2->shortcut(), QKeySequence(QStringLiteral("Ctrl+V")));
 }

@@ -569,8 +569,8 @@ void TfrmImage::CreateToolWindows()
     toolWndTools = new TtoolWndTools(this, *this, *frmToolToolBars);
     for (const int id : {1067, 1102, 1028})
         step(id);
-    // The colour window is not part of the program yet: no current colour to hand over.
-    new TtoolWndIndustry(this, dmMain->connUCL, nullptr, this);
+    if (dmMain)
+        new TtoolWndIndustry(this, dmMain->connUCL, color, this);
     // Its constructor takes the splash step 1068.
     new TPixelSelectorDlg(this);
 

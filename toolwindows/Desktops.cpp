@@ -132,10 +132,12 @@ void ApplyParseObject(TDesktopParseObject &group)
     for (const Known &entry : known) {
         TDockingForm *window = entry.window;
         const TClientObject &client = *entry.client;
+        // A window that never docks floats even where a file puts it in a host.
+        TTabHostForm *const dockHost = window->IsDockable() ? host : nullptr;
         // A window rolled up before the load would refuse the file's size.
         window->SetMinimized(false);
         const QRect bounds = placeOnScreens(client, window->minimumSize());
-        if (host) {
+        if (dockHost) {
             window->setGeometry(bounds);
         } else if (client.Visible) {
             window->ManualFloat(bounds);
@@ -145,12 +147,12 @@ void ApplyParseObject(TDesktopParseObject &group)
             window->ManualFloat(bounds);
         }
         TBaseToolWindowForm::ClearIndustryHarmonyItems(window);
-        if (host) {
-            if (window->HostDockSite() != host) {
+        if (dockHost) {
+            if (window->HostDockSite() != dockHost) {
                 // Docking must not make the host's size its height to restore.
-                host->SetOnResizeAttached(false);
-                const auto reattach = qScopeGuard([host] { host->SetOnResizeAttached(true); });
-                window->ManualDock(host);
+                dockHost->SetOnResizeAttached(false);
+                const auto reattach = qScopeGuard([dockHost] { dockHost->SetOnResizeAttached(true); });
+                window->ManualDock(dockHost);
             }
             window->SetShown(true);
         } else {

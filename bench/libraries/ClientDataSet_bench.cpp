@@ -6,10 +6,21 @@
 
 #include "ClientDataSet.h"
 #include "PeerTiming.h"
+#ifdef TW_BENCH_SERVICE
+#include "ColorLibConnection.h"
+#include "ColorLibServer.h"
+#include "PrivateBus.h"
+#include "QORUniversalColorLib.h"
+#include "Sql.h"
+#include "ToolPeer.h"
+
+#include <QSqlDatabase>
+#endif
 
 #include <benchmark/benchmark.h>
 
 #include <QCborArray>
+#include <QCoreApplication>
 #include <QCborMap>
 #include <QCborValue>
 #include <QFile>
@@ -20,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,6 +44,10 @@ constexpr int kRows = 90000;
 constexpr int kLookups = 1000;
 
 using tw::bench::record;
+#ifdef TW_BENCH_SERVICE
+using tw::bench::sqlite3Tool;
+using tw::bench::timeAgainstTool;
+#endif
 std::map<std::string, double> &g_seconds = tw::bench::secondsByName();
 
 [[noreturn]] void die(const char *what)
@@ -324,6 +340,248 @@ void DataPacket_FromCbor(benchmark::State &state)
     record(state, "frombytes", start, "cbortree");
 }
 
+// ---- through the service ------------------------------------------------------------
+
+#ifdef TW_BENCH_SERVICE
+
+constexpr int kLines = 900;
+constexpr int kColoursPerLine = 100;
+constexpr int kLocates = 100000;
+
+// 10 categories, 100 companies and 900 product lines of 100 colours in the service's
+// database, and a private bus whose service (the build's qoruclsrvr) reads it.
+struct ServiceFixture
+{
+    QTemporaryDir dir;
+    QString dbPath;
+    std::unique_ptr<test::PrivateBus> bus;
+    std::unique_ptr<TColorLibConnection> connection;
+
+    ServiceFixture()
+    {
+        // The service started by the bus finds the same file through these.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+        {
+            TColorLibServer server(TServerConfig::standard());
+            dbPath = server.connect()->databasePath();
+        }
+        fill();
+        bus = std::make_unique<test::PrivateBus>();
+        if (!bus->isRunning())
+            die("no private bus");
+        connection = std::make_unique<TColorLibConnection>(bus->client(QStringLiteral("bench")));
+    }
+
+    void fill()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+        db.setDatabaseName(dbPath);
+        if (!db.open())
+            die("the service's database cannot be opened");
+        {
+            sql::TTransaction t(db);
+            const auto exec = [&](const char *s, const QVariantList &v) { sql::exec(db, QString::fromLatin1(s), v); };
+            for (int c = 1; c <= 10; ++c)
+                exec("INSERT INTO CoreCats VALUES (?, ?)", {c, QStringLiteral("Category %1").arg(c)});
+            for (int co = 1; co <= 100; ++co) {
+                exec("INSERT INTO Companies VALUES (?, ?, '', '')", {co, QStringLiteral("Maker %1").arg(co)});
+                exec("INSERT INTO CoreLink VALUES (?, ?)", {(co - 1) % 10 + 1, co});
+            }
+            int id = 1;
+            for (int line = 1; line <= kLines; ++line) {
+                exec("INSERT INTO Products VALUES (?, ?, ?, ?)",
+                     {line, (line - 1) % 100 + 1, QStringLiteral("Line %1").arg(line), line});
+                for (int i = 0; i < kColoursPerLine; ++i, ++id)
+                    exec("INSERT INTO Colors VALUES (?, ?, '#808080', ?, ?, '', 3, 0)",
+                         {id, line, QStringLiteral("Q%1-%2").arg(int((unsigned(id) * 2654435761u) % 1000003u)).arg(id),
+                          QStringLiteral("Colour %1").arg(id)});
+            }
+            t.commit();
+        }
+        sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+    }
+};
+
+std::unique_ptr<ServiceFixture> g_service;
+
+ServiceFixture &service()
+{
+    if (!g_service)
+        g_service = std::make_unique<ServiceFixture>();
+    return *g_service;
+}
+
+// The tree of pvColorCharts: categories, their companies, products and colours.
+struct ColorCharts
+{
+    TClientDataSet categories, companies, products, colours;
+    ColorCharts(TColorLibConnection &connection)
+    {
+        companies.setDataSetField(&categories, QStringLiteral("qryCompanies"));
+        products.setDataSetField(&companies, QStringLiteral("qryProducts"));
+        colours.setDataSetField(&products, QStringLiteral("qryColors"));
+        categories.setProvider(std::make_shared<TRemoteProvider>(connection, QStringLiteral("pvColorCharts")));
+    }
+
+    // "category|company|line|colour|QOR|name" per colour, as the tool prints them.
+    QStringList colourLines()
+    {
+        QStringList lines;
+        const auto each = [](TClientDataSet &ds, const auto &f) {
+            for (ds.First(); !ds.Eof(); ds.Next())
+                f();
+        };
+        each(categories, [&] {
+            each(companies, [&] {
+                each(products, [&] {
+                    each(colours, [&] {
+                        lines << QStringList{categories.value(QStringLiteral("CategoryID")).toString(),
+                                             companies.value(QStringLiteral("CompanyID")).toString(),
+                                             products.value(QStringLiteral("LineID")).toString(),
+                                             colours.value(QStringLiteral("ColorID")).toString(),
+                                             colours.value(QStringLiteral("QOR")).toString(),
+                                             colours.value(QStringLiteral("ColorName")).toString()}
+                                     .join(QLatin1Char('|'));
+                    });
+                });
+            });
+        });
+        return lines;
+    }
+};
+
+// The same rows as one join: every column the service sends, in its order.
+const QString chartsJoin = QStringLiteral(
+    "SELECT cc.CategoryID, cc.Category, c.CompanyID, c.CompanyName, c.Phone, c.URL, p.ProductID, p.CompanyID, "
+    "p.ProductName, p.LineID, co.ColorID, co.LineID, co.HexValue, co.QOR, co.ColorName, co.SortID, co.Rating, "
+    "co.GamutWarning FROM CoreCats cc JOIN CoreLink l ON l.CategoryID = cc.CategoryID JOIN Companies c ON "
+    "c.CompanyID = l.CompanyID JOIN Products p ON p.CompanyID = c.CompanyID JOIN Colors co ON co.LineID = p.LineID;");
+
+void OpenColorChartsOverTheBus(benchmark::State &state)
+{
+    ServiceFixture &f = service();
+    ColorCharts charts(*f.connection);
+    {
+        charts.categories.Open();
+        QStringList ours = charts.colourLines();
+        QStringList theirs;
+        for (const QString &line : sqlite3Tool(f.dbPath, chartsJoin).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList c = line.split(QLatin1Char('|'));
+            theirs << QStringList{c.at(0), c.at(2), c.at(9), c.at(10), c.at(13), c.at(14)}.join(QLatin1Char('|'));
+        }
+        ours.sort();
+        theirs.sort();
+        if (ours.size() != kLines * kColoursPerLine || ours != theirs)
+            die("the dataset and the tool hold different colours");
+        charts.categories.Close();
+    }
+    timeAgainstTool(
+        state,
+        [&] {
+            charts.categories.Close();
+            charts.categories.Open();
+            return charts.categories.RecordCount();
+        },
+        [&] { return sqlite3Tool(f.dbPath, chartsJoin); });
+}
+
+// The colours flat, as the search window shows them for an empty text.
+const TDataPacket &flatColours()
+{
+    static const TDataPacket rows = [] {
+        ServiceFixture &f = service();
+        f.connection->SetupColorChartsSearch(QStringLiteral("ColorName"), QString());
+        TClientDataSet ds;
+        ds.setProvider(std::make_shared<TRemoteProvider>(*f.connection, QStringLiteral("pvSearchColors")));
+        ds.Open();
+        if (ds.RecordCount() != kLines * kColoursPerLine)
+            die("the search does not give every colour");
+        return ds.data();
+    }();
+    return rows;
+}
+
+TDataPacket firstRows(int n)
+{
+    TDataPacket p = flatColours();
+    p.rows.resize(n);
+    return p;
+}
+
+const char *const locateFields[] = {"ColorID", "QOR"};
+
+// The keys looked up: picked at random from the rows, so every one is found.
+QVariantList locateKeys(const TDataPacket &rows, int field)
+{
+    const int column = rows.fieldIndex(QLatin1String(locateFields[field]));
+    std::mt19937 gen(100);
+    std::uniform_int_distribution<qsizetype> pick(0, rows.rows.size() - 1);
+    QVariantList keys;
+    keys.reserve(kLocates);
+    for (int i = 0; i < kLocates; ++i)
+        keys << rows.rows.at(pick(gen)).cells.at(column);
+    return keys;
+}
+
+std::string locateName(const benchmark::State &state)
+{
+    return "locate_" + std::to_string(state.range(0)) + "_" + locateFields[state.range(1)];
+}
+
+// The peer keeps the keys sorted once and finds each with a binary search.
+void Peer_SortedKeys(benchmark::State &state)
+{
+    const TDataPacket rows = firstRows(int(state.range(0)));
+    const int field = int(state.range(1));
+    const int column = rows.fieldIndex(QLatin1String(locateFields[field]));
+    const QVariantList keys = locateKeys(rows, field);
+    std::vector<std::pair<QVariant, int>> sorted;
+    for (qsizetype r = 0; r < rows.rows.size(); ++r)
+        sorted.emplace_back(rows.rows.at(r).cells.at(column), int(r));
+    const auto less = [field](const QVariant &a, const QVariant &b) {
+        return field == 0 ? a.toLongLong() < b.toLongLong() : a.toString() < b.toString();
+    };
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const auto &a, const auto &b) { return less(a.first, b.first); });
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        int found = 0;
+        for (const QVariant &key : keys) {
+            const auto it = std::lower_bound(sorted.begin(), sorted.end(), key,
+                                             [&](const auto &e, const QVariant &k) { return less(e.first, k); });
+            found += it != sorted.end() ? 1 : 0;
+        }
+        if (found != kLocates)
+            die("the peer missed keys");
+    }
+    record(state, locateName(state), start);
+}
+
+void ClientDataSet_IndexedLocate(benchmark::State &state)
+{
+    TClientDataSet ds;
+    ds.setData(firstRows(int(state.range(0))));
+    const QString field = QLatin1String(locateFields[state.range(1)]);
+    ds.setIndexFieldNames(field);
+    const QVariantList keys = locateKeys(ds.data(), int(state.range(1)));
+    ds.Locate(field, keys.first()); // builds the lookup
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        int found = 0;
+        for (const QVariant &key : keys)
+            found += ds.Locate(field, key) ? 1 : 0;
+        if (found != kLocates)
+            die("Locate missed keys");
+    }
+    const std::string peer = locateName(state);
+    record(state, peer + "_cds", start, peer.c_str());
+}
+
+#endif
+
 } // namespace
 
 BENCHMARK(Peer_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -337,5 +595,26 @@ BENCHMARK(ClientDataSet_Filter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Peer_CborTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ClientDataSet_LoadFromFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DataPacket_FromCbor)->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifdef TW_BENCH_SERVICE
+BENCHMARK(OpenColorChartsOverTheBus)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Peer_SortedKeys)
+    ->ArgsProduct({{9000, 90000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(ClientDataSet_IndexedLocate)
+    ->ArgsProduct({{9000, 90000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+#endif
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+#ifdef TW_BENCH_SERVICE
+    g_service.reset(); // ends the service and its bus
+#endif
+    return 0;
+}

@@ -12,6 +12,7 @@
 #include "DBusNames.h"
 #include "DataPacket.h"
 #include "QORUniversalColorLib.h"
+#include "ToolPeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,12 +37,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double msSince(Clock::time_point from)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
-}
-
 void check(bool ok, const char *what)
 {
     if (!ok) {
@@ -51,26 +46,7 @@ void check(bool ok, const char *what)
 }
 
 using tw::bench::sqlite3Tool;
-
-// Each iteration runs the server and then the tool once.
-template <class Server, class Tool>
-void timeAgainstTool(benchmark::State &state, Server &&server, Tool &&tool)
-{
-    double serverMs = 0, toolMs = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        benchmark::DoNotOptimize(server());
-        serverMs += msSince(t0);
-        t0 = Clock::now();
-        benchmark::DoNotOptimize(tool());
-        toolMs += msSince(t0);
-    }
-    const double n = double(state.iterations());
-    state.counters["server_ms"] = serverMs / n;
-    state.counters["tool_ms"] = toolMs / n;
-    state.counters["ratio"] = serverMs / toolMs;
-    state.counters["diff_ms"] = (serverMs - toolMs) / n;
-}
+using tw::bench::timeAgainstTool;
 
 // 10 categories, 100 companies, 1,000 product lines of 100 colours; 4 harmony
 // categories, 40 companies, 2,000 harmonies of 5 colours.

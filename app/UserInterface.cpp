@@ -147,9 +147,10 @@ bool TQtUserInterface::openUrl(const QUrl &url)
     return QDesktopServices::openUrl(url);
 }
 
-bool TQtUserInterface::printDialog(QWidget *parent, QPrinter &printer)
+bool TQtUserInterface::printDialog(QWidget *parent, QPrinter &printer, bool printToFile)
 {
     QPrintDialog dialog(&printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, printToFile);
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -70,7 +70,8 @@ public:
 
     // The print dialog and the page set-up dialog on `printer`, which takes the user's
     // choices; false when the user cancelled.
-    virtual bool printDialog(QWidget *parent, QPrinter &printer) = 0;
+    // `printToFile` offers printing to a file; jobs that go to the printer raw turn it off.
+    virtual bool printDialog(QWidget *parent, QPrinter &printer, bool printToFile = true) = 0;
     virtual bool pageSetupDialog(QWidget *parent, QPrinter &printer) = 0;
     // The names of the installed printers; empty when there is none.
     virtual QStringList printerNames() = 0;
@@ -95,7 +96,7 @@ public:
     QString startProgram(const QString &program, const QStringList &arguments,
                          const QString &workingFolder) override;
     bool openUrl(const QUrl &url) override;
-    bool printDialog(QWidget *parent, QPrinter &printer) override;
+    bool printDialog(QWidget *parent, QPrinter &printer, bool printToFile = true) override;
     bool pageSetupDialog(QWidget *parent, QPrinter &printer) override;
     QStringList printerNames() override;
 };

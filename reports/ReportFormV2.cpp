@@ -500,7 +500,8 @@ void TReportFormV2::PrintPrintExecute()
 
 void TReportFormV2::PrintPostscriptExecute()
 {
-    if (!userInterface().printDialog(this, *Printer()))
+    // The pages go to the spooler raw: no print to file.
+    if (!userInterface().printDialog(this, *Printer(), false))
         return;
     PrintReportPostscript();
 }

@@ -58,9 +58,10 @@ bool TUserInterfaceRecorder::openUrl(const QUrl &url)
     return openUrlResult;
 }
 
-bool TUserInterfaceRecorder::printDialog(QWidget *, QPrinter &printer)
+bool TUserInterfaceRecorder::printDialog(QWidget *, QPrinter &printer, bool printToFile)
 {
     ++printDialogs;
+    lastPrintToFile = printToFile;
     if (printAnswers.empty())
         return false;
     const bool answer = printAnswers.front();

@@ -48,6 +48,8 @@ public:
     std::deque<bool> pageSetupAnswers;
     std::function<void(QPrinter &)> onPrintDialog;
     int printDialogs = 0;
+    // Whether the last print dialog offered printing to a file.
+    bool lastPrintToFile = true;
     // The installed printers the program sees.
     QStringList printers{QStringLiteral("Office_Laser")};
     int pageSetupDialogs = 0;
@@ -62,7 +64,7 @@ public:
     QString startProgram(const QString &program, const QStringList &arguments,
                          const QString &workingFolder) override;
     bool openUrl(const QUrl &url) override;
-    bool printDialog(QWidget *parent, QPrinter &printer) override;
+    bool printDialog(QWidget *parent, QPrinter &printer, bool printToFile = true) override;
     bool pageSetupDialog(QWidget *parent, QPrinter &printer) override;
     QStringList printerNames() override { return printers; }
 

@@ -309,6 +309,8 @@ TEST_F(ReportFormTest, PostscriptFailureIsShownAndPrintingEnds)
     preview();
     ui->printAnswers.push_back(true);
     form->PrintPostscript->trigger();
+    // The pages go to the spooler raw: the dialog offers no print to file.
+    EXPECT_FALSE(ui->lastPrintToFile);
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].text,
               QStringLiteral("The PostScript report could not be sent to the printer \"Laser\": Printer is stopped"));

@@ -1061,18 +1061,21 @@ int TClientDataSet::viewPosition(const TCdsRow *row) const
     return pos < int(m_view.size()) && m_view[size_t(pos)] == row ? pos : -1;
 }
 
-void TClientDataSet::lookupErase(const TCdsRow *row)
+bool TClientDataSet::lookupLess(const TLookup &lookup, const TCdsRow *x, const TCdsRow *y) const
 {
     const int n = int(dataDefs().size());
+    for (const int f : lookup.fields) {
+        const int c = compareCells(cellAt(*x, f, n), cellAt(*y, f, n), fieldDef(f).type);
+        if (c != 0)
+            return c < 0;
+    }
+    return compareOrder(x, y) < 0;
+}
+
+void TClientDataSet::lookupErase(const TCdsRow *row)
+{
     for (const auto &l : m_lookups) {
-        const auto less = [&](const TCdsRow *x, const TCdsRow *y) {
-            for (const int f : l->fields) {
-                const int c = compareCells(cellAt(*x, f, n), cellAt(*y, f, n), fieldDef(f).type);
-                if (c != 0)
-                    return c < 0;
-            }
-            return compareOrder(x, y) < 0;
-        };
+        const auto less = [&](const TCdsRow *x, const TCdsRow *y) { return lookupLess(*l, x, y); };
         const auto it = std::lower_bound(l->rows.begin(), l->rows.end(), row, less);
         if (it != l->rows.end() && *it == row)
             l->rows.erase(it);
@@ -1081,16 +1084,8 @@ void TClientDataSet::lookupErase(const TCdsRow *row)
 
 void TClientDataSet::lookupInsert(TCdsRow *row)
 {
-    const int n = int(dataDefs().size());
     for (const auto &l : m_lookups) {
-        const auto less = [&](const TCdsRow *x, const TCdsRow *y) {
-            for (const int f : l->fields) {
-                const int c = compareCells(cellAt(*x, f, n), cellAt(*y, f, n), fieldDef(f).type);
-                if (c != 0)
-                    return c < 0;
-            }
-            return compareOrder(x, y) < 0;
-        };
+        const auto less = [&](const TCdsRow *x, const TCdsRow *y) { return lookupLess(*l, x, y); };
         l->rows.insert(std::lower_bound(l->rows.begin(), l->rows.end(), row, less), row);
     }
 }

@@ -284,6 +284,8 @@ private:
     int viewPosition(const TCdsRow *row) const;
     int lowerBound(const TCdsRow *row) const;
     void insertIntoView(TCdsRow *row, bool announce);
+    // A lookup's order: its fields, then the view order.
+    bool lookupLess(const TLookup &lookup, const TCdsRow *x, const TCdsRow *y) const;
     void lookupErase(const TCdsRow *row);
     void lookupInsert(TCdsRow *row);
     void reposition(TCdsRow *row, int oldPos);

@@ -15,6 +15,7 @@
 #include "StringTable.h"
 #include "SwatchColor.h"
 #include "dmCCSchemes.h"
+#include "frmSearchIndustries.h"
 
 #include <QAction>
 #include <QApplication>
@@ -617,7 +618,9 @@ void TtoolWndIndustry::DownloadColors1Execute()
 
 void TtoolWndIndustry::SearchColor1Execute()
 {
-    // The search dialog is not part of the program yet; the command stays disabled.
+    TfrmSearchIndustries search(this);
+    search.OnGotoColor = [this](QObject *, TClientDataSet &result) { GotoColor(nullptr, result); };
+    search.exec();
 }
 
 void TtoolWndIndustry::Collapse1Execute()
@@ -645,7 +648,6 @@ void TtoolWndIndustry::UpdateActions()
 {
     DownloadColors1->setStatusTip(LoadStr(1071).section(QLatin1Char('|'), 0, 0));
     DownloadColors1->setEnabled(false);
-    SearchColor1->setEnabled(false);
     QTreeWidgetItem *node = tvSchemes ? tvSchemes->currentItem() : nullptr;
     const bool hasChildren = node
         && (node->childCount() > 0 || node->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator);

@@ -5,6 +5,9 @@
 #include "DataModuleFixture.h"
 #include "UserInterfaceRecorder.h"
 #include "dmMain.h"
+#include "QORTreeView.h"
+#include "dmCCSchemes.h"
+#include "toolWndIndustry.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,6 +21,9 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QTreeWidgetItem>
 
 namespace {
 
@@ -245,6 +251,38 @@ TEST_F(SearchDialogsTest, AServiceThatFailsIsReportedAndTheDialogStays)
     ASSERT_EQ(recorder->messages.size(), 1u);
     EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtError);
     EXPECT_FALSE(dlg.GotoColor1->isEnabled());
+}
+
+TEST_F(SearchDialogsTest, ThePalettesSearchGoesToTheChosenColour)
+{
+    QWidget owner;
+    auto *palette = new TtoolWndIndustry(&owner, module->connUCL, nullptr, nullptr);
+    palette->resize(300, 500);
+    palette->show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_EQ(palette->tvSchemes->topLevelItemCount(), 1);
+    ASSERT_TRUE(palette->SearchColor1->isEnabled());
+
+    bool searched = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<TfrmSearchIndustries *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(dlg->parentWidget(), palette);
+        QTest::keyClicks(dlg->edtValue, QStringLiteral("Night"));
+        ASSERT_EQ(dlg->cdsSearch.RecordCount(), 1);
+        dlg->grdSearch->setCurrentIndex(cell(*dlg, 0, QStringLiteral("Color Name")));
+        QTest::mouseClick(dlg->btnGotoColor, Qt::LeftButton);
+        searched = true;
+    });
+    palette->SearchColor1->trigger();
+    ASSERT_TRUE(searched);
+    QTreeWidgetItem *current = palette->tvSchemes->currentItem();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->text(0), QStringLiteral("Walls"));
+    EXPECT_EQ(palette->pgcProperties->currentWidget(), palette->tsGridColors);
+    EXPECT_EQ(palette->lcldmSchemes->cdsColors.value(QStringLiteral("ColorName")).toString(), QStringLiteral("Night"));
+    delete palette;
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "BaseToolWindowForm.h"
+#include "../PictureAreasHost.h"
 #include "ClientDataSet.h"
 #include "ColorLibConnection.h"
 #include "ColorManager.h"
 #include "CurrentColor.h"
 #include "DragColorObject.h"
+#include "Options.h"
 #include "PrivateBus.h"
+#include "Registry.h"
 #include "QORTreeView.h"
 #include "StringTable.h"
 #include "TempHomeTest.h"
@@ -15,6 +18,9 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QMenu>
+#include <QPainter>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
@@ -33,6 +39,9 @@ public:
     void SetCurrentColor(TColor color, const QString &pickedCode, TSyncViews views) override
     {
         calls.push_back({color, pickedCode, views});
+        // The colour window applying the new colour itself.
+        if (autoApplyTo && !autoApplyTo->GetLocked())
+            autoApplyTo->SetQOR(pickedCode);
     }
     TColor CurrentColor() const override { return {}; }
     void SyncViews(TColor, TSyncViews) override {}
@@ -50,6 +59,20 @@ public:
         TSyncViews views;
     };
     std::vector<Call> calls;
+    TQORArea *autoApplyTo = nullptr;
+};
+
+// A picture whose areas window has one area selected.
+class SelectedAreaHost : public PictureAreasHost
+{
+public:
+    SelectedAreaHost()
+        : PictureAreasHost(QImage(8, 8, QImage::Format_RGB32))
+        , area(areas()->Add())
+    {
+    }
+    TQORArea *GetSelectedArea() const override { return &area; }
+    TQORArea &area;
 };
 
 class toolWndIndustryTest : public test::TempHomeTest
@@ -324,6 +347,95 @@ TEST_F(toolWndIndustryTest, CopyAndCollapseFollowTheSelection)
     ASSERT_TRUE(window->lcldmSchemes->cdsColors.Locate(QStringLiteral("ColorID"), 1));
     window->CopyQOR1->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), blue);
+}
+
+TEST_F(toolWndIndustryTest, DoubleClickNamesTheAreaAfterItsCodeWithOrWithoutAutomaticApply)
+{
+    showAndLoad();
+    SelectedAreaHost host;
+    delete window.data();
+    window = new TtoolWndIndustry(owner.get(), *connection, &currentColor, &host);
+    showAndLoad();
+    product(QStringLiteral("Paint"), QStringLiteral("Alder"), QStringLiteral("Matt"));
+    ASSERT_TRUE(window->lcldmSchemes->cdsColors.Locate(QStringLiteral("ColorID"), 1));
+    for (const bool autoApply : {false, true}) {
+        SCOPED_TRACE(autoApply);
+        host.area.SetQOR(dark);
+        host.area.SetOriginalMaterialName(QStringLiteral("old"));
+        currentColor.autoApplyTo = autoApply ? &host.area : nullptr;
+        window->wwDBGrid1DblClick();
+        EXPECT_EQ(host.area.GetQOR(), blue);
+        EXPECT_EQ(host.area.GetOriginalMaterialName(), QStringLiteral("Alder: Blue"));
+    }
+    host.area.SetLocked(true);
+    ASSERT_TRUE(window->lcldmSchemes->cdsColors.Locate(QStringLiteral("ColorID"), 2));
+    window->wwDBGrid1DblClick();
+    EXPECT_EQ(host.area.GetQOR(), blue);
+    EXPECT_EQ(host.area.GetOriginalMaterialName(), QStringLiteral("Alder: Blue"));
+}
+
+TEST_F(toolWndIndustryTest, FormulateSendsTheCodeToTheInstalledProgram)
+{
+    test::ScopedUserInterfaceRecorder recorder;
+    showAndLoad();
+    product(QStringLiteral("Paint"), QStringLiteral("Alder"), QStringLiteral("Matt"));
+    ASSERT_TRUE(window->lcldmSchemes->cdsColors.Locate(QStringLiteral("ColorID"), 1));
+    window->mnuGridPopup();
+    EXPECT_FALSE(window->FormulateColor1->isEnabled()); // the default place holds nothing
+
+    const QString program = tempPath(QStringLiteral("mixwell"));
+    QFile stub(program);
+    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+    stub.write("#!/bin/sh\n");
+    stub.close();
+    stub.setPermissions(stub.permissions() | QFile::ExeOwner);
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(GetRegistryBaseKey(), true));
+        registry.WriteString(QStringLiteral("MixwellPath"), program);
+    }
+    window->mnuGridPopup();
+    ASSERT_TRUE(window->FormulateColor1->isEnabled());
+    window->FormulateColor1->trigger();
+    ASSERT_EQ(recorder->launches.size(), 1u);
+    EXPECT_EQ(recorder->launches[0].program, program);
+    EXPECT_EQ(recorder->launches[0].arguments, (QStringList{QStringLiteral("-QOR"), blue}));
+}
+
+TEST_F(toolWndIndustryTest, AnEmptyTreeInvitesADownloadInItsMiddle)
+{
+    showAndLoad();
+    window->ClearTree();
+    QWidget *viewport = window->tvSchemes->viewport();
+    const QImage shot = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = window->tvSchemes->palette().color(QPalette::Base).rgb();
+    QRect ink;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != background)
+                ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty());
+
+    // Measured word-wrapped in the client's width, then moved by half the spare room.
+    const QRect client = viewport->rect();
+    const QFontMetrics metrics(window->tvSchemes->font());
+    const QRect measured = metrics.boundingRect(QRect(0, 0, client.width(), 0), Qt::TextWordWrap | Qt::AlignHCenter,
+                                                TtoolWndIndustry::EmptyTreeText());
+    EXPECT_GT(measured.height(), metrics.height()); // it wraps at this width
+    const QRect placed(QPoint((client.width() - measured.width()) / 2, (client.height() - measured.height()) / 2),
+                       measured.size());
+    EXPECT_TRUE(placed.adjusted(-1, -1, 1, 1).contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width()
+                                                             << "x" << ink.height();
+    EXPECT_LE(std::abs(ink.center().x() - client.center().x()), 2);
+    EXPECT_LE(std::abs(ink.center().y() - client.center().y()), metrics.descent() + 1);
+}
+
+TEST_F(toolWndIndustryTest, SearchAndDownloadAreOfferedWhateverTheSelection)
+{
+    showAndLoad();
+    window->UpdateActions();
+    EXPECT_TRUE(window->SearchColor1->isEnabled());
+    EXPECT_EQ(window->DownloadColors1->statusTip(), QStringLiteral("Download Industry Colors"));
 }
 
 } // namespace

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ClientDataSet.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+namespace tw {
+class TColorLibConnection;
+}
+
+// The harmonies of the local colour database: industries, their companies, the
+// harmonies of a company and the colours of a harmony, fetched as one nested packet.
+// Harmonies flagged deleted never show.
+class TdmHarmoniesSchemes : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TdmHarmoniesSchemes(tw::TColorLibConnection &connection, QObject *owner = nullptr);
+    ~TdmHarmoniesSchemes() override;
+
+    tw::TClientDataSet cdsIndustries;
+    tw::TClientDataSet cdsCompanies;
+    tw::TClientDataSet cdsColorSchemes;
+    tw::TClientDataSet cdsColorSchemeDetails;
+
+    // Opens or closes the industries, and with them the nested datasets.
+    void SetSchemesActive(bool active);
+
+    tw::TColorLibConnection &connection() const noexcept { return m_connection; }
+
+    // Whether a Deleted value hides its row: any non-zero value does, NULL does not.
+    static bool IsDeleted(const QVariant &deleted);
+
+private:
+    tw::TColorLibConnection &m_connection;
+};

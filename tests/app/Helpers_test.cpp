@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -40,6 +44,26 @@ TEST(MessageDlg, GoesThroughTheServiceWithTextTypeAndButtons)
     EXPECT_EQ(ui->messages[0].buttons, TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo | TMsgDlgBtn::mbCancel);
     EXPECT_EQ(ui->messages[1].text, QStringLiteral("<not available>"));
     EXPECT_EQ(ui->messages[1].type, TMsgDlgType::mtWarning);
+}
+
+TEST(MessageDlg, TheBoxShowsOutsideTextLiterally)
+{
+    // Server and database messages may hold markup; the box shows it as typed.
+    TQtUserInterface ui;
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        shown = box->text();
+        format = box->textFormat();
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(ui.messageDlg(QStringLiteral("<b>refused</b>\n\rby the server"), TMsgDlgType::mtError,
+                            TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo),
+              mrNo);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(shown, QStringLiteral("<b>refused</b>\nby the server"));
 }
 
 TEST(MessageDlg, RecorderIsRemovedWithItsScope)

@@ -1,6 +1,11 @@
 #include "MainWindowFixture.h"
 #include "Branding.h"
+#include "ColorManager.h"
 #include "Desktops.h"
+#include "DragColorObject.h"
+#include "Mixwell.h"
+#include "NoMixwell.h"
+#include "Registry.h"
 #include "TestFiles.h"
 #include "Exception.h"
 #include "ImageViewer.h"
@@ -22,6 +27,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDropEvent>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMimeData>
@@ -153,6 +159,63 @@ TEST_F(MainWindowTest, FirstShowWithoutSettingsFillsTheWorkAreaAndHasNoDocument)
     EXPECT_TRUE(w.PurchaseMaterials1->isEnabled());
     EXPECT_EQ(w.FileSave1->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
     EXPECT_EQ(w.EditPaste2->shortcut(), QKeySequence(QStringLiteral("Ctrl+V")));
+}
+
+TEST_F(MainWindowTest, AColourDroppedOnTheFormulationTargetGoesToTheProgramOrThePopup)
+{
+    tw::test::ScopedUserInterfaceRecorder ui;
+    TfrmImage &w = mainWindow();
+    QString first;
+    QString second;
+    TColorManager::RGBtoQOR(51, 102, 153, first, true);
+    TColorManager::RGBtoQOR(20, 20, 20, second, true);
+    // Qt delivers a drop to the widget that accepted the drag's entry.
+    auto drop = [&w](const QMimeData *data) {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.Image4, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.Image4, &event);
+        return event.isAccepted();
+    };
+    TDragColorObject colours;
+    colours.AddColor(QStringLiteral("Blue"), first, first);
+    colours.AddColor(QStringLiteral("Dark"), second, second);
+
+    // Not installed: the popup says so.
+    bool popup = false;
+    QTimer::singleShot(0, [&popup] {
+        auto *dlg = qobject_cast<TNoMixwell *>(QApplication::activeModalWidget());
+        popup = dlg != nullptr;
+        if (dlg)
+            dlg->accept();
+    });
+    EXPECT_TRUE(drop(&colours));
+    EXPECT_TRUE(popup);
+    EXPECT_TRUE(ui->launches.empty());
+
+    const QString program = tempPath(QStringLiteral("mixwell"));
+    QFile stub(program);
+    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+    stub.write("#!/bin/sh\n");
+    stub.close();
+    stub.setPermissions(stub.permissions() | QFile::ExeOwner);
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(GetRegistryBaseKey(), true));
+        registry.WriteString(QStringLiteral("MixwellPath"), program);
+    }
+    EXPECT_TRUE(drop(&colours));
+    ASSERT_EQ(ui->launches.size(), 1u);
+    EXPECT_EQ(ui->launches[0].program, program);
+    EXPECT_EQ(ui->launches[0].arguments, (QStringList{QStringLiteral("-QOR"), first}));
+
+    // Anything but colours is left alone.
+    QMimeData text;
+    text.setText(first);
+    EXPECT_FALSE(drop(&text));
+    EXPECT_EQ(ui->launches.size(), 1u);
 }
 
 TEST_F(MainWindowTest, OpensPhotographsAndDocuments)

@@ -438,4 +438,20 @@ TEST_F(toolWndIndustryTest, SearchAndDownloadAreOfferedWhateverTheSelection)
     EXPECT_EQ(window->DownloadColors1->statusTip(), QStringLiteral("Download Industry Colors"));
 }
 
+TEST_F(toolWndIndustryTest, ShowingTheWindowAgainKeepsTheTreeAndTheGrid)
+{
+    // A host's tab switching away and back hides and shows the window.
+    showAndLoad();
+    QTreeWidgetItem *matt = product(QStringLiteral("Paint"), QStringLiteral("Alder"), QStringLiteral("Matt"));
+    ASSERT_TRUE(window->lcldmSchemes->cdsColors.Locate(QStringLiteral("ColorID"), 1));
+    window->hide();
+    window->show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(window->tvSchemes->currentItem(), matt);
+    EXPECT_EQ(window->pgcProperties->currentWidget(), window->tsGridColors);
+    EXPECT_EQ(gridNames(), (QStringList{"Dark", "Blue", "Broken"}));
+    EXPECT_EQ(window->lcldmSchemes->cdsColors.value(QStringLiteral("ColorName")).toString(), QStringLiteral("Blue"));
+}
+
 } // namespace

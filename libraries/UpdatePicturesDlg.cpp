@@ -5,6 +5,8 @@
 #include "MessageDlg.h"
 #include "PictureUpdates.h"
 #include "UpdateDatabase.h"
+#include "UpdateWizardParts.h"
+#include "WaitCursor.h"
 #include "dmMain.h"
 
 #include <QApplication>
@@ -63,16 +65,11 @@ QIcon statusPicture(int status)
     return QIcon(picture);
 }
 
-QEvent::Type messageType(int message)
-{
-    return QEvent::Type(QEvent::User + message);
-}
-
 } // namespace
 
 TUpdatePicturesDlg::TUpdatePicturesDlg(QWidget *owner, const QString &caption, int helpContext, int action,
                                        std::unique_ptr<TPictureUpdates> updates, bool countDownWhileCopying)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) // no close box
+    : QDialog(owner, tw::wizard::noCloseBoxFlags())
     , m_updates(std::move(updates))
     , m_helpContext(helpContext)
     , m_action(action)
@@ -82,11 +79,7 @@ TUpdatePicturesDlg::TUpdatePicturesDlg(QWidget *owner, const QString &caption, i
     for (int i = 0; i < 3; ++i)
         imlStatus[i] = statusPicture(i);
 
-    imgPicture = new QLabel(this);
-    imgPicture->setObjectName(QStringLiteral("imgPicture"));
-    if (Branding && !Branding->mainPicture().isNull())
-        imgPicture->setPixmap(QPixmap::fromImage(Branding->mainPicture().scaledToWidth(140, Qt::SmoothTransformation)));
-    imgPicture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    imgPicture = tw::wizard::brandPicture(this);
 
     pgMain = new QStackedWidget(this);
     tsUpdates = new QWidget(pgMain);
@@ -95,15 +88,9 @@ TUpdatePicturesDlg::TUpdatePicturesDlg(QWidget *owner, const QString &caption, i
     lvUpdates = updateList(tsUpdates, "lvUpdates");
     btnSelectAll = new QPushButton(QStringLiteral("&Select All"), tsUpdates);
     btnClearAll = new QPushButton(QStringLiteral("&Clear All"), tsUpdates);
-    pnlLoading = new QWidget(tsUpdates);
-    pnlLoading->setObjectName(QStringLiteral("pnlLoading"));
-    Animate1 = new QProgressBar(pnlLoading);
-    Animate1->setObjectName(QStringLiteral("Animate1"));
-    Animate1->setRange(0, 1); // stopped; loading makes it an endless busy bar
-    Animate1->setTextVisible(false);
-    auto *loading = new QVBoxLayout(pnlLoading);
-    loading->addWidget(new QLabel(QStringLiteral("Please wait, loading..."), pnlLoading));
-    loading->addWidget(Animate1);
+    const tw::wizard::TLoadingPanel loading = tw::wizard::loadingPanel(tsUpdates);
+    pnlLoading = loading.panel;
+    Animate1 = loading.animation;
     auto *size = new QHBoxLayout;
     size->addWidget(new QLabel(QStringLiteral("Total download size:"), tsUpdates));
     size->addWidget(lblDownloadSize);
@@ -136,19 +123,12 @@ TUpdatePicturesDlg::TUpdatePicturesDlg(QWidget *owner, const QString &caption, i
     progress->addWidget(ProgressBar1, 1);
     pnlProgress->hide();
 
-    btnFinish = new QPushButton(QStringLiteral("&Finish"), this);
-    btnFinish->hide();
-    btnNext = new QPushButton(QStringLiteral("&Next"), this);
-    btnNext->setDefault(true);
-    btnNext->setEnabled(false);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setEnabled(false);
-    btnHelp = new QPushButton(QStringLiteral("&Help"), this);
-    btnHelp->setEnabled(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton *b : {btnFinish, btnNext, btnCancel, btnHelp})
-        buttons->addWidget(b);
+    QLayout *buttons = nullptr;
+    const tw::wizard::TButtons wizardButtons = tw::wizard::buttons(this, buttons);
+    btnFinish = wizardButtons.finish;
+    btnNext = wizardButtons.next;
+    btnCancel = wizardButtons.cancel;
+    btnHelp = wizardButtons.help;
 
     auto *body = new QHBoxLayout;
     body->addWidget(imgPicture);
@@ -172,52 +152,29 @@ TUpdatePicturesDlg::~TUpdatePicturesDlg() = default;
 void TUpdatePicturesDlg::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        QCoreApplication::postEvent(this, new QEvent(messageType(LoadMessage)));
+    tw::wizard::postLoadOnShow(this, event);
 }
 
 bool TUpdatePicturesDlg::event(QEvent *event)
 {
-    if (event->type() == messageType(LoadMessage)) {
-        guarded([this] { Loading(); });
-        return true;
-    }
-    if (event->type() == messageType(CloseMessage)) {
-        done(QDialog::Rejected);
-        return true;
-    }
-    return QDialog::event(event);
+    return tw::wizard::handleMessage(this, event, [this] { Loading(); }) || QDialog::event(event);
 }
 
-// Escape only works where "Cancel" would.
 void TUpdatePicturesDlg::reject()
 {
-    if (btnCancel->isEnabled() && btnCancel->isVisible())
+    if (tw::wizard::canCancel(btnCancel))
         QDialog::reject();
 }
 
 void TUpdatePicturesDlg::Loading()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct RestoreCursor
-    {
-        ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    const TWaitCursor wait;
     QCoreApplication::processEvents();
-    Animate1->setRange(0, 0);
+    tw::wizard::setBusy(Animate1, true);
 
-    const auto closeWith = [this](const QString &text) {
-        ShowMessageDlg(text, TMsgDlgType::mtError, TMsgDlgBtn::mbOK);
-        QCoreApplication::postEvent(this, new QEvent(messageType(CloseMessage)));
-    };
-    if (!dmMain) {
-        closeWith(QStringLiteral("The update needs the main data module."));
+    const auto closeWith = [this](const QString &text) { tw::wizard::closeWithError(this, text); };
+    if (!tw::wizard::connectUpdateDatabase(this))
         return;
-    }
-    if (const std::optional<QString> failure = tw::ConnectUpdateDatabase(*dmMain)) {
-        closeWith(*failure);
-        return;
-    }
     std::vector<TPictureUpdate> listed;
     try {
         if (!Branding)
@@ -250,7 +207,7 @@ void TUpdatePicturesDlg::Loading()
     } else {
         pgMain->setCurrentWidget(tsUpdates);
     }
-    Animate1->setRange(0, 1);
+    tw::wizard::setBusy(Animate1, false);
     pnlLoading->hide();
     btnNext->setEnabled(true);
     btnCancel->setEnabled(true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UpdateWizardParts.h"
+
 #include <QDialog>
 #include <QIcon>
 
@@ -25,8 +27,8 @@ public:
     ~TUpdatePicturesDlg() override;
 
     // Posted on show: loading. 1045 closes with Cancel.
-    static constexpr int LoadMessage = 1046;
-    static constexpr int CloseMessage = 1045;
+    static constexpr int LoadMessage = tw::wizard::LoadMessage;
+    static constexpr int CloseMessage = tw::wizard::CloseMessage;
     // The status pictures of a row while copying.
     enum TStatus { stCopying = 0, stCopied = 1, stFailed = 2 };
 

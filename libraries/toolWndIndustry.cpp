@@ -14,6 +14,7 @@
 #include "QORTreeView.h"
 #include "StringTable.h"
 #include "SwatchColor.h"
+#include "UpdateColorChartsDlg.h"
 #include "dmCCSchemes.h"
 #include "frmSearchIndustries.h"
 
@@ -198,6 +199,10 @@ TtoolWndIndustry::TtoolWndIndustry(QWidget *owner, TColorLibConnection &connecti
 {
     setWindowTitle(QStringLiteral("Industry Color Palette"));
     lcldmSchemes = new TdmCCSchemes(connection, this);
+    lcldmSchemes->updateDialog = [this](TdmCCSchemes &module) {
+        TUpdateColorChartsDlg dlg(this, module);
+        return dlg.exec();
+    };
     buildActions();
     buildControls();
     SetHelpContext(1190);
@@ -613,7 +618,8 @@ void TtoolWndIndustry::mnuGridPopup()
 
 void TtoolWndIndustry::DownloadColors1Execute()
 {
-    // The download wizard is not part of the program yet; the command stays disabled.
+    lcldmSchemes->ShowUpdateDialog();
+    ReloadTree();
 }
 
 void TtoolWndIndustry::SearchColor1Execute()
@@ -647,7 +653,7 @@ void TtoolWndIndustry::FormulateColor1Execute()
 void TtoolWndIndustry::UpdateActions()
 {
     DownloadColors1->setStatusTip(LoadStr(1071).section(QLatin1Char('|'), 0, 0));
-    DownloadColors1->setEnabled(false);
+    DownloadColors1->setEnabled(true);
     QTreeWidgetItem *node = tvSchemes ? tvSchemes->currentItem() : nullptr;
     const bool hasChildren = node
         && (node->childCount() > 0 || node->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator);

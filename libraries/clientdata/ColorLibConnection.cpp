@@ -5,7 +5,10 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
+
+#include <limits>
 
 namespace tw {
 
@@ -127,21 +130,78 @@ void TColorLibConnection::Disconnect()
     }
 }
 
-QDBusMessage TColorLibConnection::call(const QString &method, const QVariantList &args, int timeoutMs)
+QDBusMessage TColorLibConnection::request(const QString &method, const QVariantList &args)
 {
     Connect();
     QDBusMessage request = QDBusMessage::createMethodCall(dbus::serviceName, m_session, dbus::sessionInterface, method);
     request.setArguments(args);
-    const QDBusMessage reply = m_bus.call(request, QDBus::Block, timeoutMs < 0 ? m_timeout : timeoutMs);
-    if (reply.type() == QDBusMessage::ReplyMessage)
-        return reply;
+    return request;
+}
+
+EColorLibError TColorLibConnection::replyError(const QDBusMessage &reply, const QString &method)
+{
     // The service's own errors keep the session; a vanished service or session does not.
     if (!reply.errorName().startsWith(dbus::errorPrefix) && !serviceUnchanged())
         dropSession();
     const QString message = reply.errorMessage().isEmpty()
         ? QStringLiteral("The colour-library service did not answer %1.").arg(method)
         : reply.errorMessage();
-    throw EColorLibError(message, reply.errorName());
+    return EColorLibError(message, reply.errorName());
+}
+
+QDBusMessage TColorLibConnection::call(const QString &method, const QVariantList &args, int timeoutMs)
+{
+    const QDBusMessage reply = m_bus.call(request(method, args), QDBus::Block, timeoutMs < 0 ? m_timeout : timeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return reply;
+    throw replyError(reply, method);
+}
+
+std::unique_ptr<TPendingCall> TColorLibConnection::start(const QString &method, const QVariantList &args)
+{
+    // INT_MAX is the bus library's "no time limit".
+    const QDBusPendingCall pending = m_bus.asyncCall(request(method, args), std::numeric_limits<int>::max());
+    return std::unique_ptr<TPendingCall>(new TPendingCall(*this, method, pending));
+}
+
+TPendingCall::TPendingCall(TColorLibConnection &connection, QString method, const QDBusPendingCall &call)
+    : m_connection(&connection)
+    , m_method(std::move(method))
+{
+    auto *watcher = new QDBusPendingCallWatcher(call, this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+        answered(w->reply());
+        w->deleteLater();
+    });
+}
+
+TPendingCall::~TPendingCall() = default;
+
+void TPendingCall::answered(const QDBusMessage &reply)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        m_failed = true;
+        if (m_connection) {
+            const EColorLibError error = m_connection->replyError(reply, m_method);
+            m_errorMessage = error.message();
+            m_errorName = error.errorName();
+        } else {
+            m_errorMessage = reply.errorMessage().isEmpty()
+                ? QStringLiteral("The colour-library service did not answer %1.").arg(m_method)
+                : reply.errorMessage();
+            m_errorName = reply.errorName();
+        }
+    }
+    emit finished();
+}
+
+void TPendingCall::check() const
+{
+    if (m_failed)
+        throw EColorLibError(m_errorMessage, m_errorName);
 }
 
 int TColorLibConnection::GetNextProjectID()
@@ -169,6 +229,20 @@ void TColorLibConnection::DownloadHarmonies(int productId, const QString &catego
                                             const QString &harmonies)
 {
     call(QStringLiteral("DownloadHarmonies"), {productId, categories, companies, harmonies});
+}
+
+std::unique_ptr<TPendingCall> TColorLibConnection::StartDownloadColorCharts(int productId, const QString &categories,
+                                                                           const QString &companies,
+                                                                           const QString &products)
+{
+    return start(QStringLiteral("DownloadColorCharts"), {productId, categories, companies, products});
+}
+
+std::unique_ptr<TPendingCall> TColorLibConnection::StartDownloadHarmonies(int productId, const QString &categories,
+                                                                         const QString &companies,
+                                                                         const QString &harmonies)
+{
+    return start(QStringLiteral("DownloadHarmonies"), {productId, categories, companies, harmonies});
 }
 
 QMap<QString, QString> TColorLibConnection::GetVexoConnectionString()

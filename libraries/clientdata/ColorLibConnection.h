@@ -5,10 +5,14 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
+
+#include <memory>
 
 namespace tw {
 
@@ -24,6 +28,42 @@ public:
     const QString &errorName() const noexcept { return m_errorName; }
 
 private:
+    QString m_errorName;
+};
+
+class TColorLibConnection;
+
+// A call of the colour-library service that runs while the program goes on: the
+// caller's event loop keeps running (windows repaint) and `finished` is emitted
+// once, when the service answered or the bus gave up.
+class TPendingCall : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~TPendingCall() override;
+
+    bool isFinished() const noexcept { return m_finished; }
+    bool failed() const noexcept { return m_failed; }
+    // The service's message when the call failed.
+    const QString &errorMessage() const noexcept { return m_errorMessage; }
+    const QString &errorName() const noexcept { return m_errorName; }
+    // Throws EColorLibError when the call failed.
+    void check() const;
+
+signals:
+    void finished();
+
+private:
+    friend class TColorLibConnection;
+    TPendingCall(TColorLibConnection &connection, QString method, const QDBusPendingCall &call);
+    void answered(const QDBusMessage &reply);
+
+    QPointer<TColorLibConnection> m_connection;
+    QString m_method;
+    bool m_finished = false;
+    bool m_failed = false;
+    QString m_errorMessage;
     QString m_errorName;
 };
 
@@ -51,6 +91,13 @@ public:
     int GetNextUserID();
     void DownloadColorCharts(int productId, const QString &categories, const QString &companies, const QString &products);
     void DownloadHarmonies(int productId, const QString &categories, const QString &companies, const QString &harmonies);
+    // The same downloads without blocking and without the call time limit: a download
+    // lasts as long as the remote database needs. Connects first (blocking, within
+    // callTimeout) when needed.
+    std::unique_ptr<TPendingCall> StartDownloadColorCharts(int productId, const QString &categories,
+                                                           const QString &companies, const QString &products);
+    std::unique_ptr<TPendingCall> StartDownloadHarmonies(int productId, const QString &categories,
+                                                         const QString &companies, const QString &harmonies);
     // Host, Port, Database, User, Password, SSLMode of the remote update database.
     QMap<QString, QString> GetVexoConnectionString();
     QString GetBrandingAction(int productId, int action);
@@ -77,7 +124,12 @@ signals:
     void connectedChanged(bool connected);
 
 private:
+    friend class TPendingCall;
+    QDBusMessage request(const QString &method, const QVariantList &args);
     QDBusMessage call(const QString &method, const QVariantList &args, int timeoutMs = -1);
+    std::unique_ptr<TPendingCall> start(const QString &method, const QVariantList &args);
+    // The error of a failed reply; drops the session when the service went away.
+    EColorLibError replyError(const QDBusMessage &reply, const QString &method);
     bool serviceUnchanged() const;
     void dropSession();
 

@@ -1,6 +1,7 @@
 #include "dmCCSchemes.h"
 
 #include "ColorChartFields.h"
+#include "Exception.h"
 
 using namespace tw;
 
@@ -104,4 +105,11 @@ void TdmCCSchemes::OpenColors(qint64 lineId)
     cdsColors.Close();
     cdsColors.setParams({{kLineID, lineId}});
     cdsColors.Open();
+}
+
+int TdmCCSchemes::ShowUpdateDialog()
+{
+    if (!updateDialog)
+        throw EInvalidOperation(QStringLiteral("The colour-chart download wizard is not available."));
+    return updateDialog(*this);
 }

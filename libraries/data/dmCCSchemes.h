@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 // The colour charts of the local colour database for the industry palette: industries,
 // the companies of an industry, the products of a company and the colours of a
 // product. Companies and products are fetched for each master row when first needed
@@ -35,6 +37,11 @@ public:
     void OpenColors(qint64 lineId);
 
     tw::TColorLibConnection &connection() const noexcept { return m_connection; }
+
+    // Shows the colour-chart download wizard for this module (through `updateDialog`,
+    // which the window owning the module sets) and answers its modal result.
+    int ShowUpdateDialog();
+    std::function<int(TdmCCSchemes &)> updateDialog;
 
 private:
     tw::TColorLibConnection &m_connection;

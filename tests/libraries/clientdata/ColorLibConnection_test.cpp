@@ -155,4 +155,36 @@ TEST_F(ColorLibConnectionTest, ADatasetOnAProviderReadsAndWritesThroughTheServic
     EXPECT_EQ(paged.RecordCount(), 3);
 }
 
+// A started download returns at once; its answer arrives through the event loop,
+// and a service error keeps the session.
+TEST_F(ColorLibConnectionTest, AStartedDownloadAnswersThroughTheEventLoop)
+{
+    for (const bool charts : {true, false}) {
+        SCOPED_TRACE(charts);
+        std::unique_ptr<TPendingCall> call = charts
+            ? connection->StartDownloadColorCharts(77, QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("100"))
+            : connection->StartDownloadHarmonies(77, QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("500"));
+        EXPECT_TRUE(connection->Connected());
+        EXPECT_FALSE(call->isFinished());
+        int finished = 0;
+        QObject::connect(call.get(), &TPendingCall::finished, [&] { ++finished; });
+        const QDeadlineTimer deadline(20000);
+        while (!call->isFinished() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(call->isFinished());
+        EXPECT_EQ(finished, 1);
+        // No remote database is set up here.
+        EXPECT_TRUE(call->failed());
+        EXPECT_FALSE(call->errorMessage().isEmpty());
+        EXPECT_TRUE(call->errorName().startsWith(dbus::errorPrefix)) << call->errorName().toStdString();
+        try {
+            call->check();
+            ADD_FAILURE() << "no error";
+        } catch (const EColorLibError &e) {
+            EXPECT_EQ(e.message(), call->errorMessage());
+        }
+        EXPECT_TRUE(connection->Connected());
+    }
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include "dmCCSchemes.h"
 #include "toolWndIndustry.h"
 
+#include <QDialog>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QClipboard>
@@ -436,6 +437,23 @@ TEST_F(toolWndIndustryTest, SearchAndDownloadAreOfferedWhateverTheSelection)
     window->UpdateActions();
     EXPECT_TRUE(window->SearchColor1->isEnabled());
     EXPECT_EQ(window->DownloadColors1->statusTip(), QStringLiteral("Download Industry Colors"));
+    EXPECT_TRUE(window->DownloadColors1->isEnabled());
+}
+
+// The command opens the download wizard on the palette's data module, then shows what
+// arrived.
+TEST_F(toolWndIndustryTest, DownloadColorsReloadsTheTreeAfterTheWizard)
+{
+    showAndLoad();
+    TdmCCSchemes *shownFor = nullptr;
+    window->lcldmSchemes->updateDialog = [&](TdmCCSchemes &module) {
+        shownFor = &module;
+        sqlite(QStringLiteral("INSERT INTO CoreCats VALUES (20, 'Floors');"));
+        return int(QDialog::Accepted);
+    };
+    window->DownloadColors1->trigger();
+    EXPECT_EQ(shownFor, window->lcldmSchemes);
+    EXPECT_TRUE(texts(nullptr, window->tvSchemes).contains(QStringLiteral("Floors")));
 }
 
 TEST_F(toolWndIndustryTest, ShowingTheWindowAgainKeepsTheTreeAndTheGrid)

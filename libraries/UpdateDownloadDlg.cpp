@@ -1,0 +1,358 @@
+#include "UpdateDownloadDlg.h"
+
+#include "Branding.h"
+#include "ColorLibConnection.h"
+#include "Exception.h"
+#include "Help.h"
+#include "MessageDlg.h"
+#include "ProductID.h"
+#include "QORTreeView.h"
+#include "StringTable.h"
+#include "UpdateWaitDlg.h"
+#include "WaitCursor.h"
+#include "dmMain.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// Whether a node's children were asked for.
+constexpr int LoadedRole = Qt::UserRole + 1;
+// The check state the wizard last acted on, so a repeated change does nothing.
+constexpr int SeenCheckRole = Qt::UserRole + 2;
+constexpr int ImageRole = Qt::UserRole + 3;
+
+QIcon imageIcon(const QStyle *style, int image)
+{
+    switch (image) {
+    case TUpdateDownloadDlg::imFolder:
+        return style->standardIcon(QStyle::SP_DirIcon);
+    case TUpdateDownloadDlg::imLeaf:
+        return style->standardIcon(QStyle::SP_FileIcon);
+    default:
+        return style->standardIcon(QStyle::SP_MessageBoxInformation);
+    }
+}
+
+// The done page shows the tree as it was, without anything to tick.
+void freeze(QTreeWidgetItem *node)
+{
+    node->setFlags(node->flags() & ~Qt::ItemIsUserCheckable);
+    if (node->childCount() == 0)
+        node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    for (int i = 0; i < node->childCount(); ++i)
+        freeze(node->child(i));
+}
+
+QString errorText(const std::exception &e)
+{
+    const auto *error = dynamic_cast<const Exception *>(&e);
+    return error ? error->message() : QString::fromLocal8Bit(e.what());
+}
+
+} // namespace
+
+TUpdateDownloadDlg::TUpdateDownloadDlg(QWidget *owner, const QString &caption, int helpContext, TModule module)
+    : QDialog(owner, tw::wizard::noCloseBoxFlags())
+    , m_module(std::move(module))
+    , m_helpContext(helpContext)
+{
+    setWindowTitle(caption);
+    imgPicture = tw::wizard::brandPicture(this);
+
+    pgMain = new QStackedWidget(this);
+    tsUpdates = new QWidget(pgMain);
+    tsUpdates->setObjectName(QStringLiteral("tsUpdates"));
+    const tw::wizard::TLoadingPanel loading = tw::wizard::loadingPanel(tsUpdates);
+    pnlLoading = loading.panel;
+    Animate1 = loading.animation;
+    fcUpdates = new TQORTreeView(tsUpdates);
+    fcUpdates->setObjectName(QStringLiteral("fcUpdates"));
+    fcUpdates->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_updatesLayout = new QVBoxLayout(tsUpdates);
+    m_updatesLayout->addWidget(pnlLoading);
+    m_updatesLayout->addWidget(fcUpdates, 1);
+
+    tsDone = new QWidget(pgMain);
+    tsDone->setObjectName(QStringLiteral("tsDone"));
+    fcDone = new QTreeWidget(tsDone);
+    fcDone->setObjectName(QStringLiteral("fcDone"));
+    fcDone->setHeaderHidden(true);
+    fcDone->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto *donePage = new QVBoxLayout(tsDone);
+    donePage->addWidget(new QLabel(QStringLiteral("Your material libraries are up to date."), tsDone));
+    donePage->addWidget(fcDone, 1);
+    pgMain->addWidget(tsUpdates);
+    pgMain->addWidget(tsDone);
+
+    QLayout *buttons = nullptr;
+    const tw::wizard::TButtons wizardButtons = tw::wizard::buttons(this, buttons);
+    btnFinish = wizardButtons.finish;
+    btnNext = wizardButtons.next;
+    btnCancel = wizardButtons.cancel;
+    btnHelp = wizardButtons.help;
+
+    auto *body = new QHBoxLayout;
+    body->addWidget(imgPicture);
+    body->addWidget(pgMain, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(body, 1);
+    layout->addLayout(buttons);
+    resize(560, 420);
+
+    connect(fcUpdates, &QTreeWidget::itemExpanded, this, &TUpdateDownloadDlg::nodeExpanded);
+    connect(fcUpdates, &QTreeWidget::itemChanged, this, &TUpdateDownloadDlg::nodeChanged);
+    connect(btnNext, &QPushButton::clicked, this, [this] { guarded([this] { btnNextClick(); }); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    connect(btnFinish, &QPushButton::clicked, this, [this] { done(m_finishResult); });
+    connect(btnHelp, &QPushButton::clicked, this, [this] { guarded([this] { ShowHelpContext(m_helpContext); }); });
+}
+
+TUpdateDownloadDlg::~TUpdateDownloadDlg() = default;
+
+int TUpdateDownloadDlg::imageOf(const QTreeWidgetItem *node)
+{
+    return node ? node->data(0, ImageRole).toInt() : -1;
+}
+
+void TUpdateDownloadDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    tw::wizard::postLoadOnShow(this, event);
+}
+
+bool TUpdateDownloadDlg::event(QEvent *event)
+{
+    return tw::wizard::handleMessage(this, event, [this] { Loading(); }) || QDialog::event(event);
+}
+
+void TUpdateDownloadDlg::reject()
+{
+    if (tw::wizard::canCancel(btnCancel))
+        QDialog::reject();
+}
+
+void TUpdateDownloadDlg::Loading()
+{
+    const TWaitCursor wait;
+    QCoreApplication::processEvents();
+    tw::wizard::setBusy(Animate1, true);
+
+    if (!tw::wizard::connectUpdateDatabase(this))
+        return;
+    std::vector<TCatalogRow> industries;
+    try {
+        m_catalog.emplace(makeCatalog(*dmMain));
+        industries = m_catalog->Industries();
+    } catch (const std::exception &e) {
+        tw::wizard::closeWithError(this, errorText(e));
+        return;
+    }
+
+    fcUpdates->setUpdatesEnabled(false);
+    fcUpdates->Clear();
+    addNodes(nullptr, std::move(industries), TLevel::Industry);
+    fcUpdates->setUpdatesEnabled(true);
+    if (fcUpdates->topLevelItemCount() == 0) {
+        ShowDone(QDialog::Rejected);
+        btnFinish->setFocus();
+    } else {
+        pgMain->setCurrentWidget(tsUpdates);
+    }
+    tw::wizard::setBusy(Animate1, false);
+    pnlLoading->hide();
+    btnNext->setEnabled(true);
+    btnCancel->setEnabled(true);
+    btnHelp->setEnabled(true);
+}
+
+void TUpdateDownloadDlg::ShowDone(int finishResult)
+{
+    m_finishResult = finishResult;
+    btnFinish->show();
+    btnNext->hide();
+    pgMain->setCurrentWidget(tsDone);
+}
+
+TUpdateDownloadDlg::TLevel TUpdateDownloadDlg::levelOf(const QTreeWidgetItem *node)
+{
+    if (!node->parent())
+        return TLevel::Industry;
+    return node->parent()->parent() ? TLevel::Leaf : TLevel::Company;
+}
+
+void TUpdateDownloadDlg::addNodes(QTreeWidgetItem *parent, std::vector<TCatalogRow> rows, TLevel level)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const TCatalogRow &a, const TCatalogRow &b) {
+        return QString::compare(a.text, b.text, Qt::CaseInsensitive) < 0;
+    });
+    const int image = level == TLevel::Leaf ? imLeaf : imFolder;
+    const QIcon icon = imageIcon(style(), image);
+    const bool withCheckBox = level == TLevel::Leaf || checkable(level);
+    ++m_filling;
+    for (const TCatalogRow &row : rows) {
+        TQORTreeNode *node = fcUpdates->AddNode(parent, row.text);
+        TQORTreeView::SetNodeData(node, row.id);
+        node->setIcon(0, icon);
+        node->setData(0, ImageRole, image);
+        node->setFlags(node->flags() & ~Qt::ItemIsEditable);
+        if (level != TLevel::Leaf)
+            node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        if (withCheckBox) {
+            node->setFlags(node->flags() | Qt::ItemIsUserCheckable);
+            node->setCheckState(0, Qt::Unchecked);
+            node->setData(0, SeenCheckRole, int(Qt::Unchecked));
+        }
+    }
+    --m_filling;
+}
+
+void TUpdateDownloadDlg::removeCheckBox(QTreeWidgetItem *node)
+{
+    node->setData(0, SeenCheckRole, QVariant());
+    node->setData(0, Qt::CheckStateRole, QVariant());
+    node->setFlags(node->flags() & ~Qt::ItemIsUserCheckable);
+}
+
+void TUpdateDownloadDlg::markChildless(QTreeWidgetItem *node)
+{
+    node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+void TUpdateDownloadDlg::loadChildren(QTreeWidgetItem *node)
+{
+    if (node->data(0, LoadedRole).toBool() || levelOf(node) == TLevel::Leaf)
+        return;
+    const std::optional<quint32> id = TQORTreeView::NodeRecordId(node);
+    if (!id || !m_catalog)
+        return;
+    const TWaitCursor wait;
+    node->setData(0, LoadedRole, true);
+    ++m_filling;
+    struct TDone
+    {
+        int &filling;
+        ~TDone() { --filling; }
+    } done{m_filling};
+    if (levelOf(node) == TLevel::Industry) {
+        addNodes(node, m_catalog->Companies(qint32(*id)), TLevel::Company);
+        if (node->childCount() == 0) {
+            markChildless(node);
+            removeCheckBox(node);
+        }
+        return;
+    }
+    std::vector<TCatalogRow> leaves = leavesOf(qint32(*id));
+    if (leaves.empty())
+        noLeaves(node);
+    else
+        addNodes(node, std::move(leaves), TLevel::Leaf);
+}
+
+void TUpdateDownloadDlg::nodeExpanded(QTreeWidgetItem *node)
+{
+    try {
+        loadChildren(node);
+    } catch (const std::exception &e) {
+        tw::wizard::closeWithError(this, errorText(e));
+    }
+}
+
+void TUpdateDownloadDlg::nodeChanged(QTreeWidgetItem *node)
+{
+    if (m_filling > 0)
+        return;
+    const QVariant check = node->data(0, Qt::CheckStateRole);
+    if (!check.isValid() || node->data(0, SeenCheckRole) == check)
+        return;
+    node->setData(0, SeenCheckRole, check);
+    const auto state = Qt::CheckState(check.toInt());
+    try {
+        if (levelOf(node) != TLevel::Leaf) {
+            parentChecked(node, state);
+            return;
+        }
+        const TProductID path(node, &TQORTreeView::NodeRecordId);
+        if (state == Qt::Checked)
+            m_selection.Add(path);
+        else
+            m_selection.Remove(path);
+        selectionChanged();
+    } catch (const std::exception &e) {
+        tw::wizard::closeWithError(this, errorText(e));
+    }
+}
+
+void TUpdateDownloadDlg::parentChecked(QTreeWidgetItem *, Qt::CheckState)
+{
+}
+
+void TUpdateDownloadDlg::btnNextClick()
+{
+    if (m_selection.isEmpty()) {
+        ShowMessageDlgRes(1081, TMsgDlgType::mtError, TMsgDlgBtn::mbOK);
+        return;
+    }
+    const QList<QWidget *> controls{fcUpdates, btnFinish, btnNext, btnCancel, btnHelp};
+    for (QWidget *w : controls)
+        w->setEnabled(false);
+    const QPalette treePalette = fcUpdates->palette();
+    QPalette buttonFace = treePalette;
+    buttonFace.setColor(QPalette::Base, treePalette.color(QPalette::Button));
+    fcUpdates->setPalette(buttonFace);
+    struct TRestore
+    {
+        const QList<QWidget *> &controls;
+        QWidget *tree;
+        QPalette palette;
+        ~TRestore()
+        {
+            for (QWidget *w : controls)
+                w->setEnabled(true);
+            tree->setPalette(palette);
+        }
+    } restore{controls, fcUpdates, treePalette};
+    const TWaitCursor wait;
+
+    TUpdateWaitDlg waitDlg(this);
+    waitDlg.Callback = [this] {
+        m_module.setActive(false);
+        m_module.connection.Connect();
+        if (!Branding)
+            throw Exception(QStringLiteral("The download needs the brand's product, and no brand is loaded."));
+        return startDownload(m_module.connection, Branding->GetProductID());
+    };
+    const bool downloaded = waitDlg.exec() == QDialog::Accepted;
+    if (downloaded) {
+        fcDone->clear();
+        for (int i = 0; i < fcUpdates->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *copy = fcUpdates->topLevelItem(i)->clone();
+            freeze(copy);
+            fcDone->addTopLevelItem(copy);
+        }
+        fcDone->expandAll();
+    }
+    QString reopenError;
+    try {
+        m_module.setActive(true);
+    } catch (const std::exception &e) {
+        reopenError = errorText(e);
+    }
+    if (!downloaded)
+        ShowMessageDlg(waitDlg.errorText(), TMsgDlgType::mtError, TMsgDlgBtn::mbOK);
+    if (!reopenError.isEmpty())
+        ShowMessageDlg(reopenError, TMsgDlgType::mtError, TMsgDlgBtn::mbOK);
+    if (downloaded)
+        ShowDone(QDialog::Accepted);
+}

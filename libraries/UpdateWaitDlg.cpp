@@ -1,0 +1,86 @@
+#include "UpdateWaitDlg.h"
+
+#include "ColorLibConnection.h"
+#include "Exception.h"
+#include "UpdateWizardParts.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <exception>
+
+TUpdateWaitDlg::TUpdateWaitDlg(QWidget *owner)
+    : QDialog(owner, tw::wizard::noCloseBoxFlags() | Qt::WindowStaysOnTopHint)
+{
+    const QString updating = QStringLiteral("Updating from ") + QLatin1String(OnlineLibraryName);
+    setWindowTitle(updating);
+    setModal(true);
+    lblText = new QLabel(updating + QStringLiteral(". Please wait, this may take a while...."), this);
+    lblText->setObjectName(QStringLiteral("lblText"));
+    Animate1 = new QProgressBar(this);
+    Animate1->setObjectName(QStringLiteral("Animate1"));
+    Animate1->setTextVisible(false);
+    tw::wizard::setBusy(Animate1, false);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lblText);
+    layout->addWidget(Animate1);
+    setFixedSize(sizeHint().expandedTo(QSize(380, 0)));
+}
+
+TUpdateWaitDlg::~TUpdateWaitDlg() = default;
+
+void TUpdateWaitDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    tw::wizard::setBusy(Animate1, true);
+    QCoreApplication::postEvent(this, new QEvent(tw::wizard::messageType(StartMessage)));
+}
+
+bool TUpdateWaitDlg::event(QEvent *event)
+{
+    if (event->type() == tw::wizard::messageType(StartMessage)) {
+        Start();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void TUpdateWaitDlg::Start()
+{
+    QCoreApplication::processEvents();
+    try {
+        if (Callback)
+            m_call = Callback();
+    } catch (const Exception &e) {
+        fail(e.message());
+        return;
+    } catch (const std::exception &e) {
+        fail(QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    if (!m_call) {
+        done(QDialog::Accepted);
+        return;
+    }
+    const auto finished = [this] {
+        if (m_call->failed())
+            fail(m_call->errorMessage());
+        else
+            done(QDialog::Accepted);
+    };
+    if (m_call->isFinished())
+        finished();
+    else
+        connect(m_call.get(), &tw::TPendingCall::finished, this, finished);
+}
+
+void TUpdateWaitDlg::fail(const QString &text)
+{
+    m_error = text.isEmpty() ? QStringLiteral("The download failed.") : text;
+    done(QDialog::Rejected);
+}

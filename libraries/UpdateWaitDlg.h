@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+
+namespace tw {
+class TPendingCall;
+}
+
+// The name of the maker's online colour library.
+inline constexpr char OnlineLibraryName[] = "Vexo";
+
+// Shown while the colour-library service downloads: stay-on-top, no close box, a busy
+// bar. On show it posts 6024 to itself and then runs `Callback`, which starts the
+// download and answers the call to wait for (or none when it has nothing to wait
+// for). The window keeps painting while the call runs. It closes with OK when the
+// work succeeded; when the callback throws or the call fails it closes with Cancel
+// and keeps the error's text (`errorText`) for its caller to show.
+class TUpdateWaitDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int StartMessage = 6024;
+    using TCallback = std::function<std::unique_ptr<tw::TPendingCall>()>;
+
+    explicit TUpdateWaitDlg(QWidget *owner = nullptr);
+    ~TUpdateWaitDlg() override;
+
+    QLabel *lblText = nullptr;
+    QProgressBar *Animate1 = nullptr;
+    TCallback Callback;
+
+    const QString &errorText() const noexcept { return m_error; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+    // Nothing closes the window but the end of the work.
+    void reject() override {}
+
+private:
+    void Start();
+    void fail(const QString &text);
+
+    std::unique_ptr<tw::TPendingCall> m_call;
+    QString m_error;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QEvent>
+#include <QString>
+
+#include <functional>
+
+class QDialog;
+class QLabel;
+class QLayout;
+class QProgressBar;
+class QShowEvent;
+class QPushButton;
+class QWidget;
+
+// What the update and download wizards have in common: the brand picture beside
+// pages with hidden tabs, a "Please wait, loading..." panel, the four buttons and
+// the two messages a wizard posts to itself. A wizard's window has no close box and
+// takes Escape only while "Cancel" is enabled.
+namespace tw::wizard {
+
+// Posted on show: loading. The second closes the wizard with Cancel.
+constexpr int LoadMessage = 1046;
+constexpr int CloseMessage = 1045;
+
+QEvent::Type messageType(int message);
+void post(QDialog *wizard, int message);
+
+// The window flags of a dialog without a close box.
+Qt::WindowFlags noCloseBoxFlags();
+
+QLabel *brandPicture(QWidget *parent);
+
+// The loading panel with its busy bar (stopped until `setBusy`).
+struct TLoadingPanel
+{
+    QWidget *panel = nullptr;
+    QProgressBar *animation = nullptr;
+};
+TLoadingPanel loadingPanel(QWidget *parent);
+void setBusy(QProgressBar *animation, bool busy);
+
+// "&Finish" (hidden), "&Next" (default, disabled), "Cancel" (disabled), "&Help"
+// (disabled), right-aligned in `row`.
+struct TButtons
+{
+    QPushButton *finish = nullptr;
+    QPushButton *next = nullptr;
+    QPushButton *cancel = nullptr;
+    QPushButton *help = nullptr;
+};
+TButtons buttons(QDialog *wizard, QLayout *&row);
+
+// Shows `text` as an error with an OK button and posts CloseMessage.
+void closeWithError(QDialog *wizard, const QString &text);
+
+// The wizard's part of its show and event handlers: posts LoadMessage when the
+// wizard is shown; runs `loading` on it (errors shown) and closes with Cancel on
+// CloseMessage. Answers whether the event was one of the two.
+void postLoadOnShow(QDialog *wizard, const QShowEvent *event);
+bool handleMessage(QDialog *wizard, QEvent *event, const std::function<void()> &loading);
+// Escape closes a wizard only where "Cancel" would.
+bool canCancel(const QPushButton *cancel);
+
+// Loading's connect step on dmMain: false, with the error shown and the wizard
+// closing, when it failed.
+bool connectUpdateDatabase(QDialog *wizard);
+
+} // namespace tw::wizard

@@ -1,0 +1,68 @@
+#include "DownloadCatalog.h"
+
+#include "DownloadSelection.h"
+#include "Exception.h"
+#include "UpdateDatabase.h"
+
+TDownloadCatalog::TDownloadCatalog(TdmMain &module, TCatalogLevel industries, TCatalogLevel companies,
+                                   TCatalogLevel leaves)
+    : m_module(module)
+    , m_industries(std::move(industries))
+    , m_companies(std::move(companies))
+    , m_leaves(std::move(leaves))
+{
+}
+
+const QString TDownloadCatalog::qryColorSchemesSQL =
+    QStringLiteral("select SchemeID, Description, ModifiedDate from ColorSchemes where CompanyID = :CompanyID");
+
+std::vector<TCatalogRow> TDownloadCatalog::Industries() const
+{
+    return read(m_industries, {});
+}
+
+std::vector<TCatalogRow> TDownloadCatalog::Companies(qint32 categoryId) const
+{
+    return read(m_companies, categoryId);
+}
+
+std::vector<TCatalogRow> TDownloadCatalog::Leaves(qint32 companyId) const
+{
+    return read(m_leaves, companyId);
+}
+
+std::vector<TCatalogRow> TDownloadCatalog::read(const TCatalogLevel &level, const QVariant &parentId) const
+{
+    QVariantMap params;
+    if (!level.parentParam.isEmpty())
+        params.insert(level.parentParam, parentId);
+    const tw::TRemoteRows rows = tw::RunUpdateQuery(m_module, level.sql, params);
+    const int id = rows.indexOf(level.idField);
+    const int text = rows.indexOf(level.textField);
+    for (const auto &[column, name] : {std::pair{id, level.idField}, std::pair{text, level.textField}})
+        if (column < 0)
+            throw Exception(QStringLiteral("The stored download query returns no field %1.").arg(name));
+    const int modified = rows.indexOf(QStringLiteral("ModifiedDate"));
+    std::vector<TCatalogRow> out;
+    out.reserve(rows.rows.size());
+    for (const QVariantList &row : rows.rows) {
+        // A row without an id cannot be asked for.
+        if (row.value(id).isNull())
+            continue;
+        out.push_back({row.value(id).toInt(), row.value(text).toString(),
+                       modified < 0 ? QDateTime() : row.value(modified).toDateTime()});
+    }
+    return out;
+}
+
+std::vector<TCatalogRow> TDownloadCatalog::Offered(const std::vector<TCatalogRow> &remote,
+                                                   const std::map<qint32, QDateTime> &local)
+{
+    std::vector<TCatalogRow> out;
+    for (const TCatalogRow &row : remote) {
+        const auto copy = local.find(row.id);
+        if (copy == local.end() || IsLaterDay(row.modified, copy->second))
+            out.push_back(row);
+    }
+    return out;
+}

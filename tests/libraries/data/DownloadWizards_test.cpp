@@ -1,0 +1,338 @@
+#include "DataModuleFixture.h"
+#include "UpdateColorChartsDlg.h"
+#include "UpdateWaitDlg.h"
+
+#include "Branding.h"
+#include "ColorLibConnection.h"
+#include "PostgresEnvironment.h"
+#include "QORTreeView.h"
+#include "StringTable.h"
+#include "UserInterfaceRecorder.h"
+#include "dmCCSchemes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+using namespace tw;
+using tw::test::PostgresEnvironment;
+
+class DownloadWizardsTest : public test::DataModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        TW_REQUIRE_POSTGRES();
+        writeRemoteSettings(PostgresEnvironment::instance()->database());
+        useBrand(77);
+        charts = std::make_unique<TdmCCSchemes>(module->connUCL);
+    }
+    void TearDown() override
+    {
+        charts.reset();
+        Branding = nullptr;
+        brand.reset();
+        DataModuleTest::TearDown();
+    }
+
+    // The build's brand with another product id, packed into a bundle of the test's own.
+    void useBrand(int productId)
+    {
+        const QString source = QStringLiteral(TW_BRAND_DIR);
+        const QString folder = tempPath(QStringLiteral("brand%1").arg(productId));
+        QDir().mkpath(folder);
+        QFile id(folder + QStringLiteral("/8000"));
+        ASSERT_TRUE(id.open(QIODevice::WriteOnly));
+        id.write(QByteArray::number(productId));
+        id.close();
+        QFile list(source + QStringLiteral("/hallmarq.qrc"));
+        ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+        QString qrc = QString::fromUtf8(list.readAll());
+        static const QRegularExpression file(QStringLiteral("<file>([^<]+)</file>"));
+        qrc.replace(file, QStringLiteral("<file alias=\"\\1\">%1/\\1</file>").arg(source));
+        qrc.replace(QStringLiteral("%1/string/8000").arg(source), id.fileName());
+        QFile own(folder + QStringLiteral("/brand.qrc"));
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        own.write(qrc.toUtf8());
+        own.close();
+        ASSERT_EQ(QProcess::execute(QStringLiteral(TW_RCC), {QStringLiteral("--binary"), QStringLiteral("-o"),
+                                                            folder + QStringLiteral("/hallmarq.rcc"), own.fileName()}),
+                  0);
+        Branding = nullptr;
+        brand = std::make_unique<TBranding>(folder);
+        ASSERT_EQ(brand->GetProductID(), productId);
+        brand->setActionLookup([this](int product, int action) { return module->GetBrandingAction(product, action); });
+        Branding = brand.get();
+    }
+
+    // Shows the wizard and waits until loading ended (or closed it).
+    static void load(TUpdateDownloadDlg &dlg)
+    {
+        dlg.show();
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.btnNext->isEnabled() || !dlg.isVisible(), 20000);
+    }
+    static QStringList texts(const QTreeWidget *tree, const QTreeWidgetItem *parent = nullptr)
+    {
+        QStringList out;
+        const int count = parent ? parent->childCount() : tree->topLevelItemCount();
+        for (int i = 0; i < count; ++i)
+            out << (parent ? parent->child(i) : tree->topLevelItem(i))->text(0);
+        return out;
+    }
+    static QTreeWidgetItem *node(const QTreeWidget *tree, const QStringList &path)
+    {
+        QTreeWidgetItem *current = nullptr;
+        for (const QString &text : path) {
+            QTreeWidgetItem *found = nullptr;
+            const int count = current ? current->childCount() : tree->topLevelItemCount();
+            for (int i = 0; i < count && !found; ++i) {
+                QTreeWidgetItem *candidate = current ? current->child(i) : tree->topLevelItem(i);
+                if (candidate->text(0) == text)
+                    found = candidate;
+            }
+            if (!found) {
+                ADD_FAILURE() << "no node " << text.toStdString();
+                return nullptr;
+            }
+            found->setExpanded(true);
+            current = found;
+        }
+        return current;
+    }
+    static bool hasCheckBox(const QTreeWidgetItem *node)
+    {
+        return node->data(0, Qt::CheckStateRole).isValid() && (node->flags() & Qt::ItemIsUserCheckable);
+    }
+    // The colour names of a product line in the local database.
+    QStringList localColors(int lineId) const
+    {
+        bool eof = false;
+        const TDataPacket packet =
+            module->connUCL.GetRecords(QStringLiteral("pvColors"), {{QStringLiteral("LineID"), lineId}}, -1, eof);
+        QStringList names;
+        for (const TPacketRow &row : packet.rows)
+            names << row.cells.at(packet.fieldIndex(QStringLiteral("ColorName"))).toString();
+        names.sort();
+        return names;
+    }
+    int localCount(const QString &provider) const
+    {
+        bool eof = false;
+        return int(module->connUCL.GetRecords(provider, {}, -1, eof).rows.size());
+    }
+
+    std::unique_ptr<TBranding> brand;
+    std::unique_ptr<TdmCCSchemes> charts;
+};
+
+TEST_F(DownloadWizardsTest, ColorChartsAreBrowsedAndDownloaded)
+{
+    test::ScopedUserInterfaceRecorder recorder;
+    TUpdateColorChartsDlg dlg(nullptr, *charts);
+    EXPECT_EQ(dlg.windowTitle(), "Download Colors from Vexo");
+    EXPECT_EQ(dlg.helpContext(), 1192);
+    EXPECT_FALSE(dlg.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(dlg.lblIntro->text().contains(QStringLiteral("90,000")));
+    load(dlg);
+    ASSERT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.pgMain->currentWidget(), dlg.tsUpdates);
+    EXPECT_FALSE(dlg.pnlLoading->isVisible());
+    // Downloadable industries but sample charts (15), sorted.
+    EXPECT_EQ(texts(dlg.fcUpdates), QStringList({"Interior paints", "Tiles"}));
+    QTreeWidgetItem *paints = node(dlg.fcUpdates, {"Interior paints"});
+    EXPECT_FALSE(hasCheckBox(paints));
+    EXPECT_EQ(texts(dlg.fcUpdates, paints).mid(0, 2), QStringList({"Acme Paints", "Brightcoat"}));
+    QTreeWidgetItem *acme = node(dlg.fcUpdates, {"Interior paints", "Acme Paints"});
+    EXPECT_FALSE(hasCheckBox(acme));
+    ASSERT_EQ(acme->childCount(), 3);
+    QTreeWidgetItem *matt = node(dlg.fcUpdates, {"Interior paints", "Acme Paints", "Acme Matt"});
+    EXPECT_TRUE(hasCheckBox(matt));
+    EXPECT_EQ(TUpdateDownloadDlg::imageOf(matt), TUpdateDownloadDlg::imLeaf);
+    EXPECT_EQ(TUpdateDownloadDlg::imageOf(acme), TUpdateDownloadDlg::imFolder);
+
+    // The same product under another industry is another path.
+    matt->setCheckState(0, Qt::Checked);
+    QTreeWidgetItem *gloss = node(dlg.fcUpdates, {"Tiles", "Brightcoat", "Brightcoat Gloss"});
+    gloss->setCheckState(0, Qt::Checked);
+    QTreeWidgetItem *glossToo = node(dlg.fcUpdates, {"Interior paints", "Brightcoat", "Brightcoat Gloss"});
+    glossToo->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(dlg.selection().size(), 3);
+    glossToo->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(dlg.selection().size(), 2);
+    EXPECT_EQ(dlg.selection().GrandparentIDs(), "1,2");
+    EXPECT_EQ(dlg.selection().ParentIDs(), "10,11");
+    EXPECT_EQ(dlg.selection().LeafIDs(), "100,110");
+
+    EXPECT_TRUE(localColors(1000).isEmpty());
+    QTest::mouseClick(dlg.btnNext, Qt::LeftButton);
+    EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
+    EXPECT_EQ(dlg.pgMain->currentWidget(), dlg.tsDone);
+    ASSERT_TRUE(dlg.btnFinish->isVisible());
+    EXPECT_FALSE(dlg.btnNext->isVisible());
+    EXPECT_EQ(texts(dlg.fcDone), QStringList({"Interior paints", "Tiles"}));
+    const QTreeWidgetItem *doneMatt = node(dlg.fcDone, {"Interior paints", "Acme Paints", "Acme Matt"});
+    ASSERT_TRUE(doneMatt);
+    EXPECT_FALSE(doneMatt->flags() & Qt::ItemIsUserCheckable);
+    EXPECT_EQ(doneMatt->checkState(0), Qt::Checked);
+    EXPECT_TRUE(charts->cdsIndustries1.Active()); // reopened
+    EXPECT_EQ(localColors(1000), QStringList({"Linen", "Night", "Sand"}));
+    EXPECT_EQ(localColors(1100), QStringList({"Brick"}));
+    EXPECT_TRUE(localColors(1010).isEmpty());
+    QTest::mouseClick(dlg.btnFinish, Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+TEST_F(DownloadWizardsTest, AnEmptySelectionAsksForAProductAndStays)
+{
+    test::ScopedUserInterfaceRecorder recorder;
+    TUpdateColorChartsDlg dlg(nullptr, *charts);
+    load(dlg);
+    QTest::mouseClick(dlg.btnNext, Qt::LeftButton);
+    ASSERT_EQ(recorder->messages.size(), 1u);
+    EXPECT_EQ(recorder->messages[0].text, "Please select at least one product.");
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.pgMain->currentWidget(), dlg.tsUpdates);
+    EXPECT_TRUE(dlg.btnNext->isEnabled());
+    // Escape works while "Cancel" does.
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
+// A failed download is shown once; the wizard stays on its first page with the
+// selection, and the local database is as it was.
+TEST_F(DownloadWizardsTest, AFailedDownloadStaysOnTheFirstPage)
+{
+    remoteSql("INSERT INTO ProductActions (ProductID, Action, SQLText) "
+              "SELECT 80, Action, SQLText FROM ProductActions WHERE ProductID = 77 AND Action BETWEEN 2 AND 6;");
+    useBrand(80);
+    test::ScopedUserInterfaceRecorder recorder;
+    TUpdateColorChartsDlg dlg(nullptr, *charts);
+    load(dlg);
+    node(dlg.fcUpdates, {"Interior paints", "Acme Paints", "Acme Matt"})->setCheckState(0, Qt::Checked);
+    QTreeWidgetItem *silk = node(dlg.fcUpdates, {"Interior paints", "Acme Paints", "Acme Silk"});
+    silk->setCheckState(0, Qt::Checked);
+    QTest::mouseClick(dlg.btnNext, Qt::LeftButton);
+    ASSERT_EQ(recorder->messages.size(), 1u);
+    EXPECT_TRUE(recorder->messages[0].text.contains(QStringLiteral("division by zero")))
+        << recorder->messages[0].text.toStdString();
+    EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtError);
+    EXPECT_NE(recorder->messages[0].text, LoadStr(1116));
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.pgMain->currentWidget(), dlg.tsUpdates);
+    EXPECT_TRUE(dlg.btnNext->isVisible());
+    EXPECT_TRUE(dlg.btnNext->isEnabled());
+    EXPECT_TRUE(dlg.fcUpdates->isEnabled());
+    EXPECT_FALSE(dlg.btnFinish->isVisible());
+    EXPECT_EQ(dlg.selection().size(), 2);
+    EXPECT_EQ(silk->checkState(0), Qt::Checked);
+    EXPECT_TRUE(charts->cdsIndustries1.Active()); // reopened
+    EXPECT_EQ(localCount(QStringLiteral("pvCategories")), 0);
+    EXPECT_TRUE(localColors(1000).isEmpty());
+
+    // Unticking the failing product lets the rest through.
+    silk->setCheckState(0, Qt::Unchecked);
+    QTest::mouseClick(dlg.btnNext, Qt::LeftButton);
+    EXPECT_EQ(recorder->messages.size(), 1u);
+    EXPECT_EQ(dlg.pgMain->currentWidget(), dlg.tsDone);
+    EXPECT_EQ(localColors(1000), QStringList({"Linen", "Night", "Sand"}));
+}
+
+TEST_F(DownloadWizardsTest, AnUnreachableDatabaseShowsTheInternetMessageAndCloses)
+{
+    writeRemoteSettings(QString());
+    test::ScopedUserInterfaceRecorder recorder;
+    TUpdateColorChartsDlg dlg(nullptr, *charts);
+    load(dlg);
+    QTRY_VERIFY(!dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    ASSERT_EQ(recorder->messages.size(), 1u);
+    EXPECT_EQ(recorder->messages[0].text, LoadStr(1095));
+    EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtError);
+    EXPECT_EQ(recorder->messages[0].buttons, TMsgDlgButtons(TMsgDlgBtn::mbOK));
+}
+
+// Stored texts that are missing, write or hold several statements: their error, and
+// the wizard closes; the remote database is untouched.
+TEST_F(DownloadWizardsTest, AFailedLookupOrAWritingTextClosesTheWizard)
+{
+    remoteSql("INSERT INTO ProductActions (ProductID, Action, SQLText) VALUES "
+              "(85, 4, 'insert into CoreCats (CategoryID, Category) values (99, ''x'') returning CategoryID, Category'),"
+              "(86, 4, 'select CategoryID, Category from CoreCats; delete from CoreCats');"
+              "INSERT INTO ProductActions (ProductID, Action, SQLText) SELECT p, Action, SQLText "
+              "FROM ProductActions, (VALUES (85), (86)) v(p) WHERE ProductID = 77 AND Action IN (5, 6);");
+    struct Case
+    {
+        int product;
+        QString message;
+    };
+    const Case cases[] = {
+        {78, QStringLiteral("The update query 5 of product 78 could not be read from the colour library.")},
+        {85, QStringLiteral("read-only transaction")},
+        {86, QStringLiteral("cannot execute DELETE")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.product);
+        useBrand(c.product);
+        test::ScopedUserInterfaceRecorder recorder;
+        TUpdateColorChartsDlg dlg(nullptr, *charts);
+        load(dlg);
+        QTRY_VERIFY(!dlg.isVisible());
+        EXPECT_EQ(dlg.result(), QDialog::Rejected);
+        ASSERT_EQ(recorder->messages.size(), 1u);
+        EXPECT_TRUE(recorder->messages[0].text.contains(c.message)) << recorder->messages[0].text.toStdString();
+        EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtError);
+    }
+    // Nothing was written.
+    useBrand(77);
+    TUpdateColorChartsDlg dlg(nullptr, *charts);
+    load(dlg);
+    EXPECT_EQ(texts(dlg.fcUpdates), QStringList({"Interior paints", "Tiles"}));
+    node(dlg.fcUpdates, {"Tiles"});
+    EXPECT_EQ(texts(dlg.fcUpdates, dlg.fcUpdates->topLevelItem(1)), QStringList({"Brightcoat", "Claystone"}));
+}
+
+TEST_F(DownloadWizardsTest, TheWaitDialogRunsItsCallbackAndKeepsTheError)
+{
+    {
+        TUpdateWaitDlg wait;
+        EXPECT_EQ(wait.windowTitle(), "Updating from Vexo");
+        EXPECT_EQ(wait.lblText->text(), "Updating from Vexo. Please wait, this may take a while....");
+        EXPECT_TRUE(wait.windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_FALSE(wait.windowFlags() & Qt::WindowCloseButtonHint);
+        EXPECT_EQ(wait.exec(), QDialog::Accepted); // no callback
+    }
+    {
+        TUpdateWaitDlg wait;
+        wait.Callback = []() -> std::unique_ptr<TPendingCall> { throw Exception(QStringLiteral("No charts today.")); };
+        EXPECT_EQ(wait.exec(), QDialog::Rejected);
+        EXPECT_EQ(wait.errorText(), "No charts today.");
+    }
+    {
+        // The download's own answer, however long the service takes.
+        module->connUCL.Connect();
+        TUpdateWaitDlg wait;
+        bool ranWhileWaiting = false;
+        wait.Callback = [&] {
+            auto call = module->connUCL.StartDownloadHarmonies(12345, QStringLiteral("1"), QStringLiteral("10"),
+                                                               QStringLiteral("500"));
+            EXPECT_FALSE(call->isFinished());
+            QMetaObject::invokeMethod(&wait, [&] { ranWhileWaiting = wait.isVisible(); }, Qt::QueuedConnection);
+            return call;
+        };
+        EXPECT_EQ(wait.exec(), QDialog::Rejected);
+        EXPECT_TRUE(ranWhileWaiting);
+        EXPECT_FALSE(wait.errorText().isEmpty());
+    }
+}
+
+} // namespace

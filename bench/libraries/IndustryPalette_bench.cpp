@@ -7,22 +7,19 @@
 // product selected, until the grid has painted its colours.
 // Counters: palette_ms and tool_ms per measure, and their ratio.
 #include "ColorManager.h"
-#include "ServiceBus.h"
+#include "ServiceModule.h"
 #include "Sqlite3Tool.h"
 #include "QORTreeView.h"
 #include "dmCCSchemes.h"
-#include "dmMain.h"
 #include "toolWndIndustry.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
@@ -111,35 +108,9 @@ void fill(const QString &dbPath)
     QSqlDatabase::removeDatabase(QStringLiteral("fill"));
 }
 
-struct Fixture
+tw::bench::ServiceModule &fixture()
 {
-    QTemporaryDir dir;
-    std::unique_ptr<tw::bench::ServiceBus> bus;
-    std::unique_ptr<TdmMain> module;
-    QString dbPath;
-
-    Fixture()
-    {
-        // The service started by the bus finds its database through these.
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
-        bus = std::make_unique<tw::bench::ServiceBus>(QStringLiteral(TW_BIN_DIR));
-        module = std::make_unique<TdmMain>(dir.filePath(QStringLiteral("cache/")), nullptr,
-                                           QDBusConnection::connectToBus(bus->address, QStringLiteral("program")));
-        module->NeedsCleanup(); // the first session creates the database
-        dbPath = dir.filePath(QStringLiteral("data/Tintwise/QORUCLSrvr/QORUCL.db"));
-        fill(dbPath);
-    }
-    ~Fixture()
-    {
-        module.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("program"));
-    }
-};
-
-Fixture &fixture()
-{
-    static Fixture f;
+    static tw::bench::ServiceModule f(fill);
     return f;
 }
 
@@ -199,7 +170,7 @@ void report(benchmark::State &state, double paletteMs, double toolMs)
 
 void ShowRoots(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    tw::bench::ServiceModule &f = fixture();
     const QString toolSql = QStringLiteral("SELECT CategoryID, Category FROM CoreCats;");
     QWidget owner;
     const auto show = [&f, &owner] {
@@ -235,7 +206,7 @@ BENCHMARK(ShowRoots)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void OpenBigProduct(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    tw::bench::ServiceModule &f = fixture();
     const QString toolSql =
         QStringLiteral("SELECT c.CompanyID, c.CompanyName, c.Phone, c.URL, l.CategoryID FROM Companies c "
                        "JOIN CoreLink l ON l.CompanyID = c.CompanyID WHERE l.CategoryID = 1;"

@@ -6,21 +6,16 @@
 // "99999", found only near the end, so the page needs a scan of nearly every colour.
 // Counters: dialog_ms and tool_ms per keystroke, and their ratio.
 #include "ColourLibraryFill.h"
-#include "ServiceBus.h"
+#include "ServiceModule.h"
 #include "Sqlite3Tool.h"
-#include "dmMain.h"
 #include "frmSearchIndustries.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QLineEdit>
-#include <QProcess>
 #include <QSignalBlocker>
-#include <QStandardPaths>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -39,31 +34,6 @@ double msSince(Clock::time_point from)
 
 using tw::bench::sqlite3Tool;
 
-struct Fixture
-{
-    QTemporaryDir dir;
-    std::unique_ptr<tw::bench::ServiceBus> bus;
-    std::unique_ptr<TdmMain> module;
-    QString dbPath;
-
-    Fixture()
-    {
-        // The service started by the bus finds its database through these.
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
-        bus = std::make_unique<tw::bench::ServiceBus>(QStringLiteral(TW_BIN_DIR));
-        module = std::make_unique<TdmMain>(dir.filePath(QStringLiteral("cache/")), nullptr,
-                                           QDBusConnection::connectToBus(bus->address, QStringLiteral("program")));
-        module->NeedsCleanup(); // the first session creates the database
-        dbPath = dir.filePath(QStringLiteral("data/Tintwise/QORUCLSrvr/QORUCL.db"));
-        tw::bench::fillColourLibrary(dbPath);
-    }
-    ~Fixture()
-    {
-        module.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("program"));
-    }
-};
 
 void check(bool ok, const char *what)
 {
@@ -75,7 +45,7 @@ void check(bool ok, const char *what)
 
 void SearchKeystroke(benchmark::State &state)
 {
-    static Fixture f;
+    static tw::bench::ServiceModule f(tw::bench::fillColourLibrary);
     const QString value = state.range(0) == 0 ? QStringLiteral("Teal") : QStringLiteral("99999");
     const QString toolSql = QStringLiteral("SELECT co.ColorID FROM Colors co JOIN Products p ON p.LineID = co.LineID "
                                            "JOIN Companies c ON c.CompanyID = p.CompanyID JOIN CoreLink l ON "

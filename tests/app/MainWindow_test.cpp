@@ -5,6 +5,7 @@
 #include "DragColorObject.h"
 #include "Mixwell.h"
 #include "NoMixwell.h"
+#include "MixwellStub.h"
 #include "Registry.h"
 #include "TestFiles.h"
 #include "Exception.h"
@@ -196,16 +197,7 @@ TEST_F(MainWindowTest, AColourDroppedOnTheFormulationTargetGoesToTheProgramOrThe
     EXPECT_TRUE(ui->launches.empty());
 
     const QString program = tempPath(QStringLiteral("mixwell"));
-    QFile stub(program);
-    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
-    stub.write("#!/bin/sh\n");
-    stub.close();
-    stub.setPermissions(stub.permissions() | QFile::ExeOwner);
-    {
-        TRegistry registry;
-        ASSERT_TRUE(registry.OpenKey(GetRegistryBaseKey(), true));
-        registry.WriteString(QStringLiteral("MixwellPath"), program);
-    }
+    tw::test::installMixwellStub(program);
     EXPECT_TRUE(drop(&colours));
     ASSERT_EQ(ui->launches.size(), 1u);
     EXPECT_EQ(ui->launches[0].program, program);

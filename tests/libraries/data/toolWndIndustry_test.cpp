@@ -7,7 +7,7 @@
 #include "DragColorObject.h"
 #include "Options.h"
 #include "PrivateBus.h"
-#include "Registry.h"
+#include "MixwellStub.h"
 #include "QORTreeView.h"
 #include "StringTable.h"
 #include "TempHomeTest.h"
@@ -19,7 +19,6 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
 #include <QMenu>
 #include <QPainter>
 #include <QHeaderView>
@@ -385,16 +384,7 @@ TEST_F(toolWndIndustryTest, FormulateSendsTheCodeToTheInstalledProgram)
     EXPECT_FALSE(window->FormulateColor1->isEnabled()); // the default place holds nothing
 
     const QString program = tempPath(QStringLiteral("mixwell"));
-    QFile stub(program);
-    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
-    stub.write("#!/bin/sh\n");
-    stub.close();
-    stub.setPermissions(stub.permissions() | QFile::ExeOwner);
-    {
-        TRegistry registry;
-        ASSERT_TRUE(registry.OpenKey(GetRegistryBaseKey(), true));
-        registry.WriteString(QStringLiteral("MixwellPath"), program);
-    }
+    test::installMixwellStub(program);
     window->mnuGridPopup();
     ASSERT_TRUE(window->FormulateColor1->isEnabled());
     window->FormulateColor1->trigger();

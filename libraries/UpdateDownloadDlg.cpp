@@ -31,7 +31,6 @@ namespace {
 constexpr int LoadedRole = Qt::UserRole + 1;
 // The check state the wizard last acted on, so a repeated change does nothing.
 constexpr int SeenCheckRole = Qt::UserRole + 2;
-constexpr int ImageRole = Qt::UserRole + 3;
 
 QIcon imageIcon(const QStyle *style, int image)
 {
@@ -223,6 +222,11 @@ void TUpdateDownloadDlg::removeCheckBox(QTreeWidgetItem *node)
     node->setData(0, SeenCheckRole, QVariant());
     node->setData(0, Qt::CheckStateRole, QVariant());
     node->setFlags(node->flags() & ~Qt::ItemIsUserCheckable);
+}
+
+bool TUpdateDownloadDlg::hasCheckBox(const QTreeWidgetItem *node)
+{
+    return node->data(0, Qt::CheckStateRole).isValid() && (node->flags() & Qt::ItemIsUserCheckable);
 }
 
 void TUpdateDownloadDlg::markChildless(QTreeWidgetItem *node)

@@ -60,6 +60,7 @@ public:
     const TDownloadSelection &selection() const noexcept { return m_selection; }
     // The picture a node shows (TImage).
     static int imageOf(const QTreeWidgetItem *node);
+    static bool hasCheckBox(const QTreeWidgetItem *node);
 
     void btnNextClick();
 
@@ -96,6 +97,8 @@ protected:
     // Loads the children of a node once; throws on a query's failure.
     void loadChildren(QTreeWidgetItem *node);
     static void removeCheckBox(QTreeWidgetItem *node);
+    // Where a node keeps its picture's number.
+    static constexpr int ImageRole = Qt::UserRole + 3;
     static void markChildless(QTreeWidgetItem *node);
     TQORTreeView *tree() const noexcept { return fcUpdates; }
 

@@ -108,3 +108,43 @@ bool TdmHarmoniesSchemes::IsDeleted(const QVariant &deleted)
 {
     return deleted.isValid() && !deleted.isNull() && deleted.toBool();
 }
+
+std::map<qint32, QDateTime> TdmHarmoniesSchemes::VisibleHarmonies()
+{
+    if (!cdsIndustries.Active())
+        SetSchemesActive(true);
+    std::map<qint32, QDateTime> visible;
+    // Industries -> companies -> harmonies, as the nested packet holds them.
+    const auto nestedRows = [](const TDataPacket &packet, const TPacketRow &row, const QString &field) {
+        const int column = packet.fieldIndex(field);
+        return column < 0 ? TDataPacket() : row.cells.value(column).value<TDataPacket>();
+    };
+    const TDataPacket industries = cdsIndustries.data();
+    for (const TPacketRow &industry : industries.rows) {
+        const TDataPacket companies = nestedRows(industries, industry, QStringLiteral("qryCompanies1"));
+        for (const TPacketRow &company : companies.rows) {
+            const TDataPacket schemes = nestedRows(companies, company, QStringLiteral("qryColorSchemes"));
+            const int id = schemes.fieldIndex(QStringLiteral("SchemeID"));
+            const int deleted = schemes.fieldIndex(kDeleted);
+            const int modified = schemes.fieldIndex(QStringLiteral("ModifiedDate"));
+            if (id < 0)
+                continue;
+            for (const TPacketRow &scheme : schemes.rows) {
+                if (deleted >= 0 && IsDeleted(scheme.cells.value(deleted)))
+                    continue;
+                const QDateTime date = modified < 0 ? QDateTime() : scheme.cells.value(modified).toDateTime();
+                auto [it, added] = visible.try_emplace(scheme.cells.value(id).toInt(), date);
+                if (!added && date > it->second)
+                    it->second = date;
+            }
+        }
+    }
+    return visible;
+}
+
+int TdmHarmoniesSchemes::ShowUpdateDialog()
+{
+    if (!updateDialog)
+        throw EInvalidOperation(QStringLiteral("The harmony download wizard is not available."));
+    return updateDialog(*this);
+}

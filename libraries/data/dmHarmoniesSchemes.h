@@ -2,9 +2,13 @@
 
 #include "ClientDataSet.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QVariant>
+
+#include <functional>
+#include <map>
 
 namespace tw {
 class TColorLibConnection;
@@ -33,6 +37,16 @@ public:
 
     // Whether a Deleted value hides its row: any non-zero value does, NULL does not.
     static bool IsDeleted(const QVariant &deleted);
+
+    // Every harmony the local database shows, under any company or industry, by
+    // SchemeID with its ModifiedDate (the latest where it shows more than once).
+    // Opens the industries when they are closed.
+    std::map<qint32, QDateTime> VisibleHarmonies();
+
+    // Shows the harmony download wizard for this module (through `updateDialog`,
+    // which the window owning the module sets) and answers its modal result.
+    int ShowUpdateDialog();
+    std::function<int(TdmHarmoniesSchemes &)> updateDialog;
 
 private:
     tw::TColorLibConnection &m_connection;

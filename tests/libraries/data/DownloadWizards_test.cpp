@@ -1,5 +1,6 @@
 #include "DataModuleFixture.h"
 #include "UpdateColorChartsDlg.h"
+#include "UpdateColorSchemesDlg.h"
 #include "UpdateWaitDlg.h"
 
 #include "Branding.h"
@@ -9,6 +10,7 @@
 #include "StringTable.h"
 #include "UserInterfaceRecorder.h"
 #include "dmCCSchemes.h"
+#include "dmHarmoniesSchemes.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,9 +37,11 @@ protected:
         writeRemoteSettings(PostgresEnvironment::instance()->database());
         useBrand(77);
         charts = std::make_unique<TdmCCSchemes>(module->connUCL);
+        harmonies = std::make_unique<TdmHarmoniesSchemes>(module->connUCL);
     }
     void TearDown() override
     {
+        harmonies.reset();
         charts.reset();
         Branding = nullptr;
         brand.reset();
@@ -108,10 +112,7 @@ protected:
         }
         return current;
     }
-    static bool hasCheckBox(const QTreeWidgetItem *node)
-    {
-        return node->data(0, Qt::CheckStateRole).isValid() && (node->flags() & Qt::ItemIsUserCheckable);
-    }
+    static bool hasCheckBox(const QTreeWidgetItem *node) { return TUpdateDownloadDlg::hasCheckBox(node); }
     // The colour names of a product line in the local database.
     QStringList localColors(int lineId) const
     {
@@ -132,6 +133,7 @@ protected:
 
     std::unique_ptr<TBranding> brand;
     std::unique_ptr<TdmCCSchemes> charts;
+    std::unique_ptr<TdmHarmoniesSchemes> harmonies;
 };
 
 TEST_F(DownloadWizardsTest, ColorChartsAreBrowsedAndDownloaded)
@@ -333,6 +335,103 @@ TEST_F(DownloadWizardsTest, TheWaitDialogRunsItsCallbackAndKeepsTheError)
         EXPECT_TRUE(ranWhileWaiting);
         EXPECT_FALSE(wait.errorText().isEmpty());
     }
+}
+
+// Checking an industry loads and checks everything it offers; the estimate follows
+// the selection; downloaded harmonies are up to date until the remote one changes on
+// a later day or the local one is deleted.
+TEST_F(DownloadWizardsTest, HarmoniesAreOfferedUntilTheyAreUpToDate)
+{
+    test::ScopedUserInterfaceRecorder recorder;
+    {
+        TUpdateColorSchemesDlg dlg(nullptr, *harmonies);
+        EXPECT_EQ(dlg.windowTitle(), "Download Harmonies");
+        EXPECT_EQ(dlg.helpContext(), 1193);
+        EXPECT_FALSE(dlg.windowFlags() & Qt::WindowCloseButtonHint);
+        EXPECT_EQ(dlg.lblSize->text(), "0KB");
+        EXPECT_EQ(dlg.lblEstimate->text(), "0 minutes");
+        load(dlg);
+        ASSERT_TRUE(dlg.isVisible());
+        EXPECT_EQ(texts(dlg.fcUpdates), QStringList({"Interior paints", "Tiles"}));
+        QTreeWidgetItem *paints = dlg.fcUpdates->topLevelItem(0);
+        EXPECT_TRUE(hasCheckBox(paints));
+        EXPECT_EQ(paints->childCount(), 0); // not asked for yet
+        paints->setCheckState(0, Qt::Checked);
+        EXPECT_EQ(texts(dlg.fcUpdates, paints), QStringList({"Acme Paints", "Brightcoat"}));
+        QTreeWidgetItem *acme = paints->child(0);
+        QTreeWidgetItem *bright = paints->child(1);
+        EXPECT_EQ(acme->checkState(0), Qt::Checked);
+        EXPECT_EQ(texts(dlg.fcUpdates, acme), QStringList({"An overlong harmony description text", "Calm living room"}));
+        EXPECT_EQ(acme->child(1)->checkState(0), Qt::Checked);
+        EXPECT_EQ(TUpdateDownloadDlg::imageOf(acme->child(1)), TUpdateDownloadDlg::imLeaf);
+        EXPECT_EQ(texts(dlg.fcUpdates, bright), QStringList({"Warm kitchen"}));
+        EXPECT_EQ(dlg.selection().size(), 3);
+        // 54 + 2 x 564 + 3 x 914 bytes.
+        EXPECT_EQ(dlg.lblSize->text(), "3.8KB");
+        EXPECT_EQ(dlg.lblEstimate->text(), "0 seconds");
+        bright->setCheckState(0, Qt::Unchecked);
+        EXPECT_EQ(bright->child(0)->checkState(0), Qt::Unchecked);
+        acme->child(0)->setCheckState(0, Qt::Unchecked); // too long for the local database
+        EXPECT_EQ(dlg.selection().LeafIDs(), "500");
+        EXPECT_EQ(dlg.lblSize->text(), "1.5KB");
+        bright->child(0)->setCheckState(0, Qt::Checked);
+        EXPECT_EQ(dlg.selection().LeafIDs(), "500,510");
+        EXPECT_EQ(dlg.selection().ParentIDs(), "10,11");
+
+        QTest::mouseClick(dlg.btnNext, Qt::LeftButton);
+        EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
+        EXPECT_EQ(dlg.pgMain->currentWidget(), dlg.tsDone);
+        EXPECT_TRUE(harmonies->cdsIndustries.Active()); // reopened
+    }
+    // The local copy carries the remote date.
+    std::map<qint32, QDateTime> local = harmonies->VisibleHarmonies();
+    ASSERT_EQ(local.size(), 2u);
+    EXPECT_EQ(local[510].date(), QDate(2024, 4, 3));
+    EXPECT_EQ(local[510].time(), QTime(12, 0));
+
+    const auto offered = [&](const QString &company) {
+        TUpdateColorSchemesDlg dlg(nullptr, *harmonies);
+        load(dlg);
+        QTreeWidgetItem *owner = node(dlg.fcUpdates, {"Interior paints", company});
+        const QStringList names = texts(dlg.fcUpdates, owner);
+        if (names == QStringList{LoadStr(1116)}) {
+            EXPECT_FALSE(hasCheckBox(owner));
+            EXPECT_EQ(owner->checkState(0), Qt::Unchecked);
+            EXPECT_EQ(TUpdateDownloadDlg::imageOf(owner->child(0)), TUpdateDownloadDlg::imUpToDate);
+            EXPECT_FALSE(hasCheckBox(owner->child(0)));
+        }
+        return names;
+    };
+    EXPECT_EQ(offered(QStringLiteral("Acme Paints")), QStringList({"An overlong harmony description text"}));
+    EXPECT_EQ(offered(QStringLiteral("Brightcoat")), QStringList({"All items are up to date."}));
+    // Later the same day is not newer; the next day is.
+    remoteSql("UPDATE ColorSchemes SET ModifiedDate = '2024-04-03 23:59:00' WHERE SchemeID = 510;");
+    EXPECT_EQ(offered(QStringLiteral("Brightcoat")), QStringList({"All items are up to date."}));
+    remoteSql("UPDATE ColorSchemes SET ModifiedDate = '2024-04-04 00:05:00' WHERE SchemeID = 510;");
+    EXPECT_EQ(offered(QStringLiteral("Brightcoat")), QStringList({"Warm kitchen"}));
+    // A harmony deleted locally is offered again.
+    serviceSql(QStringLiteral("UPDATE ColorSchemes SET Deleted = 1 WHERE SchemeID = 500;"));
+    harmonies->SetSchemesActive(false);
+    EXPECT_EQ(offered(QStringLiteral("Acme Paints")),
+              QStringList({"An overlong harmony description text", "Calm living room"}));
+    EXPECT_TRUE(recorder->messages.empty());
+}
+
+// A company already checked still takes its industry's state down to its harmonies.
+TEST_F(DownloadWizardsTest, CheckingAnIndustryReachesEveryHarmony)
+{
+    TUpdateColorSchemesDlg dlg(nullptr, *harmonies);
+    load(dlg);
+    QTreeWidgetItem *acme = node(dlg.fcUpdates, {"Interior paints", "Acme Paints"});
+    acme->setCheckState(0, Qt::Checked);
+    acme->child(0)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(dlg.selection().size(), 1);
+    QTreeWidgetItem *paints = dlg.fcUpdates->topLevelItem(0);
+    paints->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(dlg.selection().size(), 3);
+    paints->setCheckState(0, Qt::Unchecked);
+    EXPECT_TRUE(dlg.selection().isEmpty());
+    EXPECT_EQ(dlg.lblSize->text(), "0.0KB");
 }
 
 } // namespace

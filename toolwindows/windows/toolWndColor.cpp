@@ -11,6 +11,8 @@
 #include "D3DSphereThread.h"
 #include "DownloadMaterialsDlg.h"
 #include "GradientFrame.h"
+#include "UpdateMaterialsDlg.h"
+#include "frmColorConvert.h"
 #include "Help.h"
 #include "MessageDlg.h"
 #include "NearestColor.h"
@@ -21,6 +23,7 @@
 #include "Registry.h"
 #include "SphereFrame.h"
 #include "StringTable.h"
+#include "SwatchColor.h"
 #include "WaitCursor.h"
 #include "ZoomBMP.h"
 #include "dmMain.h"
@@ -29,6 +32,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -130,6 +134,11 @@ void TtoolWndColor::buildControls()
     connect(cbExMaterials, &QComboBox::activated, this, [this] { guarded([&] { cbExMaterialsClick(); }); });
     ToolBar1->addWidget(cbExMaterials);
     ToolBar1->addSeparator();
+    UpdateMaterials1 = new QAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Update Materials..."), this);
+    UpdateMaterials1->setToolTip(QStringLiteral("Update Materials"));
+    connect(UpdateMaterials1, &QAction::triggered, this, [this] { guarded([&] { UpdateMaterials(); }); });
+    ToolBar1->addAction(UpdateMaterials1);
+    ToolBar1->addSeparator();
     GetDarkerColor = new QAction(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Darken"), this);
     GetDarkerColor->setToolTip(QStringLiteral("Darken"));
     GetLighterColor = new QAction(style()->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("Lighten"), this);
@@ -151,13 +160,16 @@ void TtoolWndColor::buildControls()
     frmColorWheel1->setObjectName(QStringLiteral("frmColorWheel1"));
     pgcMain->addWidget(sphFrame1);
     pgcMain->addWidget(frmGradient1);
+    frmColorConvert1 = new TfrmColorConvert(pgcMain);
+    frmColorConvert1->setObjectName(QStringLiteral("frmColorConvert1"));
     pgcMain->addWidget(frmColorWheel1);
+    pgcMain->addWidget(frmColorConvert1);
     layout->addWidget(pgcMain, 1);
 
     tabsMain = new QTabBar(ClientArea());
     tabsMain->setObjectName(QStringLiteral("tabsMain"));
     tabsMain->setShape(QTabBar::RoundedSouth);
-    for (const char *caption : {"Sphere", "Gradient", "Coordinate"})
+    for (const char *caption : {"Sphere", "Gradient", "Coordinate", "Convert"})
         tabsMain->addTab(QLatin1String(caption));
     connect(tabsMain, &QTabBar::currentChanged, this, [this](int index) { guarded([&] { tabsMainChange(index); }); });
     layout->addWidget(tabsMain);
@@ -176,6 +188,7 @@ void TtoolWndColor::buildControls()
             [this] { guarded([&] { GradientEndChange(frmGradient1->BitmapColorPicker1->GetSelectedColor()); }); });
     connect(frmColorWheel1->ColorSelector1, &TColorSelector::endChanged, this,
             [this] { guarded([&] { ShadeEndChange(frmColorWheel1->ColorSelector1->GetSelectedColor()); }); });
+    connect(frmColorConvert1->btnApply, &QPushButton::clicked, this, [this] { guarded([&] { ConvertApplyClick(); }); });
 }
 
 bool TtoolWndColor::eventFilter(QObject *watched, QEvent *event)
@@ -438,10 +451,8 @@ void TtoolWndColor::LoadMaterial(int bitmapId, bool searchIndustries)
     if (index < 0)
         return;
     cbExMaterials->setCurrentIndex(index);
-    sbSelection->showMessage(LoadStr(1007)
-                                 .replace(QLatin1String("%s"), bitmaps.value(kDescription).toString())
-                                 // The first "%s" became the description; the second is left.
-                                 .replace(QLatin1String("%s"), industries.value(kCategory).toString()));
+    sbSelection->showMessage(FormatStr(
+        LoadStr(1007), {bitmaps.value(kDescription).toString(), industries.value(kCategory).toString()}));
     if (bitmaps.isNull(kBitmap))
         return;
     const QImage picture =
@@ -455,8 +466,26 @@ void TtoolWndColor::LoadMaterial(int bitmapId, bool searchIndustries)
 
 void TtoolWndColor::AskUpdateMaterials(int messageId)
 {
-    // Without the update wizard there is nothing to offer yet.
-    Q_UNUSED(messageId);
+    if (ShowMessageDlgRes(messageId, TMsgDlgType::mtConfirmation, TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo) == mrYes)
+        UpdateMaterials1->trigger();
+}
+
+void TtoolWndColor::UpdateMaterials()
+{
+    if (!dmMain)
+        return;
+    TUpdateMaterialsDlg dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    dmMain->SetIndustriesCacheFile();
+    dmMain->cdsIndustries.SaveToFile();
+    const int index = cbExMaterials->currentIndex();
+    const int id = index >= 0 ? itemId(index) : -1;
+    const int kind = index >= 0 ? itemKind(index) : -1;
+    FillMaterials();
+    // The refilled combo keeps the item the sphere shows, if it is still there.
+    const QSignalBlocker blocker(cbExMaterials);
+    cbExMaterials->setCurrentIndex(index >= 0 ? findItem(id, kind) : -1);
 }
 
 void TtoolWndColor::SelectMaterial(int id)
@@ -565,6 +594,11 @@ void TtoolWndColor::GradientEndChange(TColor color)
 void TtoolWndColor::ShadeEndChange(TColor color)
 {
     pick(color, TSyncView::svSphere | TSyncView::svGradient);
+}
+
+void TtoolWndColor::ConvertApplyClick()
+{
+    pick(frmColorConvert1->GetResultColor(), TSyncView::svAll);
 }
 
 void TtoolWndColor::applyLighterOrDarker(TColor found)

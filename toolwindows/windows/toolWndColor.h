@@ -16,6 +16,7 @@ class TColorPreview;
 class TPictureHost;
 class TQORComboBoxEx;
 class TdmMain;
+class TfrmColorConvert;
 class TfrmColorWheel;
 class TfrmGradient;
 class TsphFrame;
@@ -73,6 +74,8 @@ public:
     void SphereEndChange(TColor color);
     void GradientEndChange(TColor color);
     void ShadeEndChange(TColor color);
+    void ConvertApplyClick();
+    void UpdateMaterials();
     void FormKeyDown(QKeyEvent *event) override;
     void cbExMaterialsKeyDown(QKeyEvent *event);
     void FormHide() override;
@@ -86,10 +89,12 @@ public:
     TsphFrame *sphFrame1 = nullptr;
     TfrmGradient *frmGradient1 = nullptr;
     TfrmColorWheel *frmColorWheel1 = nullptr;
+    TfrmColorConvert *frmColorConvert1 = nullptr;
     QTabBar *tabsMain = nullptr;
     QStatusBar *sbSelection = nullptr;
     QAction *GetLighterColor = nullptr;
     QAction *GetDarkerColor = nullptr;
+    QAction *UpdateMaterials1 = nullptr;
     QWidget *ToolButton4 = nullptr;
     QWidget *ToolButton7 = nullptr;
 

@@ -8,6 +8,7 @@
 #include "RGBModel.h"
 #include "StringTable.h"
 #include "TiledImage.h"
+#include "UpdateTexturesDlg.h"
 #include "dmMain.h"
 
 #include <QAction>
@@ -15,12 +16,14 @@
 #include <QClipboard>
 #include <QDir>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -131,8 +134,7 @@ void TtoolWndColorPreview::buildControls()
     ppmTextures = new QMenu(this);
     Updatetextures1 = ppmTextures->addAction(QStringLiteral("&Update textures..."));
     Updatetextures1->setToolTip(QStringLiteral("Textures"));
-    // The texture update wizard is not part of the program yet.
-    Updatetextures1->setEnabled(false);
+    connect(Updatetextures1, &QAction::triggered, this, [this] { guarded([&] { Updatetextures1Click(); }); });
     ppmTextures->addSeparator();
     textureGroup = new QActionGroup(this);
     textureGroup->setExclusive(true);
@@ -466,6 +468,25 @@ void TtoolWndColorPreview::TextureClick(QAction *item)
     tbTexture->setIcon(item->icon());
     item->setChecked(true);
     m_shownTexture = item;
+}
+
+void TtoolWndColorPreview::Updatetextures1Click()
+{
+    if (!cdsTextures.Active())
+        OpenTextureCache(true, -1);
+    bool accepted = false;
+    {
+        TUpdateTexturesDlg dialog(this, cdsTextures);
+        const bool filtered = cdsTextures.Filtered();
+        cdsTextures.setFiltered(false);
+        const auto restore = qScopeGuard([&] { cdsTextures.setFiltered(filtered); });
+        accepted = dialog.exec() == QDialog::Accepted;
+        if (accepted)
+            cdsTextures.SaveToFile(CacheFileName());
+    }
+    // The menu offers what the cache now holds.
+    if (accepted)
+        LoadTextures();
 }
 
 // --- Commands -------------------------------------------------------------------------

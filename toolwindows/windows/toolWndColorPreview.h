@@ -48,6 +48,7 @@ public:
     void EditCopy1Execute();
     void FormulateColor1Execute();
     void PopupMenu1Popup();
+    void Updatetextures1Click();
 
     QString CacheFileName() const { return FDataPath + kCacheFileName; }
     const QString &CurrentCode() const noexcept { return FCurrentCode; }

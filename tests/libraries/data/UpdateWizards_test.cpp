@@ -1,14 +1,21 @@
 #include "DataModuleFixture.h"
+#include "FakePictureHost.h"
 #include "UpdateMaterialsDlg.h"
 #include "UpdateTexturesDlg.h"
 
 #include "Branding.h"
 #include "PictureUpdates.h"
 #include "PostgresEnvironment.h"
+#include "QORComboBoxEx.h"
 #include "StringTable.h"
 #include "UserInterfaceRecorder.h"
 #include "WallClock.h"
+#include "toolWndColor.h"
+#include "toolWndColorPreview.h"
+#include "toolWndZonepic.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
@@ -16,6 +23,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -30,6 +38,29 @@ QByteArray paddedPicture(int bytes, QRgb colour = 0xff336699)
     if (picture.size() < bytes)
         picture.append(QByteArray(bytes - picture.size(), '\0'));
     return picture;
+}
+
+// Copies and finishes the next wizard once its list is loaded, as the user would;
+// gives up (closing it) after 20 s so that a wizard that never loads fails the test
+// instead of hanging. `rows` receives the number of listed rows.
+void finishNextWizard(QObject &owner, int &rows)
+{
+    auto *timer = new QTimer(&owner);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, &rows, ticks = 0]() mutable {
+        auto *dlg = qobject_cast<TUpdatePicturesDlg *>(QApplication::activeModalWidget());
+        if (dlg && dlg->btnNext->isEnabled()) {
+            timer->stop();
+            QTest::mouseClick(dlg->btnNext, Qt::LeftButton);
+            rows = dlg->ProgressBar1->maximum();
+            QTest::mouseClick(dlg->btnFinish, Qt::LeftButton);
+        } else if (++ticks > 1000) {
+            timer->stop();
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        }
+    });
+    timer->start();
 }
 
 struct Row
@@ -324,6 +355,71 @@ TEST_F(UpdateWizardsTest, TexturesAreCopiedAndComparedByTheirDate)
     QTest::mouseClick(dlg.btnNext, Qt::LeftButton);
     ASSERT_EQ(textures.RecordCount(), 1);
     EXPECT_EQ(textures.value(QStringLiteral("Name")).toString(), "Smooth plaster");
+}
+
+TEST_F(UpdateWizardsTest, UpdateMaterialsSavesTheCacheAndTheComboListsTheNewMaterial)
+{
+    remoteSql("INSERT INTO CoreCats (CategoryID, Category, HasSphere, Downloadable) VALUES (16, 'Floors', 1, 0);"
+              "INSERT INTO MaterialBitmaps2 (BitmapID, IndustryID, Description, IsFull, CreationDate, ModifiedDate, "
+              "SortOrder, Bitmap) VALUES (7, 16, 'Oak', 1, '2024-05-01 10:00:00', '2024-05-02 11:12:13', 4, "
+              + byteaLiteral(picture(6, 6, 0xff123456)) + ");");
+    module->cdsIndustries.Open();
+    test::FakePictureHost host;
+    QWidget owner;
+    auto *window = new TtoolWndColor(&owner, host, dataPath);
+    window->FillMaterials();
+    ASSERT_TRUE(window->GetMaterialName(7).isEmpty());
+    const QString cache = dataPath + QStringLiteral("Industries.cds");
+    ASSERT_FALSE(QFile::exists(cache));
+
+    test::ScopedUserInterfaceRecorder recorder;
+    int wizardRows = -1;
+    finishNextWizard(owner, wizardRows);
+    window->UpdateMaterials1->trigger();
+    EXPECT_EQ(wizardRows, 1);
+    EXPECT_TRUE(recorder->messages.empty());
+    EXPECT_EQ(window->GetMaterialName(16), QStringLiteral("Floors"));
+    EXPECT_EQ(window->GetMaterialName(7), QStringLiteral("Oak"));
+
+    // The next start reads the new material from the cache.
+    TClientDataSet saved;
+    saved.LoadFromFile(cache);
+    EXPECT_TRUE(saved.Locate(QStringLiteral("CategoryID"), 16));
+    EXPECT_EQ(saved.value(QStringLiteral("Category")).toString(), QStringLiteral("Floors"));
+}
+
+TEST_F(UpdateWizardsTest, UpdateTexturesSavesTheCacheAndTheMenuOffersTheNewTexture)
+{
+    module->cdsIndustries.Open();
+    QWidget owner;
+    auto *preview = new TtoolWndColorPreview(&owner, dataPath);
+    preview->LoadTextures();
+    const int industry = preview->cbExMaterials->findData(1);
+    ASSERT_GE(industry, 0);
+    preview->cbExMaterials->setCurrentIndex(industry);
+    preview->cbExMaterialsClick();
+    ASSERT_TRUE(preview->TextureItems().isEmpty());
+
+    test::ScopedUserInterfaceRecorder recorder;
+    int wizardRows = -1;
+    finishNextWizard(owner, wizardRows);
+    preview->Updatetextures1->trigger();
+    EXPECT_EQ(wizardRows, 1);
+    EXPECT_TRUE(recorder->messages.empty());
+    ASSERT_TRUE(QFile::exists(preview->CacheFileName()));
+    // The menu is filled again from the saved cache, still for the chosen industry.
+    ASSERT_EQ(preview->TextureItems().size(), 1);
+    EXPECT_EQ(preview->TextureItems()[0]->text(), QStringLiteral("Rough plaster"));
+    EXPECT_EQ(preview->cbExMaterials->currentIndex(), industry);
+    EXPECT_TRUE(preview->cdsTextures.Filtered());
+    preview->TextureItems()[0]->trigger();
+    EXPECT_TRUE(preview->TextureShown());
+
+    TClientDataSet saved;
+    saved.LoadFromFile(preview->CacheFileName());
+    ASSERT_EQ(saved.RecordCount(), 1);
+    EXPECT_EQ(saved.value(QStringLiteral("Name")).toString(), QStringLiteral("Rough plaster"));
+    EXPECT_EQ(saved.value(QStringLiteral("Bitmap")).toByteArray(), picture(4, 4, 0xff208040));
 }
 
 TEST(PictureUpdates, DatesCompareAsWallClockValues)

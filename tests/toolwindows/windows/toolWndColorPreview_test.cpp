@@ -174,6 +174,18 @@ TEST_F(ColorPreviewTest, WithoutACacheTheMenuOffersNoTexture)
     EXPECT_FALSE(QFile::exists(window->CacheFileName()));
 }
 
+TEST_F(ColorPreviewTest, AnUpdateThatCannotReachTheDatabaseWritesNoCache)
+{
+    withIndustries({{7, QStringLiteral("Brick"), {}}});
+    window->LoadTextures();
+    ASSERT_TRUE(window->Updatetextures1->isEnabled());
+    window->Updatetextures1->trigger();
+    ASSERT_EQ(recorder->messages.size(), 1u);
+    EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtError);
+    EXPECT_FALSE(QFile::exists(window->CacheFileName()));
+    EXPECT_EQ(menuTexts(), (QStringList{"&Update textures...", "-", "No texture"}));
+}
+
 TEST_F(ColorPreviewTest, TexturesOfTheChosenIndustryRecolourWithTheColourShown)
 {
     withIndustries({{7, QStringLiteral("Brick"), {{70, QStringLiteral("Red brick"), false, false, {}}}},

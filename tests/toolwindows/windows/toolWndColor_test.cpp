@@ -21,6 +21,7 @@
 #include "UserInterfaceRecorder.h"
 #include "ZonepicAreaList.h"
 #include "dmMain.h"
+#include "frmColorConvert.h"
 #include "toolWndColorPreview.h"
 #include "toolWndHistory.h"
 #include "toolWndZonepic.h"
@@ -28,6 +29,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -183,6 +187,39 @@ TEST(NearestColorTest, ControlPixelsShowTheirTexel)
     }
 }
 
+TEST(NearestColorTest, DarkerAndLighterWalkTheNearestTexelsRow)
+{
+    const QImage texture = ramp(100, 4);
+    struct Row
+    {
+        TColor color;
+        std::optional<TColor> darker, lighter;
+    };
+    const auto grey = [](int v) { return TColor::fromRgb(v, v, v); };
+    for (const Row &row : {// On the texture, 10 columns either way.
+                           Row{grey(50), grey(40), grey(60)},
+                           // Less than 10 columns from the left edge: the colour itself.
+                           Row{grey(5), grey(5), grey(15)},
+                           // Less than 10 from the right edge (98 is the last searched column).
+                           Row{grey(95), grey(85), grey(95)},
+                           // Not on the texture: the nearest texel (51 by the weighted distance)
+                           // is tested first and differs.
+                           Row{TColor::fromRgb(50, 52, 50), grey(51), grey(51)},
+                           // Far from every texel: the nearest is still a texel of the texture,
+                           // never a stale position; lighter cannot step right of column 98 and
+                           // keeps the colour itself.
+                           Row{TColor::fromRgb(255, 0, 255), grey(98), TColor::fromRgb(255, 0, 255)}}) {
+        EXPECT_EQ(NearestColor::FindDarker(texture, row.color), row.darker) << row.color.value();
+        EXPECT_EQ(NearestColor::FindLighter(texture, row.color), row.lighter) << row.color.value();
+    }
+    EXPECT_FALSE(NearestColor::FindDarker(QImage(), grey(5)));
+    EXPECT_FALSE(NearestColor::FindLighter(ramp(1, 10), grey(5)));
+    const std::optional<NearestColor::TTexel> far = NearestColor::FindNearest(texture, TColor::fromRgb(255, 0, 255));
+    ASSERT_TRUE(far);
+    EXPECT_EQ(far->position, QPoint(98, 0));
+    EXPECT_EQ(far->color, grey(98));
+}
+
 TEST_F(ColorWindowTest, IsTheOneColourWindowAndOwnsTheDataModule)
 {
     open();
@@ -209,12 +246,15 @@ TEST_F(ColorWindowTest, PagesSetTheHelpAndTheDarkenButtons)
         int tab, help;
         bool darken;
     };
-    for (const Row &row : {Row{1, 1142, true}, Row{2, 1143, false}, Row{0, 1141, true}}) {
+    for (const Row &row : {Row{1, 1142, true}, Row{2, 1143, false}, Row{3, 1145, false}, Row{0, 1141, true}}) {
         window->tabsMain->setCurrentIndex(row.tab);
         EXPECT_EQ(window->HelpContext(), row.help);
         EXPECT_EQ(window->GetDarkerColor->isVisible(), row.darken);
         EXPECT_EQ(window->GetLighterColor->isVisible(), row.darken);
+        EXPECT_EQ(window->pgcMain->currentIndex(), row.tab);
     }
+    EXPECT_EQ(window->pgcMain->widget(3), window->frmColorConvert1);
+    EXPECT_EQ(window->tabsMain->tabText(3), QStringLiteral("Convert"));
 }
 
 TEST_F(ColorWindowTest, RestoringTheRolledUpWindowAsksForItsFullHeight)
@@ -373,4 +413,125 @@ TEST_F(ColorWindowTest, ALayoutNeverDocksTheColourWindow)
     // Nor does a drop onto another window.
     EXPECT_FALSE(TBaseToolWindowForm::DropToolWindow(window, preview));
     EXPECT_FALSE(window->IsDocked());
+}
+
+TEST_F(ColorWindowTest, TheComboListsIndustriesWithTheirMaterials)
+{
+    open();
+    QStringList captions;
+    for (const TMaterialItem &item : window->MaterialItems())
+        captions << QString(item.indent * 2, QLatin1Char(' ')) + item.caption;
+    // Industries in the data module's order, by name; materials by their sort order.
+    EXPECT_EQ(captions, (QStringList{"Brick", "  Red brick", "  Brick full", "Stone", "  Slate", "Stucco", "  Smooth"}));
+    // The last material flagged default in combo order.
+    EXPECT_EQ(window->DefaultSphereID(), 80);
+    EXPECT_EQ(window->GetMaterialName(71), QStringLiteral("Brick full"));
+    EXPECT_EQ(window->GetMaterialName(8), QStringLiteral("Stucco"));
+    EXPECT_TRUE(window->GetMaterialName(1234).isEmpty());
+    // Nothing chosen before: the first item, an industry, gives way to its full material.
+    EXPECT_EQ(window->GetSphereID(), 71);
+    EXPECT_EQ(window->sbSelection->currentMessage(), QStringLiteral("Display: Brick full, Brick."));
+    // The sphere's texture is the picture enlarged four times.
+    EXPECT_EQ(window->sphFrame1->Sphere1->GetBMP().pixel(100, 100), blocks(64, 64, 16).pixel(25, 25));
+    EXPECT_NE(blocks(64, 64, 16).pixel(25, 25), qRgb(0, 0, 0));
+    // A new area takes the default material.
+    TQORArea &area = addSelectedArea();
+    area.SetSelected(false);
+    host.areas()->GetItem(0).SetSelected(false);
+    host.mode = TPictureHost::emPrepare;
+    areas->NewZonepic1->trigger();
+    EXPECT_EQ(host.areas()->GetItem(host.areas()->Count() - 1).GetSphereID(), 80);
+}
+
+TEST_F(ColorWindowTest, DarkerOnBlackSaysTheColourDoesNotExist)
+{
+    open();
+    window->sphFrame1->Sphere1->SetMaterialBMP(filled(64, 64, qRgb(0, 0, 0)));
+    window->SetCurrentColor(TColor::fromRgb(0, 0, 0));
+    window->GetDarkerColor->trigger();
+    ASSERT_EQ(recorder->messages.size(), 1u);
+    EXPECT_EQ(recorder->messages[0].text, LoadStr(1074));
+    EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtWarning);
+
+    // On a ramp as wide as the sphere's texture a darker colour is ten columns to the
+    // left and becomes current.
+    window->sphFrame1->Sphere1->SetMaterialBMP(ramp(256, 8));
+    window->SetCurrentColor(TColor::fromRgb(60, 60, 60));
+    window->GetDarkerColor->trigger();
+    EXPECT_EQ(window->CurrentColor(), TColor::fromRgb(50, 50, 50));
+    window->GetLighterColor->trigger();
+    EXPECT_EQ(window->CurrentColor(), TColor::fromRgb(60, 60, 60));
+    EXPECT_EQ(history->CaptionAt(0), codeOf(TColor::fromRgb(60, 60, 60)));
+}
+
+TEST_F(ColorWindowTest, TheConvertPageMakesTheTypedColourCurrentAndMovesEveryView)
+{
+    options->AutoApply = true;
+    open();
+    TQORArea &area = addSelectedArea();
+    window->show();
+    window->resize(300, 400);
+    window->tabsMain->setCurrentIndex(3);
+    const QPoint wheelBefore = window->frmColorWheel1->ColorWheel1->MarkerPoint(0);
+    TfrmColorConvert *convert = window->frmColorConvert1;
+    convert->edtHTML->setFocus();
+    convert->edtHTML->selectAll();
+    QTest::keyClicks(convert->edtHTML, QStringLiteral("336699"));
+    const TColor typed = TColor::fromRgb(0x33, 0x66, 0x99);
+    ASSERT_EQ(convert->GetResultColor(), typed);
+    EXPECT_TRUE(history->Count() == 0);
+    QTest::mouseClick(convert->btnApply, Qt::LeftButton);
+    EXPECT_EQ(window->CurrentColor(), typed);
+    ASSERT_EQ(history->Count(), 1);
+    EXPECT_EQ(history->ColorAt(0), typed);
+    EXPECT_EQ(history->CaptionAt(0), convert->edtResult->text());
+    EXPECT_EQ(preview->CurrentCode(), convert->edtResult->text());
+    EXPECT_EQ(area.GetQOR(), convert->edtResult->text());
+    // All three views follow.
+    EXPECT_EQ(window->sphFrame1->Sphere1->GetCurrRGB(), typed);
+    TBitmapColorPicker *picker = window->frmGradient1->BitmapColorPicker1;
+    const std::optional<QPoint> texel = NearestColor::NearestPixel(picker->Picture(), typed);
+    ASSERT_TRUE(texel);
+    EXPECT_EQ(picker->GetSelectedColor().toQRgb(), picker->Picture().pixel(*texel) | 0xFF000000u);
+    EXPECT_NE(window->frmColorWheel1->ColorWheel1->MarkerPoint(0), wheelBefore);
+}
+
+TEST_F(ColorWindowTest, AMissingMaterialOrIndustryAsksToUpdate)
+{
+    open();
+    const QString cache = dataPath + QStringLiteral("Industries.cds");
+    QFile file(cache);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    file.close();
+    const int shown = window->GetSphereID();
+
+    struct Row
+    {
+        int id;
+        bool searchIndustries;
+        int message;
+    };
+    for (const Row &row : {Row{1234, true, 1009}, Row{1234, false, 1008}}) {
+        recorder->messages.clear();
+        recorder->answers.push_back(mrNo);
+        window->LoadMaterial(row.id, row.searchIndustries);
+        ASSERT_EQ(recorder->messages.size(), 1u);
+        EXPECT_EQ(recorder->messages[0].text, LoadStr(row.message));
+        EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtConfirmation);
+        EXPECT_EQ(recorder->messages[0].buttons, TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo);
+        EXPECT_EQ(window->GetSphereID(), shown);
+    }
+    EXPECT_TRUE(LoadStr(1009).contains(QStringLiteral("specified industry. Your material libraries")));
+
+    // Yes runs the update wizard; here it cannot reach the update database, says why
+    // and ends without touching the cache.
+    recorder->messages.clear();
+    recorder->answers.push_back(mrYes);
+    window->LoadMaterial(1234, true);
+    ASSERT_EQ(recorder->messages.size(), 2u);
+    EXPECT_EQ(recorder->messages[1].type, TMsgDlgType::mtError);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), saved);
+    EXPECT_EQ(window->cbExMaterials->count(), 7);
 }

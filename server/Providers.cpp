@@ -184,9 +184,12 @@ QStringList TProviders::names()
 
 QString TProviders::searchColorsStatement(const QString &condition)
 {
+    // The colours are read first, in order, and each one that passes is joined: left to
+    // itself the planner starts from the small link table and reaches every colour
+    // through the line index, several times slower when the text is found late or never.
     return QStringLiteral("SELECT co.ColorID, co.QOR, co.ColorName, co.Rating, p.ProductID, p.LineID, p.ProductName, "
                           "c.CompanyID, c.CompanyName, cc.CategoryID, cc.Category FROM Colors co "
-                          "JOIN Products p ON p.LineID = co.LineID JOIN Companies c ON c.CompanyID = p.CompanyID "
+                          "CROSS JOIN Products p ON p.LineID = co.LineID JOIN Companies c ON c.CompanyID = p.CompanyID "
                           "JOIN CoreLink l ON l.CompanyID = c.CompanyID JOIN CoreCats cc ON cc.CategoryID = l.CategoryID "
                           "WHERE ")
         + condition;

@@ -47,7 +47,7 @@ void SearchKeystroke(benchmark::State &state)
 {
     static tw::bench::ServiceModule f(tw::bench::fillColourLibrary);
     const QString value = state.range(0) == 0 ? QStringLiteral("Teal") : QStringLiteral("99999");
-    const QString toolSql = QStringLiteral("SELECT co.ColorID FROM Colors co JOIN Products p ON p.LineID = co.LineID "
+    const QString toolSql = QStringLiteral("SELECT co.ColorID FROM Colors co CROSS JOIN Products p ON p.LineID = co.LineID "
                                            "JOIN Companies c ON c.CompanyID = p.CompanyID JOIN CoreLink l ON "
                                            "l.CompanyID = c.CompanyID JOIN CoreCats cc ON cc.CategoryID = l.CategoryID "
                                            "WHERE co.ColorName LIKE '%%1%' ESCAPE '\\' LIMIT 10;")

@@ -90,8 +90,12 @@ TLocalDatabase::~TLocalDatabase()
 
 const QSqlDatabase &TLocalDatabase::reader()
 {
-    if (!m_reader.isValid())
+    if (!m_reader.isValid()) {
         m_reader = openSqlite(m_connectionName + QStringLiteral("-reader"), m_path, true);
+        // Room for the colour tables, so that a search that reads every colour does
+        // not read them from the file again at each keystroke.
+        sql::exec(m_reader, QStringLiteral("PRAGMA cache_size = -%1").arg(readerCacheKiB));
+    }
     return m_reader;
 }
 

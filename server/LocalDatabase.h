@@ -30,6 +30,8 @@ public:
     sqlite3 *handle() const;
 
     static constexpr int busyTimeoutMs = 5000;
+    // The reader's page cache, grown as pages are read.
+    static constexpr int readerCacheKiB = 32 * 1024;
 
 private:
     QString m_path;

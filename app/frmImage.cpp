@@ -56,6 +56,7 @@
 #include "toolWndTools.h"
 #include "toolWndZonepic.h"
 #include "toolWndIndustry.h"
+#include "toolWndMyColors.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -231,6 +232,9 @@ TfrmImage::~TfrmImage()
         delete toolWndTools;
     // The colour windows write their settings as they go; the colour window takes the
     // data module with it.
+    // My Colors writes its settings as it goes and uses the colour window's connection.
+    if (toolWndMyColors && toolWndMyColors->Owner() == this)
+        delete toolWndMyColors;
     if (toolWndColor && toolWndColor->Owner() == this)
         delete toolWndColor;
     if (toolWndHistory && toolWndHistory->Owner() == this)
@@ -567,7 +571,10 @@ void TfrmImage::CreateToolWindows()
         });
     step(1020);
     toolWndTools = new TtoolWndTools(this, *this, *frmToolToolBars);
-    for (const int id : {1067, 1102, 1028})
+    step(1067);
+    if (dmMain)
+        new TtoolWndMyColors(this, dmMain->connUCL, color, this, history, areas);
+    for (const int id : {1102, 1028})
         step(id);
     if (dmMain)
         new TtoolWndIndustry(this, dmMain->connUCL, color, this);

@@ -7,6 +7,7 @@
 #include "CompanyLink.h"
 #include "CurrentColor.h"
 #include "DragColorObject.h"
+#include "LibraryTree.h"
 #include "MessageDlg.h"
 #include "Mixwell.h"
 #include "PictureHost.h"
@@ -49,15 +50,6 @@ namespace {
 const QString kCategoryID = QStringLiteral("CategoryID");
 const QString kCompanyID = QStringLiteral("CompanyID");
 const QString kProductID = QStringLiteral("ProductID");
-
-class TReloadEvent : public QEvent
-{
-public:
-    TReloadEvent()
-        : QEvent(Type(QEvent::User + TtoolWndIndustry::kReloadMessage))
-    {
-    }
-};
 
 // The grid's images, 60 x 12: ratings 0 to 4 as filled dots, then the out-of-gamut and
 // the in-gamut mark.
@@ -164,31 +156,6 @@ private:
     TClientDataSetModel *m_source;
 };
 
-// The palette's tree: with no nodes it invites a download in the middle of its client.
-class TSchemesTree : public TQORTreeView
-{
-public:
-    using TQORTreeView::TQORTreeView;
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        TQORTreeView::paintEvent(event);
-        if (topLevelItemCount() > 0)
-            return;
-        QPainter p(viewport());
-        const QRect client = viewport()->rect();
-        const QString text = TtoolWndIndustry::EmptyTreeText();
-        const int flags = Qt::TextWordWrap | Qt::AlignHCenter;
-        const QRect measured = p.fontMetrics().boundingRect(QRect(0, 0, client.width(), 0), flags, text);
-        // Halves rounded toward zero.
-        const QRect placed = measured.translated((client.width() - measured.width()) / 2 - measured.left(),
-                                                 (client.height() - measured.height()) / 2 - measured.top());
-        p.setPen(palette().color(QPalette::Text));
-        p.drawText(placed, flags, text);
-    }
-};
-
 } // namespace
 
 TtoolWndIndustry::TtoolWndIndustry(QWidget *owner, TColorLibConnection &connection, TCurrentColor *currentColor,
@@ -253,12 +220,9 @@ void TtoolWndIndustry::buildControls()
     auto *splitter = new QSplitter(Qt::Vertical, ClientArea());
     layout->addWidget(splitter, 1);
 
-    tvSchemes = new TSchemesTree(splitter);
+    tvSchemes = new TLibraryTree(splitter, &TtoolWndIndustry::EmptyTreeText);
     tvSchemes->setObjectName(QStringLiteral("tvSchemes"));
-    tvSchemes->setHeaderHidden(true);
     tvSchemes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvSchemes->setDragDropMode(QAbstractItemView::NoDragDrop);
-    tvSchemes->setAcceptDrops(false);
     tvSchemes->setContextMenuPolicy(Qt::CustomContextMenu);
     mnuTree = new QMenu(this);
     mnuTree->addAction(Collapse1);
@@ -270,7 +234,6 @@ void TtoolWndIndustry::buildControls()
             [this](QTreeWidgetItem *node) { guarded([&] { tvSchemesChange(node); }); });
     connect(tvSchemes, &QTreeWidget::itemExpanded, this,
             [this](QTreeWidgetItem *node) { guarded([&] { tvSchemesExpanding(node); }); });
-    tvSchemes->viewport()->installEventFilter(this);
 
     pgcProperties = new QStackedWidget(splitter);
     pgcProperties->setObjectName(QStringLiteral("pgcProperties"));
@@ -388,14 +351,6 @@ QString TtoolWndIndustry::EmptyTreeText()
     return LoadStr(1093) + QLatin1Char(' ') + LoadStr(1094);
 }
 
-int TtoolWndIndustry::level(const QTreeWidgetItem *node)
-{
-    int depth = 0;
-    for (const QTreeWidgetItem *p = node ? node->parent() : nullptr; p; p = p->parent())
-        ++depth;
-    return depth;
-}
-
 void TtoolWndIndustry::showPage(QWidget *page)
 {
     pgcProperties->setCurrentWidget(page);
@@ -413,17 +368,7 @@ void TtoolWndIndustry::ClearTree()
 
 void TtoolWndIndustry::ReloadTree()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    tvSchemes->setUpdatesEnabled(false);
-    struct TRestore
-    {
-        QTreeWidget *tree;
-        ~TRestore()
-        {
-            tree->setUpdatesEnabled(true);
-            QGuiApplication::restoreOverrideCursor();
-        }
-    } restore{tvSchemes};
+    const TTreeReload reload(tvSchemes);
 
     ClearTree();
     showPage(tsEmpty);
@@ -443,29 +388,11 @@ void TtoolWndIndustry::ReloadTree()
     const int id = industries.fieldIndex(kCategoryID);
     for (int row = 0; row < industries.RecordCount(); ++row)
         rows.append({industries.valueAt(row, name).toString(), industries.valueAt(row, id).toLongLong()});
-    addSortedChildren(nullptr, rows, true, 0);
+    tvSchemes->AddSortedChildren(nullptr, rows, true, 0);
     RestoreSelection(tvSchemes, nullptr);
     // A path is restored once; the next re-dock saves the selection of that time.
     CleanIDList();
     UpdateActions();
-}
-
-void TtoolWndIndustry::addSortedChildren(QTreeWidgetItem *parent, QList<std::pair<QString, qint64>> rows,
-                                         bool hasChildren, int image)
-{
-    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
-        return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
-    });
-    const QIcon icon = style()->standardIcon(image == 0 ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
-    for (const auto &[text, id] : rows) {
-        TQORTreeNode *node = tvSchemes->AddNode(parent, text);
-        TQORTreeView::SetNodeData(node, qint32(id));
-        node->setIcon(0, icon);
-        node->setChildIndicatorPolicy(hasChildren ? QTreeWidgetItem::ShowIndicator
-                                                  : QTreeWidgetItem::DontShowIndicatorWhenChildless);
-    }
-    if (parent && rows.isEmpty())
-        parent->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
 QTreeWidgetItem *TtoolWndIndustry::childWithId(QTreeWidgetItem *parent, qint64 id) const
@@ -498,20 +425,20 @@ void TtoolWndIndustry::tvSchemesExpanding(QTreeWidgetItem *node)
         for (int row = 0; row < ds.RecordCount(); ++row)
             rows.append({ds.valueAt(row, name).toString(), ds.valueAt(row, key).toLongLong()});
     };
-    if (level(node) == 0) {
+    if (TLibraryTree::Level(node) == 0) {
         if (lcldmSchemes->cdsIndustries1.Active() && lcldmSchemes->cdsIndustries1.Locate(kCategoryID, qint64(*id))) {
             lcldmSchemes->OpenCompanies();
             collect(lcldmSchemes->cdsCompanies1, QStringLiteral("CompanyName"), kCompanyID);
         }
-        addSortedChildren(node, rows, true, 0);
-    } else if (level(node) == 1) {
+        tvSchemes->AddSortedChildren(node, rows, true, 0);
+    } else if (TLibraryTree::Level(node) == 1) {
         tvSchemesChange(node->parent());
         lcldmSchemes->OpenCompanies();
         if (lcldmSchemes->cdsCompanies1.Active() && lcldmSchemes->cdsCompanies1.Locate(kCompanyID, qint64(*id))) {
             lcldmSchemes->OpenProducts();
             collect(lcldmSchemes->cdsProducts, QStringLiteral("ProductName"), kProductID);
         }
-        addSortedChildren(node, rows, false, 1);
+        tvSchemes->AddSortedChildren(node, rows, false, 1);
     }
     // The datasets stand on the selected node again.
     if (QTreeWidgetItem *current = tvSchemes->currentItem())
@@ -526,7 +453,7 @@ void TtoolWndIndustry::tvSchemesChange(QTreeWidgetItem *node)
         UpdateActions();
         return;
     }
-    switch (level(node)) {
+    switch (TLibraryTree::Level(node)) {
     case 0:
         if (lcldmSchemes->cdsIndustries1.Active())
             lcldmSchemes->cdsIndustries1.Locate(kCategoryID, qint64(*id));
@@ -654,11 +581,7 @@ void TtoolWndIndustry::UpdateActions()
 {
     DownloadColors1->setStatusTip(LoadStr(1071).section(QLatin1Char('|'), 0, 0));
     DownloadColors1->setEnabled(true);
-    QTreeWidgetItem *node = tvSchemes ? tvSchemes->currentItem() : nullptr;
-    const bool hasChildren = node
-        && (node->childCount() > 0 || node->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator);
-    Collapse1->setEnabled(hasChildren);
-    Collapse1->setText(LoadStr(node && node->isExpanded() ? 1031 : 1030));
+    TLibraryTree::UpdateCollapseAction(Collapse1, tvSchemes ? tvSchemes->currentItem() : nullptr);
     const TClientDataSet &colors = lcldmSchemes->cdsColors;
     CopyQOR1->setEnabled(colors.Active() && !colors.IsEmpty());
     FormulateColor1->setEnabled(FCanFormulate);
@@ -676,7 +599,7 @@ void TtoolWndIndustry::GotoColor(QTreeWidgetItem *node, TClientDataSet &dataset)
     for (;;) {
         tvSchemes->SelectNode(node);
         node->setExpanded(true);
-        const int depth = level(node);
+        const int depth = TLibraryTree::Level(node);
         if (depth >= 2)
             break;
         node = childWithId(node, dataset.value(depth == 0 ? kCompanyID : kProductID).toLongLong());
@@ -698,13 +621,13 @@ void TtoolWndIndustry::FormShow()
     // A host's tab switching back to the window keeps the tree and the grid as they are.
     if (!m_reloadPosted && tvSchemes->topLevelItemCount() == 0) {
         m_reloadPosted = true;
-        QCoreApplication::postEvent(this, new TReloadEvent);
+        QCoreApplication::postEvent(this, new TPostedMessage(kReloadMessage));
     }
 }
 
 bool TtoolWndIndustry::event(QEvent *event)
 {
-    if (event->type() == QEvent::Type(QEvent::User + kReloadMessage)) {
+    if (event->type() == TPostedMessage::typeOf(kReloadMessage)) {
         m_reloadPosted = false;
         guarded([&] {
             showPage(tsEmpty);
@@ -725,15 +648,6 @@ bool TtoolWndIndustry::eventFilter(QObject *watched, QEvent *event)
         } else if (event->type() == QEvent::MouseButtonRelease
                    && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
             guarded([&] { lblURLClick(); });
-            return true;
-        }
-    } else if (watched == tvSchemes->viewport() && event->type() == QEvent::MouseButtonPress) {
-        // A click where there is no node deselects.
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (!tvSchemes->itemAt(mouse->position().toPoint())) {
-            tvSchemes->setCurrentItem(nullptr);
-            tvSchemes->clearSelection();
-            guarded([&] { tvSchemesChange(nullptr); });
             return true;
         }
     } else if (watched == wwDBGrid1->viewport()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DockingForm.h"
+#include "LibraryTree.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -66,7 +67,7 @@ public:
     static QString EmptyTreeText();
 
     TdmCCSchemes *lcldmSchemes = nullptr;
-    TQORTreeView *tvSchemes = nullptr;
+    TLibraryTree *tvSchemes = nullptr;
     QStackedWidget *pgcProperties = nullptr;
     QWidget *tsEmpty = nullptr;
     QWidget *tsCompany = nullptr;
@@ -97,10 +98,7 @@ protected:
 private:
     void buildControls();
     void buildActions();
-    static int level(const QTreeWidgetItem *node);
     QTreeWidgetItem *childWithId(QTreeWidgetItem *parent, qint64 id) const;
-    void addSortedChildren(QTreeWidgetItem *parent, QList<std::pair<QString, qint64>> rows, bool hasChildren,
-                           int image);
     void showPage(QWidget *page);
     void showCompany();
     QString currentCode() const;

@@ -348,6 +348,7 @@ void TBaseToolWindowForm::ClearIndustryHarmonyItems(TBaseToolWindowForm *window)
 {
     if (!window)
         return;
+    window->FormStartDock();
     if (TQORTreeView *tree = window->ReloadableTree()) {
         window->SaveIDList(tree, true);
         window->ClearTree();

@@ -80,6 +80,8 @@ public:
     virtual void ReloadTree() {}
     // Called by a tab host that is being hidden, for each window docked in it.
     virtual void FormHide() {}
+    // Called before the window is docked, undocked or floated by a drop.
+    virtual void FormStartDock() {}
 
     // The saved selection path of a tree, as record ids from the root down.
     const QList<quint32> &FIDList() const noexcept { return m_idList; }

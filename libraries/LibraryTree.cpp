@@ -1,0 +1,108 @@
+#include "LibraryTree.h"
+
+#include "StringTable.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+
+#include <algorithm>
+
+TLibraryTree::TLibraryTree(QWidget *parent, std::function<QString()> emptyText)
+    : TQORTreeView(parent)
+    , m_emptyText(std::move(emptyText))
+{
+    setHeaderHidden(true);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+    setAcceptDrops(false);
+}
+
+QIcon TLibraryTree::NodeImage(int image) const
+{
+    return style()->standardIcon(image == 0 ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+}
+
+TQORTreeNode *TLibraryTree::AddLibraryNode(QTreeWidgetItem *parent, const QString &text, std::optional<qint32> id,
+                                           bool hasChildren, int image)
+{
+    TQORTreeNode *node = AddNode(parent, text);
+    if (id)
+        SetNodeData(node, *id);
+    node->setIcon(0, NodeImage(image));
+    node->setChildIndicatorPolicy(hasChildren ? QTreeWidgetItem::ShowIndicator
+                                              : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    return node;
+}
+
+void TLibraryTree::AddSortedChildren(QTreeWidgetItem *parent, QList<std::pair<QString, qint64>> rows,
+                                     bool hasChildren, int image)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+        return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+    });
+    for (const auto &[text, id] : rows)
+        AddLibraryNode(parent, text, qint32(id), hasChildren, image);
+    if (parent && rows.isEmpty())
+        parent->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+int TLibraryTree::Level(const QTreeWidgetItem *node)
+{
+    int depth = 0;
+    for (const QTreeWidgetItem *p = node ? node->parent() : nullptr; p; p = p->parent())
+        ++depth;
+    return depth;
+}
+
+bool TLibraryTree::MayHaveChildren(const QTreeWidgetItem *node)
+{
+    return node && (node->childCount() > 0 || node->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator);
+}
+
+void TLibraryTree::UpdateCollapseAction(QAction *action, const QTreeWidgetItem *node)
+{
+    action->setEnabled(MayHaveChildren(node));
+    action->setText(LoadStr(node && node->isExpanded() ? 1031 : 1030));
+}
+
+void TLibraryTree::paintEvent(QPaintEvent *event)
+{
+    TQORTreeView::paintEvent(event);
+    if (topLevelItemCount() > 0 || !m_emptyText)
+        return;
+    QPainter p(viewport());
+    const QRect client = viewport()->rect();
+    const QString text = m_emptyText();
+    const int flags = Qt::TextWordWrap | Qt::AlignHCenter;
+    const QRect measured = p.fontMetrics().boundingRect(QRect(0, 0, client.width(), 0), flags, text);
+    // Halves rounded toward zero.
+    const QRect placed = measured.translated((client.width() - measured.width()) / 2 - measured.left(),
+                                             (client.height() - measured.height()) / 2 - measured.top());
+    p.setPen(palette().color(QPalette::Text));
+    p.drawText(placed, flags, text);
+}
+
+void TLibraryTree::mousePressEvent(QMouseEvent *event)
+{
+    if (!itemAt(event->position().toPoint())) {
+        clearSelection();
+        SelectNode(nullptr);
+        return;
+    }
+    TQORTreeView::mousePressEvent(event);
+}
+
+TTreeReload::TTreeReload(QWidget *tree)
+    : m_tree(tree)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_tree->setUpdatesEnabled(false);
+}
+
+TTreeReload::~TTreeReload()
+{
+    m_tree->setUpdatesEnabled(true);
+    QGuiApplication::restoreOverrideCursor();
+}

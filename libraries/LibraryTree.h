@@ -1,0 +1,73 @@
+#pragma once
+
+#include "QORTreeView.h"
+
+#include <QEvent>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+class QAction;
+
+// The tree of a colour-library window: nodes named by text and carrying a record id,
+// drawn with a folder (image 0) or a leaf (image 1). Without nodes it shows a text in
+// the middle of its client; a click where there is no node deselects.
+class TLibraryTree : public TQORTreeView
+{
+    Q_OBJECT
+
+public:
+    TLibraryTree(QWidget *parent, std::function<QString()> emptyText);
+
+    // A node at the end of `parent` (a top-level one without a parent); no id leaves
+    // the node without data.
+    TQORTreeNode *AddLibraryNode(QTreeWidgetItem *parent, const QString &text, std::optional<qint32> id,
+                                 bool hasChildren, int image);
+    // One node per (text, id), sorted by text without regard to case; a parent that gets
+    // none is marked childless.
+    void AddSortedChildren(QTreeWidgetItem *parent, QList<std::pair<QString, qint64>> rows, bool hasChildren,
+                           int image);
+    QIcon NodeImage(int image) const;
+
+    // The depth of a node below the top level (0 for a top-level node).
+    static int Level(const QTreeWidgetItem *node);
+    // Whether a node has children or is marked as possibly having some.
+    static bool MayHaveChildren(const QTreeWidgetItem *node);
+    // The "Collapse" command of a tree menu: enabled on a node that may have children,
+    // captioned "Collapse" on an expanded node and "Expand" otherwise.
+    static void UpdateCollapseAction(QAction *action, const QTreeWidgetItem *node);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    std::function<QString()> m_emptyText;
+};
+
+// Suspends a tree's painting and shows the wait cursor while it lives.
+class TTreeReload
+{
+public:
+    explicit TTreeReload(QWidget *tree);
+    ~TTreeReload();
+    TTreeReload(const TTreeReload &) = delete;
+    TTreeReload &operator=(const TTreeReload &) = delete;
+
+private:
+    QWidget *m_tree;
+};
+
+// The message a colour-library window posts to itself when shown, so that what follows
+// the first showing runs once the window is on screen.
+class TPostedMessage : public QEvent
+{
+public:
+    explicit TPostedMessage(int message)
+        : QEvent(typeOf(message))
+    {
+    }
+    static QEvent::Type typeOf(int message) { return QEvent::Type(QEvent::User + message); }
+};

@@ -48,6 +48,48 @@ void TLibraryTree::AddSortedChildren(QTreeWidgetItem *parent, QList<std::pair<QS
         parent->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
+void TLibraryTree::PlaceSorted(QTreeWidgetItem *node)
+{
+    QTreeWidgetItem *parent = node ? node->parent() : nullptr;
+    if (!parent)
+        return;
+    const int from = parent->indexOfChild(node);
+    int to = 0;
+    for (int i = 0; i < parent->childCount(); ++i) {
+        if (i != from && QString::compare(parent->child(i)->text(0), node->text(0), Qt::CaseInsensitive) <= 0)
+            ++to;
+    }
+    if (to == from)
+        return;
+    QList<QTreeWidgetItem *> expanded;
+    const std::function<void(QTreeWidgetItem *)> collect = [&](QTreeWidgetItem *n) {
+        if (n->isExpanded())
+            expanded << n;
+        for (int i = 0; i < n->childCount(); ++i)
+            collect(n->child(i));
+    };
+    collect(node);
+    QTreeWidgetItem *current = currentItem();
+    const QSignalBlocker block(this);
+    parent->takeChild(from);
+    parent->insertChild(to, node);
+    for (QTreeWidgetItem *n : expanded)
+        n->setExpanded(true);
+    setCurrentItem(current);
+}
+
+void TLibraryTree::PlaceSortedLater(QTreeWidgetItem *node)
+{
+    const QPersistentModelIndex index(indexFromItem(node));
+    QMetaObject::invokeMethod(
+        this,
+        [this, index] {
+            if (index.isValid())
+                PlaceSorted(itemFromIndex(index));
+        },
+        Qt::QueuedConnection);
+}
+
 int TLibraryTree::Level(const QTreeWidgetItem *node)
 {
     int depth = 0;

@@ -30,6 +30,11 @@ public:
     void AddSortedChildren(QTreeWidgetItem *parent, QList<std::pair<QString, qint64>> rows, bool hasChildren,
                            int image);
     QIcon NodeImage(int image) const;
+    // Moves a node among its siblings to its place by text without regard to case,
+    // keeping the current node and what is expanded below it; later: once the event loop
+    // is back, when the node's text is being committed by its editor.
+    void PlaceSorted(QTreeWidgetItem *node);
+    void PlaceSortedLater(QTreeWidgetItem *node);
 
     // The depth of a node below the top level (0 for a top-level node).
     static int Level(const QTreeWidgetItem *node);

@@ -190,8 +190,6 @@ void TtoolWndMyColors::buildControls()
     tvSchemes = new TLibraryTree(treePanel, [] { return LoadStr(1093); });
     tvSchemes->setObjectName(QStringLiteral("tvSchemes"));
     tvSchemes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvSchemes->sortItems(0, Qt::AscendingOrder);
-    tvSchemes->setSortingEnabled(true);
     tvSchemes->setAutoScroll(true);
     tvSchemes->setContextMenuPolicy(Qt::CustomContextMenu);
     treeLayout->addWidget(tvSchemes, 1);
@@ -528,6 +526,7 @@ void TtoolWndMyColors::tvSchemesEdited(QTreeWidgetItem *node)
     }
     postOrCancel(projects);
     applyUpdates();
+    tvSchemes->PlaceSortedLater(node);
 }
 
 void TtoolWndMyColors::showPage(QWidget *page)
@@ -578,6 +577,7 @@ void TtoolWndMyColors::NewHarmony1Execute()
         const auto done = qScopeGuard([this] { --m_filling; });
         node = tvSchemes->AddLibraryNode(parent, name, id, true, 0);
         node->setFlags(node->flags() | Qt::ItemIsEditable);
+        tvSchemes->PlaceSorted(node);
     }
     applyUpdates();
     parent->setExpanded(true);

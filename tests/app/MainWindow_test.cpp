@@ -17,6 +17,11 @@
 #include "QORArea.h"
 #include "QORAreas.h"
 #include "QORImage.h"
+#include "ClientDataSet.h"
+#include "ColorManager.h"
+#include "PaintCalcuWzd.h"
+#include "ReportFormV2.h"
+#include "SchemeReportModel.h"
 #include "SplashDlg.h"
 #include "StringTable.h"
 #include "WelcomeDlg.h"
@@ -47,6 +52,10 @@
 #include <QStyle>
 #include <QScrollBar>
 #include <QRadioButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QApplication>
 
 #include <memory>
@@ -670,6 +679,49 @@ void settle(int ms = 300)
 {
     QCoreApplication::sendPostedEvents();
     QTest::qWait(ms);
+}
+
+// The scheme report's quantity buttons open the main window's paint calculator over the
+// report, and its result fills the row.
+TEST_F(MainWindowTest, TheReportsQuantityButtonOpensThePaintCalculator)
+{
+    TfrmImage &w = mainWindow();
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    TReportFormV2 form(nullptr, picture, QString());
+    QString code;
+    TColorManager::RGBtoQOR(51, 102, 153, code, true);
+    form.Model().AppendRow(QStringLiteral("Area 1"), QStringLiteral("Satin"), code, QString(), QStringLiteral("Chart"));
+    form.Model().cdsReportData().First();
+    form.show();
+    const TReportFormV2::TEditRow &row = form.EditRows().at(0);
+    ASSERT_TRUE(row.calculator->isEnabled());
+
+    QWidget *parent = nullptr;
+    bool onTop = true;
+    float amount = -1;
+    DialogCloser closer([&](QDialog *dialog) {
+        auto *calculator = qobject_cast<TPaintCalcuWzd *>(dialog);
+        if (!calculator)
+            return;
+        parent = calculator->parentWidget();
+        onTop = calculator->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        calculator->edtW1->setText(QStringLiteral("10"));
+        calculator->edtH1->setText(QStringLiteral("8"));
+        calculator->edtSingleDoors->setText(QStringLiteral("1"));
+        calculator->rbSmooth->setChecked(true);
+        calculator->btnFinish->click();
+        amount = calculator->PaintAmount;
+    });
+    row.calculator->click();
+    EXPECT_EQ(closer.captions, std::vector<QString>{QStringLiteral("Paint Calculator")});
+    EXPECT_EQ(parent, &form);
+    EXPECT_FALSE(onTop);
+    EXPECT_NEAR(amount, 0.15, 0.005);
+    const auto expected = TSchemeReportModel::QuantityFromCalculator(amount, false);
+    EXPECT_EQ(row.quantity->text(), TSchemeReportModel::FormatQuantity(expected.quantity));
+    EXPECT_EQ(row.unit->currentText(), LoadStr(expected.unitString));
+    (void)w;
 }
 
 TEST_F(MainWindowTest, TheViewerShowsTheNavigatorButtonAndStepsThroughTheZoomFactors)

@@ -1,0 +1,561 @@
+#include "ClientDataSet.h"
+#include "ColorLibConnection.h"
+#include "ColorManager.h"
+#include "CurrentColor.h"
+#include "DBColorScheme.h"
+#include "DragColorObject.h"
+#include "LoginDlg.h"
+#include "ManageUsersDlg.h"
+#include "Options.h"
+#include "PrivateBus.h"
+#include "Registry.h"
+#include "StringTable.h"
+#include "TempHomeTest.h"
+#include "UserInterfaceRecorder.h"
+#include "dmUserColors.h"
+#include "toolWndMyColors.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+
+namespace {
+
+using namespace tw;
+
+const QString kSettings = QStringLiteral("\\MyColorsTools");
+
+// Records what the window makes current.
+class TCurrentColorSpy : public TCurrentColor
+{
+public:
+    void SetCurrentColor(TColor color, const QString &pickedCode, TSyncViews views) override
+    {
+        calls.push_back({color, pickedCode, views});
+    }
+    TColor CurrentColor() const override { return {}; }
+    void SyncViews(TColor, TSyncViews) override {}
+    void SelectMaterial(int) override {}
+    int GetSphereID() const override { return -1; }
+    QString GetMaterialName(int) const override { return {}; }
+    int DefaultSphereID() const override { return -1; }
+    QList<TMaterialItem> MaterialItems() const override { return {}; }
+    int MaterialIndex() const override { return -1; }
+
+    struct Call
+    {
+        TColor color;
+        QString code;
+        TSyncViews views;
+    };
+    std::vector<Call> calls;
+};
+
+// Answers modal dialogs as they come up, in order: each expected dialog is handed to its
+// handler (from the event loop, so that dialogs it opens are answered too); any other
+// dialog is rejected and its title recorded.
+class TDialogScript : public QObject
+{
+public:
+    TDialogScript()
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, &TDialogScript::poll);
+        m_timer.start();
+    }
+    template <class D>
+    void expect(std::function<void(D &)> handler)
+    {
+        m_handlers.push_back([handler](QDialog &d) {
+            auto *typed = qobject_cast<D *>(&d);
+            if (!typed)
+                return false;
+            handler(*typed);
+            return true;
+        });
+    }
+    bool done() const { return m_handlers.empty(); }
+
+    std::vector<QString> shown;
+    std::vector<QString> unexpected;
+
+private:
+    void poll()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QDialog *>(w);
+            if (!dialog || !dialog->isVisible() || m_seen.contains(dialog))
+                continue;
+            m_seen.append(dialog);
+            shown.push_back(dialog->windowTitle());
+            QPointer<QDialog> guard(dialog);
+            std::function<bool(QDialog &)> handler;
+            if (!m_handlers.empty()) {
+                handler = std::move(m_handlers.front());
+                m_handlers.pop_front();
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, guard, handler] {
+                    if (!guard)
+                        return;
+                    if (!handler || !handler(*guard)) {
+                        unexpected.push_back(guard->windowTitle());
+                        guard->reject();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
+    QTimer m_timer;
+    std::deque<std::function<bool(QDialog &)>> m_handlers;
+    QList<QPointer<QDialog>> m_seen;
+};
+
+class toolWndMyColorsTest : public test::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        bus = std::make_unique<test::PrivateBus>();
+        ASSERT_TRUE(bus->isRunning());
+        connection = std::make_unique<TColorLibConnection>(bus->client(QStringLiteral("program")));
+        other = std::make_unique<TColorLibConnection>(bus->client(QStringLiteral("other")));
+        seed = std::make_unique<TdmUserColors>(*other);
+        seed->cdsUsers.Open();
+        ann = seed->AddUser(seed->cdsUsers, QStringLiteral("ann"), QString(), QStringLiteral("Secret"));
+        bob = seed->AddUser(seed->cdsUsers, QStringLiteral("bob"), QString(), QString());
+        walls = addProject(ann, 0, QStringLiteral("Walls"));
+        doors = addProject(ann, 0, QStringLiteral("doors"));
+        trim = addProject(ann, walls, QStringLiteral("Trim"));
+        edge = addProject(ann, trim, QStringLiteral("Edge"));
+        gone = addProject(ann, 0, QStringLiteral("Gone"), 1);
+        addProject(bob, 0, QStringLiteral("Bob's"));
+        TColorManager::RGBtoQOR(51, 102, 153, blue, true);
+        TColorManager::RGBtoQOR(200, 40, 40, red, true);
+        TColorManager::RGBtoQOR(20, 160, 60, green, true);
+        owner = std::make_unique<QWidget>();
+    }
+    void TearDown() override
+    {
+        delete window.data();
+        owner.reset();
+        seed.reset();
+        other.reset();
+        connection.reset();
+        bus.reset();
+        TempHomeTest::TearDown();
+    }
+
+    int addProject(int user, int parent, const QString &name, int deleted = 0)
+    {
+        EXPECT_TRUE(seed->cdsUsers.Locate(QStringLiteral("UserID"), user));
+        TClientDataSet &p = seed->cdsProjects;
+        const int id = other->GetNextProjectID();
+        p.Append();
+        p.setValue(QStringLiteral("ProjectID"), id);
+        p.setValue(QStringLiteral("ParentID"), parent);
+        p.setValue(QStringLiteral("UserID"), user);
+        p.setValue(QStringLiteral("Name"), name);
+        p.setValue(QStringLiteral("Deleted"), deleted);
+        p.Post();
+        seed->cdsUsers.ApplyUpdates(TdmUserColors::maxErrors);
+        return id;
+    }
+    // Stores a colour through the second client; its id is taken from the service.
+    int addColor(int user, int project, const QString &name, const QString &code)
+    {
+        EXPECT_TRUE(seed->cdsUsers.Locate(QStringLiteral("UserID"), user));
+        EXPECT_TRUE(seed->cdsProjects.Locate(QStringLiteral("ProjectID"), project));
+        int id = -1;
+        seed->AddUserColor(name, code, id, QString());
+        seed->cdsUsers.ApplyUpdates(TdmUserColors::maxErrors);
+        return id;
+    }
+    static void settings(int userId, bool autoLogin)
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(GetRegistryBaseKey() + kSettings, true));
+        registry.WriteInteger(QStringLiteral("UserID"), userId);
+        registry.WriteBool(QStringLiteral("AutoLogin"), autoLogin);
+        ASSERT_TRUE(registry.Flush());
+    }
+    static std::optional<int> storedUserId()
+    {
+        TRegistry registry;
+        if (!registry.OpenKey(GetRegistryBaseKey() + kSettings, false))
+            return std::nullopt;
+        return registry.ReadInteger(QStringLiteral("UserID"));
+    }
+    static QString sqlite(const QString &sql)
+    {
+        QProcess p;
+        p.start(QStringLiteral("sqlite3"),
+                {QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                     + QStringLiteral("/Tintwise/QORUCLSrvr/QORUCL.db"),
+                 sql});
+        p.waitForFinished(20000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    // The window, shown, with the login message handled.
+    void open(TCurrentColor *currentColor = nullptr)
+    {
+        window = new TtoolWndMyColors(owner.get(), *connection, currentColor, nullptr);
+        window->resize(300, 500);
+        window->show();
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    void openAs(int user)
+    {
+        settings(user, true);
+        open();
+        ASSERT_EQ(window->FUserID, user);
+    }
+    QTreeWidgetItem *root() const { return window->tvSchemes->topLevelItem(0); }
+    static QStringList texts(QTreeWidgetItem *parent)
+    {
+        QStringList list;
+        for (int i = 0; parent && i < parent->childCount(); ++i)
+            list << parent->child(i)->text(0);
+        return list;
+    }
+    static QTreeWidgetItem *child(QTreeWidgetItem *parent, const QString &text)
+    {
+        for (int i = 0; parent && i < parent->childCount(); ++i)
+            if (parent->child(i)->text(0) == text)
+                return parent->child(i);
+        ADD_FAILURE() << "no node " << text.toStdString();
+        return nullptr;
+    }
+    void select(QTreeWidgetItem *node) { window->tvSchemes->SelectNode(node); }
+    TClientDataSet &colors() const { return window->lcldmUserColors->cdsUserColors; }
+    QStringList colorNames() const
+    {
+        QStringList list;
+        const int name = colors().fieldIndex(QStringLiteral("Name"));
+        for (int r = 0; r < colors().RecordCount(); ++r)
+            list << colors().valueAt(r, name).toString();
+        list.sort();
+        return list;
+    }
+    static std::unique_ptr<TDragColorObject> payload(const std::vector<TDragColor> &entries)
+    {
+        auto p = std::make_unique<TDragColorObject>();
+        for (const TDragColor &c : entries)
+            p->AddColor(c.Name, c.Code, c.MaterialName);
+        return p;
+    }
+
+    std::unique_ptr<test::PrivateBus> bus;
+    std::unique_ptr<TColorLibConnection> connection;
+    std::unique_ptr<TColorLibConnection> other;
+    std::unique_ptr<TdmUserColors> seed;
+    std::unique_ptr<QWidget> owner;
+    QPointer<TtoolWndMyColors> window;
+    int ann = -1, bob = -1, walls = -1, doors = -1, trim = -1, edge = -1, gone = -1;
+    QString blue, red, green;
+};
+
+TEST_F(toolWndMyColorsTest, AutoLoginWithAStoredUserOpensItsHarmoniesWithoutADialog)
+{
+    TDialogScript script;
+    settings(ann, true);
+    open();
+    EXPECT_TRUE(script.shown.empty());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("My Colors"));
+    EXPECT_EQ(window->HelpContext(), 2020);
+    EXPECT_EQ(toolWndMyColors, window.data());
+    EXPECT_TRUE(window->FAutoLogin);
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Username: ann"));
+    ASSERT_EQ(window->tvSchemes->topLevelItemCount(), 1);
+    EXPECT_EQ(root()->text(0), QStringLiteral("My Colors"));
+    EXPECT_FALSE(TQORTreeView::NodeRecordId(root()));
+    // Sorted by name; deleted harmonies and other users' stay out.
+    EXPECT_EQ(texts(root()), (QStringList{"doors", "Walls"}));
+    EXPECT_TRUE(window->NewHarmony1->isEnabled());
+    EXPECT_FALSE(window->DeleteHarmony1->isEnabled()); // nothing selected
+
+    QTreeWidgetItem *wallsNode = child(root(), QStringLiteral("Walls"));
+    wallsNode->setExpanded(true);
+    EXPECT_EQ(texts(wallsNode), QStringList{"Trim"});
+    select(wallsNode);
+    EXPECT_EQ(window->pgcProperties->currentWidget(), window->tsUserColors);
+    EXPECT_EQ(window->lcldmUserColors->cdsProjects.value(QStringLiteral("ProjectID")).toInt(), walls);
+    select(root());
+    EXPECT_EQ(window->pgcProperties->currentWidget(), window->tsEmpty);
+    EXPECT_TRUE(script.unexpected.empty());
+}
+
+TEST_F(toolWndMyColorsTest, WithoutAutoLoginManageUsersOpensAndItsOKLogsIn)
+{
+    settings(ann, false);
+    TDialogScript script;
+    int positioned = -1;
+    script.expect<TManageUsersDlg>([&](TManageUsersDlg &d) {
+        positioned = d.SelectedUserID();
+        d.btnCancel->click();
+    });
+    open();
+    EXPECT_EQ(script.shown, std::vector<QString>{"Manage Users"});
+    EXPECT_EQ(positioned, ann);
+    // Cancelled before anybody logged in: no harmonies of anybody show.
+    EXPECT_EQ(window->StatusText(), QString());
+    ASSERT_EQ(window->tvSchemes->topLevelItemCount(), 1);
+    EXPECT_EQ(root()->childCount(), 0);
+    EXPECT_FALSE(window->NewHarmony1->isEnabled());
+
+    script.expect<TManageUsersDlg>([&](TManageUsersDlg &d) { d.btnOK->click(); });
+    script.expect<TLoginDlg>([](TLoginDlg &login) {
+        login.edtPassword->setText(QStringLiteral("Secret"));
+        login.chkAutoLogin->setChecked(true);
+        login.accept();
+    });
+    window->ManageUsers1->trigger();
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(script.unexpected.empty());
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Username: ann"));
+    EXPECT_EQ(texts(root()), (QStringList{"doors", "Walls"}));
+    EXPECT_TRUE(window->NewHarmony1->isEnabled());
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(GetRegistryBaseKey() + kSettings, false));
+    EXPECT_EQ(registry.ReadInteger(QStringLiteral("UserID")), ann);
+    EXPECT_EQ(registry.ReadBool(QStringLiteral("AutoLogin")), true);
+}
+
+TEST_F(toolWndMyColorsTest, CancelAfterDeletingTheCurrentUserLeavesNoUser)
+{
+    openAs(bob);
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Username: bob"));
+    EXPECT_EQ(texts(root()), QStringList{"Bob's"});
+
+    test::ScopedUserInterfaceRecorder recorder;
+    recorder->answers = {mrYes};
+    TDialogScript script;
+    script.expect<TManageUsersDlg>([&](TManageUsersDlg &d) {
+        EXPECT_EQ(d.SelectedUserID(), bob);
+        d.btnDelete->click(); // bob has no password: no prompt
+        d.btnCancel->click();
+    });
+    window->ManageUsers1->trigger();
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(script.unexpected.empty());
+    ASSERT_EQ(recorder->messages.size(), 1u);
+    EXPECT_EQ(recorder->messages[0].text, QStringLiteral("Are you sure you want to delete user 'bob'?"));
+    EXPECT_EQ(window->FUserID, -1);
+    ASSERT_EQ(window->tvSchemes->topLevelItemCount(), 1);
+    EXPECT_EQ(root()->text(0), QStringLiteral("My Colors"));
+    EXPECT_EQ(root()->childCount(), 0);
+    EXPECT_EQ(window->StatusText(), QString());
+    EXPECT_FALSE(window->NewHarmony1->isEnabled());
+    EXPECT_EQ(storedUserId(), -1);
+    EXPECT_EQ(sqlite(QStringLiteral("SELECT Deleted FROM Users WHERE UserID = %1").arg(bob)), QStringLiteral("1"));
+}
+
+TEST_F(toolWndMyColorsTest, EachDroppedColourTakesItsOwnIdWhileAnotherClientAddsColours)
+{
+    openAs(ann);
+    TDialogScript script; // a refused row would come back in the reconcile dialog
+    select(child(root(), QStringLiteral("Walls")));
+    ASSERT_TRUE(colors().Active());
+    ASSERT_EQ(colors().RecordCount(), 0);
+
+    // Between the two colours of the drop, the other client takes the next id and stores
+    // a colour under it.
+    int taken = -1;
+    const auto connection = QObject::connect(&colors(), &TClientDataSet::rowsInserted, [&] {
+        if (taken == -1)
+            taken = addColor(ann, doors, QStringLiteral("Theirs"), red);
+    });
+    window->DBColorScheme2DragDrop(nullptr, payload({{QStringLiteral("Sky"), blue, QString()},
+                                                     {QStringLiteral("Leaf"), green, QString()}})
+                                                .get());
+    QObject::disconnect(connection);
+    ASSERT_NE(taken, -1);
+
+    EXPECT_EQ(colorNames(), (QStringList{"Leaf", "Sky"}));
+    EXPECT_EQ(colors().ChangeCount(), 0);
+    EXPECT_EQ(sqlite(QStringLiteral("SELECT Name FROM UserColors WHERE ProjectID = %1 ORDER BY Name").arg(walls)),
+              QStringLiteral("Leaf\nSky"));
+    EXPECT_EQ(sqlite(QStringLiteral("SELECT Name FROM UserColors WHERE ColorID = %1").arg(taken)),
+              QStringLiteral("Theirs"));
+    EXPECT_EQ(sqlite(QStringLiteral("SELECT count(DISTINCT ColorID) FROM UserColors")), QStringLiteral("3"));
+    EXPECT_TRUE(script.shown.empty());
+}
+
+TEST_F(toolWndMyColorsTest, ADropStopsAtFiveColoursWithOneMessageAndSkipsCodesThatDoNotDecode)
+{
+    for (const QString &name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+        addColor(ann, walls, name, blue);
+    openAs(ann);
+    select(child(root(), QStringLiteral("Walls")));
+    ASSERT_EQ(colors().RecordCount(), 3);
+    EXPECT_TRUE(window->AddColor1->isEnabled());
+
+    test::ScopedUserInterfaceRecorder recorder;
+    // The code is the material name when there is one; one that does not decode is skipped.
+    window->DBColorScheme2DragDrop(nullptr, payload({{QStringLiteral("Bad"), QStringLiteral("XXXX"), QString()},
+                                                     {QStringLiteral("d"), QStringLiteral("not a code"), red},
+                                                     {QStringLiteral("e"), green, QString()},
+                                                     {QStringLiteral("f"), blue, QString()}})
+                                                .get());
+    ASSERT_EQ(recorder->messages.size(), 1u);
+    EXPECT_EQ(recorder->messages[0].text,
+              QStringLiteral("You have reached the maximum number of colors for this harmony."));
+    EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(colorNames(), (QStringList{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(sqlite(QStringLiteral("SELECT QOR || '|' || OriginalMaterialName FROM UserColors WHERE Name = 'd'")),
+              red + QStringLiteral("|d"));
+    EXPECT_EQ(sqlite(QStringLiteral("SELECT count(*) FROM UserColors WHERE ProjectID = %1").arg(walls)),
+              QStringLiteral("5"));
+
+    // Five: no more colours, by any way.
+    EXPECT_FALSE(window->AddColor1->isEnabled());
+    window->DBColorScheme2DragDrop(nullptr, payload({{QStringLiteral("g"), green, QString()}}).get());
+    EXPECT_EQ(recorder->messages.size(), 2u);
+    EXPECT_EQ(colors().RecordCount(), 5);
+    select(child(root(), QStringLiteral("doors")));
+    EXPECT_TRUE(window->AddColor1->isEnabled());
+}
+
+TEST_F(toolWndMyColorsTest, ColoursDraggedFromTheSwatchesAreNotDroppedBackButOthersAre)
+{
+    addColor(ann, walls, QStringLiteral("Sky"), blue);
+    openAs(ann);
+    QTreeWidgetItem *doorsNode = child(root(), QStringLiteral("doors"));
+    select(doorsNode);
+    EXPECT_EQ(window->DBColorScheme2StartDrag(), nullptr); // an empty harmony drags nothing
+
+    select(child(root(), QStringLiteral("Walls")));
+    std::unique_ptr<TDragColorObject> dragged;
+    window->DBColorScheme2->SetDragRunner([&](TDragColorObject *p) { dragged.reset(p); });
+    QApplication::processEvents();
+    ASSERT_FALSE(window->DBColorScheme2->Identifiers().empty());
+    const QPoint at = window->DBColorScheme2->Identifiers().front().rect.center();
+    QTest::mousePress(window->DBColorScheme2, Qt::LeftButton, {}, at);
+    QTest::mouseMove(window->DBColorScheme2, at + QPoint(30, 30));
+    QTest::mouseRelease(window->DBColorScheme2, Qt::LeftButton, {}, at + QPoint(30, 30));
+    ASSERT_TRUE(dragged);
+    ASSERT_EQ(dragged->Colors().size(), 1u);
+    EXPECT_EQ(dragged->Colors()[0].Name, QStringLiteral("Sky"));
+    EXPECT_EQ(dragged->Colors()[0].Code, blue);
+    EXPECT_EQ(dragged->Colors()[0].MaterialName, QString());
+
+    EXPECT_FALSE(window->DBColorScheme2DragOver(window->DBColorScheme2, dragged.get()));
+    window->DBColorScheme2DragDrop(window->DBColorScheme2, dragged.get());
+    EXPECT_EQ(colors().RecordCount(), 1);
+
+    // From elsewhere it arrives, through the swatches' own drop handling.
+    select(doorsNode);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, dragged.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(window->DBColorScheme2, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, dragged.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(window->DBColorScheme2, &drop);
+    EXPECT_EQ(colorNames(), QStringList{"Sky"});
+    EXPECT_EQ(sqlite(QStringLiteral("SELECT count(*) FROM UserColors WHERE ProjectID = %1").arg(doors)),
+              QStringLiteral("1"));
+}
+
+TEST_F(toolWndMyColorsTest, ANewHarmonyIsStoredNotDeletedAndKeepsItsNameAfterAReload)
+{
+    openAs(ann);
+    QTreeWidgetItem *wallsNode = child(root(), QStringLiteral("Walls"));
+    select(wallsNode);
+    window->NewHarmony1->trigger();
+    QTreeWidgetItem *created = window->tvSchemes->currentItem();
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->text(0), QStringLiteral("<new harmony>"));
+    EXPECT_EQ(created->parent(), wallsNode);
+    // The parent's stored children came first.
+    EXPECT_EQ(texts(wallsNode), (QStringList{"<new harmony>", "Trim"}));
+    const int id = int(*TQORTreeView::NodeRecordId(created));
+    EXPECT_EQ(sqlite(QStringLiteral("SELECT ParentID || '|' || UserID || '|' || quote(Deleted) FROM UserProjects "
+                                    "WHERE ProjectID = %1")
+                         .arg(id)),
+              QStringLiteral("%1|%2|0").arg(walls).arg(ann));
+
+    created->setText(0, QStringLiteral("Ceiling")); // the editor's commit
+    QApplication::processEvents();
+    EXPECT_EQ(texts(wallsNode), (QStringList{"Ceiling", "Trim"}));
+    EXPECT_EQ(window->tvSchemes->currentItem(), created);
+    EXPECT_EQ(sqlite(QStringLiteral("SELECT Name FROM UserProjects WHERE ProjectID = %1").arg(id)),
+              QStringLiteral("Ceiling"));
+
+    window->ReloadTree();
+    wallsNode = child(root(), QStringLiteral("Walls"));
+    wallsNode->setExpanded(true);
+    EXPECT_EQ(texts(wallsNode), (QStringList{"Ceiling", "Trim"}));
+
+    // Without a selection it goes to the top level.
+    select(nullptr);
+    window->NewHarmony1->trigger();
+    EXPECT_EQ(window->tvSchemes->currentItem()->parent(), root());
+}
+
+TEST_F(toolWndMyColorsTest, DeletingAHarmonyFlagsItsWholeSubtree)
+{
+    openAs(ann);
+    QTreeWidgetItem *wallsNode = child(root(), QStringLiteral("Walls"));
+    select(wallsNode);
+    test::ScopedUserInterfaceRecorder recorder;
+    recorder->answers = {mrNo, mrYes};
+    window->DeleteHarmony1->trigger();
+    EXPECT_EQ(sqlite(QStringLiteral("SELECT count(*) FROM UserProjects WHERE Deleted = 1")), QStringLiteral("1"));
+    window->DeleteHarmony1->trigger();
+    ASSERT_EQ(recorder->messages.size(), 2u);
+    EXPECT_EQ(recorder->messages[1].text,
+              QStringLiteral("Are you sure you want to delete harmony 'Walls'?\n\n\rNote: Deleting this harmony will "
+                             "also delete all subharmonies contained within. This operaion is not reversible."));
+    EXPECT_EQ(sqlite(QStringLiteral("SELECT ProjectID FROM UserProjects WHERE Deleted = 1 ORDER BY ProjectID")),
+              QStringLiteral("%1\n%2\n%3\n%4").arg(walls).arg(trim).arg(edge).arg(gone));
+    EXPECT_EQ(texts(root()), QStringList{"doors"});
+    EXPECT_EQ(window->tvSchemes->currentItem(), root());
+    window->ReloadTree();
+    EXPECT_EQ(texts(root()), QStringList{"doors"});
+}
+
+TEST_F(toolWndMyColorsTest, DoubleClickMakesTheStoredCodeCurrentAndNeedsTheColourWindow)
+{
+    addColor(ann, walls, QStringLiteral("Sky"), blue);
+    settings(ann, true);
+    TCurrentColorSpy spy;
+    open(&spy);
+    select(child(root(), QStringLiteral("Walls")));
+    window->DBColorScheme2DblClick();
+    ASSERT_EQ(spy.calls.size(), 1u);
+    EXPECT_EQ(spy.calls[0].color, TColorManager::QORtoTColor(blue, true));
+    EXPECT_EQ(spy.calls[0].code, blue);
+    EXPECT_EQ(spy.calls[0].views, TSyncViews(TSyncView::svAll));
+
+    window->CopyQOR1->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), blue);
+
+    delete window.data();
+    open(nullptr);
+    select(child(root(), QStringLiteral("Walls")));
+    try {
+        window->DBColorScheme2DblClick();
+        ADD_FAILURE() << "no error without the colour window";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("toolWndColor")));
+    }
+}
+
+} // namespace

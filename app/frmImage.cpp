@@ -611,6 +611,11 @@ void TfrmImage::CreateToolWindows()
     ViewAlbums1->setEnabled(true);
     ViewTools1->setEnabled(true);
     ViewColorGrabber1->setEnabled(true);
+    if (toolWndMyColors) {
+        ViewMyColors1->setEnabled(true);
+        connect(ViewMyColors1, &QAction::triggered, this,
+                [this] { guarded([&] { showPalette(toolWndMyColors, false); }); });
+    }
     // Ctrl+Shift+F12 in a tool window hides and shows the palettes too.
     TBaseToolWindowForm::SetPalettesAction(ViewFullScreen);
     SetApplyAllColors([] {

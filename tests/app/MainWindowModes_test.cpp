@@ -23,6 +23,7 @@
 #include "UserInterfaceRecorder.h"
 #include "ZonepicAreaList.h"
 #include "frmImage.h"
+#include "toolWndMyColors.h"
 
 #include <QAction>
 #include <QApplication>
@@ -352,8 +353,11 @@ TEST_F(MainWindowModesTest, HitTestsFollowTheViewNotTheLastPaint)
 
 TEST_F(MainWindowModesTest, ViewMenuOffersOnlyWhatThereIsAndTheTabsShowTheModeInMaroon)
 {
-    for (QAction *a : {window->ViewMyColors1, window->ViewIndustryColors1, window->ViewHarmonies1})
+    for (QAction *a : {window->ViewIndustryColors1, window->ViewHarmonies1})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    // My Colors exists with the data module the colour window made.
+    ASSERT_NE(toolWndMyColors, nullptr);
+    EXPECT_TRUE(window->ViewMyColors1->isEnabled());
     // The colour windows are part of the program: each entry shows its window.
     for (auto [a, shown] : {std::pair<QAction *, TDockingForm *>{window->ViewColor1, toolWndColor},
                             {window->ViewHistory1, toolWndHistory},

@@ -4,9 +4,13 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSplitter>
 #include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -90,6 +94,21 @@ void TLibraryTree::PlaceSortedLater(QTreeWidgetItem *node)
         Qt::QueuedConnection);
 }
 
+void TLibraryTree::SetPopupMenu(QMenu *menu)
+{
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, menu,
+            [this, menu](const QPoint &pos) { menu->popup(viewport()->mapToGlobal(pos)); });
+}
+
+void TLibraryTree::ClearAll()
+{
+    const QSignalBlocker block(this);
+    setCurrentItem(nullptr);
+    Clear();
+    viewport()->update();
+}
+
 int TLibraryTree::Level(const QTreeWidgetItem *node)
 {
     int depth = 0;
@@ -147,4 +166,22 @@ TTreeReload::~TTreeReload()
 {
     m_tree->setUpdatesEnabled(true);
     QGuiApplication::restoreOverrideCursor();
+}
+
+void SetCopyCodeShortcut(QAction *action)
+{
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+}
+
+QSplitter *BuildLibraryClient(QWidget *client, QToolBar *toolBar)
+{
+    auto *layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    toolBar->setObjectName(QStringLiteral("ToolBar1"));
+    layout->addWidget(toolBar);
+    auto *splitter = new QSplitter(Qt::Vertical, client);
+    layout->addWidget(splitter, 1);
+    return splitter;
 }

@@ -10,6 +10,9 @@
 #include <utility>
 
 class QAction;
+class QMenu;
+class QSplitter;
+class QToolBar;
 
 // The tree of a colour-library window: nodes named by text and carrying a record id,
 // drawn with a folder (image 0) or a leaf (image 1). Without nodes it shows a text in
@@ -35,6 +38,11 @@ public:
     // is back, when the node's text is being committed by its editor.
     void PlaceSorted(QTreeWidgetItem *node);
     void PlaceSortedLater(QTreeWidgetItem *node);
+
+    // Pops `menu` up where the tree's context menu is asked for.
+    void SetPopupMenu(QMenu *menu);
+    // Deselects without a change notice and frees every node with its data.
+    void ClearAll();
 
     // The depth of a node below the top level (0 for a top-level node).
     static int Level(const QTreeWidgetItem *node);
@@ -76,3 +84,11 @@ public:
     }
     static QEvent::Type typeOf(int message) { return QEvent::Type(QEvent::User + message); }
 };
+
+// Makes `action` a colour list's "Copy QOR": Ctrl+C while the focus is in a widget that
+// carries the action, so that a window docked beside another keeps its own Ctrl+C.
+void SetCopyCodeShortcut(QAction *action);
+
+// The client of a colour-library window: `toolBar` on top, named "ToolBar1", and below it
+// a vertical splitter taking the rest, returned for the tree and the details.
+QSplitter *BuildLibraryClient(QWidget *client, QToolBar *toolBar);

@@ -200,36 +200,25 @@ void TtoolWndIndustry::buildActions()
     SearchColor1 = make(QStringLiteral("&Search Color..."), &TtoolWndIndustry::SearchColor1Execute);
     Collapse1 = make(LoadStr(1031), &TtoolWndIndustry::Collapse1Execute);
     CopyQOR1 = make(QStringLiteral("&Copy QOR"), &TtoolWndIndustry::CopyQOR1Execute);
-    CopyQOR1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    // Docked beside another window with its own Ctrl+C, the grid's focus decides.
-    CopyQOR1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    SetCopyCodeShortcut(CopyQOR1);
     FormulateColor1 = make(QStringLiteral("&Formulate Color..."), &TtoolWndIndustry::FormulateColor1Execute);
 }
 
 void TtoolWndIndustry::buildControls()
 {
-    auto *layout = new QVBoxLayout(ClientArea());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     ToolBar1 = new QToolBar(ClientArea());
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->addAction(DownloadColors1);
     ToolBar1->addAction(SearchColor1);
-    layout->addWidget(ToolBar1);
-
-    auto *splitter = new QSplitter(Qt::Vertical, ClientArea());
-    layout->addWidget(splitter, 1);
+    QSplitter *splitter = BuildLibraryClient(ClientArea(), ToolBar1);
 
     tvSchemes = new TLibraryTree(splitter, &TtoolWndIndustry::EmptyTreeText);
     tvSchemes->setObjectName(QStringLiteral("tvSchemes"));
     tvSchemes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvSchemes->setContextMenuPolicy(Qt::CustomContextMenu);
     mnuTree = new QMenu(this);
     mnuTree->addAction(Collapse1);
     mnuTree->setDefaultAction(Collapse1);
     connect(mnuTree, &QMenu::aboutToShow, this, &TtoolWndIndustry::UpdateActions);
-    connect(tvSchemes, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { mnuTree->popup(tvSchemes->viewport()->mapToGlobal(pos)); });
+    tvSchemes->SetPopupMenu(mnuTree);
     connect(tvSchemes, &TQORTreeView::nodeChanged, this,
             [this](QTreeWidgetItem *node) { guarded([&] { tvSchemesChange(node); }); });
     connect(tvSchemes, &QTreeWidget::itemExpanded, this,
@@ -360,10 +349,7 @@ void TtoolWndIndustry::ClearTree()
 {
     if (!tvSchemes)
         return;
-    const QSignalBlocker block(tvSchemes);
-    tvSchemes->setCurrentItem(nullptr);
-    tvSchemes->Clear();
-    tvSchemes->viewport()->update();
+    tvSchemes->ClearAll();
 }
 
 void TtoolWndIndustry::ReloadTree()

@@ -67,16 +67,6 @@ TRecordFilter userFilter(int userId, bool visibleOnly)
     };
 }
 
-void postOrCancel(TClientDataSet &ds)
-{
-    try {
-        ds.Post();
-    } catch (...) {
-        ds.Cancel();
-        throw;
-    }
-}
-
 // The projects under `parent` as (name, id) rows; the filter goes again however this ends.
 QList<std::pair<QString, qint64>> projectRows(TClientDataSet &projects, qint64 parent)
 {
@@ -158,9 +148,7 @@ void TtoolWndMyColors::buildActions()
     ManageUsers1 = make(QStringLiteral("&Manage Users..."), &TtoolWndMyColors::ManageUsers1Execute);
     AddColor1 = make(QStringLiteral("&Add Color..."), &TtoolWndMyColors::AddColor1Execute);
     CopyQOR1 = make(QStringLiteral("&Copy QOR"), &TtoolWndMyColors::CopyQOR1Execute);
-    CopyQOR1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    // Docked beside another window with its own Ctrl+C, the swatches' focus decides.
-    CopyQOR1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    SetCopyCodeShortcut(CopyQOR1);
     FormulateColor1 = make(QStringLiteral("&Formulate Color..."), &TtoolWndMyColors::FormulateColor1Execute);
     DeleteColor1 = make(QStringLiteral("&Delete"), &TtoolWndMyColors::DeleteColor1Execute);
     RenameColor1 = make(QStringLiteral("&Rename..."), &TtoolWndMyColors::RenameColor1Execute);
@@ -170,18 +158,11 @@ void TtoolWndMyColors::buildActions()
 
 void TtoolWndMyColors::buildControls()
 {
-    auto *layout = new QVBoxLayout(ClientArea());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     ToolBar1 = new QToolBar(ClientArea());
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->addAction(ManageUsers1);
     ToolBar1->addAction(Preview1);
     ToolBar1->addAction(DownloadColorSchemes1);
-    layout->addWidget(ToolBar1);
-
-    auto *splitter = new QSplitter(Qt::Vertical, ClientArea());
-    layout->addWidget(splitter, 1);
+    QSplitter *splitter = BuildLibraryClient(ClientArea(), ToolBar1);
 
     auto *treePanel = new QWidget(splitter);
     auto *treeLayout = new QVBoxLayout(treePanel);
@@ -191,7 +172,6 @@ void TtoolWndMyColors::buildControls()
     tvSchemes->setObjectName(QStringLiteral("tvSchemes"));
     tvSchemes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvSchemes->setAutoScroll(true);
-    tvSchemes->setContextMenuPolicy(Qt::CustomContextMenu);
     treeLayout->addWidget(tvSchemes, 1);
     tbHarmonies = new QToolBar(treePanel);
     tbHarmonies->setObjectName(QStringLiteral("tbHarmonies"));
@@ -205,8 +185,7 @@ void TtoolWndMyColors::buildControls()
         mnuTree->addAction(action);
     mnuTree->setDefaultAction(Collapse1);
     connect(mnuTree, &QMenu::aboutToShow, this, &TtoolWndMyColors::UpdateActions);
-    connect(tvSchemes, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { mnuTree->popup(tvSchemes->viewport()->mapToGlobal(pos)); });
+    tvSchemes->SetPopupMenu(mnuTree);
     connect(tvSchemes, &TQORTreeView::nodeChanged, this,
             [this](QTreeWidgetItem *node) { guarded([&] { tvSchemesChange(node); }); });
     connect(tvSchemes, &QTreeWidget::itemExpanded, this,
@@ -272,7 +251,7 @@ void TtoolWndMyColors::buildControls()
     m_statusPanel = new QLabel(StatusBar1);
     m_statusPanel->setTextFormat(Qt::PlainText);
     StatusBar1->addWidget(m_statusPanel, 1);
-    layout->addWidget(StatusBar1);
+    ClientArea()->layout()->addWidget(StatusBar1);
 
     TClientDataSet &colors = lcldmUserColors->cdsUserColors;
     for (auto signal : {&TClientDataSet::reset, &TClientDataSet::closed, &TClientDataSet::opened})
@@ -433,10 +412,7 @@ void TtoolWndMyColors::ClearTree()
         return;
     ++m_filling;
     const auto done = qScopeGuard([this] { --m_filling; });
-    const QSignalBlocker block(tvSchemes);
-    tvSchemes->setCurrentItem(nullptr);
-    tvSchemes->Clear();
-    tvSchemes->viewport()->update();
+    tvSchemes->ClearAll();
 }
 
 void TtoolWndMyColors::ReloadTree()
@@ -517,14 +493,7 @@ void TtoolWndMyColors::tvSchemesEdited(QTreeWidgetItem *node)
     // Painting and marking a node change it too; only a new name is written.
     if (projects.value(kName).toString() == text)
         return;
-    projects.Edit();
-    try {
-        projects.setValue(kName, text);
-    } catch (...) {
-        projects.Cancel();
-        throw;
-    }
-    postOrCancel(projects);
+    TdmUserColors::EditAndPost(projects, kName, text);
     applyUpdates();
     tvSchemes->PlaceSortedLater(node);
 }
@@ -570,7 +539,7 @@ void TtoolWndMyColors::NewHarmony1Execute()
         projects.Cancel();
         throw;
     }
-    postOrCancel(projects);
+    TdmUserColors::PostOrCancel(projects);
     QTreeWidgetItem *node = nullptr;
     {
         ++m_filling;
@@ -681,14 +650,7 @@ void TtoolWndMyColors::RenameColor1Execute()
     QString name = colors.value(kName).toString();
     if (!AskColorName(this, name))
         return;
-    colors.Edit();
-    try {
-        colors.setValue(kName, name);
-    } catch (...) {
-        colors.Cancel();
-        throw;
-    }
-    postOrCancel(colors);
+    TdmUserColors::EditAndPost(colors, kName, name);
     applyUpdates();
     rerunChange();
 }

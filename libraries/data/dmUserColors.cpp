@@ -50,16 +50,6 @@ bool isDeleted(const QVariant &v)
     return v.isValid() && !v.isNull() && v.toLongLong() != 0;
 }
 
-void postOrCancel(TClientDataSet &ds)
-{
-    try {
-        ds.Post();
-    } catch (...) {
-        ds.Cancel();
-        throw;
-    }
-}
-
 } // namespace
 
 TdmUserColors::TdmUserColors(TColorLibConnection &connection, QObject *parent)
@@ -79,6 +69,28 @@ TdmUserColors::TdmUserColors(TColorLibConnection &connection, QObject *parent)
 }
 
 TdmUserColors::~TdmUserColors() = default;
+
+void TdmUserColors::PostOrCancel(TClientDataSet &dataSet)
+{
+    try {
+        dataSet.Post();
+    } catch (...) {
+        dataSet.Cancel();
+        throw;
+    }
+}
+
+void TdmUserColors::EditAndPost(TClientDataSet &dataSet, const QString &field, const QVariant &value)
+{
+    dataSet.Edit();
+    try {
+        dataSet.setValue(field, value);
+    } catch (...) {
+        dataSet.Cancel();
+        throw;
+    }
+    PostOrCancel(dataSet);
+}
 
 TReconcileAction TdmUserColors::AllReconcileError(TClientDataSet &dataSet, const TReconcileError &error)
 {
@@ -130,9 +142,7 @@ void TdmUserColors::flagProject(int projectId, bool withChildren, QList<int> &fl
     }
     if (!cdsProjects.Locate(QStringLiteral("ProjectID"), projectId))
         return;
-    cdsProjects.Edit();
-    cdsProjects.setValue(QStringLiteral("Deleted"), 1);
-    postOrCancel(cdsProjects);
+    EditAndPost(cdsProjects, QStringLiteral("Deleted"), 1);
     cdsUsers.ApplyUpdates(maxErrors);
 }
 
@@ -155,7 +165,7 @@ int TdmUserColors::AddUser(TClientDataSet &users, const QString &name, const QSt
         users.Cancel();
         throw;
     }
-    postOrCancel(users);
+    PostOrCancel(users);
     users.ApplyUpdates(maxErrors);
     if (!password.isEmpty())
         SetUserPassword(id, password);
@@ -173,7 +183,7 @@ void TdmUserColors::EditUser(TClientDataSet &users, const QString &name, const Q
         users.Cancel();
         throw;
     }
-    postOrCancel(users);
+    PostOrCancel(users);
     users.ApplyUpdates(maxErrors);
     SetUserPassword(id, password);
 }
@@ -181,14 +191,7 @@ void TdmUserColors::EditUser(TClientDataSet &users, const QString &name, const Q
 void TdmUserColors::DeleteUser(TClientDataSet &users, int &currentUserId)
 {
     const int id = users.value(QStringLiteral("UserID")).toInt();
-    users.Edit();
-    try {
-        users.setValue(QStringLiteral("Deleted"), 1);
-    } catch (...) {
-        users.Cancel();
-        throw;
-    }
-    postOrCancel(users);
+    EditAndPost(users, QStringLiteral("Deleted"), 1);
     if (id == currentUserId)
         currentUserId = -1;
     users.ApplyUpdates(maxErrors);

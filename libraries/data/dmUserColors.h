@@ -28,6 +28,11 @@ public:
 
     static constexpr int maxErrors = 25;
 
+    // Posts the row being edited or inserted; a failing post cancels it and raises again.
+    static void PostOrCancel(tw::TClientDataSet &dataSet);
+    // Edits the current row's field and posts it the same way.
+    static void EditAndPost(tw::TClientDataSet &dataSet, const QString &field, const QVariant &value);
+
     // Appends a colour to the current project; asks the service for an id when
     // `colorId` is -1. Does not apply the change.
     void AddUserColor(const QString &name, const QString &code, int &colorId, const QString &materialName);

@@ -62,6 +62,15 @@ void DataModuleTest::serviceSql(const QString &sql)
     ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"), {serviceDatabase(), sql}), 0) << sql.toStdString();
 }
 
+QString DataModuleTest::serviceQuery(const QString &sql)
+{
+    QProcess process;
+    process.start(QStringLiteral("sqlite3"), {serviceDatabase(), sql});
+    EXPECT_TRUE(process.waitForFinished(20000)) << sql.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << sql.toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
 void DataModuleTest::remoteSql(const QByteArray &sql)
 {
     const PostgresEnvironment *env = PostgresEnvironment::instance();

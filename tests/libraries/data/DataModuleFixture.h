@@ -34,6 +34,8 @@ protected:
     static QString serviceDatabase();
     // Runs SQL on the service's local database with the sqlite3 tool; a test failure when it fails.
     static void serviceSql(const QString &sql);
+    // The output of a query on the service's local database, trimmed.
+    static QString serviceQuery(const QString &sql);
 
     std::unique_ptr<PrivateBus> bus;
     std::unique_ptr<TdmMain> module;

@@ -3,7 +3,7 @@
 #include "ClientDataSet.h"
 #include "ColorLibConnection.h"
 #include "ColorManager.h"
-#include "CurrentColor.h"
+#include "CurrentColorSpy.h"
 #include "DragColorObject.h"
 #include "Options.h"
 #include "PrivateBus.h"
@@ -32,35 +32,7 @@ namespace {
 
 using namespace tw;
 
-// Records what the palette makes current.
-class TCurrentColorSpy : public TCurrentColor
-{
-public:
-    void SetCurrentColor(TColor color, const QString &pickedCode, TSyncViews views) override
-    {
-        calls.push_back({color, pickedCode, views});
-        // The colour window applying the new colour itself.
-        if (autoApplyTo && !autoApplyTo->GetLocked())
-            autoApplyTo->SetQOR(pickedCode);
-    }
-    TColor CurrentColor() const override { return {}; }
-    void SyncViews(TColor, TSyncViews) override {}
-    void SelectMaterial(int) override {}
-    int GetSphereID() const override { return -1; }
-    QString GetMaterialName(int) const override { return {}; }
-    int DefaultSphereID() const override { return -1; }
-    QList<TMaterialItem> MaterialItems() const override { return {}; }
-    int MaterialIndex() const override { return -1; }
-
-    struct Call
-    {
-        TColor color;
-        QString code;
-        TSyncViews views;
-    };
-    std::vector<Call> calls;
-    TQORArea *autoApplyTo = nullptr;
-};
+using test::TCurrentColorSpy;
 
 // A picture whose areas window has one area selected.
 class SelectedAreaHost : public PictureAreasHost

@@ -1,7 +1,7 @@
 #include "ClientDataSet.h"
 #include "ColorLibConnection.h"
 #include "ColorManager.h"
-#include "CurrentColor.h"
+#include "CurrentColorSpy.h"
 #include "DBColorScheme.h"
 #include "DragColorObject.h"
 #include "LoginDlg.h"
@@ -10,7 +10,7 @@
 #include "PrivateBus.h"
 #include "Registry.h"
 #include "StringTable.h"
-#include "TempHomeTest.h"
+#include "DataModuleFixture.h"
 #include "UserInterfaceRecorder.h"
 #include "dmUserColors.h"
 #include "toolWndMyColors.h"
@@ -23,10 +23,8 @@
 #include <QDragEnterEvent>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -39,31 +37,7 @@ using namespace tw;
 
 const QString kSettings = QStringLiteral("\\MyColorsTools");
 
-// Records what the window makes current.
-class TCurrentColorSpy : public TCurrentColor
-{
-public:
-    void SetCurrentColor(TColor color, const QString &pickedCode, TSyncViews views) override
-    {
-        calls.push_back({color, pickedCode, views});
-    }
-    TColor CurrentColor() const override { return {}; }
-    void SyncViews(TColor, TSyncViews) override {}
-    void SelectMaterial(int) override {}
-    int GetSphereID() const override { return -1; }
-    QString GetMaterialName(int) const override { return {}; }
-    int DefaultSphereID() const override { return -1; }
-    QList<TMaterialItem> MaterialItems() const override { return {}; }
-    int MaterialIndex() const override { return -1; }
-
-    struct Call
-    {
-        TColor color;
-        QString code;
-        TSyncViews views;
-    };
-    std::vector<Call> calls;
-};
+using test::TCurrentColorSpy;
 
 // Answers modal dialogs as they come up, in order: each expected dialog is handed to its
 // handler (from the event loop, so that dialogs it opens are answered too); any other
@@ -127,15 +101,14 @@ private:
     QList<QPointer<QDialog>> m_seen;
 };
 
-class toolWndMyColorsTest : public test::TempHomeTest
+class toolWndMyColorsTest : public test::DataModuleTest
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        bus = std::make_unique<test::PrivateBus>();
-        ASSERT_TRUE(bus->isRunning());
-        connection = std::make_unique<TColorLibConnection>(bus->client(QStringLiteral("program")));
+        DataModuleTest::SetUp();
+        if (HasFatalFailure())
+            return;
         other = std::make_unique<TColorLibConnection>(bus->client(QStringLiteral("other")));
         seed = std::make_unique<TdmUserColors>(*other);
         seed->cdsUsers.Open();
@@ -158,9 +131,7 @@ protected:
         owner.reset();
         seed.reset();
         other.reset();
-        connection.reset();
-        bus.reset();
-        TempHomeTest::TearDown();
+        DataModuleTest::TearDown();
     }
 
     int addProject(int user, int parent, const QString &name, int deleted = 0)
@@ -203,20 +174,10 @@ protected:
             return std::nullopt;
         return registry.ReadInteger(QStringLiteral("UserID"));
     }
-    static QString sqlite(const QString &sql)
-    {
-        QProcess p;
-        p.start(QStringLiteral("sqlite3"),
-                {QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                     + QStringLiteral("/Tintwise/QORUCLSrvr/QORUCL.db"),
-                 sql});
-        p.waitForFinished(20000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
     // The window, shown, with the login message handled.
     void open(TCurrentColor *currentColor = nullptr)
     {
-        window = new TtoolWndMyColors(owner.get(), *connection, currentColor, nullptr);
+        window = new TtoolWndMyColors(owner.get(), module->connUCL, currentColor, nullptr);
         window->resize(300, 500);
         window->show();
         for (int i = 0; i < 3; ++i)
@@ -263,8 +224,6 @@ protected:
         return p;
     }
 
-    std::unique_ptr<test::PrivateBus> bus;
-    std::unique_ptr<TColorLibConnection> connection;
     std::unique_ptr<TColorLibConnection> other;
     std::unique_ptr<TdmUserColors> seed;
     std::unique_ptr<QWidget> owner;
@@ -365,7 +324,7 @@ TEST_F(toolWndMyColorsTest, CancelAfterDeletingTheCurrentUserLeavesNoUser)
     EXPECT_EQ(window->StatusText(), QString());
     EXPECT_FALSE(window->NewHarmony1->isEnabled());
     EXPECT_EQ(storedUserId(), -1);
-    EXPECT_EQ(sqlite(QStringLiteral("SELECT Deleted FROM Users WHERE UserID = %1").arg(bob)), QStringLiteral("1"));
+    EXPECT_EQ(serviceQuery(QStringLiteral("SELECT Deleted FROM Users WHERE UserID = %1").arg(bob)), QStringLiteral("1"));
 }
 
 TEST_F(toolWndMyColorsTest, EachDroppedColourTakesItsOwnIdWhileAnotherClientAddsColours)
@@ -391,11 +350,11 @@ TEST_F(toolWndMyColorsTest, EachDroppedColourTakesItsOwnIdWhileAnotherClientAdds
 
     EXPECT_EQ(colorNames(), (QStringList{"Leaf", "Sky"}));
     EXPECT_EQ(colors().ChangeCount(), 0);
-    EXPECT_EQ(sqlite(QStringLiteral("SELECT Name FROM UserColors WHERE ProjectID = %1 ORDER BY Name").arg(walls)),
+    EXPECT_EQ(serviceQuery(QStringLiteral("SELECT Name FROM UserColors WHERE ProjectID = %1 ORDER BY Name").arg(walls)),
               QStringLiteral("Leaf\nSky"));
-    EXPECT_EQ(sqlite(QStringLiteral("SELECT Name FROM UserColors WHERE ColorID = %1").arg(taken)),
+    EXPECT_EQ(serviceQuery(QStringLiteral("SELECT Name FROM UserColors WHERE ColorID = %1").arg(taken)),
               QStringLiteral("Theirs"));
-    EXPECT_EQ(sqlite(QStringLiteral("SELECT count(DISTINCT ColorID) FROM UserColors")), QStringLiteral("3"));
+    EXPECT_EQ(serviceQuery(QStringLiteral("SELECT count(DISTINCT ColorID) FROM UserColors")), QStringLiteral("3"));
     EXPECT_TRUE(script.shown.empty());
 }
 
@@ -420,9 +379,9 @@ TEST_F(toolWndMyColorsTest, ADropStopsAtFiveColoursWithOneMessageAndSkipsCodesTh
               QStringLiteral("You have reached the maximum number of colors for this harmony."));
     EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtWarning);
     EXPECT_EQ(colorNames(), (QStringList{"a", "b", "c", "d", "e"}));
-    EXPECT_EQ(sqlite(QStringLiteral("SELECT QOR || '|' || OriginalMaterialName FROM UserColors WHERE Name = 'd'")),
+    EXPECT_EQ(serviceQuery(QStringLiteral("SELECT QOR || '|' || OriginalMaterialName FROM UserColors WHERE Name = 'd'")),
               red + QStringLiteral("|d"));
-    EXPECT_EQ(sqlite(QStringLiteral("SELECT count(*) FROM UserColors WHERE ProjectID = %1").arg(walls)),
+    EXPECT_EQ(serviceQuery(QStringLiteral("SELECT count(*) FROM UserColors WHERE ProjectID = %1").arg(walls)),
               QStringLiteral("5"));
 
     // Five: no more colours, by any way.
@@ -469,7 +428,7 @@ TEST_F(toolWndMyColorsTest, ColoursDraggedFromTheSwatchesAreNotDroppedBackButOth
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, dragged.get(), Qt::LeftButton, {});
     QApplication::sendEvent(window->DBColorScheme2, &drop);
     EXPECT_EQ(colorNames(), QStringList{"Sky"});
-    EXPECT_EQ(sqlite(QStringLiteral("SELECT count(*) FROM UserColors WHERE ProjectID = %1").arg(doors)),
+    EXPECT_EQ(serviceQuery(QStringLiteral("SELECT count(*) FROM UserColors WHERE ProjectID = %1").arg(doors)),
               QStringLiteral("1"));
 }
 
@@ -486,7 +445,7 @@ TEST_F(toolWndMyColorsTest, ANewHarmonyIsStoredNotDeletedAndKeepsItsNameAfterARe
     // The parent's stored children came first.
     EXPECT_EQ(texts(wallsNode), (QStringList{"<new harmony>", "Trim"}));
     const int id = int(*TQORTreeView::NodeRecordId(created));
-    EXPECT_EQ(sqlite(QStringLiteral("SELECT ParentID || '|' || UserID || '|' || quote(Deleted) FROM UserProjects "
+    EXPECT_EQ(serviceQuery(QStringLiteral("SELECT ParentID || '|' || UserID || '|' || quote(Deleted) FROM UserProjects "
                                     "WHERE ProjectID = %1")
                          .arg(id)),
               QStringLiteral("%1|%2|0").arg(walls).arg(ann));
@@ -495,7 +454,7 @@ TEST_F(toolWndMyColorsTest, ANewHarmonyIsStoredNotDeletedAndKeepsItsNameAfterARe
     QApplication::processEvents();
     EXPECT_EQ(texts(wallsNode), (QStringList{"Ceiling", "Trim"}));
     EXPECT_EQ(window->tvSchemes->currentItem(), created);
-    EXPECT_EQ(sqlite(QStringLiteral("SELECT Name FROM UserProjects WHERE ProjectID = %1").arg(id)),
+    EXPECT_EQ(serviceQuery(QStringLiteral("SELECT Name FROM UserProjects WHERE ProjectID = %1").arg(id)),
               QStringLiteral("Ceiling"));
 
     window->ReloadTree();
@@ -517,13 +476,13 @@ TEST_F(toolWndMyColorsTest, DeletingAHarmonyFlagsItsWholeSubtree)
     test::ScopedUserInterfaceRecorder recorder;
     recorder->answers = {mrNo, mrYes};
     window->DeleteHarmony1->trigger();
-    EXPECT_EQ(sqlite(QStringLiteral("SELECT count(*) FROM UserProjects WHERE Deleted = 1")), QStringLiteral("1"));
+    EXPECT_EQ(serviceQuery(QStringLiteral("SELECT count(*) FROM UserProjects WHERE Deleted = 1")), QStringLiteral("1"));
     window->DeleteHarmony1->trigger();
     ASSERT_EQ(recorder->messages.size(), 2u);
     EXPECT_EQ(recorder->messages[1].text,
               QStringLiteral("Are you sure you want to delete harmony 'Walls'?\n\n\rNote: Deleting this harmony will "
                              "also delete all subharmonies contained within. This operaion is not reversible."));
-    EXPECT_EQ(sqlite(QStringLiteral("SELECT ProjectID FROM UserProjects WHERE Deleted = 1 ORDER BY ProjectID")),
+    EXPECT_EQ(serviceQuery(QStringLiteral("SELECT ProjectID FROM UserProjects WHERE Deleted = 1 ORDER BY ProjectID")),
               QStringLiteral("%1\n%2\n%3\n%4").arg(walls).arg(trim).arg(edge).arg(gone));
     EXPECT_EQ(texts(root()), QStringList{"doors"});
     EXPECT_EQ(window->tvSchemes->currentItem(), root());

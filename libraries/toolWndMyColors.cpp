@@ -8,6 +8,7 @@
 #include "ColorManager.h"
 #include "ColorNameDlg.h"
 #include "CurrentColor.h"
+#include "CurrentRecordOnly.h"
 #include "DBColorScheme.h"
 #include "DragColorObject.h"
 #include "Exception.h"
@@ -680,17 +681,7 @@ void TtoolWndMyColors::PreviewColor1Execute()
 {
     if (!colorsNotEmpty() || !m_host || !m_host->hasImage())
         return;
-    TClientDataSet &colors = lcldmUserColors->cdsUserColors;
-    const QVariant id = colors.value(kColorID);
-    const TFilterState saved = colors.filterState();
-    colors.DisableControls();
-    const auto restore = qScopeGuard([&colors, saved] {
-        colors.setFilterState(saved);
-        colors.EnableControls();
-    });
-    colors.setFilter([id](const TRecordView &r) { return r.value(kColorID) == id; });
-    colors.setFiltered(true);
-    Preview1Execute();
+    RunOnCurrentRecordOnly(lcldmUserColors->cdsUserColors, kColorID, [this] { Preview1Execute(); });
 }
 
 void TtoolWndMyColors::DBColorScheme2DblClick()

@@ -1,3 +1,6 @@
+#include "../PictureAreasHost.h"
+#include "ApplyColorsDlg.h"
+#include "BaseToolWindowForm.h"
 #include "ClientDataSet.h"
 #include "ColorLibConnection.h"
 #include "ColorManager.h"
@@ -175,9 +178,9 @@ protected:
         return registry.ReadInteger(QStringLiteral("UserID"));
     }
     // The window, shown, with the login message handled.
-    void open(TCurrentColor *currentColor = nullptr)
+    void open(TCurrentColor *currentColor = nullptr, TPictureHost *host = nullptr)
     {
-        window = new TtoolWndMyColors(owner.get(), module->connUCL, currentColor, nullptr);
+        window = new TtoolWndMyColors(owner.get(), module->connUCL, currentColor, host);
         window->resize(300, 500);
         window->show();
         for (int i = 0; i < 3; ++i)
@@ -515,6 +518,71 @@ TEST_F(toolWndMyColorsTest, DoubleClickMakesTheStoredCodeCurrentAndNeedsTheColou
     } catch (const Exception &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("toolWndColor")));
     }
+}
+
+TEST_F(toolWndMyColorsTest, PreviewListsTheHarmonyAndTheColoursMenuTheCurrentColourAlone)
+{
+    addColor(ann, walls, QStringLiteral("Sky"), blue);
+    addColor(ann, walls, QStringLiteral("Leaf"), green);
+    settings(ann, true);
+    PictureAreasHost host(QImage(8, 8, QImage::Format_RGB32));
+    open(nullptr, &host);
+    select(child(root(), QStringLiteral("Walls")));
+    window->UpdateActions();
+    ASSERT_TRUE(window->Preview1->isEnabled());
+    ASSERT_TRUE(window->PreviewColor1->isEnabled());
+    ASSERT_TRUE(colors().Locate(QStringLiteral("Name"), QStringLiteral("Leaf")));
+
+    TDialogScript script;
+    std::vector<QStringList> listed;
+    const auto list = [&](TApplyColorsDlg &d) {
+        QStringList rows;
+        for (int r = 0; r < d.cdsColorAssc->RecordCount(); ++r)
+            rows << d.cdsColorAssc->valueAt(r, d.cdsColorAssc->fieldIndex(QStringLiteral("ColorName"))).toString()
+                    + QLatin1Char(' ')
+                    + d.cdsColorAssc->valueAt(r, d.cdsColorAssc->fieldIndex(QStringLiteral("QOR"))).toString();
+        rows.sort();
+        listed.push_back(rows);
+        d.btnCancel->click();
+    };
+    script.expect<TApplyColorsDlg>(list);
+    window->PreviewColor1->trigger();
+    // The whole harmony is back, with the same colour current.
+    EXPECT_EQ(colorNames(), (QStringList{"Leaf", "Sky"}));
+    EXPECT_FALSE(colors().Filtered());
+    EXPECT_EQ(colors().value(QStringLiteral("Name")).toString(), QStringLiteral("Leaf"));
+    script.expect<TApplyColorsDlg>(list);
+    window->Preview1->trigger();
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(script.unexpected.empty());
+    EXPECT_EQ(script.shown, (std::vector<QString>{"Apply Colors to Image", "Apply Colors to Image"}));
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0], QStringList{QStringLiteral("Leaf ") + green});
+    EXPECT_EQ(listed[1], (QStringList{QStringLiteral("Leaf ") + green, QStringLiteral("Sky ") + blue}));
+
+    // Without a picture there is nothing to preview on.
+    delete window.data();
+    open();
+    select(child(root(), QStringLiteral("Walls")));
+    window->UpdateActions();
+    EXPECT_FALSE(window->Preview1->isEnabled());
+    EXPECT_FALSE(window->PreviewColor1->isEnabled());
+}
+
+TEST_F(toolWndMyColorsTest, DockingKeepsTheTreeAndTheNextReloadSelectsWhatWasSelected)
+{
+    openAs(ann);
+    QTreeWidgetItem *wallsNode = child(root(), QStringLiteral("Walls"));
+    wallsNode->setExpanded(true);
+    select(child(wallsNode, QStringLiteral("Trim")));
+    TBaseToolWindowForm::ClearIndustryHarmonyItems(window);
+    EXPECT_EQ(window->FIDList(), (QList<quint32>{quint32(walls), quint32(trim)}));
+    EXPECT_EQ(window->tvSchemes->currentItem()->text(0), QStringLiteral("Trim"));
+    select(root());
+    window->ReloadTree();
+    ASSERT_TRUE(window->tvSchemes->currentItem());
+    EXPECT_EQ(window->tvSchemes->currentItem()->text(0), QStringLiteral("Trim"));
+    EXPECT_EQ(window->lcldmUserColors->cdsProjects.value(QStringLiteral("ProjectID")).toInt(), trim);
 }
 
 } // namespace

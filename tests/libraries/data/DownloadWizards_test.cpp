@@ -303,6 +303,26 @@ TEST_F(DownloadWizardsTest, AFailedLookupOrAWritingTextClosesTheWizard)
     EXPECT_EQ(texts(dlg.fcUpdates, dlg.fcUpdates->topLevelItem(1)), QStringList({"Brightcoat", "Claystone"}));
 }
 
+// A query that fails while the user browses closes the wizard with its message.
+TEST_F(DownloadWizardsTest, AQueryFailingOnExpansionClosesTheWizard)
+{
+    remoteSql("INSERT INTO ProductActions (ProductID, Action, SQLText) "
+              "SELECT 87, Action, SQLText FROM ProductActions WHERE ProductID = 77 AND Action IN (4, 6);"
+              "INSERT INTO ProductActions (ProductID, Action, SQLText) VALUES "
+              "(87, 5, 'select CompanyID, CompanyName from ResCompanies where NoSuchColumn = :CategoryID');");
+    useBrand(87);
+    test::ScopedUserInterfaceRecorder recorder;
+    TUpdateColorChartsDlg dlg(nullptr, *charts);
+    load(dlg);
+    ASSERT_TRUE(dlg.isVisible());
+    dlg.fcUpdates->topLevelItem(0)->setExpanded(true);
+    QTRY_VERIFY(!dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    ASSERT_EQ(recorder->messages.size(), 1u);
+    EXPECT_TRUE(recorder->messages[0].text.contains(QStringLiteral("nosuchcolumn")))
+        << recorder->messages[0].text.toStdString();
+}
+
 TEST_F(DownloadWizardsTest, TheWaitDialogRunsItsCallbackAndKeepsTheError)
 {
     {
@@ -432,6 +452,24 @@ TEST_F(DownloadWizardsTest, CheckingAnIndustryReachesEveryHarmony)
     paints->setCheckState(0, Qt::Unchecked);
     EXPECT_TRUE(dlg.selection().isEmpty());
     EXPECT_EQ(dlg.lblSize->text(), "0.0KB");
+}
+
+TEST(DownloadCatalog, HarmoniesAreOfferedWhenMissingOrChangedOnALaterDay)
+{
+    const QDateTime morning(QDate(2024, 4, 1), QTime(8, 0));
+    const std::map<qint32, QDateTime> local{{1, morning}, {2, morning}, {3, morning}, {4, QDateTime()}, {5, morning}};
+    const std::vector<TCatalogRow> remote{
+        {1, QStringLiteral("same day, later hour"), QDateTime(QDate(2024, 4, 1), QTime(23, 0))},
+        {2, QStringLiteral("next day"), QDateTime(QDate(2024, 4, 2), QTime(0, 5))},
+        {3, QStringLiteral("no remote date"), QDateTime()},
+        {4, QStringLiteral("no local date"), morning},
+        {5, QStringLiteral("older"), QDateTime(QDate(2024, 3, 1), QTime(8, 0))},
+        {6, QStringLiteral("not local"), QDateTime()},
+    };
+    QStringList offered;
+    for (const TCatalogRow &row : TDownloadCatalog::Offered(remote, local))
+        offered << row.text;
+    EXPECT_EQ(offered, QStringList({"next day", "no local date", "not local"}));
 }
 
 } // namespace

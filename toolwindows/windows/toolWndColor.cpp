@@ -64,6 +64,14 @@ const QString kDefault = QStringLiteral("Default");
 // Help contexts of the pages, in tab order.
 constexpr int kPageHelp[] = {1141, 1142, 1143, 1145};
 
+// Switches `flag` off until the returned guard ends, also on an exception.
+auto switchedOff(bool &flag)
+{
+    const bool was = flag;
+    flag = false;
+    return qScopeGuard([&flag, was] { flag = was; });
+}
+
 QString codeOf(TColor color)
 {
     QString code;
@@ -303,6 +311,8 @@ void TtoolWndColor::ReloadMaterials()
         // An industry without a full material was the last choice: it comes back as such.
         const int industry = findItem(FLastSphere, kIndustryKind);
         if (findItem(FLastSphere, kMaterialKind) < 0 && industry >= 0) {
+            // Restored, not chosen: like a restored material it leaves the selected area alone.
+            const auto restore = switchedOff(FApplyToArea);
             cbExMaterials->setCurrentIndex(industry);
             cbExMaterialsClick();
         } else {
@@ -495,9 +505,7 @@ void TtoolWndColor::SelectMaterial(int id)
     const int index = findItem(id, -1);
     if (index < 0)
         return;
-    const bool apply = FApplyToArea;
-    FApplyToArea = false;
-    const auto restore = qScopeGuard([this, apply] { FApplyToArea = apply; });
+    const auto restore = switchedOff(FApplyToArea);
     cbExMaterials->setCurrentIndex(index);
     cbExMaterialsClick();
 }

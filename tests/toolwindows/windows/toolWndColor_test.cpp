@@ -316,11 +316,15 @@ TEST_F(ColorWindowTest, TheLastChoiceSurvivesARestart)
     ASSERT_TRUE(registry.OpenKey(GetRegistryBaseKey() + QStringLiteral("\\ColorTools"), false));
     EXPECT_EQ(registry.ReadInteger(QStringLiteral("LastSphere")), 80);
 
-    // An industry without a full material comes back as itself, without asking.
+    // An industry without a full material comes back as itself, without asking, and
+    // like a material it is not written into the selected area.
     choose(indexOf(QStringLiteral("Stone")));
+    TQORArea &area = addSelectedArea();
+    area.SetSphereID(70);
     restart();
     EXPECT_EQ(window->GetSphereID(), 9);
     EXPECT_EQ(window->cbExMaterials->currentText(), QStringLiteral("Stone"));
+    EXPECT_EQ(area.GetSphereID(), 70);
     EXPECT_TRUE(recorder->messages.empty());
 }
 

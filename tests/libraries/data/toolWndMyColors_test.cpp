@@ -1,6 +1,8 @@
 #include "../PictureAreasHost.h"
 #include "ApplyColorsDlg.h"
 #include "BaseToolWindowForm.h"
+#include "ChooseColorDlg.h"
+#include "ColorNameDlg.h"
 #include "ClientDataSet.h"
 #include "ColorLibConnection.h"
 #include "ColorManager.h"
@@ -583,6 +585,64 @@ TEST_F(toolWndMyColorsTest, DockingKeepsTheTreeAndTheNextReloadSelectsWhatWasSel
     ASSERT_TRUE(window->tvSchemes->currentItem());
     EXPECT_EQ(window->tvSchemes->currentItem()->text(0), QStringLiteral("Trim"));
     EXPECT_EQ(window->lcldmUserColors->cdsProjects.value(QStringLiteral("ProjectID")).toInt(), trim);
+}
+
+TEST_F(toolWndMyColorsTest, AStoredUserDeletedElsewhereIsNotLoggedInAutomatically)
+{
+    int current = -1;
+    ASSERT_TRUE(seed->cdsUsers.Locate(QStringLiteral("UserID"), ann));
+    seed->DeleteUser(seed->cdsUsers, current);
+    settings(ann, true);
+    TDialogScript script;
+    script.expect<TManageUsersDlg>([](TManageUsersDlg &d) { d.btnCancel->click(); });
+    open();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(window->FUserID, -1);
+    EXPECT_EQ(window->StatusText(), QString());
+    ASSERT_EQ(window->tvSchemes->topLevelItemCount(), 1);
+    EXPECT_EQ(root()->childCount(), 0);
+    EXPECT_FALSE(window->NewHarmony1->isEnabled());
+}
+
+TEST_F(toolWndMyColorsTest, AddRenameAndDeleteAColour)
+{
+    openAs(ann);
+    select(child(root(), QStringLiteral("doors")));
+    TDialogScript script;
+    script.expect<TChooseColorDlg>([this](TChooseColorDlg &d) {
+        d.edtQOR->setText(red);
+        d.btnOK->click();
+    });
+    script.expect<TColorNameDlg>([](TColorNameDlg &d) {
+        EXPECT_EQ(d.edtInput->text(), QString());
+        d.edtInput->setText(QStringLiteral("Brick"));
+        d.btnOK->click();
+    });
+    window->AddColor1->trigger();
+    EXPECT_EQ(colorNames(), QStringList{"Brick"});
+    EXPECT_EQ(serviceQuery(QStringLiteral("SELECT Name || '|' || QOR || '|' || quote(OriginalMaterialName) FROM "
+                                          "UserColors WHERE ProjectID = %1")
+                               .arg(doors)),
+              QStringLiteral("Brick|%1|''").arg(red));
+
+    script.expect<TColorNameDlg>([](TColorNameDlg &d) {
+        EXPECT_EQ(d.edtInput->text(), QStringLiteral("Brick"));
+        d.edtInput->setText(QStringLiteral("Clay"));
+        d.btnOK->click();
+    });
+    window->RenameColor1->trigger();
+    EXPECT_EQ(serviceQuery(QStringLiteral("SELECT Name FROM UserColors WHERE ProjectID = %1").arg(doors)),
+              QStringLiteral("Clay"));
+
+    test::ScopedUserInterfaceRecorder recorder;
+    recorder->answers = {mrYes};
+    window->DeleteColor1->trigger();
+    ASSERT_EQ(recorder->messages.size(), 1u);
+    EXPECT_EQ(recorder->messages[0].text, QStringLiteral("Are you sure you want to delete color 'Clay'?"));
+    EXPECT_TRUE(colors().IsEmpty());
+    EXPECT_EQ(serviceQuery(QStringLiteral("SELECT count(*) FROM UserColors")), QStringLiteral("0"));
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(script.unexpected.empty());
 }
 
 } // namespace

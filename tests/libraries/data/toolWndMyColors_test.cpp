@@ -10,6 +10,7 @@
 #include "DBColorScheme.h"
 #include "DragColorObject.h"
 #include "LoginDlg.h"
+#include "MixwellStub.h"
 #include "ManageUsersDlg.h"
 #include "Options.h"
 #include "PrivateBus.h"
@@ -27,6 +28,7 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -510,6 +512,18 @@ TEST_F(toolWndMyColorsTest, DoubleClickMakesTheStoredCodeCurrentAndNeedsTheColou
 
     window->CopyQOR1->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), blue);
+
+    // The formulation program is looked for each time the colours menu opens.
+    test::ScopedUserInterfaceRecorder recorder;
+    emit window->mnuColors->aboutToShow();
+    EXPECT_FALSE(window->FormulateColor1->isEnabled());
+    const QString program = tempPath(QStringLiteral("mixwell"));
+    test::installMixwellStub(program);
+    emit window->mnuColors->aboutToShow();
+    ASSERT_TRUE(window->FormulateColor1->isEnabled());
+    window->FormulateColor1->trigger();
+    ASSERT_EQ(recorder->launches.size(), 1u);
+    EXPECT_EQ(recorder->launches[0].arguments, (QStringList{QStringLiteral("-QOR"), blue}));
 
     delete window.data();
     open(nullptr);

@@ -25,7 +25,11 @@ TLibraryTree::TLibraryTree(QWidget *parent, std::function<QString()> emptyText)
 
 QIcon TLibraryTree::NodeImage(int image) const
 {
-    return style()->standardIcon(image == 0 ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+    // Looked up once: the style builds a new icon at each request.
+    QIcon &icon = image == 0 ? m_folderImage : m_leafImage;
+    if (icon.isNull())
+        icon = style()->standardIcon(image == 0 ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+    return icon;
 }
 
 TQORTreeNode *TLibraryTree::AddLibraryNode(QTreeWidgetItem *parent, const QString &text, std::optional<qint32> id,

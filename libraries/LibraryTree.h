@@ -3,6 +3,7 @@
 #include "QORTreeView.h"
 
 #include <QEvent>
+#include <QIcon>
 #include <QList>
 #include <QString>
 
@@ -58,6 +59,8 @@ protected:
 
 private:
     std::function<QString()> m_emptyText;
+    mutable QIcon m_folderImage;
+    mutable QIcon m_leafImage;
 };
 
 // Suspends a tree's painting and shows the wait cursor while it lives.

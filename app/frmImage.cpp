@@ -55,6 +55,7 @@
 #include "toolWndHistory.h"
 #include "toolWndTools.h"
 #include "toolWndZonepic.h"
+#include "toolWndHarmonies.h"
 #include "toolWndIndustry.h"
 #include "toolWndMyColors.h"
 
@@ -248,6 +249,8 @@ TfrmImage::~TfrmImage()
     }
     if (toolWndAlbums && toolWndAlbums->Owner() == this)
         delete toolWndAlbums;
+    if (toolWndHarmonies && toolWndHarmonies->Owner() == this)
+        delete toolWndHarmonies;
     if (toolWndIndustry && toolWndIndustry->Owner() == this)
         delete toolWndIndustry;
     if (frmToolToolBars && frmToolToolBars->parentWidget() == this)
@@ -574,8 +577,10 @@ void TfrmImage::CreateToolWindows()
     step(1067);
     if (dmMain)
         new TtoolWndMyColors(this, dmMain->connUCL, color, this, history, areas);
-    for (const int id : {1102, 1028})
-        step(id);
+    step(1102);
+    if (dmMain)
+        new TtoolWndHarmonies(this, dmMain->connUCL, color, this);
+    step(1028);
     if (dmMain)
         new TtoolWndIndustry(this, dmMain->connUCL, color, this);
     // Its constructor takes the splash step 1068.

@@ -3,15 +3,8 @@
 #include "ClientDataSet.h"
 #include "ClientDataSetModel.h"
 #include "ColorChartFields.h"
-#include "ColorManager.h"
-#include "CompanyLink.h"
-#include "CurrentColor.h"
 #include "DragColorObject.h"
-#include "LibraryTree.h"
 #include "MessageDlg.h"
-#include "Mixwell.h"
-#include "PictureHost.h"
-#include "QORArea.h"
 #include "QORTreeView.h"
 #include "StringTable.h"
 #include "SwatchColor.h"
@@ -21,25 +14,17 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QDrag>
 #include <QEvent>
-#include <QFormLayout>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
-#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSplitter>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 using namespace tw;
 
@@ -160,9 +145,7 @@ private:
 
 TtoolWndIndustry::TtoolWndIndustry(QWidget *owner, TColorLibConnection &connection, TCurrentColor *currentColor,
                                    TPictureHost *host)
-    : TDockingForm(owner, QStringLiteral("toolWndIndustry"), QSize(260, 430))
-    , m_currentColor(currentColor)
-    , m_host(host)
+    : TColorLibraryWindow(owner, QStringLiteral("toolWndIndustry"), currentColor, host)
 {
     setWindowTitle(QStringLiteral("Industry Color Palette"));
     lcldmSchemes = new TdmCCSchemes(connection, this);
@@ -170,8 +153,11 @@ TtoolWndIndustry::TtoolWndIndustry(QWidget *owner, TColorLibConnection &connecti
         TUpdateColorChartsDlg dlg(this, module);
         return dlg.exec();
     };
-    buildActions();
-    buildControls();
+    DownloadColors1 = MakeAction(QStringLiteral("Download Industry Colors..."), [this] { DownloadColors1Execute(); });
+    SearchColor1 = MakeAction(QStringLiteral("&Search Color..."), [this] { SearchColor1Execute(); });
+    ToolBar1->addAction(DownloadColors1);
+    ToolBar1->addAction(SearchColor1);
+    buildGrid();
     SetHelpContext(1190);
     showPage(tsEmpty);
     UpdateActions();
@@ -189,82 +175,11 @@ TtoolWndIndustry::~TtoolWndIndustry()
         ds->Close();
 }
 
-void TtoolWndIndustry::buildActions()
+void TtoolWndIndustry::buildGrid()
 {
-    auto make = [this](const QString &caption, void (TtoolWndIndustry::*execute)()) {
-        auto *action = new QAction(caption, this);
-        connect(action, &QAction::triggered, this, [this, execute] { guarded([&] { (this->*execute)(); }); });
-        return action;
-    };
-    DownloadColors1 = make(QStringLiteral("Download Industry Colors..."), &TtoolWndIndustry::DownloadColors1Execute);
-    SearchColor1 = make(QStringLiteral("&Search Color..."), &TtoolWndIndustry::SearchColor1Execute);
-    Collapse1 = make(LoadStr(1031), &TtoolWndIndustry::Collapse1Execute);
-    CopyQOR1 = make(QStringLiteral("&Copy QOR"), &TtoolWndIndustry::CopyQOR1Execute);
-    SetCopyCodeShortcut(CopyQOR1);
-    FormulateColor1 = make(QStringLiteral("&Formulate Color..."), &TtoolWndIndustry::FormulateColor1Execute);
-}
-
-void TtoolWndIndustry::buildControls()
-{
-    ToolBar1 = new QToolBar(ClientArea());
-    ToolBar1->addAction(DownloadColors1);
-    ToolBar1->addAction(SearchColor1);
-    QSplitter *splitter = BuildLibraryClient(ClientArea(), ToolBar1);
-
-    tvSchemes = new TLibraryTree(splitter, &TtoolWndIndustry::EmptyTreeText);
-    tvSchemes->setObjectName(QStringLiteral("tvSchemes"));
-    tvSchemes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    mnuTree = new QMenu(this);
-    mnuTree->addAction(Collapse1);
-    mnuTree->setDefaultAction(Collapse1);
-    connect(mnuTree, &QMenu::aboutToShow, this, &TtoolWndIndustry::UpdateActions);
-    tvSchemes->SetPopupMenu(mnuTree);
-    connect(tvSchemes, &TQORTreeView::nodeChanged, this,
-            [this](QTreeWidgetItem *node) { guarded([&] { tvSchemesChange(node); }); });
-    connect(tvSchemes, &QTreeWidget::itemExpanded, this,
-            [this](QTreeWidgetItem *node) { guarded([&] { tvSchemesExpanding(node); }); });
-
-    pgcProperties = new QStackedWidget(splitter);
-    pgcProperties->setObjectName(QStringLiteral("pgcProperties"));
-    tsEmpty = new QWidget(pgcProperties);
-    tsEmpty->setObjectName(QStringLiteral("tsEmpty"));
-    tsEmpty->setAutoFillBackground(true);
-    QPalette white = tsEmpty->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    tsEmpty->setPalette(white);
-    pgcProperties->addWidget(tsEmpty);
-
-    tsCompany = new QWidget(pgcProperties);
-    tsCompany->setObjectName(QStringLiteral("tsCompany"));
-    auto *companyLayout = new QVBoxLayout(tsCompany);
-    lblCompanyName = new QLabel(tsCompany);
-    lblCompanyName->setObjectName(QStringLiteral("lblCompanyName"));
-    QFont big = lblCompanyName->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.5);
-    lblCompanyName->setFont(big);
-    lblCompanyName->setWordWrap(true);
-    auto *contact = new QGroupBox(QStringLiteral("Contact information "), tsCompany);
-    auto *form = new QFormLayout(contact);
-    lblPhone = new QLabel(contact);
-    lblPhone->setObjectName(QStringLiteral("lblPhone"));
-    lblURL = new QLabel(contact);
-    lblURL->setObjectName(QStringLiteral("lblURL"));
-    lblURL->setCursor(Qt::PointingHandCursor);
-    lblURL->installEventFilter(this);
-    // Database text is never markup.
-    for (QLabel *label : {lblCompanyName, lblPhone, lblURL})
-        label->setTextFormat(Qt::PlainText);
-    form->addRow(QStringLiteral("Phone: "), lblPhone);
-    form->addRow(lblURL);
-    companyLayout->addWidget(lblCompanyName);
-    companyLayout->addWidget(contact);
-    companyLayout->addStretch(1);
-    pgcProperties->addWidget(tsCompany);
-
     tsProducts = new QWidget(pgcProperties);
     tsProducts->setObjectName(QStringLiteral("tsProducts"));
-    pgcProperties->addWidget(tsProducts);
+    AddPage(tsProducts);
 
     tsGridColors = new QWidget(pgcProperties);
     tsGridColors->setObjectName(QStringLiteral("tsGridColors"));
@@ -284,7 +199,7 @@ void TtoolWndIndustry::buildControls()
     wwDBGrid1->viewport()->installEventFilter(this);
     wwDBGrid1->addAction(CopyQOR1);
     gridLayout->addWidget(wwDBGrid1);
-    pgcProperties->addWidget(tsGridColors);
+    AddPage(tsGridColors);
     mnuGrid = new QMenu(this);
     mnuGrid->addAction(CopyQOR1);
     mnuGrid->addAction(FormulateColor1);
@@ -326,38 +241,20 @@ void TtoolWndIndustry::buildControls()
     };
     connect(gridModel, &QAbstractItemModel::modelReset, this, arrangeColumns);
     arrangeColumns();
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 1);
 }
 
-TQORTreeView *TtoolWndIndustry::ReloadableTree() const
+TClientDataSet &TtoolWndIndustry::ColorsDataSet() const
 {
-    return tvSchemes;
+    return lcldmSchemes->cdsColors;
 }
 
-QString TtoolWndIndustry::EmptyTreeText()
+TClientDataSet &TtoolWndIndustry::CompaniesDataSet() const
 {
-    return LoadStr(1093) + QLatin1Char(' ') + LoadStr(1094);
+    return lcldmSchemes->cdsCompanies1;
 }
 
-void TtoolWndIndustry::showPage(QWidget *page)
+bool TtoolWndIndustry::OpenRoots(TNodeRows &rows)
 {
-    pgcProperties->setCurrentWidget(page);
-}
-
-void TtoolWndIndustry::ClearTree()
-{
-    if (!tvSchemes)
-        return;
-    tvSchemes->ClearAll();
-}
-
-void TtoolWndIndustry::ReloadTree()
-{
-    const TTreeReload reload(tvSchemes);
-
-    ClearTree();
-    showPage(tsEmpty);
     TClientDataSet &industries = lcldmSchemes->cdsIndustries1;
     try {
         if (industries.Active())
@@ -368,165 +265,78 @@ void TtoolWndIndustry::ReloadTree()
         // No charts: the empty tree invites a download.
     }
     if (!industries.Active())
-        return;
-    QList<std::pair<QString, qint64>> rows;
-    const int name = industries.fieldIndex(QStringLiteral("Category"));
-    const int id = industries.fieldIndex(kCategoryID);
-    for (int row = 0; row < industries.RecordCount(); ++row)
-        rows.append({industries.valueAt(row, name).toString(), industries.valueAt(row, id).toLongLong()});
-    tvSchemes->AddSortedChildren(nullptr, rows, true, 0);
-    RestoreSelection(tvSchemes, nullptr);
-    // A path is restored once; the next re-dock saves the selection of that time.
-    CleanIDList();
-    UpdateActions();
+        return false;
+    rows = NodeRows(industries, QStringLiteral("Category"), kCategoryID);
+    return true;
 }
 
-QTreeWidgetItem *TtoolWndIndustry::childWithId(QTreeWidgetItem *parent, qint64 id) const
+TColorLibraryWindow::TChildren TtoolWndIndustry::ChildRows(QTreeWidgetItem *node, int level, qint64 id)
 {
-    const int count = parent ? parent->childCount() : tvSchemes->topLevelItemCount();
-    for (int i = 0; i < count; ++i) {
-        QTreeWidgetItem *child = parent ? parent->child(i) : tvSchemes->topLevelItem(i);
-        if (TQORTreeView::NodeRecordId(child) == std::optional<quint32>(quint32(id)))
-            return child;
-    }
-    return nullptr;
-}
-
-void TtoolWndIndustry::tvSchemesExpanding(QTreeWidgetItem *node)
-{
-    if (!node || node->childCount() > 0 || node->childIndicatorPolicy() != QTreeWidgetItem::ShowIndicator)
-        return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    struct TRestore
-    {
-        ~TRestore() { QGuiApplication::restoreOverrideCursor(); }
-    } restore;
-    const auto id = TQORTreeView::NodeRecordId(node);
-    if (!id)
-        return;
-    QList<std::pair<QString, qint64>> rows;
-    auto collect = [&rows](TClientDataSet &ds, const QString &nameField, const QString &idField) {
-        const int name = ds.fieldIndex(nameField);
-        const int key = ds.fieldIndex(idField);
-        for (int row = 0; row < ds.RecordCount(); ++row)
-            rows.append({ds.valueAt(row, name).toString(), ds.valueAt(row, key).toLongLong()});
-    };
-    if (TLibraryTree::Level(node) == 0) {
-        if (lcldmSchemes->cdsIndustries1.Active() && lcldmSchemes->cdsIndustries1.Locate(kCategoryID, qint64(*id))) {
+    TChildren children;
+    if (level == 0) {
+        children.haveChildren = true;
+        if (lcldmSchemes->cdsIndustries1.Active() && lcldmSchemes->cdsIndustries1.Locate(kCategoryID, id)) {
             lcldmSchemes->OpenCompanies();
-            collect(lcldmSchemes->cdsCompanies1, QStringLiteral("CompanyName"), kCompanyID);
+            children.rows = NodeRows(lcldmSchemes->cdsCompanies1, QStringLiteral("CompanyName"), kCompanyID);
         }
-        tvSchemes->AddSortedChildren(node, rows, true, 0);
-    } else if (TLibraryTree::Level(node) == 1) {
+    } else {
+        children.image = 1;
         tvSchemesChange(node->parent());
         lcldmSchemes->OpenCompanies();
-        if (lcldmSchemes->cdsCompanies1.Active() && lcldmSchemes->cdsCompanies1.Locate(kCompanyID, qint64(*id))) {
+        if (lcldmSchemes->cdsCompanies1.Active() && lcldmSchemes->cdsCompanies1.Locate(kCompanyID, id)) {
             lcldmSchemes->OpenProducts();
-            collect(lcldmSchemes->cdsProducts, QStringLiteral("ProductName"), kProductID);
+            children.rows = NodeRows(lcldmSchemes->cdsProducts, QStringLiteral("ProductName"), kProductID);
         }
-        tvSchemes->AddSortedChildren(node, rows, false, 1);
     }
-    // The datasets stand on the selected node again.
-    if (QTreeWidgetItem *current = tvSchemes->currentItem())
-        tvSchemesChange(current);
+    return children;
 }
 
-void TtoolWndIndustry::tvSchemesChange(QTreeWidgetItem *node)
+QWidget *TtoolWndIndustry::SelectNode(int level, qint64 id)
 {
-    const auto id = node ? TQORTreeView::NodeRecordId(node) : std::nullopt;
-    if (!node || !id) {
-        showPage(tsEmpty);
-        UpdateActions();
-        return;
-    }
-    switch (TLibraryTree::Level(node)) {
+    switch (level) {
     case 0:
         if (lcldmSchemes->cdsIndustries1.Active())
-            lcldmSchemes->cdsIndustries1.Locate(kCategoryID, qint64(*id));
-        break;
+            lcldmSchemes->cdsIndustries1.Locate(kCategoryID, id);
+        return nullptr;
     case 1:
-        tvSchemesChange(node->parent());
         lcldmSchemes->OpenCompanies();
-        if (lcldmSchemes->cdsCompanies1.Active() && lcldmSchemes->cdsCompanies1.Locate(kCompanyID, qint64(*id)))
-            showCompany();
-        showPage(tsCompany);
-        break;
-    case 2:
-        tvSchemesChange(node->parent());
-        lcldmSchemes->OpenProducts();
-        if (lcldmSchemes->cdsProducts.Active() && lcldmSchemes->cdsProducts.Locate(kProductID, qint64(*id)))
-            lcldmSchemes->OpenColors(lcldmSchemes->cdsProducts.value(QStringLiteral("LineID")).toLongLong());
-        showPage(tsGridColors);
-        break;
+        if (lcldmSchemes->cdsCompanies1.Active() && lcldmSchemes->cdsCompanies1.Locate(kCompanyID, id))
+            ShowCompany();
+        return tsCompany;
     default:
-        showPage(tsEmpty);
+        lcldmSchemes->OpenProducts();
+        if (lcldmSchemes->cdsProducts.Active() && lcldmSchemes->cdsProducts.Locate(kProductID, id))
+            lcldmSchemes->OpenColors(lcldmSchemes->cdsProducts.value(QStringLiteral("LineID")).toLongLong());
+        return tsGridColors;
     }
-    UpdateActions();
 }
 
-void TtoolWndIndustry::showCompany()
+QString TtoolWndIndustry::GotoField(int level) const
 {
-    const TClientDataSet &companies = lcldmSchemes->cdsCompanies1;
-    lblCompanyName->setText(companies.value(QStringLiteral("CompanyName")).toString());
-    lblPhone->setText(companies.value(QStringLiteral("Phone")).toString());
-    lblURL->setText(companies.value(QStringLiteral("URL")).toString());
+    return level == 0 ? kCompanyID : level == 1 ? kProductID : QStringLiteral("ColorID");
 }
 
-void TtoolWndIndustry::lblURLClick()
+void TtoolWndIndustry::FocusColor()
 {
-    if (!lcldmSchemes->cdsCompanies1.Active() || lcldmSchemes->cdsCompanies1.IsEmpty())
-        return;
-    const QUrl url = CompanyLinkUrl(lcldmSchemes->cdsCompanies1.value(QStringLiteral("URL")).toString());
-    if (url.isValid())
-        userInterface().openUrl(url);
-}
-
-QString TtoolWndIndustry::currentCode() const
-{
-    const TClientDataSet &colors = lcldmSchemes->cdsColors;
-    if (!colors.Active() || colors.IsEmpty())
-        return {};
-    return colors.value(QStringLiteral("QOR")).toString().trimmed();
+    const int row = lcldmSchemes->cdsColors.RecNo() - 1;
+    wwDBGrid1->setCurrentIndex(wwDBGrid1->model()->index(row, m_colorsModel->columnOf(QStringLiteral("ColorName"))));
+    if (wwDBGrid1->isVisible() && wwDBGrid1->isEnabled())
+        wwDBGrid1->setFocus();
 }
 
 void TtoolWndIndustry::wwDBGrid1DblClick()
 {
-    if (!m_currentColor)
-        return;
-    const QString code = currentCode();
-    if (code.isEmpty())
-        return;
-    const TColor color = TColorManager::QORtoTColor(code, true);
-    m_currentColor->SetCurrentColor(color, code, TSyncView::svAll);
-    TQORArea *area = m_host ? m_host->GetSelectedArea() : nullptr;
-    if (!area || area->GetLocked())
-        return;
-    // Setting the code clears the material name, so the name comes second.
-    area->SetQOR(code);
-    area->SetOriginalMaterialName(FormatStr(QStringLiteral("%s: %s"),
-                                            {lcldmSchemes->cdsCompanies1.value(QStringLiteral("CompanyName")).toString(),
-                                             lcldmSchemes->cdsColors.value(QStringLiteral("ColorName")).toString()}));
+    ApplyCurrentColor();
 }
 
 TDragColorObject *TtoolWndIndustry::wwDBGrid1StartDrag()
 {
-    const QString code = currentCode();
-    if (code.isEmpty())
-        return nullptr;
-    try {
-        TColorManager::QORtoTColor(code, true);
-    } catch (const Exception &) {
-        return nullptr;
-    }
-    auto *payload = new TDragColorObject;
-    payload->AddColor(lcldmSchemes->cdsColors.value(QStringLiteral("ColorName")).toString(), code, code);
-    return payload;
+    return CurrentColorPayload();
 }
 
 void TtoolWndIndustry::mnuGridPopup()
 {
-    FCanFormulate = IsMixwellInstalled();
-    UpdateActions();
+    ColorsMenuPopup();
 }
 
 void TtoolWndIndustry::DownloadColors1Execute()
@@ -538,105 +348,19 @@ void TtoolWndIndustry::DownloadColors1Execute()
 void TtoolWndIndustry::SearchColor1Execute()
 {
     TfrmSearchIndustries search(this);
-    search.OnGotoColor = [this](QObject *, TClientDataSet &result) { GotoColor(nullptr, result); };
-    search.exec();
-}
-
-void TtoolWndIndustry::Collapse1Execute()
-{
-    QTreeWidgetItem *node = tvSchemes->currentItem();
-    if (!node)
-        return;
-    node->setExpanded(!node->isExpanded());
-}
-
-void TtoolWndIndustry::CopyQOR1Execute()
-{
-    if (!lcldmSchemes->cdsColors.Active() || lcldmSchemes->cdsColors.IsEmpty())
-        return;
-    QGuiApplication::clipboard()->setText(currentCode());
-}
-
-void TtoolWndIndustry::FormulateColor1Execute()
-{
-    if (FCanFormulate)
-        RunMixwell(currentCode());
+    RunSearch(search);
 }
 
 void TtoolWndIndustry::UpdateActions()
 {
+    TColorLibraryWindow::UpdateActions();
     DownloadColors1->setStatusTip(LoadStr(1071).section(QLatin1Char('|'), 0, 0));
     DownloadColors1->setEnabled(true);
-    TLibraryTree::UpdateCollapseAction(Collapse1, tvSchemes ? tvSchemes->currentItem() : nullptr);
-    const TClientDataSet &colors = lcldmSchemes->cdsColors;
-    CopyQOR1->setEnabled(colors.Active() && !colors.IsEmpty());
-    FormulateColor1->setEnabled(FCanFormulate);
-}
-
-void TtoolWndIndustry::GotoColor(QTreeWidgetItem *node, TClientDataSet &dataset)
-{
-    if (!node) {
-        node = childWithId(nullptr, dataset.value(kCategoryID).toLongLong());
-        if (!node) {
-            ShowMessageDlgRes(1113, TMsgDlgType::mtInformation, TMsgDlgBtn::mbOK);
-            return;
-        }
-    }
-    for (;;) {
-        tvSchemes->SelectNode(node);
-        node->setExpanded(true);
-        const int depth = TLibraryTree::Level(node);
-        if (depth >= 2)
-            break;
-        node = childWithId(node, dataset.value(depth == 0 ? kCompanyID : kProductID).toLongLong());
-        if (!node)
-            return;
-    }
-    if (lcldmSchemes->cdsColors.Active()
-        && lcldmSchemes->cdsColors.Locate(QStringLiteral("ColorID"), dataset.value(QStringLiteral("ColorID")))) {
-        const int row = lcldmSchemes->cdsColors.RecNo() - 1;
-        wwDBGrid1->setCurrentIndex(wwDBGrid1->model()->index(row, m_colorsModel->columnOf(QStringLiteral("ColorName"))));
-        if (wwDBGrid1->isVisible() && wwDBGrid1->isEnabled())
-            wwDBGrid1->setFocus();
-    }
-}
-
-void TtoolWndIndustry::FormShow()
-{
-    TDockingForm::FormShow();
-    // A host's tab switching back to the window keeps the tree and the grid as they are.
-    if (!m_reloadPosted && tvSchemes->topLevelItemCount() == 0) {
-        m_reloadPosted = true;
-        QCoreApplication::postEvent(this, new TPostedMessage(kReloadMessage));
-    }
-}
-
-bool TtoolWndIndustry::event(QEvent *event)
-{
-    if (event->type() == TPostedMessage::typeOf(kReloadMessage)) {
-        m_reloadPosted = false;
-        guarded([&] {
-            showPage(tsEmpty);
-            ReloadTree();
-        });
-        return true;
-    }
-    return TDockingForm::event(event);
 }
 
 bool TtoolWndIndustry::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == lblURL) {
-        if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
-            QFont font = lblURL->font();
-            font.setUnderline(event->type() == QEvent::Enter);
-            lblURL->setFont(font);
-        } else if (event->type() == QEvent::MouseButtonRelease
-                   && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-            guarded([&] { lblURLClick(); });
-            return true;
-        }
-    } else if (watched == wwDBGrid1->viewport()) {
+    if (watched == wwDBGrid1->viewport()) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
             m_pressPoint = mouse->position().toPoint();
@@ -659,5 +383,5 @@ bool TtoolWndIndustry::eventFilter(QObject *watched, QEvent *event)
             }
         }
     }
-    return TDockingForm::eventFilter(watched, event);
+    return TColorLibraryWindow::eventFilter(watched, event);
 }

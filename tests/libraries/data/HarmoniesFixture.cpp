@@ -12,7 +12,7 @@ void HarmoniesTest::SetUp()
     TColorManager::RGBtoQOR(20, 20, 20, dark, true);
     serviceSql(QStringLiteral(
                    "BEGIN;"
-                   "INSERT INTO CoreCats1 VALUES (10, 'Homes', '2024-01-01'), (2, 'Offices', '2024-01-01'), (3, 'Boats', '2024-01-01'),"
+                   "INSERT INTO CoreCats1 VALUES (10, 'Walls', '2024-01-01'), (2, 'Offices', '2024-01-01'), (3, 'Boats', '2024-01-01'),"
                    " (4, 'Nothing', '2024-01-01');"
                    "INSERT INTO Companies1 VALUES (10, 'Alder', '555', ' www.alder.example ', '2024-01-01'),"
                    " (11, 'Birch', NULL, NULL, '2024-01-01'), (12, 'Cedar', NULL, NULL, '2024-01-01');"

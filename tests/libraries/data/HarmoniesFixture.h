@@ -9,7 +9,7 @@
 namespace tw::test {
 
 // The service's local database with harmonies, filled by the test:
-// - "Homes" (10): Alder (10) with "Warm" (deleted NULL), "Calm" (deleted 0) and
+// - "Walls" (10): Alder (10) with "Warm" (deleted NULL), "Calm" (deleted 0) and
 //   "Gone" (deleted 1); Birch (11) with "Bright" and "Faded" (deleted 2).
 // - "Offices" (2): Alder again (company 10 collides with industry 10).
 // - "Boats" (3): Cedar (12), whose only harmony "Ghost" is deleted.

@@ -37,10 +37,10 @@ protected:
 TEST_F(dmHarmoniesSchemesTest, OnePacketHoldsTheWholeHierarchyInItsOrders)
 {
     EXPECT_EQ(column(schemes->cdsIndustries, QStringLiteral("Category")),
-              (QStringList{"Boats", "Homes", "Nothing", "Offices"}));
-    ASSERT_TRUE(schemes->cdsIndustries.Locate(QStringLiteral("Category"), QStringLiteral("Homes")));
+              (QStringList{"Boats", "Nothing", "Offices", "Walls"}));
+    ASSERT_TRUE(schemes->cdsIndustries.Locate(QStringLiteral("Category"), QStringLiteral("Walls")));
     EXPECT_EQ(column(schemes->cdsCompanies, QStringLiteral("CompanyName")), (QStringList{"Alder", "Birch"}));
-    harmony(QStringLiteral("Homes"), QStringLiteral("Alder"), QStringLiteral("Calm"));
+    harmony(QStringLiteral("Walls"), QStringLiteral("Alder"), QStringLiteral("Calm"));
     EXPECT_EQ(column(schemes->cdsColorSchemeDetails, QStringLiteral("ColorName")),
               (QStringList{"Night", "Sky", "Blank"}));
 
@@ -53,7 +53,7 @@ TEST_F(dmHarmoniesSchemesTest, OnePacketHoldsTheWholeHierarchyInItsOrders)
 
 TEST_F(dmHarmoniesSchemesTest, AnyNonZeroDeletedHidesAHarmonyAndNullShowsIt)
 {
-    ASSERT_TRUE(schemes->cdsIndustries.Locate(QStringLiteral("Category"), QStringLiteral("Homes")));
+    ASSERT_TRUE(schemes->cdsIndustries.Locate(QStringLiteral("Category"), QStringLiteral("Walls")));
     ASSERT_TRUE(schemes->cdsCompanies.Locate(QStringLiteral("CompanyName"), QStringLiteral("Alder")));
     EXPECT_EQ(column(schemes->cdsColorSchemes, QStringLiteral("Description")), (QStringList{"Warm", "Calm"}));
     EXPECT_FALSE(schemes->cdsColorSchemes.Locate(QStringLiteral("Description"), QStringLiteral("Gone")));
@@ -73,7 +73,7 @@ TEST_F(dmHarmoniesSchemesTest, AnyNonZeroDeletedHidesAHarmonyAndNullShowsIt)
 
 TEST_F(dmHarmoniesSchemesTest, ADetailsColourIsItsTrimmedCodesAndNoneWithoutACode)
 {
-    harmony(QStringLiteral("Homes"), QStringLiteral("Alder"), QStringLiteral("Calm"));
+    harmony(QStringLiteral("Walls"), QStringLiteral("Alder"), QStringLiteral("Calm"));
     TClientDataSet &details = schemes->cdsColorSchemeDetails;
     ASSERT_TRUE(details.Locate(QStringLiteral("ColorName"), QStringLiteral("Sky")));
     EXPECT_EQ(details.value(QStringLiteral("TColor")).toInt(), TColorManager::QORtoTColor(blue, true).value());
@@ -85,7 +85,7 @@ TEST_F(dmHarmoniesSchemesTest, ADetailsColourIsItsTrimmedCodesAndNoneWithoutACod
 // controls are back, whether the command returns or throws.
 TEST_F(dmHarmoniesSchemesTest, RunningOnTheCurrentRecordOnlyRestoresTheFilterAfterwards)
 {
-    harmony(QStringLiteral("Homes"), QStringLiteral("Alder"), QStringLiteral("Calm"));
+    harmony(QStringLiteral("Walls"), QStringLiteral("Alder"), QStringLiteral("Calm"));
     TClientDataSet &details = schemes->cdsColorSchemeDetails;
     for (const bool throws : {false, true}) {
         SCOPED_TRACE(throws ? "throws" : "returns");

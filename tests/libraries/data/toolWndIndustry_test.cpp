@@ -1,10 +1,11 @@
 #include "BaseToolWindowForm.h"
-#include "../PictureAreasHost.h"
 #include "ClientDataSet.h"
 #include "ColorLibConnection.h"
 #include "ColorManager.h"
 #include "CurrentColorSpy.h"
 #include "DragColorObject.h"
+#include "LibraryTreeHelpers.h"
+#include "SelectedAreaHost.h"
 #include "Options.h"
 #include "PrivateBus.h"
 #include "MixwellStub.h"
@@ -34,18 +35,7 @@ using namespace tw;
 
 using test::TCurrentColorSpy;
 
-// A picture whose areas window has one area selected.
-class SelectedAreaHost : public PictureAreasHost
-{
-public:
-    SelectedAreaHost()
-        : PictureAreasHost(QImage(8, 8, QImage::Format_RGB32))
-        , area(areas()->Add())
-    {
-    }
-    TQORArea *GetSelectedArea() const override { return &area; }
-    TQORArea &area;
-};
+using test::SelectedAreaHost;
 
 class toolWndIndustryTest : public test::TempHomeTest
 {
@@ -89,41 +79,15 @@ protected:
                                      sql}),
                   0);
     }
-    void showAndLoad()
-    {
-        window->resize(300, 500);
-        window->show();
-        QApplication::processEvents();
-        QApplication::processEvents();
-    }
-    static QStringList texts(QTreeWidgetItem *parent, QTreeWidget *tree)
-    {
-        QStringList list;
-        const int count = parent ? parent->childCount() : tree->topLevelItemCount();
-        for (int i = 0; i < count; ++i)
-            list << (parent ? parent->child(i) : tree->topLevelItem(i))->text(0);
-        return list;
-    }
+    void showAndLoad() { test::showAndLoad(window); }
+    static QStringList texts(QTreeWidgetItem *parent, QTreeWidget *tree) { return test::childTexts(tree, parent); }
     QTreeWidgetItem *node(QTreeWidgetItem *parent, const QString &text)
     {
-        const int count = parent ? parent->childCount() : window->tvSchemes->topLevelItemCount();
-        for (int i = 0; i < count; ++i) {
-            QTreeWidgetItem *n = parent ? parent->child(i) : window->tvSchemes->topLevelItem(i);
-            if (n->text(0) == text)
-                return n;
-        }
-        ADD_FAILURE() << text.toStdString();
-        return nullptr;
+        return test::childNode(window->tvSchemes, parent, text);
     }
     QTreeWidgetItem *product(const QString &industry, const QString &company, const QString &name)
     {
-        QTreeWidgetItem *i = node(nullptr, industry);
-        i->setExpanded(true);
-        QTreeWidgetItem *c = node(i, company);
-        c->setExpanded(true);
-        QTreeWidgetItem *p = node(c, name);
-        window->tvSchemes->SelectNode(p);
-        return p;
+        return test::selectPath(window->tvSchemes, {industry, company, name});
     }
     QStringList gridNames() const
     {

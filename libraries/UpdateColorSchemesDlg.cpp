@@ -45,7 +45,9 @@ TDownloadCatalog TUpdateColorSchemesDlg::makeCatalog(TdmMain &module) const
 
 std::vector<TCatalogRow> TUpdateColorSchemesDlg::leavesOf(qint32 companyId)
 {
-    return TDownloadCatalog::Offered(catalog().Leaves(companyId), m_module.VisibleHarmonies());
+    if (!m_local)
+        m_local = m_module.VisibleHarmonies();
+    return TDownloadCatalog::Offered(catalog().Leaves(companyId), *m_local);
 }
 
 void TUpdateColorSchemesDlg::noLeaves(QTreeWidgetItem *company)

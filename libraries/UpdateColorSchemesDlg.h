@@ -2,6 +2,11 @@
 
 #include "UpdateDownloadDlg.h"
 
+#include <QDateTime>
+
+#include <map>
+#include <optional>
+
 class TdmHarmoniesSchemes;
 
 // Downloads harmonies: those of the remote companies that are missing locally, were
@@ -30,4 +35,6 @@ protected:
 
 private:
     TdmHarmoniesSchemes &m_module;
+    // The local harmonies, read once: a failed download leaves them as they were.
+    std::optional<std::map<qint32, QDateTime>> m_local;
 };

@@ -621,6 +621,11 @@ void TfrmImage::CreateToolWindows()
         connect(ViewMyColors1, &QAction::triggered, this,
                 [this] { guarded([&] { showPalette(toolWndMyColors, false); }); });
     }
+    if (toolWndHarmonies) {
+        ViewHarmonies1->setEnabled(true);
+        connect(ViewHarmonies1, &QAction::triggered, this,
+                [this] { guarded([&] { showPalette(toolWndHarmonies, false); }); });
+    }
     // Ctrl+Shift+F12 in a tool window hides and shows the palettes too.
     TBaseToolWindowForm::SetPalettesAction(ViewFullScreen);
     SetApplyAllColors([] {

@@ -23,6 +23,7 @@
 #include "UserInterfaceRecorder.h"
 #include "ZonepicAreaList.h"
 #include "frmImage.h"
+#include "toolWndHarmonies.h"
 #include "toolWndMyColors.h"
 
 #include <QAction>
@@ -353,11 +354,15 @@ TEST_F(MainWindowModesTest, HitTestsFollowTheViewNotTheLastPaint)
 
 TEST_F(MainWindowModesTest, ViewMenuOffersOnlyWhatThereIsAndTheTabsShowTheModeInMaroon)
 {
-    for (QAction *a : {window->ViewIndustryColors1, window->ViewHarmonies1})
-        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_FALSE(window->ViewIndustryColors1->isEnabled());
     // My Colors exists with the data module the colour window made.
     ASSERT_NE(toolWndMyColors, nullptr);
     EXPECT_TRUE(window->ViewMyColors1->isEnabled());
+    // So do the harmonies: the entry shows the window.
+    ASSERT_NE(toolWndHarmonies, nullptr);
+    ASSERT_TRUE(window->ViewHarmonies1->isEnabled());
+    window->ViewHarmonies1->trigger();
+    EXPECT_TRUE(toolWndHarmonies->GetAvailable());
     // The colour windows are part of the program: each entry shows its window.
     for (auto [a, shown] : {std::pair<QAction *, TDockingForm *>{window->ViewColor1, toolWndColor},
                             {window->ViewHistory1, toolWndHistory},

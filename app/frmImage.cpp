@@ -616,15 +616,16 @@ void TfrmImage::CreateToolWindows()
     ViewAlbums1->setEnabled(true);
     ViewTools1->setEnabled(true);
     ViewColorGrabber1->setEnabled(true);
-    if (toolWndMyColors) {
-        ViewMyColors1->setEnabled(true);
-        connect(ViewMyColors1, &QAction::triggered, this,
-                [this] { guarded([&] { showPalette(toolWndMyColors, false); }); });
-    }
-    if (toolWndHarmonies) {
-        ViewHarmonies1->setEnabled(true);
-        connect(ViewHarmonies1, &QAction::triggered, this,
-                [this] { guarded([&] { showPalette(toolWndHarmonies, false); }); });
+    // The colour-library entries show their windows once these exist.
+    for (auto [action, palette] : {std::pair<QAction *, TDockingForm *>{ViewMyColors1, toolWndMyColors},
+                                   {ViewHarmonies1, toolWndHarmonies},
+                                   {ViewIndustryColors1, toolWndIndustry}}) {
+        if (!palette)
+            continue;
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, this, [this, shown = QPointer<TDockingForm>(palette)] {
+            guarded([&] { showPalette(shown, false); });
+        });
     }
     // Ctrl+Shift+F12 in a tool window hides and shows the palettes too.
     TBaseToolWindowForm::SetPalettesAction(ViewFullScreen);

@@ -23,6 +23,7 @@
 #include "UserInterfaceRecorder.h"
 #include "ZonepicAreaList.h"
 #include "frmImage.h"
+#include "toolWndIndustry.h"
 #include "toolWndHarmonies.h"
 #include "toolWndMyColors.h"
 
@@ -354,24 +355,21 @@ TEST_F(MainWindowModesTest, HitTestsFollowTheViewNotTheLastPaint)
 
 TEST_F(MainWindowModesTest, ViewMenuOffersOnlyWhatThereIsAndTheTabsShowTheModeInMaroon)
 {
-    EXPECT_FALSE(window->ViewIndustryColors1->isEnabled());
-    // My Colors exists with the data module the colour window made.
-    ASSERT_NE(toolWndMyColors, nullptr);
-    EXPECT_TRUE(window->ViewMyColors1->isEnabled());
-    // So do the harmonies: the entry shows the window.
-    ASSERT_NE(toolWndHarmonies, nullptr);
-    ASSERT_TRUE(window->ViewHarmonies1->isEnabled());
-    window->ViewHarmonies1->trigger();
-    EXPECT_TRUE(toolWndHarmonies->GetAvailable());
-    // The colour windows are part of the program: each entry shows its window.
+    // The colour windows are part of the program: each entry shows its window. The
+    // colour-library windows exist with the data module the colour window made.
     for (auto [a, shown] : {std::pair<QAction *, TDockingForm *>{window->ViewColor1, toolWndColor},
                             {window->ViewHistory1, toolWndHistory},
-                            {window->ViewPreview1, toolWndColorPreview}}) {
+                            {window->ViewPreview1, toolWndColorPreview},
+                            {window->ViewHarmonies1, toolWndHarmonies},
+                            {window->ViewIndustryColors1, toolWndIndustry}}) {
         ASSERT_TRUE(a->isEnabled()) << a->text().toStdString();
         ASSERT_NE(shown, nullptr) << a->text().toStdString();
         a->trigger();
         EXPECT_TRUE(shown->GetAvailable()) << a->text().toStdString();
     }
+    // Shown, My Colors would ask who is working; here it is only offered.
+    ASSERT_NE(toolWndMyColors, nullptr);
+    EXPECT_TRUE(window->ViewMyColors1->isEnabled());
     // The albums window is part of the program: its entry shows it.
     ASSERT_TRUE(window->ViewAlbums1->isEnabled());
     window->ViewAlbums1->trigger();

@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QRegion>
 
 #include <chrono>
@@ -177,13 +176,3 @@ BENCHMARK(BM_TenDialogsOfOneColour)->Unit(benchmark::kMillisecond)->Iterations(3
 BENCHMARK(BM_OneDialogOfTenColours)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -14,6 +14,12 @@ namespace tw {
 
 namespace {
 
+QString errorMessageOf(const QDBusMessage &reply, const QString &method)
+{
+    return reply.errorMessage().isEmpty() ? QStringLiteral("The colour-library service did not answer %1.").arg(method)
+                                          : reply.errorMessage();
+}
+
 template <class T>
 T argument(const QDBusMessage &reply, int i, const char *method)
 {
@@ -143,10 +149,7 @@ EColorLibError TColorLibConnection::replyError(const QDBusMessage &reply, const 
     // The service's own errors keep the session; a vanished service or session does not.
     if (!reply.errorName().startsWith(dbus::errorPrefix) && !serviceUnchanged())
         dropSession();
-    const QString message = reply.errorMessage().isEmpty()
-        ? QStringLiteral("The colour-library service did not answer %1.").arg(method)
-        : reply.errorMessage();
-    return EColorLibError(message, reply.errorName());
+    return EColorLibError(errorMessageOf(reply, method), reply.errorName());
 }
 
 QDBusMessage TColorLibConnection::call(const QString &method, const QVariantList &args, int timeoutMs)
@@ -189,9 +192,7 @@ void TPendingCall::answered(const QDBusMessage &reply)
             m_errorMessage = error.message();
             m_errorName = error.errorName();
         } else {
-            m_errorMessage = reply.errorMessage().isEmpty()
-                ? QStringLiteral("The colour-library service did not answer %1.").arg(m_method)
-                : reply.errorMessage();
+            m_errorMessage = errorMessageOf(reply, m_method);
             m_errorName = reply.errorName();
         }
     }
@@ -217,18 +218,6 @@ int TColorLibConnection::GetNextUserColorID()
 int TColorLibConnection::GetNextUserID()
 {
     return argument<int>(call(QStringLiteral("GetNextUserID"), {}), 0, "GetNextUserID");
-}
-
-void TColorLibConnection::DownloadColorCharts(int productId, const QString &categories, const QString &companies,
-                                              const QString &products)
-{
-    call(QStringLiteral("DownloadColorCharts"), {productId, categories, companies, products});
-}
-
-void TColorLibConnection::DownloadHarmonies(int productId, const QString &categories, const QString &companies,
-                                            const QString &harmonies)
-{
-    call(QStringLiteral("DownloadHarmonies"), {productId, categories, companies, harmonies});
 }
 
 std::unique_ptr<TPendingCall> TColorLibConnection::StartDownloadColorCharts(int productId, const QString &categories,

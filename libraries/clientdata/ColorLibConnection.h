@@ -89,10 +89,8 @@ public:
     int GetNextProjectID();
     int GetNextUserColorID();
     int GetNextUserID();
-    void DownloadColorCharts(int productId, const QString &categories, const QString &companies, const QString &products);
-    void DownloadHarmonies(int productId, const QString &categories, const QString &companies, const QString &harmonies);
-    // The same downloads without blocking and without the call time limit: a download
-    // lasts as long as the remote database needs. Connects first (blocking, within
+    // The downloads, without blocking and without the call time limit: a download lasts
+    // as long as the remote database needs. Connects first (blocking, within
     // callTimeout) when needed.
     std::unique_ptr<TPendingCall> StartDownloadColorCharts(int productId, const QString &categories,
                                                            const QString &companies, const QString &products);

@@ -3,7 +3,6 @@
 #include "Branding.h"
 #include "ColorLibConnection.h"
 #include "Exception.h"
-#include "Help.h"
 #include "MessageDlg.h"
 #include "ProductID.h"
 #include "QORTreeView.h"
@@ -12,13 +11,9 @@
 #include "WaitCursor.h"
 #include "dmMain.h"
 
-#include <QCoreApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShowEvent>
-#include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -54,28 +49,12 @@ void freeze(QTreeWidgetItem *node)
         freeze(node->child(i));
 }
 
-QString errorText(const std::exception &e)
-{
-    const auto *error = dynamic_cast<const Exception *>(&e);
-    return error ? error->message() : QString::fromLocal8Bit(e.what());
-}
-
 } // namespace
 
 TUpdateDownloadDlg::TUpdateDownloadDlg(QWidget *owner, const QString &caption, int helpContext, TModule module)
-    : QDialog(owner, tw::wizard::noCloseBoxFlags())
+    : TUpdateWizardDlg(owner, caption, helpContext)
     , m_module(std::move(module))
-    , m_helpContext(helpContext)
 {
-    setWindowTitle(caption);
-    imgPicture = tw::wizard::brandPicture(this);
-
-    pgMain = new QStackedWidget(this);
-    tsUpdates = new QWidget(pgMain);
-    tsUpdates->setObjectName(QStringLiteral("tsUpdates"));
-    const tw::wizard::TLoadingPanel loading = tw::wizard::loadingPanel(tsUpdates);
-    pnlLoading = loading.panel;
-    Animate1 = loading.animation;
     fcUpdates = new TQORTreeView(tsUpdates);
     fcUpdates->setObjectName(QStringLiteral("fcUpdates"));
     fcUpdates->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -83,39 +62,15 @@ TUpdateDownloadDlg::TUpdateDownloadDlg(QWidget *owner, const QString &caption, i
     m_updatesLayout->addWidget(pnlLoading);
     m_updatesLayout->addWidget(fcUpdates, 1);
 
-    tsDone = new QWidget(pgMain);
-    tsDone->setObjectName(QStringLiteral("tsDone"));
     fcDone = new QTreeWidget(tsDone);
     fcDone->setObjectName(QStringLiteral("fcDone"));
     fcDone->setHeaderHidden(true);
     fcDone->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    auto *donePage = new QVBoxLayout(tsDone);
-    donePage->addWidget(new QLabel(QStringLiteral("Your material libraries are up to date."), tsDone));
-    donePage->addWidget(fcDone, 1);
-    pgMain->addWidget(tsUpdates);
-    pgMain->addWidget(tsDone);
-
-    QLayout *buttons = nullptr;
-    const tw::wizard::TButtons wizardButtons = tw::wizard::buttons(this, buttons);
-    btnFinish = wizardButtons.finish;
-    btnNext = wizardButtons.next;
-    btnCancel = wizardButtons.cancel;
-    btnHelp = wizardButtons.help;
-
-    auto *body = new QHBoxLayout;
-    body->addWidget(imgPicture);
-    body->addWidget(pgMain, 1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(body, 1);
-    layout->addLayout(buttons);
-    resize(560, 420);
+    doneLayout()->addWidget(fcDone, 1);
+    arrange(nullptr, QSize(560, 420));
 
     connect(fcUpdates, &QTreeWidget::itemExpanded, this, &TUpdateDownloadDlg::nodeExpanded);
     connect(fcUpdates, &QTreeWidget::itemChanged, this, &TUpdateDownloadDlg::nodeChanged);
-    connect(btnNext, &QPushButton::clicked, this, [this] { guarded([this] { btnNextClick(); }); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-    connect(btnFinish, &QPushButton::clicked, this, [this] { done(m_finishResult); });
-    connect(btnHelp, &QPushButton::clicked, this, [this] { guarded([this] { ShowHelpContext(m_helpContext); }); });
 }
 
 TUpdateDownloadDlg::~TUpdateDownloadDlg() = default;
@@ -125,63 +80,22 @@ int TUpdateDownloadDlg::imageOf(const QTreeWidgetItem *node)
     return node ? node->data(0, ImageRole).toInt() : -1;
 }
 
-void TUpdateDownloadDlg::showEvent(QShowEvent *event)
+TUpdateWizardDlg::TLoaded TUpdateDownloadDlg::Loading()
 {
-    QDialog::showEvent(event);
-    tw::wizard::postLoadOnShow(this, event);
-}
-
-bool TUpdateDownloadDlg::event(QEvent *event)
-{
-    return tw::wizard::handleMessage(this, event, [this] { Loading(); }) || QDialog::event(event);
-}
-
-void TUpdateDownloadDlg::reject()
-{
-    if (tw::wizard::canCancel(btnCancel))
-        QDialog::reject();
-}
-
-void TUpdateDownloadDlg::Loading()
-{
-    const TWaitCursor wait;
-    QCoreApplication::processEvents();
-    tw::wizard::setBusy(Animate1, true);
-
-    if (!tw::wizard::connectUpdateDatabase(this))
-        return;
     std::vector<TCatalogRow> industries;
     try {
         m_catalog.emplace(makeCatalog(*dmMain));
         industries = m_catalog->Industries();
     } catch (const std::exception &e) {
-        tw::wizard::closeWithError(this, errorText(e));
-        return;
+        tw::wizard::closeWithError(this, tw::wizard::errorText(e));
+        return TLoaded::Failed;
     }
 
     fcUpdates->setUpdatesEnabled(false);
     fcUpdates->Clear();
     addNodes(nullptr, std::move(industries), TLevel::Industry);
     fcUpdates->setUpdatesEnabled(true);
-    if (fcUpdates->topLevelItemCount() == 0) {
-        ShowDone(QDialog::Rejected);
-        btnFinish->setFocus();
-    } else {
-        pgMain->setCurrentWidget(tsUpdates);
-    }
-    tw::wizard::setBusy(Animate1, false);
-    pnlLoading->hide();
-    btnNext->setEnabled(true);
-    btnCancel->setEnabled(true);
-    btnHelp->setEnabled(true);
-}
-
-void TUpdateDownloadDlg::ShowDone(int finishResult)
-{
-    m_finishResult = finishResult;
-    btnFinish->show();
-    btnNext->hide();
-    pgMain->setCurrentWidget(tsDone);
+    return fcUpdates->topLevelItemCount() == 0 ? TLoaded::Nothing : TLoaded::Offered;
 }
 
 TUpdateDownloadDlg::TLevel TUpdateDownloadDlg::levelOf(const QTreeWidgetItem *node)
@@ -269,7 +183,7 @@ void TUpdateDownloadDlg::nodeExpanded(QTreeWidgetItem *node)
     try {
         loadChildren(node);
     } catch (const std::exception &e) {
-        tw::wizard::closeWithError(this, errorText(e));
+        tw::wizard::closeWithError(this, tw::wizard::errorText(e));
     }
 }
 
@@ -294,7 +208,7 @@ void TUpdateDownloadDlg::nodeChanged(QTreeWidgetItem *node)
             m_selection.Remove(path);
         selectionChanged();
     } catch (const std::exception &e) {
-        tw::wizard::closeWithError(this, errorText(e));
+        tw::wizard::closeWithError(this, tw::wizard::errorText(e));
     }
 }
 
@@ -351,7 +265,7 @@ void TUpdateDownloadDlg::btnNextClick()
     try {
         m_module.setActive(true);
     } catch (const std::exception &e) {
-        reopenError = errorText(e);
+        reopenError = tw::wizard::errorText(e);
     }
     if (!downloaded)
         ShowMessageDlg(waitDlg.errorText(), TMsgDlgType::mtError, TMsgDlgBtn::mbOK);

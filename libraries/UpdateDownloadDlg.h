@@ -2,9 +2,8 @@
 
 #include "DownloadCatalog.h"
 #include "DownloadSelection.h"
-#include "UpdateWizardParts.h"
+#include "UpdateWizardDlg.h"
 
-#include <QDialog>
 
 #include <functional>
 #include <memory>
@@ -31,38 +30,25 @@ class TPendingCall;
 // download them (in the wait dialog) and, when that succeeded, shows page 2 with
 // the tree as it was. A failed download is shown and leaves the wizard on page 1
 // with its selection.
-class TUpdateDownloadDlg : public QDialog
+class TUpdateDownloadDlg : public TUpdateWizardDlg
 {
     Q_OBJECT
 
 public:
     ~TUpdateDownloadDlg() override;
 
-    static constexpr int LoadMessage = tw::wizard::LoadMessage;
-    static constexpr int CloseMessage = tw::wizard::CloseMessage;
     // The node pictures.
     enum TImage { imFolder = 0, imLeaf = 1, imUpToDate = 4 };
 
-    QLabel *imgPicture = nullptr;
-    QStackedWidget *pgMain = nullptr;
-    QWidget *tsUpdates = nullptr;
     TQORTreeView *fcUpdates = nullptr;
-    QWidget *pnlLoading = nullptr;
-    QProgressBar *Animate1 = nullptr;
-    QWidget *tsDone = nullptr;
     QTreeWidget *fcDone = nullptr;
-    QPushButton *btnFinish = nullptr;
-    QPushButton *btnNext = nullptr;
-    QPushButton *btnCancel = nullptr;
-    QPushButton *btnHelp = nullptr;
 
-    int helpContext() const noexcept { return m_helpContext; }
     const TDownloadSelection &selection() const noexcept { return m_selection; }
     // The picture a node shows (TImage).
     static int imageOf(const QTreeWidgetItem *node);
     static bool hasCheckBox(const QTreeWidgetItem *node);
 
-    void btnNextClick();
+    void btnNextClick() override;
 
 protected:
     // The data module the download refreshes: its service connection and how its
@@ -102,23 +88,16 @@ protected:
     static void markChildless(QTreeWidgetItem *node);
     TQORTreeView *tree() const noexcept { return fcUpdates; }
 
-    void showEvent(QShowEvent *event) override;
-    bool event(QEvent *event) override;
-    void reject() override;
-
 private:
-    void Loading();
-    void ShowDone(int finishResult);
+    TLoaded Loading() override;
     void addNodes(QTreeWidgetItem *parent, std::vector<TCatalogRow> rows, TLevel level);
     void nodeExpanded(QTreeWidgetItem *node);
     void nodeChanged(QTreeWidgetItem *node);
     static TLevel levelOf(const QTreeWidgetItem *node);
 
     TModule m_module;
-    int m_helpContext;
     std::optional<TDownloadCatalog> m_catalog;
     TDownloadSelection m_selection;
     QVBoxLayout *m_updatesLayout = nullptr;
     int m_filling = 0;
-    int m_finishResult = QDialog::Accepted;
 };

@@ -1,12 +1,10 @@
 #include "UpdatePicturesDlg.h"
 
 #include "Branding.h"
-#include "Help.h"
 #include "MessageDlg.h"
 #include "PictureUpdates.h"
 #include "UpdateDatabase.h"
 #include "UpdateWizardParts.h"
-#include "WaitCursor.h"
 #include "dmMain.h"
 
 #include <QApplication>
@@ -16,8 +14,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShowEvent>
-#include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -69,28 +65,19 @@ QIcon statusPicture(int status)
 
 TUpdatePicturesDlg::TUpdatePicturesDlg(QWidget *owner, const QString &caption, int helpContext, int action,
                                        std::unique_ptr<TPictureUpdates> updates, bool countDownWhileCopying)
-    : QDialog(owner, tw::wizard::noCloseBoxFlags())
+    : TUpdateWizardDlg(owner, caption, helpContext)
     , m_updates(std::move(updates))
-    , m_helpContext(helpContext)
     , m_action(action)
     , m_countDown(countDownWhileCopying)
 {
-    setWindowTitle(caption);
     for (int i = 0; i < 3; ++i)
         imlStatus[i] = statusPicture(i);
 
-    imgPicture = tw::wizard::brandPicture(this);
-
-    pgMain = new QStackedWidget(this);
-    tsUpdates = new QWidget(pgMain);
     lblDownloadSize = new QLabel(QStringLiteral("0 KB"), tsUpdates);
     lblDownloadSize->setObjectName(QStringLiteral("lblDownloadSize"));
     lvUpdates = updateList(tsUpdates, "lvUpdates");
     btnSelectAll = new QPushButton(QStringLiteral("&Select All"), tsUpdates);
     btnClearAll = new QPushButton(QStringLiteral("&Clear All"), tsUpdates);
-    const tw::wizard::TLoadingPanel loading = tw::wizard::loadingPanel(tsUpdates);
-    pnlLoading = loading.panel;
-    Animate1 = loading.animation;
     auto *size = new QHBoxLayout;
     size->addWidget(new QLabel(QStringLiteral("Total download size:"), tsUpdates));
     size->addWidget(lblDownloadSize);
@@ -105,14 +92,9 @@ TUpdatePicturesDlg::TUpdatePicturesDlg(QWidget *owner, const QString &caption, i
     updatesPage->addWidget(lvUpdates, 1);
     updatesPage->addLayout(choose);
 
-    tsDone = new QWidget(pgMain);
     lvDone = updateList(tsDone, "lvDone");
     lvDone->setEnabled(false);
-    auto *donePage = new QVBoxLayout(tsDone);
-    donePage->addWidget(new QLabel(QStringLiteral("Your material libraries are up to date."), tsDone));
-    donePage->addWidget(lvDone, 1);
-    pgMain->addWidget(tsUpdates);
-    pgMain->addWidget(tsDone);
+    doneLayout()->addWidget(lvDone, 1);
 
     pnlProgress = new QWidget(this);
     pnlProgress->setObjectName(QStringLiteral("pnlProgress"));
@@ -122,70 +104,24 @@ TUpdatePicturesDlg::TUpdatePicturesDlg(QWidget *owner, const QString &caption, i
     progress->addWidget(new QLabel(QStringLiteral("Download progress:"), pnlProgress));
     progress->addWidget(ProgressBar1, 1);
     pnlProgress->hide();
-
-    QLayout *buttons = nullptr;
-    const tw::wizard::TButtons wizardButtons = tw::wizard::buttons(this, buttons);
-    btnFinish = wizardButtons.finish;
-    btnNext = wizardButtons.next;
-    btnCancel = wizardButtons.cancel;
-    btnHelp = wizardButtons.help;
-
-    auto *body = new QHBoxLayout;
-    body->addWidget(imgPicture);
-    body->addWidget(pgMain, 1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(body, 1);
-    layout->addWidget(pnlProgress);
-    layout->addLayout(buttons);
-    resize(560, 380);
+    arrange(pnlProgress, QSize(560, 380));
 
     connect(btnSelectAll, &QPushButton::clicked, this, [this] { btnSelectAllClick(); });
     connect(btnClearAll, &QPushButton::clicked, this, [this] { btnClearAllClick(); });
-    connect(btnNext, &QPushButton::clicked, this, [this] { guarded([this] { btnNextClick(); }); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-    connect(btnFinish, &QPushButton::clicked, this, [this] { done(m_finishResult); });
-    connect(btnHelp, &QPushButton::clicked, this, [this] { guarded([this] { ShowHelpContext(m_helpContext); }); });
 }
 
 TUpdatePicturesDlg::~TUpdatePicturesDlg() = default;
 
-void TUpdatePicturesDlg::showEvent(QShowEvent *event)
+TUpdateWizardDlg::TLoaded TUpdatePicturesDlg::Loading()
 {
-    QDialog::showEvent(event);
-    tw::wizard::postLoadOnShow(this, event);
-}
-
-bool TUpdatePicturesDlg::event(QEvent *event)
-{
-    return tw::wizard::handleMessage(this, event, [this] { Loading(); }) || QDialog::event(event);
-}
-
-void TUpdatePicturesDlg::reject()
-{
-    if (tw::wizard::canCancel(btnCancel))
-        QDialog::reject();
-}
-
-void TUpdatePicturesDlg::Loading()
-{
-    const TWaitCursor wait;
-    QCoreApplication::processEvents();
-    tw::wizard::setBusy(Animate1, true);
-
-    const auto closeWith = [this](const QString &text) { tw::wizard::closeWithError(this, text); };
-    if (!tw::wizard::connectUpdateDatabase(this))
-        return;
     std::vector<TPictureUpdate> listed;
     try {
         if (!Branding)
             throw Exception(QStringLiteral("The update queries come with the brand, and none is loaded."));
         listed = m_updates->List(Branding->GetActionSQL(m_action));
-    } catch (const Exception &e) {
-        closeWith(e.message());
-        return;
     } catch (const std::exception &e) {
-        closeWith(QString::fromLocal8Bit(e.what()));
-        return;
+        tw::wizard::closeWithError(this, tw::wizard::errorText(e));
+        return TLoaded::Failed;
     }
 
     lvUpdates->setUpdatesEnabled(false);
@@ -201,30 +137,12 @@ void TUpdatePicturesDlg::Loading()
     }
     lvUpdates->setUpdatesEnabled(true);
     ShowTotal();
-    if (listed.empty()) {
-        ShowDone(QDialog::Rejected);
-        btnFinish->setFocus();
-    } else {
-        pgMain->setCurrentWidget(tsUpdates);
-    }
-    tw::wizard::setBusy(Animate1, false);
-    pnlLoading->hide();
-    btnNext->setEnabled(true);
-    btnCancel->setEnabled(true);
-    btnHelp->setEnabled(true);
+    return listed.empty() ? TLoaded::Nothing : TLoaded::Offered;
 }
 
 void TUpdatePicturesDlg::ShowTotal()
 {
     lblDownloadSize->setText(TPictureUpdates::FormatKB(FTotalKB));
-}
-
-void TUpdatePicturesDlg::ShowDone(int finishResult)
-{
-    m_finishResult = finishResult;
-    btnFinish->show();
-    btnNext->hide();
-    pgMain->setCurrentWidget(tsDone);
 }
 
 void TUpdatePicturesDlg::setChecks(bool checked)
@@ -297,8 +215,7 @@ void TUpdatePicturesDlg::btnNextClick()
         } catch (const std::exception &e) {
             // The row stays as it was locally; the wizard goes on with the next.
             item->setIcon(0, imlStatus[stFailed]);
-            const auto *error = dynamic_cast<const Exception *>(&e);
-            item->setToolTip(0, error ? error->message() : QString::fromLocal8Bit(e.what()));
+            item->setToolTip(0, tw::wizard::errorText(e));
         }
         QCoreApplication::processEvents();
     }

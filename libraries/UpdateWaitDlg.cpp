@@ -1,7 +1,6 @@
 #include "UpdateWaitDlg.h"
 
 #include "ColorLibConnection.h"
-#include "Exception.h"
 #include "UpdateWizardParts.h"
 
 #include <QCoreApplication>
@@ -56,11 +55,8 @@ void TUpdateWaitDlg::Start()
     try {
         if (Callback)
             m_call = Callback();
-    } catch (const Exception &e) {
-        fail(e.message());
-        return;
     } catch (const std::exception &e) {
-        fail(QString::fromLocal8Bit(e.what()));
+        fail(tw::wizard::errorText(e));
         return;
     }
     if (!m_call) {

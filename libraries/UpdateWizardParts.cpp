@@ -1,6 +1,7 @@
 #include "UpdateWizardParts.h"
 
 #include "Branding.h"
+#include "Exception.h"
 #include "MessageDlg.h"
 #include "UpdateDatabase.h"
 #include "dmMain.h"
@@ -84,6 +85,12 @@ TButtons buttons(QDialog *wizard, QLayout *&row)
         layout->addWidget(b);
     row = layout;
     return out;
+}
+
+QString errorText(const std::exception &e)
+{
+    const auto *error = dynamic_cast<const Exception *>(&e);
+    return error ? error->message() : QString::fromLocal8Bit(e.what());
 }
 
 void closeWithError(QDialog *wizard, const QString &text)

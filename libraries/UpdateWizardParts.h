@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 class QDialog;
@@ -50,6 +51,9 @@ struct TButtons
     QPushButton *help = nullptr;
 };
 TButtons buttons(QDialog *wizard, QLayout *&row);
+
+// The message of an error: the project's own text, else what the library says.
+QString errorText(const std::exception &e);
 
 // Shows `text` as an error with an OK button and posts CloseMessage.
 void closeWithError(QDialog *wizard, const QString &text);

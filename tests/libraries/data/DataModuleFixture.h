@@ -20,6 +20,12 @@ public:
     static QByteArray picture(int width, int height, QRgb colour, const char *format = "PNG");
     // As a bytea literal for remoteSql.
     static QByteArray byteaLiteral(const QByteArray &bytes);
+    // The service's local database file.
+    static QString serviceDatabase();
+    // Runs SQL on the service's local database with the sqlite3 tool; a test failure when it fails.
+    static void serviceSql(const QString &sql);
+    // The output of a query on the service's local database, trimmed.
+    static QString serviceQuery(const QString &sql);
 
 protected:
     void SetUp() override;
@@ -30,12 +36,6 @@ protected:
     static void writeRemoteSettings(const QString &database);
     // Runs SQL on the fixture database as the superuser; a test failure when it fails.
     static void remoteSql(const QByteArray &sql);
-    // The service's local database file.
-    static QString serviceDatabase();
-    // Runs SQL on the service's local database with the sqlite3 tool; a test failure when it fails.
-    static void serviceSql(const QString &sql);
-    // The output of a query on the service's local database, trimmed.
-    static QString serviceQuery(const QString &sql);
 
     std::unique_ptr<PrivateBus> bus;
     std::unique_ptr<TdmMain> module;

@@ -1,11 +1,10 @@
 #include "ColorLibConnection.h"
+#include "DataModuleFixture.h"
 #include "ColorManager.h"
 #include "PrivateBus.h"
 #include "TempHomeTest.h"
 #include "dmCCSchemes.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 
 namespace {
 
@@ -23,7 +22,7 @@ protected:
         connection->Connect(); // the service makes its database
         QString code;
         TColorManager::RGBtoQOR(51, 102, 153, code, true);
-        sqlite(QStringLiteral("INSERT INTO CoreCats VALUES (1, 'Paint'), (2, 'Tiles');"
+        test::DataModuleTest::serviceSql(QStringLiteral("INSERT INTO CoreCats VALUES (1, 'Paint'), (2, 'Tiles');"
                               "INSERT INTO Companies VALUES (10, 'Alder', '555', 'alder.example'), (11, 'Birch', NULL, NULL);"
                               "INSERT INTO CoreLink VALUES (1, 10), (1, 11), (2, 11);"
                               "INSERT INTO Products VALUES (100, 10, 'Alder Matt', 1000), (101, 11, 'Birch Gloss', 1001);"
@@ -38,14 +37,6 @@ protected:
         connection.reset();
         bus.reset();
         TempHomeTest::TearDown();
-    }
-    static void sqlite(const QString &sql)
-    {
-        ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
-                                    {QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                                         + QStringLiteral("/Tintwise/QORUCLSrvr/QORUCL.db"),
-                                     sql}),
-                  0);
     }
     static QStringList column(TClientDataSet &ds, const QString &field)
     {
@@ -74,7 +65,7 @@ TEST_F(dmCCSchemesTest, DetailsComeForEachMasterRowOnceAndStayUntilTheIndustries
     EXPECT_EQ(column(module->cdsCompanies1, QStringLiteral("CompanyName")), (QStringList{"Birch"}));
 
     // Rows already fetched are not asked for again.
-    sqlite(QStringLiteral("INSERT INTO Companies VALUES (12, 'Cedar', NULL, NULL); INSERT INTO CoreLink VALUES (1, 12);"));
+    test::DataModuleTest::serviceSql(QStringLiteral("INSERT INTO Companies VALUES (12, 'Cedar', NULL, NULL); INSERT INTO CoreLink VALUES (1, 12);"));
     ASSERT_TRUE(module->cdsIndustries1.Locate(QStringLiteral("CategoryID"), 1));
     module->OpenCompanies();
     EXPECT_EQ(module->cdsCompanies1.RecordCount(), 2);

@@ -1,10 +1,9 @@
 #include "ColorLibConnection.h"
+#include "DataModuleFixture.h"
 #include "PrivateBus.h"
 #include "TempHomeTest.h"
 #include "dmUserColors.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 
 namespace {
 
@@ -28,16 +27,6 @@ protected:
         connection.reset();
         bus.reset();
         TempHomeTest::TearDown();
-    }
-    static QString sqlite(const QString &sql)
-    {
-        QProcess p;
-        p.start(QStringLiteral("sqlite3"),
-                {QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                     + QStringLiteral("/Tintwise/QORUCLSrvr/QORUCL.db"),
-                 sql});
-        p.waitForFinished(20000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
     void addProject(int parent, const QString &name)
     {
@@ -77,17 +66,17 @@ TEST_F(dmUserColorsTest, UsersGetServerIdsAndPasswordsStayWithTheService)
     } catch (const Exception &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Invalid password.\n NOTE: the password you provide is case sensitive."));
     }
-    EXPECT_EQ(sqlite(QStringLiteral("SELECT count(*) FROM Users WHERE PwdHash LIKE '%Secret%'")), QStringLiteral("0"));
+    EXPECT_EQ(test::DataModuleTest::serviceQuery(QStringLiteral("SELECT count(*) FROM Users WHERE PwdHash LIKE '%Secret%'")), QStringLiteral("0"));
 
     ASSERT_TRUE(clone.Locate(QStringLiteral("UserID"), ann));
     store->EditUser(clone, QStringLiteral("anne"), QStringLiteral("a@x"), QString());
     EXPECT_FALSE(store->HasPassword(ann));
-    EXPECT_EQ(sqlite(QStringLiteral("SELECT Name FROM Users WHERE UserID = 1")), QStringLiteral("anne"));
+    EXPECT_EQ(test::DataModuleTest::serviceQuery(QStringLiteral("SELECT Name FROM Users WHERE UserID = 1")), QStringLiteral("anne"));
 
     int current = ann;
     store->DeleteUser(clone, current);
     EXPECT_EQ(current, -1);
-    EXPECT_EQ(sqlite(QStringLiteral("SELECT Deleted FROM Users WHERE UserID = 1")), QStringLiteral("1"));
+    EXPECT_EQ(test::DataModuleTest::serviceQuery(QStringLiteral("SELECT Deleted FROM Users WHERE UserID = 1")), QStringLiteral("1"));
 }
 
 TEST_F(dmUserColorsTest, DeletingAProjectFlagsItsDescendantsFirstAndEndsOnACycle)
@@ -114,7 +103,7 @@ TEST_F(dmUserColorsTest, DeletingAProjectFlagsItsDescendantsFirstAndEndsOnACycle
     });
     store->DeleteProject(1, true);
     EXPECT_EQ(order, (QList<int>{3, 2, 1}));
-    EXPECT_EQ(sqlite(QStringLiteral("SELECT group_concat(ProjectID || ':' || Deleted) FROM "
+    EXPECT_EQ(test::DataModuleTest::serviceQuery(QStringLiteral("SELECT group_concat(ProjectID || ':' || Deleted) FROM "
                                     "(SELECT * FROM UserProjects ORDER BY ProjectID)")),
               QStringLiteral("1:1,2:1,3:1,4:0"));
 

@@ -1,6 +1,7 @@
 #include "BaseToolWindowForm.h"
 #include "ClientDataSet.h"
 #include "ColorLibConnection.h"
+#include "DataModuleFixture.h"
 #include "ColorManager.h"
 #include "CurrentColorSpy.h"
 #include "DragColorObject.h"
@@ -24,9 +25,7 @@
 #include <QPainter>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProcess>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QTableView>
 
 namespace {
@@ -50,7 +49,7 @@ protected:
         TColorManager::RGBtoQOR(51, 102, 153, blue, true);
         TColorManager::RGBtoQOR(20, 20, 20, dark, true);
         // Ids collide across levels: industry 10 and company 10.
-        sqlite(QStringLiteral(
+        test::DataModuleTest::serviceSql(QStringLiteral(
                    "INSERT INTO CoreCats VALUES (10, 'tiles'), (2, 'Paint'), (3, 'acrylics'), (4, 'Empty');"
                    "INSERT INTO Companies VALUES (10, 'Alder', '555', ' www.alder.example '),"
                    " (11, 'birch', NULL, 'ftp://birch.example'), (12, '<b>x</b>', NULL, NULL);"
@@ -70,14 +69,6 @@ protected:
         connection.reset();
         bus.reset();
         TempHomeTest::TearDown();
-    }
-    static void sqlite(const QString &sql)
-    {
-        ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
-                                    {QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                                         + QStringLiteral("/Tintwise/QORUCLSrvr/QORUCL.db"),
-                                     sql}),
-                  0);
     }
     void showAndLoad() { test::showAndLoad(window); }
     static QStringList texts(QTreeWidgetItem *parent, QTreeWidget *tree) { return test::childTexts(tree, parent); }
@@ -374,7 +365,7 @@ TEST_F(toolWndIndustryTest, DownloadColorsReloadsTheTreeAfterTheWizard)
     TdmCCSchemes *shownFor = nullptr;
     window->lcldmSchemes->updateDialog = [&](TdmCCSchemes &module) {
         shownFor = &module;
-        sqlite(QStringLiteral("INSERT INTO CoreCats VALUES (20, 'Floors');"));
+        test::DataModuleTest::serviceSql(QStringLiteral("INSERT INTO CoreCats VALUES (20, 'Floors');"));
         return int(QDialog::Accepted);
     };
     window->DownloadColors1->trigger();

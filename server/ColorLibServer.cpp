@@ -1,5 +1,6 @@
 #include "ColorLibServer.h"
 
+#include "LocalDatabase.h"
 #include "QORUniversalColorLib.h"
 #include "ServerError.h"
 
@@ -31,6 +32,18 @@ std::unique_ptr<TQORUniversalColorLib> TColorLibServer::connect()
         throw EServerError(TServerErrorKind::Failed,
                            QStringLiteral("The colour database is being maintained; connect again later."));
     return std::make_unique<TQORUniversalColorLib>(*this);
+}
+
+QString TColorLibServer::prepareDatabase() const
+{
+    try {
+        const TLocalDatabase database(m_config.databasePath);
+        return {};
+    } catch (const EServerError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
 }
 
 void TColorLibServer::SetConnectionCount(int count)

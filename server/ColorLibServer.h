@@ -40,6 +40,11 @@ public:
     // Failed) while maintenance runs or when the database cannot be opened.
     std::unique_ptr<TQORUniversalColorLib> connect();
 
+    // Opens the database once, so that bringing an old file up to date (hashing
+    // every password it holds) is done before any client calls. Empty when the
+    // database opened; otherwise why not, which each Connect will then report.
+    QString prepareDatabase() const;
+
     int activeConnections() const { return m_count; }
     bool TooManyConnections() const { return m_count > 1; }
 

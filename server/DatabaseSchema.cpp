@@ -7,8 +7,15 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 
+#include <atomic>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 
 namespace tw {
 
@@ -218,17 +225,83 @@ void upgradeTable(const QSqlDatabase &db, const TTableDef &table)
     createIndexes(db, table);
 }
 
-// Old files keep the user's password in the clear in Users.Pwd.
-QList<QPair<qint64, QString>> takeClearPasswords(const QSqlDatabase &db)
+struct TClearPassword
 {
-    QList<QPair<qint64, QString>> result;
+    qint64 userId = 0;
+    QString password;
+    QByteArray hash;
+};
+
+// Old files keep the user's password in the clear in Users.Pwd.
+QList<TClearPassword> takeClearPasswords(const QSqlDatabase &db)
+{
+    QList<TClearPassword> result;
     if (!containsIgnoringCase(existingColumns(db, QStringLiteral("Users")), QStringLiteral("Pwd")))
         return result;
     QSqlQuery query = sql::exec(db, QStringLiteral("SELECT UserID, Pwd FROM Users WHERE Pwd IS NOT NULL AND Pwd <> ''"));
     while (query.next())
-        result.append({query.value(0).toLongLong(), query.value(1).toString()});
+        result.append({query.value(0).toLongLong(), query.value(1).toString(), {}});
     return result;
 }
+
+// Each hash is slow by design: the users of an old file share the cores.
+void hashAll(QList<TClearPassword> &passwords)
+{
+    // Detached once here, so the workers only write their own elements.
+    TClearPassword *const items = passwords.data();
+    const qsizetype size = passwords.size();
+    std::atomic<qsizetype> next = 0;
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        for (qsizetype i = next++; i < size; i = next++) {
+            try {
+                items[i].hash = TPasswordHash::make(items[i].password);
+            } catch (...) {
+                const std::lock_guard lock(failureLock);
+                failure = std::current_exception();
+                next = size;
+            }
+        }
+    };
+    const qsizetype count = std::min<qsizetype>(size, std::max(1, QThread::idealThreadCount()));
+    std::vector<std::thread> workers;
+    for (qsizetype t = 1; t < count; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread &worker : workers)
+        worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// The old layout's upgrade writes hashes over clear passwords: the pages that held
+// them are zeroed when freed, and the log is copied into the file and emptied, so no
+// clear byte is left in either once the upgrade returns.
+class TSecureDelete
+{
+public:
+    explicit TSecureDelete(const QSqlDatabase &db)
+        : m_db(db)
+        , m_previous(sql::scalar(db, QStringLiteral("PRAGMA secure_delete")).toInt())
+    {
+        sql::exec(m_db, QStringLiteral("PRAGMA secure_delete = ON"));
+    }
+    ~TSecureDelete()
+    {
+        try {
+            sql::exec(m_db, QStringLiteral("PRAGMA secure_delete = %1").arg(m_previous));
+        } catch (const EServerError &) {
+            // The setting only costs speed; the connection stays usable.
+        }
+    }
+    TSecureDelete(const TSecureDelete &) = delete;
+    TSecureDelete &operator=(const TSecureDelete &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    int m_previous;
+};
 
 } // namespace
 
@@ -286,14 +359,18 @@ void TDatabaseSchema::upgrade(QSqlDatabase &db)
                            QStringLiteral("The colour database was written by a newer version of this server."));
     if (current == version)
         return;
+    std::optional<TSecureDelete> secureDelete;
+    if (current < 1)
+        secureDelete.emplace(db);
     sql::TTransaction transaction(db);
     if (current < 1) {
-        const auto clearPasswords = takeClearPasswords(db);
+        auto clearPasswords = takeClearPasswords(db);
+        hashAll(clearPasswords);
         for (const TTableDef &table : tables())
             upgradeTable(db, table);
-        for (const auto &[userId, password] : clearPasswords)
+        for (const TClearPassword &p : std::as_const(clearPasswords))
             sql::exec(db, QStringLiteral("UPDATE Users SET PwdHash = ? WHERE UserID = ?"),
-                      {QString::fromLatin1(TPasswordHash::make(password)), userId});
+                      {QString::fromLatin1(p.hash), p.userId});
     } else {
         // A file of version 1 lacks only the download keys.
         for (const TTableDef &table : tables())
@@ -301,6 +378,8 @@ void TDatabaseSchema::upgrade(QSqlDatabase &db)
     }
     sql::exec(db, QStringLiteral("PRAGMA user_version = %1").arg(version));
     transaction.commit();
+    if (secureDelete)
+        sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 void TDatabaseSchema::verify(QSqlDatabase &db)

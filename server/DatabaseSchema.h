@@ -57,7 +57,8 @@ public:
 
     // Brings a new or older database up to `version` in one transaction; an older
     // file keeps its rows and gets the missing columns, tables and indexes. Clear-text
-    // passwords of old files are replaced by hashes. Throws EServerError.
+    // passwords of old files are replaced by hashes, their bytes overwritten in the
+    // file and the write-ahead log emptied into it. Throws EServerError.
     static void upgrade(QSqlDatabase &db);
 
     // Checks that `db` holds every table with every column of this schema.

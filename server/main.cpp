@@ -109,6 +109,12 @@ int main(int argc, char **argv)
 
     try {
         tw::TColorLibServer server(tw::TServerConfig::standard());
+        // Before the name is taken: a client's first call waits for the bus to start
+        // the service, not inside its Connect for an upgrade. A database that cannot
+        // be opened is reported to each client that connects.
+        const QString notReady = server.prepareDatabase();
+        if (!notReady.isEmpty())
+            std::fprintf(stderr, "qoruclsrvr: %s\n", qPrintable(notReady));
         tw::TColorLibService service(server, QDBusConnection::sessionBus());
         if (!service.start(&error))
             return fail(error);

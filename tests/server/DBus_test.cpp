@@ -9,6 +9,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -266,6 +268,58 @@ TEST_F(DBus, AReplyTooLargeForTheBusIsAnErrorAndTheServiceGoesOn)
     // The same service, the same session, answers on.
     EXPECT_EQ(session(a, path, "GetNextUserID").arguments(), (QVariantList{2}));
     EXPECT_EQ(activeConnections(a), 1);
+}
+
+// A database of the old layout, its passwords in the clear, as the previous version
+// left it: the clients that start the service with their first Connect are answered
+// within their own call limit, and by then no clear password is left in the file or
+// its log.
+TEST_F(DBus, AnOldDatabaseOfManyUsersIsUpgradedWithoutLeavingAClearPassword)
+{
+    constexpr int users = 40;
+    const QString file = serviceDatabase();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    ASSERT_EQ(QProcess::execute(
+                  QStringLiteral("sqlite3"),
+                  {file, QStringLiteral("CREATE TABLE Users (UserID INTEGER PRIMARY KEY, Name TEXT, Pwd TEXT, Email TEXT,"
+                                        " Deleted INTEGER);"
+                                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
+                                        " INSERT INTO Users SELECT i, 'user' || i, printf('clear-pw-%04d', i), NULL, 0"
+                                        " FROM n;")
+                             .arg(users)}),
+              0);
+
+    // Two clients call at once, the way the program's own connection does.
+    constexpr int clientLimitMs = 25000;
+    QDBusConnection a = bus->client(QStringLiteral("a"));
+    QDBusConnection b = bus->client(QStringLiteral("b"));
+    const auto connectCall = [](QDBusConnection &c) {
+        return c.asyncCall(QDBusMessage::createMethodCall(dbus::serviceName, dbus::factoryPath, dbus::factoryInterface,
+                                                          QStringLiteral("Connect")),
+                           clientLimitMs);
+    };
+    QDBusPendingCall first = connectCall(a);
+    QDBusPendingCall second = connectCall(b);
+    first.waitForFinished();
+    second.waitForFinished();
+    ASSERT_FALSE(first.isError()) << first.error().message().toStdString();
+    ASSERT_FALSE(second.isError()) << second.error().message().toStdString();
+    const QString path = first.reply().arguments().value(0).value<QDBusObjectPath>().path();
+
+    for (const QString &name : {file, file + QStringLiteral("-wal")}) {
+        QFile f(name);
+        if (!f.open(QIODevice::ReadOnly))
+            continue; // no log at all
+        EXPECT_FALSE(f.readAll().contains("clear-pw-")) << name.toStdString();
+    }
+    // Every user's password still lets that user in.
+    for (const int user : {1, users / 2, users}) {
+        const QString password = QStringLiteral("clear-pw-%1").arg(user, 4, 10, QLatin1Char('0'));
+        EXPECT_EQ(session(a, path, "VerifyUserPassword", {user, password}).arguments(), (QVariantList{true})) << user;
+        EXPECT_EQ(session(a, path, "VerifyUserPassword", {user, QStringLiteral("clear-pw")}).arguments(),
+                  (QVariantList{false}))
+            << user;
+    }
 }
 
 // The limit lowered for the test: a page that fits is answered, the whole table is not.

@@ -66,6 +66,8 @@ struct TMarkerWalk
     std::vector<Component> components;
     int scans = 0;
     int componentsInFirstScan = 0;
+    // Bytes of entropy-coded data in all scans, up to where the data ends.
+    qint64 scanBytes = 0;
     bool adobe = false;
 };
 
@@ -136,21 +138,27 @@ TMarkerWalk walkMarkers(QByteArrayView jpeg)
                         ++c.scans;
             // The scan's data runs to the next marker that is not a restart (RSTn) or
             // a stuffed 0xFF 0x00.
+            const qsizetype scanStart = pos;
             for (;;) {
                 const void *next = pos < n ? std::memchr(data + pos, 0xFF, std::size_t(n - pos)) : nullptr;
-                if (!next)
+                if (!next) {
+                    walk.scanBytes += n - scanStart;
                     return walk;
+                }
                 pos = static_cast<const unsigned char *>(next) - data;
                 qsizetype after = pos + 1;
                 while (after < n && data[after] == 0xFF)
                     ++after;
-                if (after >= n)
+                if (after >= n) {
+                    walk.scanBytes += n - scanStart;
                     return walk;
+                }
                 const unsigned char b = data[after];
                 if (b != 0x00 && !(b >= 0xD0 && b <= 0xD7))
                     break; // pos is at the marker's 0xFF
                 pos = after + 1;
             }
+            walk.scanBytes += pos - scanStart;
         } else if (marker == 0xEE && size >= 12 && std::memcmp(segment, "Adobe", 5) == 0) {
             walk.adobe = true;
         }
@@ -182,6 +190,17 @@ qint64 coefficientBufferBytes(const TMarkerWalk &walk)
     return blocks * 64 * qint64(sizeof(short));
 }
 
+// A picture decoded in one pass costs its pixels, however few bytes its scan holds:
+// a truncated file claiming a huge frame decodes into a huge grey picture. Every
+// 8 x 8 block of the frame takes at least one bit of Huffman code.
+bool tooFewScanBytes(const TMarkerWalk &walk)
+{
+    if (!walk.haveFrame || qint64(walk.width) * walk.height <= kSequentialPixelsFloor)
+        return false;
+    const qint64 blocks = ((qint64(walk.width) + 7) / 8) * ((qint64(walk.height) + 7) / 8);
+    return walk.scanBytes * 8 < blocks;
+}
+
 struct TJpegHeader
 {
     int width = 0;
@@ -206,6 +225,8 @@ TJpegHeader readHeader(void *handle, QByteArrayView jpeg, qint64 pixelLimit)
     const TMarkerWalk walk = walkMarkers(jpeg);
     const qint64 coefficients = coefficientBufferBytes(walk);
     if (coefficients > kCoefficientBytesFloor && coefficients / kCoefficientBytesPerFileByte > jpeg.size())
+        throwPictureTooLarge(width, height);
+    if (coefficients == 0 && tooFewScanBytes(walk))
         throwPictureTooLarge(width, height);
     for (const TMarkerWalk::Component &c : walk.components)
         if (c.scans > kMaxScansPerComponent)

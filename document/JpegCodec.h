@@ -36,6 +36,14 @@ inline constexpr qint64 kCoefficientBytesFloor = qint64(64) << 20;
 // as too large. (Arithmetic coding, rare in practice, is held to the same measure.)
 inline constexpr qint64 kCoefficientBytesPerFileByte = 2048;
 
+// A picture decoded in one pass (baseline and other sequential files) larger than
+// this (4 Mi pixels: 16 MiB as RGB32) needs at least one bit of scan data per 8 x 8
+// block of its frame. Huffman coding spends at least two bits on each block, one for
+// its DC difference and one for its end of block, so every complete file has them;
+// beyond that floor a shorter file counts as too large. (Arithmetic coding can code a
+// flat picture in less; it is rare, and held to the same measure.)
+inline constexpr qint64 kSequentialPixelsFloor = qint64(4) << 20;
+
 struct TJpegInfo
 {
     int width = 0;
@@ -43,8 +51,9 @@ struct TJpegInfo
 };
 
 // Reads the frame header and walks the markers. Throws for a stream that is not JPEG,
-// EPictureTooLargeError for a picture over `pixelLimit` or one whose coefficients are
-// out of all proportion to its bytes, and the invalid-format error for one with more
+// EPictureTooLargeError for a picture over `pixelLimit`, one whose coefficients are
+// out of all proportion to its bytes or one decoded in one pass whose scans are too
+// short for its frame, and the invalid-format error for one with more
 // scans than kMaxScansPerComponent.
 TJpegInfo readJpegInfo(QByteArrayView jpeg, qint64 pixelLimit);
 

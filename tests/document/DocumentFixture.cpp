@@ -6,6 +6,7 @@
 
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstdlib>
+#include <functional>
 
 #include <jpeglib.h>
 
@@ -142,8 +143,13 @@ QByteArray markerJpeg(const MarkerJpeg &spec)
     return out;
 }
 
-QByteArray libjpegEncode(const QByteArray &samples, int width, int height, LibjpegKind kind, bool progressive,
-                         bool optimizeCoding)
+namespace {
+
+// libjpeg's encoder writing to memory: `configure` sets the parameters once the
+// picture's size and input are set; `rowAt` gives the samples of each row.
+QByteArray libjpegCompress(int width, int height, int components, J_COLOR_SPACE input,
+                           const std::function<void(jpeg_compress_struct &)> &configure,
+                           const std::function<const char *(int)> &rowAt)
 {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr jerr{};
@@ -154,23 +160,13 @@ QByteArray libjpegEncode(const QByteArray &samples, int width, int height, Libjp
     jpeg_mem_dest(&cinfo, &buffer, &size);
     cinfo.image_width = JDIMENSION(width);
     cinfo.image_height = JDIMENSION(height);
-    const bool grey = kind == LibjpegKind::Grey;
-    cinfo.input_components = grey ? 1 : 4;
-    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_CMYK;
+    cinfo.input_components = components;
+    cinfo.in_color_space = input;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_colorspace(&cinfo, grey ? JCS_GRAYSCALE : kind == LibjpegKind::YcckAdobe ? JCS_YCCK : JCS_CMYK);
-    cinfo.write_Adobe_marker = kind == LibjpegKind::CmykAdobe || kind == LibjpegKind::YcckAdobe;
-    for (int i = 0; i < cinfo.num_components; ++i)
-        cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
-    jpeg_set_quality(&cinfo, 100, TRUE);
-    cinfo.optimize_coding = optimizeCoding;
-    if (progressive)
-        jpeg_simple_progression(&cinfo);
+    configure(cinfo);
     jpeg_start_compress(&cinfo, TRUE);
-    const int stride = width * cinfo.input_components;
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<char *>(samples.constData()))
-            + qsizetype(cinfo.next_scanline) * stride;
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<char *>(rowAt(int(cinfo.next_scanline))));
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -178,6 +174,42 @@ QByteArray libjpegEncode(const QByteArray &samples, int width, int height, Libjp
     QByteArray out(reinterpret_cast<const char *>(buffer), qsizetype(size));
     std::free(buffer);
     return out;
+}
+
+} // namespace
+
+QByteArray libjpegEncode(const QByteArray &samples, int width, int height, LibjpegKind kind, bool progressive,
+                         bool optimizeCoding)
+{
+    const bool grey = kind == LibjpegKind::Grey;
+    const int components = grey ? 1 : 4;
+    return libjpegCompress(
+        width, height, components, grey ? JCS_GRAYSCALE : JCS_CMYK,
+        [&](jpeg_compress_struct &cinfo) {
+            jpeg_set_colorspace(&cinfo, grey ? JCS_GRAYSCALE : kind == LibjpegKind::YcckAdobe ? JCS_YCCK : JCS_CMYK);
+            cinfo.write_Adobe_marker = kind == LibjpegKind::CmykAdobe || kind == LibjpegKind::YcckAdobe;
+            for (int i = 0; i < cinfo.num_components; ++i)
+                cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
+            jpeg_set_quality(&cinfo, 100, TRUE);
+            cinfo.optimize_coding = optimizeCoding;
+            if (progressive)
+                jpeg_simple_progression(&cinfo);
+        },
+        [&](int y) { return samples.constData() + qsizetype(y) * width * components; });
+}
+
+QByteArray libjpegFlat(int width, int height, bool grey, int quality, bool optimizeCoding)
+{
+    // Every row is the same: one row of samples serves the whole picture.
+    const int components = grey ? 1 : 3;
+    const QByteArray row(qsizetype(width) * components, '\x80');
+    return libjpegCompress(
+        width, height, components, grey ? JCS_GRAYSCALE : JCS_RGB,
+        [&](jpeg_compress_struct &cinfo) {
+            jpeg_set_quality(&cinfo, quality, TRUE);
+            cinfo.optimize_coding = optimizeCoding;
+        },
+        [&](int) { return row.constData(); });
 }
 
 } // namespace tw::test

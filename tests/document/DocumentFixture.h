@@ -70,4 +70,9 @@ enum class LibjpegKind {
 QByteArray libjpegEncode(const QByteArray &samples, int width, int height, LibjpegKind kind, bool progressive,
                          bool optimizeCoding = false);
 
+// A flat mid-grey picture as libjpeg writes it with its defaults at `quality`: colour
+// (YCbCr, 4:2:0) or grey, with standard or optimised Huffman tables. The smallest file
+// per block that its Huffman coder makes.
+QByteArray libjpegFlat(int width, int height, bool grey, int quality, bool optimizeCoding);
+
 } // namespace tw::test

@@ -195,8 +195,76 @@ TEST(JpegCodec, CoefficientsOutOfAllProportionToTheFileAreTooLarge)
     }
     // Up to 64 MiB of coefficients, whatever the file's size.
     EXPECT_EQ(readJpegInfo(tw::test::markerJpeg({4096, 4096, 1, true, 10}), kDefaultPixelLimit).width, 4096);
-    // A baseline picture keeps no coefficients: only the pixel limit applies.
-    EXPECT_EQ(readJpegInfo(tw::test::markerJpeg({11585, 11585, 3, false, 1}), kDefaultPixelLimit).width, 11585);
+}
+
+TEST(JpegCodec, ABaselineFrameWhoseScanIsTooShortForItIsTooLarge)
+{
+    // Frames whose one scan holds a byte; the last row, a real file cut short.
+    const QByteArray flat = tw::test::libjpegFlat(6000, 4000, true, 1, true);
+    struct Row
+    {
+        const char *what;
+        QByteArray jpeg;
+        int width;
+        int height;
+    };
+    const Row rows[] = {
+        {"colour, 92 megapixels", tw::test::markerJpeg({1690, 54275, 3, false, 1}), 1690, 54275},
+        {"colour, just under the pixel limit", tw::test::markerJpeg({11585, 11585, 3, false, 1}), 11585, 11585},
+        {"grey, just over the floor", tw::test::markerJpeg({2048, 2049, 1, false, 1}), 2048, 2049},
+        {"flat grey cut to a tenth", flat.left(flat.size() / 10), 6000, 4000},
+    };
+    for (const Row &row : rows) {
+        const std::string message = QStringLiteral("too large: The picture is too large to open: %1 x %2 pixels.")
+                                        .arg(row.width)
+                                        .arg(row.height)
+                                        .toStdString();
+        EXPECT_EQ(messageOf([&] { readJpegInfo(row.jpeg, kDefaultPixelLimit); }), message) << row.what;
+        EXPECT_EQ(messageOf([&] { decodeJpeg(row.jpeg, kDefaultPixelLimit); }), message) << row.what;
+        EXPECT_EQ(messageOf([&] { decodeJpegScaled(row.jpeg, QSize(64, 64), kDefaultPixelLimit); }), message)
+            << row.what;
+    }
+    // Up to the floor, whatever the file's size; a file cut at three quarters of its
+    // scan still has more than a bit a block, and decodes as far as it goes.
+    EXPECT_EQ(readJpegInfo(tw::test::markerJpeg({2048, 2048, 3, false, 1}), kDefaultPixelLimit).width, 2048);
+    EXPECT_EQ(decodeJpegScaled(flat.left(flat.size() * 3 / 4), QSize(64, 64), kDefaultPixelLimit).size(),
+              QSize(750, 500));
+}
+
+TEST(JpegCodec, FlatPicturesThatLibjpegWritesAtQualityOneOpen)
+{
+    // The fewest bits an encoder spends on a block: a flat picture at the lowest
+    // quality, grey with optimised tables is two bits a block.
+    struct Row
+    {
+        int width;
+        int height;
+        bool grey;
+        bool optimized;
+    };
+    const Row rows[] = {
+        {8, 8, true, true},          {640, 480, false, false},   {2048, 2048, true, true},
+        {4000, 3000, false, false},  {4000, 3000, false, true},  {4000, 3000, true, true},
+        {6001, 4003, true, true},    {11000, 11000, true, true}, {11000, 11000, false, true},
+    };
+    for (const Row &row : rows) {
+        const QByteArray jpeg = tw::test::libjpegFlat(row.width, row.height, row.grey, 1, row.optimized);
+        const std::string what = QStringLiteral("%1 x %2, %3, %4 tables, %5 bytes")
+                                     .arg(row.width)
+                                     .arg(row.height)
+                                     .arg(row.grey ? QStringLiteral("grey") : QStringLiteral("colour"))
+                                     .arg(row.optimized ? QStringLiteral("optimised") : QStringLiteral("standard"))
+                                     .arg(jpeg.size())
+                                     .toStdString();
+        EXPECT_EQ(readJpegInfo(jpeg, kDefaultPixelLimit).width, row.width) << what;
+        if (qint64(row.width) * row.height > 16'000'000)
+            continue; // the decoder is not what is under test: spare the memory
+        const QImage thumbnail = decodeJpegScaled(jpeg, QSize(64, 64), kDefaultPixelLimit);
+        ASSERT_FALSE(thumbnail.isNull()) << what;
+        EXPECT_LE(worstDifference(thumbnail.pixel(thumbnail.width() / 2, thumbnail.height() / 2), qRgb(128, 128, 128)),
+                  2)
+            << what;
+    }
 }
 
 TEST(JpegCodec, AFlatPictureAsSmallAsAnEncoderCanMakeItIsNotTooLarge)

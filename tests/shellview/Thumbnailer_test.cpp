@@ -133,6 +133,8 @@ TEST_F(Thumbnailer, FifosDevicesAndHostilePicturesAreRefusedAtOnce)
     hostile.jpeg = tw::test::markerJpeg({11585, 11585, 1, true, 500});
     Fixture scans;
     scans.jpeg = tw::test::markerJpeg({64, 64, 1, true, tw::document::kMaxScansPerComponent + 1});
+    Fixture baseline; // a baseline frame of 92 megapixels whose one scan holds a byte
+    baseline.jpeg = tw::test::markerJpeg({1690, 54275, 3, false, 1});
 
     struct Row
     {
@@ -144,6 +146,8 @@ TEST_F(Thumbnailer, FifosDevicesAndHostilePicturesAreRefusedAtOnce)
         {zero, QStringLiteral("Cannot open file \"%1\". It is not a regular file.").arg(zero)},
         {writeDocument(QStringLiteral("hostile.qor"), buildDocument(hostile)),
          QStringLiteral("The picture is too large to open: 11585 x 11585 pixels.")},
+        {writeDocument(QStringLiteral("baseline.qor"), buildDocument(baseline)),
+         QStringLiteral("The picture is too large to open: 1690 x 54275 pixels.")},
         {writeDocument(QStringLiteral("scans.qor"), buildDocument(scans)),
          QStringLiteral("The specified file is not a valid QOR format.")},
     };

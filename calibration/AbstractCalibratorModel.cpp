@@ -9,7 +9,8 @@ TAbstractCalibratorModel::TAbstractCalibratorModel()
 void TAbstractCalibratorModel::ReadSavedRamp()
 {
     TGammaRamp ramp;
-    FSavedRamp = ReadDeviceRamp(ramp) ? ramp : TGammaRamp{};
+    FSavedRampRead = ReadDeviceRamp(ramp);
+    FSavedRamp = FSavedRampRead ? ramp : TGammaRamp{};
 }
 
 TAbstractCalibratorModel::~TAbstractCalibratorModel() = default;
@@ -21,7 +22,7 @@ void TAbstractCalibratorModel::Calibrate(const QString &, float, float, double, 
 
 bool TAbstractCalibratorModel::ApplyOriginalRamp()
 {
-    return ApplyRamp(FSavedRamp);
+    return FSavedRampRead && RestoreDeviceRamp(FSavedRamp);
 }
 
 bool TAbstractCalibratorModel::ApplyLinearRamp()

@@ -11,7 +11,8 @@
 
 // What every calibration model shares: the ramp found on the display when the model was
 // made (the saved ramp), the newly computed ramp, the target gammas and the reference
-// whites. Every ramp it puts on the display goes through ApplyRamp and so its check.
+// whites. Every ramp it computes goes through ApplyRamp and so its check; the saved
+// ramp was the display's own and goes back unchecked.
 class TAbstractCalibratorModel
 {
 public:
@@ -27,6 +28,8 @@ public:
     // Reads the ramp now on the display into the saved ramp (each wizard starts from it).
     void ReadSavedRamp();
 
+    // Puts back exactly the ramp read from the display (a night-light ramp fails the
+    // check but is the user's); false when none could be read.
     bool ApplyOriginalRamp();
     bool ApplyLinearRamp();
     bool ApplyNewRamp();
@@ -44,14 +47,15 @@ public:
     static constexpr TYxyRecord White9300K{20.0, 0.2848, 0.2932};
 
 protected:
-    // Reads the display's ramp into the saved ramp (all zero when it cannot be read, a ramp
-    // the check refuses, so ApplyOriginalRamp then changes nothing).
+    // Reads the display's ramp into the saved ramp (all zero when it cannot be read, and
+    // then ApplyOriginalRamp changes nothing).
     TAbstractCalibratorModel();
 
     void SetTargetWhite(const TYxyRecord &white);
 
     TGammaRamp FNewRamp;
     TGammaRamp FSavedRamp;
+    bool FSavedRampRead = false;
     math::matrix<double> FXYZToRGB;
     TXYZ FTargetWhiteXYZ{};
     std::array<float, 3> FTargetGammas{2.2f, 2.2f, 2.2f};

@@ -26,6 +26,11 @@ bool ApplyRamp(const TGammaRamp &ramp)
     return CurrentDisplayGamma().writeRamp(ramp);
 }
 
+bool RestoreDeviceRamp(const TGammaRamp &ramp)
+{
+    return CurrentDisplayGamma().writeRamp(ramp);
+}
+
 const TGammaRamp &LinearRamp()
 {
     static const TGammaRamp linear = [] {

@@ -27,6 +27,10 @@ bool IsRampValid(const TGammaRamp &ramp);
 // Checks the ramp and puts it on the display; true only when both succeeded.
 bool ApplyRamp(const TGammaRamp &ramp);
 
+// Puts back a ramp read from the display earlier, without the check: it was the
+// display's own (a night-light tool's ramp fails the check), so restoring it is safe.
+bool RestoreDeviceRamp(const TGammaRamp &ramp);
+
 // Puts the linear ramp on the display.
 bool RestoreLinearRamp();
 

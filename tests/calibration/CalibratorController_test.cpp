@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <tuple>
+
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -287,23 +291,50 @@ TEST_F(WizardVisualRun, ResetRampPutsTheLinearRamp)
     EXPECT_EQ(m_display->ramp(), LinearRamp());
 }
 
+// A night-light tool's ramp: red linear, green at 80 %, blue at 45 %. It fails the ramp
+// check, but it is the user's display as the wizard found it.
+TGammaRamp nightLightRamp()
+{
+    TGammaRamp ramp;
+    for (int i = 0; i < TGammaRamp::ChannelSize; ++i) {
+        ramp.at(TGammaRamp::Red, i) = std::uint16_t(i * 255);
+        ramp.at(TGammaRamp::Green, i) = std::uint16_t(i * 255 * 80 / 100);
+        ramp.at(TGammaRamp::Blue, i) = std::uint16_t(i * 255 * 45 / 100);
+    }
+    return ramp;
+}
+
+// A ramp put on the display after the models were first made.
+TGammaRamp changedSampleRamp()
+{
+    TGammaRamp ramp = sampleRamp();
+    ramp.at(0, 10) += 7;
+    return ramp;
+}
+
+enum class QuitWay { Quit, Escape, CloseBox };
+
 // Quit, Escape and the close box all put back the ramp the wizard found and write nothing.
-class WizardQuit : public WizardVisualRun, public ::testing::WithParamInterface<int>
+class WizardQuit : public WizardVisualRun,
+                   public ::testing::WithParamInterface<std::tuple<QuitWay, TGammaRamp (*)()>>
 {
 };
 
 TEST_P(WizardQuit, PutsBackTheOpeningRampAndWritesNothing)
 {
-    // A ramp put on the display after the models were first made.
     CalibratorModelFactory().GetVisualModel();
-    TGammaRamp opening = sampleRamp();
-    opening.at(0, 10) += 7;
-    ASSERT_TRUE(ApplyRamp(opening));
+    const TGammaRamp opening = std::get<1>(GetParam())();
+    ASSERT_TRUE(m_display->writeRamp(opening));
     runTo5();
-    switch (GetParam()) {
-    case 0: m_wizard->ActionCancel->trigger(); break;
-    case 1: m_wizard->reject(); break;
-    case 2: m_wizard->close(); break;
+    ASSERT_NE(m_display->ramp(), opening);
+    switch (std::get<0>(GetParam())) {
+    case QuitWay::Quit: m_wizard->ActionCancel->trigger(); break;
+    case QuitWay::Escape: {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(m_wizard.get(), &escape);
+        break;
+    }
+    case QuitWay::CloseBox: m_wizard->close(); break;
     }
     EXPECT_EQ(m_wizard->result(), QDialog::Rejected);
     EXPECT_FALSE(m_wizard->isVisible());
@@ -311,7 +342,19 @@ TEST_P(WizardQuit, PutsBackTheOpeningRampAndWritesNothing)
     EXPECT_FALSE(QFile::exists(settingsFile()));
 }
 
-INSTANTIATE_TEST_SUITE_P(QuitEscapeClose, WizardQuit, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(QuitEscapeClose, WizardQuit,
+                         ::testing::Combine(::testing::Values(QuitWay::Quit, QuitWay::Escape, QuitWay::CloseBox),
+                                            ::testing::Values(&changedSampleRamp, &nightLightRamp)));
+
+TEST_F(WizardVisualRun, BeforeShowsTheNightLightRampTheWizardFound)
+{
+    ASSERT_TRUE(m_display->writeRamp(nightLightRamp()));
+    runTo5();
+    m_wizard->frameSuccess->rbBefore->click();
+    EXPECT_EQ(m_display->ramp(), nightLightRamp());
+    m_wizard->frameSuccess->rbAfter->click();
+    EXPECT_EQ(m_display->ramp(), m_wizard->CurrentModel().NewRamp());
+}
 
 TEST_F(WizardVisualRun, OkOnAFullDiskKeepsTheOldStoreAndSaysSo)
 {

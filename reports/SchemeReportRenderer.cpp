@@ -4,11 +4,12 @@
 #include "ReportFont.h"
 #include "ReportLayout.h"
 #include "ReportPages.h"
+#include "SafeFileWriter.h"
 
 #include <QPagedPaintDevice>
+#include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 using namespace ReportLayout;
 
@@ -146,18 +147,20 @@ void TSchemeReportRenderer::exportPdf(const QString &path) const
     const auto fail = [&](const QString &reason) {
         return Exception(QStringLiteral("The report could not be exported to \"%1\": %2").arg(path, reason));
     };
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw fail(file.errorString());
+    // Made in memory and written in one go: the safe writer names the system's reason
+    // ("No space left on device") where QSaveFile's commit() says "Unknown error".
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&pdf);
         writer.setResolution(96);
         writer.setCreator(QStringLiteral("QOR Huevant"));
         writer.setTitle(m_report.title);
         paint(writer);
     }
-    if (file.error() != QFileDevice::NoError)
-        throw fail(file.errorString());
-    if (!file.commit())
-        throw fail(file.errorString());
+    try {
+        tw::writeFileAtomically(path, pdf.data());
+    } catch (const tw::EFileWriteError &e) {
+        throw fail(e.reason());
+    }
 }

@@ -6,7 +6,9 @@
 #include "SchemeReportRenderer.h"
 #include "SmallFileSystem.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QTemporaryDir>
 
@@ -88,11 +90,21 @@ TEST(SchemeReportPdfDiskTest, FullDiskKeepsTheExistingFile)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old report");
     }
-    ASSERT_TRUE(disk.fill());
-    EXPECT_THROW(TSchemeReportRenderer(sampleReport(50)).exportPdf(pdf), Exception);
+    // 12 KB left: less than the report needs.
+    ASSERT_TRUE(disk.fill(12 * 1024));
+    try {
+        TSchemeReportRenderer(sampleReport(50)).exportPdf(pdf);
+        ADD_FAILURE() << "exported";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("The report could not be exported to \"%1\": No space left on device").arg(pdf));
+    }
     QFile old(pdf);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("old report"));
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(QFileInfo(pdf).path()).entryList({QStringLiteral("report*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("report.pdf")});
 }
 
 } // namespace

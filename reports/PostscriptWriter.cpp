@@ -15,6 +15,28 @@ constexpr const char *HelveticaBold = "Helvetica-Bold";
 constexpr int NotesWrapWidth = 120;
 constexpr int FooterWrapWidth = 92;
 
+// Advance widths of Times-Roman in thousandths of the font size, by code of the
+// ISO Latin-1 encoding the page header gives the font (the printer's metrics; codes
+// without a glyph as the interpreter measures them).
+constexpr short TimesRomanWidths[256] = {
+    250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250,
+    250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250,
+    250, 333, 408, 500, 500, 833, 778, 333, 333, 333, 500, 564, 250, 564, 250, 278,
+    500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 278, 278, 564, 564, 564, 444,
+    921, 722, 667, 667, 722, 611, 556, 722, 722, 333, 389, 722, 611, 889, 722, 722,
+    556, 722, 667, 556, 611, 722, 722, 944, 722, 722, 611, 333, 278, 333, 469, 500,
+    333, 444, 500, 444, 500, 444, 333, 500, 500, 278, 278, 500, 278, 778, 500, 500,
+    500, 500, 333, 389, 278, 500, 500, 722, 500, 500, 444, 480, 200, 480, 541, 250,
+    250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250,
+    278, 333, 333, 333, 333, 333, 333, 333, 333, 250, 333, 333, 250, 333, 333, 333,
+    250, 333, 500, 500, 500, 500, 200, 500, 333, 760, 276, 500, 564, 333, 760, 333,
+    400, 564, 300, 300, 333, 500, 453, 250, 333, 300, 310, 500, 750, 750, 750, 444,
+    722, 722, 722, 722, 722, 722, 889, 667, 611, 611, 611, 611, 333, 333, 333, 333,
+    722, 722, 722, 722, 722, 722, 722, 564, 722, 722, 722, 722, 722, 722, 556, 500,
+    444, 444, 444, 444, 444, 444, 667, 444, 444, 444, 444, 444, 278, 278, 278, 278,
+    500, 500, 500, 500, 500, 500, 500, 564, 500, 500, 500, 500, 500, 500, 500, 500,
+};
+
 bool isTrimmed(QChar c)
 {
     return c.unicode() <= u' ';
@@ -80,6 +102,27 @@ QString TPostscriptWriter::EscapePostscriptText(const QString &text)
         }
     }
     return out;
+}
+
+double TPostscriptWriter::TextWidth(const QString &text, int fontSize)
+{
+    int thousandths = 0;
+    for (const QChar c : text)
+        thousandths += TimesRomanWidths[c.unicode() > 255 ? u'?' : c.unicode()];
+    return thousandths * fontSize / 1000.0;
+}
+
+QString TPostscriptWriter::FitToWidth(const QString &text, int fontSize, int width)
+{
+    if (TextWidth(text, fontSize) <= width)
+        return text;
+    // Latin-1 has no ellipsis glyph: three points stand for it.
+    const QString dots = QStringLiteral("...");
+    QString shortened = text;
+    while (!shortened.isEmpty() && TextWidth(shortened + dots, fontSize) > width)
+        shortened.chop(1);
+    shortened = shortened.trimmed() + dots;
+    return TextWidth(shortened, fontSize) <= width ? shortened : QString();
 }
 
 QString TPostscriptWriter::NextWrappedLine(QString &text, int width)
@@ -248,12 +291,17 @@ void TPostscriptWriter::WriteReportRow(const TSchemeReportRow &row, int y)
 {
     const int rx = scaled(BandLeft);
     const auto column = [&](int k) { return rx + scaled(CaptionLeft[k]); };
-    WritePostscriptText(column(0), y, row.area);
+    // Each text shortened to its column's box, as the painted report clips it: a long
+    // name ran under the swatch, a long quantity into the colour information.
+    const auto text = [&](int k, const QString &value) {
+        WritePostscriptText(column(k), y, FitToWidth(value, FooterFontSize, scaled(RowTexts[k].width())));
+    };
+    text(0, row.area);
     const QRect swatch = RowTexts[1];
     WriteSwatchCIE(column(1), y - 3, row.qor, scaled(swatch.width()), scaled(swatch.height()));
-    WritePostscriptText(column(2), y, row.qor);
-    WritePostscriptText(column(3), y, row.quantity);
-    WritePostscriptText(column(4), y, row.originalName);
+    text(2, row.qor);
+    text(3, row.quantity);
+    text(4, row.originalName);
 }
 
 void TPostscriptWriter::WriteNotesPage(int cursor)

@@ -24,6 +24,11 @@ public:
     // Cuts the next line of at most `width` characters off `text` and leaves the rest
     // there: at a line feed, else at the last blank, else (one long word) at `width`.
     static QString NextWrappedLine(QString &text, int width);
+    // The width in points of a text set in Times-Roman of `fontSize` points.
+    static double TextWidth(const QString &text, int fontSize);
+    // The text when it fits `width` points, else its longest start that fits with
+    // "..." after it.
+    static QString FitToWidth(const QString &text, int fontSize, int width);
     // A picture of bw x bh fitted into the box keeping its proportions, centred on the
     // axis with room to spare; answers position and size.
     struct TFit

@@ -4,11 +4,14 @@
 
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using tw::test::runProgram;
 using tw::test::sampleReport;
@@ -70,6 +73,83 @@ TEST(GhostscriptTextTest, TextComesBackAsTyped)
     const QString text = QString::fromUtf8(run.output);
     EXPECT_TRUE(text.contains(QStringLiteral("Kitchen (north) \\ A"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Café"))) << text.toStdString();
+}
+
+// The runs of text Ghostscript set on a page: where each starts and ends (points from
+// the left) and what it says.
+struct TTextRun
+{
+    double left;
+    double right;
+    QString text;
+};
+
+std::vector<TTextRun> textRuns(const QString &job)
+{
+    const auto run = runProgram(QStringLiteral("gs"),
+                                {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
+                                 QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=txtwrite"),
+                                 QStringLiteral("-dTextFormat=0"), QStringLiteral("-sOutputFile=-"), job});
+    EXPECT_TRUE(run.ok) << run.output.toStdString();
+    std::vector<TTextRun> runs;
+    const QRegularExpression span(QStringLiteral("<span bbox=\"([0-9.]+) [0-9.]+ ([0-9.]+) [0-9.]+\"[^>]*>(.*?)</span>"),
+                                  QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression character(QStringLiteral("c=\"([^\"]*)\""));
+    const QString all = QString::fromUtf8(run.output);
+    for (auto m = span.globalMatch(all); m.hasNext();) {
+        const auto found = m.next();
+        QString text;
+        for (auto c = character.globalMatch(found.captured(3)); c.hasNext();)
+            text += c.next().captured(1);
+        runs.push_back({found.captured(1).toDouble(), found.captured(2).toDouble(), text});
+    }
+    return runs;
+}
+
+// The longest area name and quantity the report keeps, and a long colour name, each
+// end before the next column: the swatch at 120 points, the colour information at 396,
+// the band's edge at 576.
+TEST(GhostscriptTextTest, LongTextsStayInTheirColumns)
+{
+    QTemporaryDir dir;
+    auto report = sampleReport(2);
+    report.rows[0].area = QStringLiteral("Master Bedroom Walls");
+    report.rows[0].quantity = QStringLiteral("1234567.89 Gallon(s)");
+    report.rows[0].originalName = QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+    tw::test::TFileJobSink sink(dir.path());
+    sendAll(report, sink);
+    const auto runs = textRuns(sink.files().front());
+    const auto runAt = [&](double left, const QString &start) {
+        for (const TTextRun &run : runs) {
+            if (std::abs(run.left - left) < 1 && run.text.startsWith(start))
+                return run;
+        }
+        return TTextRun{0, 0, QString()};
+    };
+    const TTextRun area = runAt(36, QStringLiteral("Master"));
+    EXPECT_TRUE(area.text.startsWith(QStringLiteral("Master Bedroom"))) << area.text.toStdString();
+    EXPECT_TRUE(area.text.endsWith(QStringLiteral("..."))) << area.text.toStdString();
+    EXPECT_LE(area.right, 120);
+    const TTextRun quantity = runAt(306, QStringLiteral("1234"));
+    EXPECT_TRUE(quantity.text.endsWith(QStringLiteral("..."))) << quantity.text.toStdString();
+    EXPECT_LE(quantity.right, 396);
+    const TTextRun info = runAt(396, QStringLiteral("WWW"));
+    EXPECT_FALSE(info.text.isEmpty());
+    EXPECT_LE(info.right, 576);
+    // Short texts are written whole.
+    bool shortRow = false;
+    for (const TTextRun &run : runs)
+        shortRow = shortRow || run.text == QStringLiteral("Area 2");
+    EXPECT_TRUE(shortRow);
+}
+
+TEST(PostscriptTextWidthTest, MeasuresWithTheFontsWidthsAndShortensToFit)
+{
+    // "Wall": 944 + 444 + 278 + 278 thousandths.
+    EXPECT_DOUBLE_EQ(TPostscriptWriter::TextWidth(QStringLiteral("Wall"), 10), 19.44);
+    EXPECT_EQ(TPostscriptWriter::FitToWidth(QStringLiteral("Wall"), 10, 20), QStringLiteral("Wall"));
+    EXPECT_EQ(TPostscriptWriter::FitToWidth(QStringLiteral("Wall"), 10, 19), QStringLiteral("W..."));
+    EXPECT_EQ(TPostscriptWriter::FitToWidth(QStringLiteral("Wall"), 10, 5), QString());
 }
 
 TEST(GhostscriptTextTest, TableHeadIsLightGrey)

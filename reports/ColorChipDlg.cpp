@@ -159,5 +159,5 @@ void TColorChipDlg::PrintPrintExecute()
     QPrinter &printer = *Printer();
     if (!userInterface().printDialog(this, printer))
         return;
-    TChipReportRenderer(m_content).paint(printer);
+    TChipReportRenderer(m_content).paint(*ReportPrinter(printer));
 }

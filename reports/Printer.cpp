@@ -39,6 +39,21 @@ QPrinter *Printer()
     return printer.get();
 }
 
+std::unique_ptr<QPrinter> ReportPrinter(const QPrinter &chosen)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(chosen.outputFormat());
+    if (chosen.outputFormat() == QPrinter::NativeFormat)
+        printer->setPrinterName(chosen.printerName());
+    printer->setOutputFileName(chosen.outputFileName());
+    printer->setDocName(chosen.docName());
+    printer->setCopyCount(chosen.copyCount());
+    printer->setCollateCopies(chosen.collateCopies());
+    printer->setDuplex(chosen.duplex());
+    printer->setColorMode(chosen.colorMode());
+    return printer;
+}
+
 std::unique_ptr<QPrinter> SetPrinter(std::unique_ptr<QPrinter> printer)
 {
     watchApplicationEnd();

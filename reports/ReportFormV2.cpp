@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -85,6 +86,17 @@ QLabel *label(QWidget *parent, const QString &text, int x, int y, const QFont &f
     l->setFont(font);
     l->move(x, y);
     l->adjustSize();
+    return l;
+}
+
+// A text of a row in its column, elided at the column's edge so that a long name
+// never covers the swatch or the next column; the whole text is the tip.
+QLabel *columnLabel(QWidget *parent, const QString &text, int x, int y, int width, const QFont &font)
+{
+    QLabel *l = label(parent, QFontMetrics(font).elidedText(text, Qt::ElideRight, width), x, y, font);
+    if (l->text() != text)
+        l->setToolTip(text);
+    l->resize(width, l->height());
     return l;
 }
 
@@ -328,10 +340,10 @@ void TReportFormV2::BuildEditRows()
         row.include = new QCheckBox(pnlDetail);
         row.include->setGeometry(4, y - 2, 17, 17);
         row.include->setChecked(d.value(QStringLiteral("IncludeFlag")).toInt() != 0);
-        row.area = label(pnlDetail, d.value(QStringLiteral("AreaName")).toString(), 28, y, font);
+        row.area = columnLabel(pnlDetail, d.value(QStringLiteral("AreaName")).toString(), 28, y, 113, font);
         row.swatch = shape(pnlDetail, {147, y - 6, 25, 25});
         paintShape(row.swatch, code.isEmpty() ? clWhite : TColorManager::QORtoTColor(code, true));
-        row.code = label(pnlDetail, code, 192, y, font);
+        row.code = columnLabel(pnlDetail, code, 192, y, 153, font);
         row.quantity = new QLineEdit(TSchemeReportModel::QuantityText(d.value(QStringLiteral("Quantity")).toDouble()),
                                      pnlDetail);
         row.quantity->setGeometry(352, y - 3, 34, 21);
@@ -344,8 +356,7 @@ void TReportFormV2::BuildEditRows()
         const int unitIndex = row.unit->findText(d.value(QStringLiteral("Unit")).toString());
         row.unit->setCurrentIndex(unitIndex >= 0 ? unitIndex : 1);
         row.unit->setGeometry(406, y - 3, 59, 21);
-        row.info = label(pnlDetail, d.value(QStringLiteral("OriginalMaterialName")).toString(), 472, y, font);
-        row.info->setMaximumWidth(233);
+        row.info = columnLabel(pnlDetail, d.value(QStringLiteral("OriginalMaterialName")).toString(), 472, y, 233, font);
 
         // Made after the panel was shown: children show themselves only then.
         for (QWidget *control : std::initializer_list<QWidget *>{row.include, row.area, row.swatch, row.code, row.quantity,
@@ -495,7 +506,7 @@ void TReportFormV2::PrintPrintExecute()
     QPrinter &printer = *Printer();
     if (!userInterface().printDialog(this, printer))
         return;
-    whilePrinting([&] { TSchemeReportRenderer(m_content).paint(printer); });
+    whilePrinting([&] { TSchemeReportRenderer(m_content).paint(*ReportPrinter(printer)); });
 }
 
 void TReportFormV2::PrintPostscriptExecute()

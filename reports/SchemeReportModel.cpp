@@ -91,18 +91,19 @@ std::array<TColor, 4> TSchemeReportModel::UpdateSwatches(std::array<TColor, 4> s
     return withIncludedRows(d, [&] {
         if (d.RecordCount() < 4)
             shown.fill(clWhite);
-        const bool allDefault = std::all_of(m_swatchTags.begin(), m_swatchTags.end(),
-                                            [](int tag) { return tag == DefaultSwatch; });
-        if (allDefault) {
-            for (int k = 0; k < 4 && k < d.RecordCount(); ++k) {
+        // A swatch left on its default shows the k-th included row also beside chosen
+        // ones, as every output of the report does.
+        for (int k = 0; k < 4; ++k) {
+            const int tag = m_swatchTags[size_t(k)];
+            bool found = false;
+            if (tag != DefaultSwatch) {
+                found = d.Locate(QStringLiteral("ID"), tag);
+            } else if (k < d.RecordCount()) {
                 d.setRecNo(k + 1);
+                found = true;
+            }
+            if (found)
                 shown[size_t(k)] = codeColour(d.value(QStringLiteral("QOR")).toString());
-            }
-        } else {
-            for (size_t k = 0; k < 4; ++k) {
-                if (d.Locate(QStringLiteral("ID"), m_swatchTags[k]))
-                    shown[k] = codeColour(d.value(QStringLiteral("QOR")).toString());
-            }
         }
         return shown;
     });
@@ -185,36 +186,20 @@ QString TSchemeReportModel::includedCode(int id) const
     return d.value(QStringLiteral("QOR")).toString();
 }
 
-std::array<QString, 4> TSchemeReportModel::previewSwatchCodes() const
+std::array<QString, 4> TSchemeReportModel::schemeSwatchCodes() const
 {
-    std::array<QString, 4> codes;
-    const bool allDefault
-        = std::all_of(m_swatchTags.begin(), m_swatchTags.end(), [](int tag) { return tag == DefaultSwatch; });
-    if (allDefault) {
-        auto &d = *m_reportData;
-        size_t next = 0;
-        for (d.First(); !d.Eof() && next < 4; d.Next()) {
-            const QString code = d.value(QStringLiteral("QOR")).toString();
-            if (d.value(QStringLiteral("IncludeFlag")).toInt() != 0 && !code.isEmpty())
-                codes[next++] = code;
-        }
-    } else {
-        for (size_t k = 0; k < 4; ++k)
-            codes[k] = m_swatchTags[k] == DefaultSwatch ? QString() : includedCode(m_swatchTags[k]);
+    // The k-th included row with a code, for swatches left on their default.
+    std::array<QString, 4> defaults;
+    auto &d = *m_reportData;
+    size_t next = 0;
+    for (d.First(); !d.Eof() && next < 4; d.Next()) {
+        const QString code = d.value(QStringLiteral("QOR")).toString();
+        if (d.value(QStringLiteral("IncludeFlag")).toInt() != 0 && !code.isEmpty())
+            defaults[next++] = code;
     }
-    return codes;
-}
-
-std::array<QString, 4> TSchemeReportModel::postscriptSwatchCodes() const
-{
     std::array<QString, 4> codes;
-    for (size_t k = 0; k < 4; ++k) {
-        if (m_swatchTags[k] != DefaultSwatch) {
-            codes[k] = includedCode(m_swatchTags[k]);
-        } else if (m_details && m_details->RecordCount() > int(k)) {
-            codes[k] = m_details->valueAt(int(k), m_details->fieldIndex(QStringLiteral("QOR"))).toString();
-        }
-    }
+    for (size_t k = 0; k < 4; ++k)
+        codes[k] = m_swatchTags[k] == DefaultSwatch ? defaults[k] : includedCode(m_swatchTags[k]);
     return codes;
 }
 
@@ -239,7 +224,8 @@ TSchemeReportContent TSchemeReportModel::BuildPreview(const QImage &headerPictur
     m_master->Append();
     m_master->setValue(QStringLiteral("FileName"), fileName.left(255));
 
-    const auto codes = previewSwatchCodes();
+    report.swatchCodes = schemeSwatchCodes();
+    const auto &codes = report.swatchCodes;
     for (size_t k = 0; k < 4; ++k) {
         const TColor colour = codes[k].isEmpty() ? clWhite : codeColour(codes[k]);
         report.swatchColours[k] = colour;
@@ -295,7 +281,6 @@ TSchemeReportContent TSchemeReportModel::BuildPreview(const QImage &headerPictur
     d.First();
     m_details->First();
     m_master->First();
-    report.swatchCodes = postscriptSwatchCodes();
     return report;
 }
 

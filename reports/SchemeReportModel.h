@@ -76,10 +76,10 @@ public:
     void CloseReport();
 
 private:
-    // Codes of the four scheme swatches as the preview fills them, and as the
-    // PostScript report does (a default swatch takes the k-th report row there).
-    std::array<QString, 4> previewSwatchCodes() const;
-    std::array<QString, 4> postscriptSwatchCodes() const;
+    // Codes of the four scheme swatches, one rule for every output: a swatch left on
+    // its default takes the k-th included row with a code, a chosen one its row while
+    // that is included; empty leaves the swatch white.
+    std::array<QString, 4> schemeSwatchCodes() const;
     // The row with `id` when it is included and has a code.
     QString includedCode(int id) const;
 

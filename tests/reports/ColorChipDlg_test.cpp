@@ -1,15 +1,22 @@
 #include "ClientDataSet.h"
 #include "ColorChipDlg.h"
 #include "ColorManager.h"
+#include "PdfPages.h"
+#include "PicturePrinting.h"
 #include "PreviewActions.h"
+#include "Printer.h"
 #include "UserInterfaceRecorder.h"
 
 #include <QAction>
 #include <QPainter>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -105,6 +112,51 @@ TEST_F(ColorChipDlgTest, PrintsOnlyWhenTheDialogIsAccepted)
     dialog->Zoom->ActualSize->trigger();
     EXPECT_EQ(dialog->QRPreview1->zoomFactor(), 1.0);
     EXPECT_TRUE(dialog->Zoom->ActualSize->isChecked());
+}
+
+// What the user set in Page Setup for the photo outlives a report's print: the report
+// prints on its own Letter landscape page, the photo afterwards on A4 portrait inside
+// the margins, as before the report.
+TEST_F(ColorChipDlgTest, PrintingTheReportLeavesThePhotosPageSetupAlone)
+{
+    const QTemporaryDir folder;
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 25, 20, 25),
+                                       QPageLayout::Millimeter));
+    auto previous = SetPrinter(std::move(printer));
+    const QString report = folder.filePath(QStringLiteral("report.pdf"));
+    const QString photo = folder.filePath(QStringLiteral("photo.pdf"));
+
+    build(2);
+    Printer()->setOutputFileName(report);
+    ui->printAnswers.push_back(true);
+    dialog->PrintPrint->trigger();
+    dialog.reset();
+    Printer()->setOutputFileName(photo);
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    Utils::PrintGraphic(QStringLiteral("Photo"), picture, TPrintOptions{true, true});
+    SetPrinter(std::move(previous));
+
+    EXPECT_TRUE(ui->messages.empty());
+    EXPECT_EQ(tw::test::pdfPageSize(report), QSizeF(792, 612));
+    EXPECT_EQ(tw::test::pdfPageSize(photo).toSize(), QSize(595, 842));
+    // The picture's box at 72 dpi (points): inside the 20 mm (57 pt) side margins and
+    // centred between the 25 mm (71 pt) top and bottom margins.
+    const QImage page = tw::test::pdfFirstPage(photo, 72);
+    ASSERT_FALSE(page.isNull());
+    QRect box;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (qRed(page.pixel(x, y)) > 200 && qGreen(page.pixel(x, y)) < 80)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    EXPECT_NEAR(box.left(), 57, 2);
+    EXPECT_NEAR(box.right() + 1, 595 - 57, 2);
+    EXPECT_NEAR(box.center().y(), 421, 2);
+    EXPECT_NEAR(box.height(), (595 - 2 * 57) * 3 / 4, 2);
 }
 
 } // namespace

@@ -28,6 +28,15 @@ int pdfPageCount(const QString &pdf)
     return ok && match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
+QSizeF pdfPageSize(const QString &pdf)
+{
+    bool ok = false;
+    const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {pdf}, &ok));
+    const QRegularExpressionMatch match
+        = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
+    return ok && match.hasMatch() ? QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()) : QSizeF();
+}
+
 QImage pdfFirstPage(const QString &pdf, int dpi)
 {
     const QString prefix = QFileInfo(pdf).absolutePath() + QStringLiteral("/page-") + QFileInfo(pdf).baseName();

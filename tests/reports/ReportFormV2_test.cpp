@@ -3,8 +3,10 @@
 #include "PdfPages.h"
 #include "PostscriptWriter.h"
 #include "PreviewActions.h"
+#include "Printer.h"
 #include "ReportFixtures.h"
 #include "ReportFormV2.h"
+#include "ReportLayout.h"
 #include "ReportMemo.h"
 #include "UserInterfaceRecorder.h"
 
@@ -13,15 +15,22 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -147,6 +156,101 @@ TEST_F(ReportFormTest, ChosenAreaFillsItsSwatchUntilResetAll)
 
     form->ResetAllClick();
     EXPECT_EQ(form->SwatchColor(2), colour(2));
+}
+
+TEST_F(ReportFormTest, LongTextsAreElidedInTheirColumnsAndStoredWhole)
+{
+    const QString name = QStringLiteral("Master Bedroom North Wall Trim");
+    const QString info = QString(50, u'W');
+    ASSERT_EQ(name.size(), 30);
+    form->Model().AppendRow(name, QStringLiteral("Satin"), code(0), QString(), info);
+    show(0);
+    const TReportFormV2::TEditRow &r = row(0);
+    for (QLabel *label : {r.area, r.info}) {
+        EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width());
+    }
+    EXPECT_LE(r.area->geometry().right(), r.swatch->geometry().left());
+    EXPECT_LE(r.info->geometry().right(), 472 + 233);
+    EXPECT_EQ(r.area->toolTip(), name);
+    EXPECT_EQ(r.info->toolTip(), info);
+    EXPECT_EQ(r.code->text(), code(0));
+    auto &d = form->Model().cdsReportData();
+    ASSERT_TRUE(d.Locate(QStringLiteral("ID"), 1));
+    EXPECT_EQ(d.value(QStringLiteral("AreaName")).toString(), name);
+    EXPECT_EQ(d.value(QStringLiteral("OriginalMaterialName")).toString(), info);
+}
+
+// Which of the first page's rows (from 0) each scheme swatch shows, -1 for paper:
+// every colour is compared with the row swatches of the same page, so each output is
+// read in its own colours. Positions are layout pixels times `scale`.
+std::array<int, 4> swatchRows(const QImage &page, double scale)
+{
+    const auto at = [&](double x, double y) { return page.pixelColor(int(x * scale), int(y * scale)); };
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3
+            && std::abs(a.blue() - b.blue()) <= 3;
+    };
+    std::array<int, 4> rows{};
+    for (int k = 0; k < 4; ++k) {
+        const QRect box = ReportLayout::Swatches[k].translated(ReportLayout::BandLeft, ReportLayout::DetailTop);
+        const QColor swatch = at(box.center().x(), box.center().y());
+        rows[size_t(k)] = -1;
+        for (int r = 0; r < 9 && rows[size_t(k)] < 0; ++r) {
+            const QRect chip = ReportLayout::RowTexts[1].translated(ReportLayout::BandLeft,
+                                                                    ReportLayout::RowTop + r * ReportLayout::RowHeight);
+            if (near(swatch, at(chip.center().x(), chip.center().y())))
+                rows[size_t(k)] = r;
+        }
+    }
+    return rows;
+}
+
+// Swatch 1 chosen, the others left on their default: the Customize tab, the painted
+// print, the PDF export and the PostScript print show the same rows.
+TEST_F(ReportFormTest, EveryOutputShowsTheSwatchesTheCustomizeTabShows)
+{
+    QTemporaryDir dir;
+    // The form frees its sink after the job: its first page is read from the file.
+    TReportFormV2::SetPostscriptSink(
+        [&](const QString &) { return std::make_unique<tw::test::TFileJobSink>(dir.path()); });
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
+    auto previous = SetPrinter(std::move(printer));
+
+    show(12);
+    form->btnAreaSelectionClick(0);
+    areaItem(5)->trigger();
+    form->pmAreas->hide();
+    const std::array<int, 4> expected{4, 1, 2, 3};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(form->SwatchColor(k), colour(expected[size_t(k)])) << k;
+
+    preview();
+    ui->printAnswers.push_back(true);
+    form->PrintPrint->trigger();
+    ui->fileAnswers.push_back(dir.filePath(QStringLiteral("exported.pdf")));
+    form->PDFExport1->trigger();
+    ui->printAnswers.push_back(true);
+    form->PrintPostscript->trigger();
+    SetPrinter(std::move(previous));
+    ASSERT_TRUE(ui->messages.empty());
+
+    const QString png = dir.filePath(QStringLiteral("postscript.png"));
+    const auto gs = tw::test::runProgram(
+        QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
+                               QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=png16m"), QStringLiteral("-r72"),
+                               QStringLiteral("-sPAPERSIZE=letter"), QStringLiteral("-dFIXEDMEDIA"),
+                               QStringLiteral("-sOutputFile=") + png, dir.filePath(QStringLiteral("job-1.ps"))});
+    ASSERT_TRUE(gs.ok) << gs.output.toStdString();
+    const QImage printed = tw::test::pdfFirstPage(dir.filePath(QStringLiteral("printed.pdf")), 96);
+    const QImage exported = tw::test::pdfFirstPage(dir.filePath(QStringLiteral("exported.pdf")), 96);
+    ASSERT_EQ(printed.size(), QSize(816, 1056));
+    ASSERT_EQ(exported.size(), QSize(816, 1056));
+    EXPECT_EQ(swatchRows(printed, 1.0), expected);
+    EXPECT_EQ(swatchRows(exported, 1.0), expected);
+    EXPECT_EQ(swatchRows(QImage(png), 0.75), expected);
 }
 
 TEST_F(ReportFormTest, QuantityIsStoredOnLeavingAndAWordIsRefused)

@@ -91,9 +91,8 @@ TEST_F(SchemeReportModelTest, ChosenRowFillsItsSwatchAndExcludedGoesWhiteInThePr
     const auto report = build();
     EXPECT_EQ(report.swatchColours[0], clWhite);
     EXPECT_TRUE(report.swatchCodes[0].isEmpty());
-    // A default swatch among chosen ones stays white in the preview...
-    EXPECT_EQ(report.swatchColours[1], clWhite);
-    // ...and takes the k-th report row on the PostScript page.
+    // A default swatch among chosen ones keeps its row in every output.
+    EXPECT_EQ(report.swatchColours[1], colourOf(codes[1]));
     EXPECT_EQ(report.swatchCodes[1], codes[1]);
     EXPECT_EQ(report.rows.size(), 5u);
 

@@ -441,8 +441,15 @@ const TShellFolder *TCustomShellListView::GetFolder(int index) const
 
 const TShellFolder *TCustomShellListView::SelectedFolder() const
 {
-    const QModelIndexList rows = FList->selectionModel()->selectedRows();
-    return rows.isEmpty() ? nullptr : GetFolder(rows.first().row());
+    // The icon views select single cells of the four columns, the report view whole
+    // rows: a row counts as selected when any of its cells is, and the current row
+    // (the one clicked last) comes first.
+    const QItemSelectionModel *selection = FList->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && selection->rowIntersectsSelection(current.row()))
+        return GetFolder(current.row());
+    const QModelIndexList cells = selection->selectedIndexes();
+    return cells.isEmpty() ? nullptr : GetFolder(cells.first().row());
 }
 
 QStringList TCustomShellListView::SelectedPaths() const

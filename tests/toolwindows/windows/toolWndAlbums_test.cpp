@@ -13,15 +13,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -279,5 +284,85 @@ TEST_F(AlbumsWindowTest, TheTreesOwnFlagIsSavedAndRead)
     ASSERT_TRUE(registry.OpenKey(GetRegistryBaseKey() + QStringLiteral("\\AlbumsTools"), false));
     EXPECT_TRUE(ReadBoolDef(registry, QStringLiteral("ShowFolders"), false));
 }
+
+// The user's way to a picture: a click on its cell in whichever style the list shows,
+// then a double click or a right click there.
+class AlbumsMouseTest : public AlbumsWindowTest, public ::testing::WithParamInterface<TViewStyleEx>
+{
+protected:
+    QAbstractItemView *view() const { return window->shlvFolder->ItemView(); }
+
+    QPoint cellOf(const QString &name)
+    {
+        const QModelIndex index = view()->model()->index(rowOf(name), 0);
+        view()->scrollTo(index);
+        QCoreApplication::processEvents();
+        return view()->visualRect(index).center();
+    }
+
+    void doubleClick(const QString &name)
+    {
+        const QPoint at = cellOf(name);
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view()->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    // Right-clicks the entry through the window, as the platform delivers it, and
+    // answers the menu's entries; `choose` is run from the open menu.
+    QStringList rightClick(const QString &name, const std::function<void(QMenu &)> &choose)
+    {
+        const QPoint at = cellOf(name);
+        QStringList texts;
+        QTimer inMenu;
+        inMenu.setSingleShot(true);
+        QObject::connect(&inMenu, &QTimer::timeout, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction *a : menu->actions()) {
+                if (!a->isSeparator())
+                    texts << a->text();
+            }
+            choose(*menu);
+        });
+        inMenu.start(0);
+        QWidget *top = view()->window();
+        QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, view()->viewport()->mapTo(top, at));
+        return texts;
+    }
+};
+
+TEST_P(AlbumsMouseTest, AClickedEntryIsTheSelectedOneForThePreviewAndTheMenu)
+{
+    showAt(at(QStringLiteral("pics")));
+    window->shlvFolder->SetViewStyleEx(GetParam());
+    QCoreApplication::processEvents();
+
+    doubleClick(QStringLiteral("b.bmp"));
+    ASSERT_EQ(window->pgcMain->currentWidget(), window->tsPreview);
+    EXPECT_EQ(window->ImageViewer1->bitmap().size(), QSize(3000, 2000));
+    EXPECT_LT(window->ImageViewer1->zoom(), 100.0);
+    window->btnClose->click();
+    ASSERT_EQ(window->pgcMain->currentWidget(), window->tsShellListView);
+
+    doubleClick(QStringLiteral("IMG.JPG"));
+    ASSERT_EQ(window->pgcMain->currentWidget(), window->tsPreview);
+    EXPECT_EQ(window->ImageViewer1->bitmap().size(), QSize(64, 48));
+    EXPECT_EQ(window->ImageViewer1->zoom(), 100.0);
+    window->btnClose->click();
+
+    // The menu belongs to the entry under the mouse; Open hands it to the desktop.
+    const QStringList texts = rightClick(QStringLiteral("a.jpg"), [](QMenu &menu) {
+        menu.setActiveAction(menu.actions().value(0));
+        QTest::keyClick(&menu, Qt::Key_Return);
+    });
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("&Open"), QStringLiteral("Rena&me"), QStringLiteral("Move to &Trash")}));
+    ASSERT_EQ(ui->openedUrls.size(), 1u);
+    EXPECT_EQ(ui->openedUrls[0], QUrl::fromLocalFile(at(QStringLiteral("pics/a.jpg"))));
+    EXPECT_TRUE(ui->messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryViewStyle, AlbumsMouseTest,
+                         ::testing::Values(vsExThumbnails, vsExIcon, vsExSmallIcon, vsExList, vsExReport));
 
 } // namespace

@@ -119,7 +119,9 @@ QString TShellFolder::GetDetails(int column) const
     case 1:
         return IsFolder() ? QString() : QLocale().formattedDataSize(m_info.size());
     case 2:
-        return IsFolder() ? QStringLiteral("Folder") : QMimeDatabase().mimeTypeForFile(m_info).comment();
+        // By the name alone: reading each file's first bytes here stalled the window.
+        return IsFolder() ? QStringLiteral("Folder")
+                          : QMimeDatabase().mimeTypeForFile(m_info.fileName(), QMimeDatabase::MatchExtension).comment();
     case 3:
         return QLocale().toString(m_info.lastModified(), QLocale::ShortFormat);
     default:

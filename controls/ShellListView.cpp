@@ -4,6 +4,7 @@
 #include "ShellChangeNotifier.h"
 #include "ShellComboBox.h"
 #include "ShellTreeView.h"
+#include "ThumbnailThread.h"
 #include "ThumbnailsImageList.h"
 
 #include <QAbstractTableModel>
@@ -14,10 +15,12 @@
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFileIconProvider>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedLayout>
@@ -37,7 +40,7 @@ public:
     }
 
     std::vector<std::unique_ptr<TShellFolder>> entries;
-    std::vector<QPixmap> thumbnails; // by thumbnail index
+    std::vector<QPixmap> thumbnails; // by thumbnail index; null while on its way
     bool showThumbnails = false;
 
     void reset(std::vector<std::unique_ptr<TShellFolder>> items)
@@ -67,9 +70,11 @@ public:
                 return {};
             if (showThumbnails) {
                 const int t = entry.ThumbnailIndex;
-                return t >= 0 && size_t(t) < thumbnails.size() ? QVariant(thumbnails[size_t(t)]) : QVariant();
+                if (t < 0 || size_t(t) >= thumbnails.size())
+                    return {};
+                return thumbnails[size_t(t)].isNull() ? blankThumbnail() : thumbnails[size_t(t)];
             }
-            return m_icons.icon(QFileInfo(entry.PathName()));
+            return typeIcon(entry);
         default:
             return {};
         }
@@ -132,8 +137,37 @@ public:
     }
 
 private:
+    QPixmap blankThumbnail() const
+    {
+        if (m_blank.isNull())
+            m_blank = QPixmap::fromImage(tw::thumbnails::BlankThumbnail());
+        return m_blank;
+    }
+
+    // The icon of the entry's type, told by its name: looking at a file's first bytes
+    // or searching the icon theme for every entry stalled the window on big folders.
+    QIcon typeIcon(const TShellFolder &entry) const
+    {
+        if (entry.IsFolder())
+            return m_icons.icon(QAbstractFileIconProvider::Folder);
+        const QMimeType type = m_types.mimeTypeForFile(entry.DisplayName(), QMimeDatabase::MatchExtension);
+        auto found = m_typeIcons.constFind(type.name());
+        if (found == m_typeIcons.constEnd()) {
+            QIcon icon = QIcon::fromTheme(type.iconName());
+            if (icon.isNull())
+                icon = QIcon::fromTheme(type.genericIconName());
+            if (icon.isNull())
+                icon = m_icons.icon(QAbstractFileIconProvider::File);
+            found = m_typeIcons.insert(type.name(), icon);
+        }
+        return found.value();
+    }
+
     TCustomShellListView &m_owner;
     QFileIconProvider m_icons;
+    QMimeDatabase m_types;
+    mutable QHash<QString, QIcon> m_typeIcons;
+    mutable QPixmap m_blank;
 };
 
 // What both views of the list do alike: the notice of an empty folder, the typing
@@ -270,6 +304,9 @@ TCustomShellListView::TCustomShellListView(QWidget *parent)
     FReport = new TShellListPane<QTreeView>(*this);
     FReport->setObjectName(QStringLiteral("report"));
     FList->setModel(FModel);
+    // Hundreds of entries are laid out a batch at a time between events, so the window
+    // keeps answering while a big folder opens.
+    FList->setLayoutMode(QListView::Batched);
     FReport->setModel(FModel);
     FReport->setSelectionModel(FList->selectionModel());
     FReport->setRootIsDecorated(false);
@@ -391,12 +428,29 @@ void TCustomShellListView::Populate()
         QCollator collator;
         collator.setNumericMode(true);
         collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::stable_sort(items.begin(), items.end(), [&](const auto &a, const auto &b) {
-            if (a->IsFolder() != b->IsFolder())
-                return !a->IsFolder(); // files first
-            const int order = collator.compare(a->DisplayName(), b->DisplayName());
-            return order != 0 ? order < 0 : a->DisplayName() < b->DisplayName();
+        // Each entry's name and kind once, not twice per comparison (a collation key
+        // would be quicker still, but keys do not ignore case everywhere).
+        struct TSortEntry
+        {
+            bool folder;
+            QString name;
+            std::unique_ptr<TShellFolder> item;
+        };
+        std::vector<TSortEntry> order;
+        order.reserve(items.size());
+        for (auto &item : items) {
+            const bool folder = item->IsFolder();
+            QString name = item->DisplayName();
+            order.push_back({folder, std::move(name), std::move(item)});
+        }
+        std::stable_sort(order.begin(), order.end(), [&](const TSortEntry &a, const TSortEntry &b) {
+            if (a.folder != b.folder)
+                return !a.folder; // files first
+            const int byName = collator.compare(a.name, b.name);
+            return byName != 0 ? byName < 0 : a.name < b.name;
         });
+        for (size_t i = 0; i < order.size(); ++i)
+            items[i] = std::move(order[i].item);
     }
     // Thumbnails in display order, so the first rows come first.
     for (const auto &entry : items) {
@@ -405,8 +459,10 @@ void TCustomShellListView::Populate()
     }
     // The image list may have been cleared for another folder: take what it holds now.
     FModel->thumbnails.assign(size_t(FThumbnails->Count()), QPixmap());
-    for (int i = 0; i < FThumbnails->Count(); ++i)
-        FModel->thumbnails[size_t(i)] = QPixmap::fromImage(FThumbnails->Image(i));
+    for (int i = 0; i < FThumbnails->Count(); ++i) {
+        if (FThumbnails->Made(i))
+            FModel->thumbnails[size_t(i)] = QPixmap::fromImage(FThumbnails->Image(i));
+    }
     FModel->reset(std::move(items));
     QGuiApplication::restoreOverrideCursor();
 }

@@ -7,6 +7,10 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace tw::thumbnails {
 
@@ -37,12 +41,16 @@ QRect ThumbnailRect(QSize picture)
 
 QImage BlankThumbnail()
 {
-    QImage thumbnail(kThumbnailSize, kThumbnailSize, QImage::Format_RGB32);
-    thumbnail.fill(Qt::black);
-    QPainter painter(&thumbnail);
-    painter.fillRect(QRect(1, 1, kThumbnailSize - 2, kThumbnailSize - 2), QColor(0x80, 0x80, 0x80));
-    painter.fillRect(kInnerArea, Qt::white);
-    return thumbnail;
+    // Painted once; every caller shares it until it draws into its copy.
+    static const QImage blank = [] {
+        QImage thumbnail(kThumbnailSize, kThumbnailSize, QImage::Format_RGB32);
+        thumbnail.fill(Qt::black);
+        QPainter painter(&thumbnail);
+        painter.fillRect(QRect(1, 1, kThumbnailSize - 2, kThumbnailSize - 2), QColor(0x80, 0x80, 0x80));
+        painter.fillRect(kInnerArea, Qt::white);
+        return thumbnail;
+    }();
+    return blank;
 }
 
 QImage MakeThumbnail(const QString &path)
@@ -95,10 +103,32 @@ TThumbnailThread::TThumbnailThread(std::shared_ptr<TThumbnailsShared> shared, TM
 {
 }
 
+namespace {
+
+// Qt's thread priorities change nothing under Linux's normal scheduler; a nice value
+// of the worker's own thread does, so the window's thread gets a core whenever it has
+// work while every worker decodes.
+void lowerThisThread()
+{
+    constexpr int kNiceStep = 5;
+    thread_local bool lowered = false;
+    if (lowered)
+        return;
+    lowered = true;
+    const pid_t thread = gettid();
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, id_t(thread));
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, id_t(thread), std::min(19, nice + kNiceStep));
+}
+
+} // namespace
+
 void TThumbnailThread::run()
 {
     if (m_shared->generation() != m_generation)
         return;
+    lowerThisThread();
     QImage image;
     try {
         image = m_maker(m_fileName);

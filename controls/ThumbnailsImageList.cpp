@@ -10,6 +10,7 @@ TThumbnailsImageList::TThumbnailsImageList(QObject *parent)
     FShared = std::make_shared<TThumbnailsShared>(
         [this] { QMetaObject::invokeMethod(this, &TThumbnailsImageList::Deliver, Qt::QueuedConnection); });
     FPool.setMaxThreadCount(QThread::idealThreadCount());
+    FPool.setThreadPriority(QThread::LowPriority);
     FMaker = &tw::thumbnails::MakeThumbnail;
 }
 
@@ -49,7 +50,9 @@ int TThumbnailsImageList::AddThumbnailImage(const QString &fileName)
     if (const auto found = FIndexOf.constFind(fileName); found != FIndexOf.constEnd())
         return found.value();
     const int index = int(FImages.size());
-    FImages.push_back(tw::thumbnails::BlankThumbnail());
+    // A null image stands for the shared blank until the thumbnail arrives: a folder of
+    // hundreds of files paints no blanks.
+    FImages.emplace_back();
     FFileNames << fileName;
     FIndexOf.insert(fileName, index);
     ++FPending;
@@ -59,7 +62,14 @@ int TThumbnailsImageList::AddThumbnailImage(const QString &fileName)
 
 QImage TThumbnailsImageList::Image(int index) const
 {
-    return index >= 0 && index < Count() ? FImages[size_t(index)] : QImage();
+    if (index < 0 || index >= Count())
+        return QImage();
+    return Made(index) ? FImages[size_t(index)] : tw::thumbnails::BlankThumbnail();
+}
+
+bool TThumbnailsImageList::Made(int index) const
+{
+    return index >= 0 && index < Count() && !FImages[size_t(index)].isNull();
 }
 
 QString TThumbnailsImageList::FileName(int index) const

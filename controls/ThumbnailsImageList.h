@@ -39,7 +39,10 @@ public:
     void Clear();
 
     int Count() const noexcept { return int(FImages.size()); }
+    // The thumbnail, or the framed blank while it is on its way.
     QImage Image(int index) const;
+    // Whether the thumbnail has arrived.
+    bool Made(int index) const;
     QString FileName(int index) const;
     // Thumbnails still on their way.
     int Pending() const noexcept { return FPending; }

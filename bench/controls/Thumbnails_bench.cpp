@@ -1,7 +1,8 @@
 // The albums list showing a folder of 200 24-megapixel JPEGs until the last thumbnail
 // is placed, against the peer: djpeg -scale 1/8 on each file, as many processes at
 // once as the list's pool has workers. A 1 ms timer on the GUI thread reports the
-// longest stall while the list works.
+// longest stall while the list works, against the longest stall of a bare event loop
+// while the same workers make the same thumbnails (the floor the machine's load sets).
 
 #include "JpegCodec.h"
 #include "ShellListView.h"
@@ -78,20 +79,40 @@ public:
     {
         m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_clock.restart());
+            m_longest = std::max(m_longest, m_clock.nsecsElapsed());
+            m_clock.restart();
         });
         m_clock.start();
         m_timer.start();
     }
-    qint64 longestMs() const { return m_longest; }
+    double longestMs() const { return double(m_longest) / 1e6; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
-    qint64 m_longest = 0;
+    qint64 m_longest = 0; // ns
 };
 
-double runList(qint64 &stall)
+// The same thumbnails by the same pool, with nothing on the GUI thread but the probe
+// and the hand-over of the results.
+double bareLoopStall()
+{
+    TThumbnailsImageList thumbnails;
+    StallProbe probe;
+    QEventLoop loop;
+    QObject::connect(&thumbnails, &TThumbnailsImageList::ThumbnailsArrived, &loop, [&] {
+        if (thumbnails.Pending() == 0)
+            loop.quit();
+    });
+    for (const QString &file : folder().files) {
+        thumbnails.SetPathName(file);
+        thumbnails.AddThumbnailImage(file);
+    }
+    loop.exec();
+    return probe.longestMs();
+}
+
+double runList(double &stall)
 {
     TShellListView list;
     list.SetViewStyleEx(vsExThumbnails);
@@ -173,16 +194,23 @@ double peerSeconds()
 void BM_AlbumsListThumbnails(benchmark::State &state)
 {
     const double peer = peerSeconds();
-    qint64 stall = 0;
+    double stall = 0;
+    double bareStall = 0;
     double total = 0;
     for (auto _ : state) {
+        // The floor first, under the same load as the run it is compared with.
+        state.PauseTiming();
+        bareStall = std::max(bareStall, bareLoopStall());
+        state.ResumeTiming();
         const double elapsed = runList(stall);
         total += elapsed;
         state.SetIterationTime(elapsed);
     }
     state.counters["x_peer"] = total / double(state.iterations()) / peer;
     state.counters["peer_ms"] = peer * 1e3;
-    state.counters["max_stall_ms"] = double(stall);
+    state.counters["max_stall_ms"] = stall;
+    state.counters["bare_stall_ms"] = bareStall;
+    state.counters["stall_x_bare"] = bareStall > 0 ? stall / bareStall : 0;
     state.counters["workers"] = workers();
 }
 BENCHMARK(BM_AlbumsListThumbnails)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -4,6 +4,7 @@
 #include "RectCollection.h"
 
 #include <QImage>
+#include <QPoint>
 
 class TImageViewer;
 class TQORAreas;
@@ -13,12 +14,17 @@ class TQORAreas;
 struct TSelectionChange
 {
     TQORArea::Id area = 0;
+    // A selection's rectangles before and after; a copy's rectangles before. A move
+    // leaves both empty: its offset is enough to take it back.
     TRectCollection before;
     TRectCollection after;
     // The area was made by this selection (no area was selected).
     bool newArea = false;
-    // The move tool moved or copied the shape.
+    // The move tool moved the shape by `offset` (picture pixels, as applied), or
+    // copied it there when `copied`.
     bool moved = false;
+    bool copied = false;
+    QPoint offset;
 };
 
 // The main window's picture as the drawing tools and the tool windows see it. The main

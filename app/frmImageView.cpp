@@ -133,18 +133,21 @@ void TfrmImage::RefreshAreaList()
 
 void TfrmImage::SelectionCommitted(const TSelectionChange &change)
 {
-    std::unique_ptr<TMoveUndo> undo;
     if (change.moved) {
-        undo = std::make_unique<TMoveUndo>(*this);
+        auto move = std::make_unique<TMoveUndo>(*this);
+        move->SetArea(change.area);
+        move->SetOffset(change.offset);
+        if (change.copied)
+            move->SetCopiedShape(change.before);
+        FUndoManager->Add(std::move(move));
     } else {
         auto selection = std::make_unique<TSelectionUndo>(*this);
         selection->NewArea = change.newArea;
-        undo = std::move(selection);
+        selection->SetArea(change.area);
+        selection->SetRectsBefore(change.before);
+        selection->SetRectsAfter(change.after);
+        FUndoManager->Add(std::move(selection));
     }
-    undo->SetArea(change.area);
-    undo->SetRectsBefore(change.before);
-    undo->SetRectsAfter(change.after);
-    FUndoManager->Add(std::move(undo));
     UpdateActions();
     emit selectionCommitted(change);
 }

@@ -2,6 +2,7 @@
 
 #include "EditModes.h"
 #include "ImageViewer.h"
+#include "MoveUndo.h"
 #include "Options.h"
 #include "PictureHost.h"
 #include "QORAreas.h"
@@ -149,12 +150,12 @@ void TMoveTool::MouseUp(Qt::MouseButton button, TShiftState shift, int x, int y)
     TSelectionChange change;
     change.area = area->id();
     change.moved = true;
-    change.before = area->GetRectangles();
-    const QRegion shifted = region.translated(d);
-    // A copy keeps the old shape; the union holds each pixel once.
-    area->BuildArea(shift.testFlag(TShiftStateFlag::ssCtrl) ? region.united(shifted) : shifted, true);
-    area->InvalidateArea();
-    change.after = area->GetRectangles();
+    change.copied = shift.testFlag(TShiftStateFlag::ssCtrl);
+    // The step records the offset applied, so that undo moves back by exactly it.
+    change.offset = d;
+    if (change.copied)
+        change.before = area->GetRectangles();
+    TMoveUndo::MoveArea(*area, region, d, change.copied);
     Host().SetModified();
     Host().SelectionCommitted(change);
     Host().RepaintPicture();

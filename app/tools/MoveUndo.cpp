@@ -8,47 +8,63 @@ TMoveUndo::TMoveUndo(TPictureHost &host)
 {
 }
 
-void TMoveUndo::SetRectsBefore(const TRectCollection &rects)
+void TMoveUndo::SetCopiedShape(const TRectCollection &rects)
 {
-    FRectsBefore = TRectChunks(rects);
+    FCopy = true;
+    FCopiedShape = TRectChunks(rects);
 }
 
-void TMoveUndo::SetRectsAfter(const TRectCollection &rects)
+void TMoveUndo::MoveArea(TQORArea &area, const QRegion &shape, QPoint offset, bool copy)
 {
-    FRectsAfter = TRectChunks(rects, &FRectsBefore);
+    const QRegion shifted = shape.translated(offset);
+    // A copy keeps the old shape; the union holds each pixel once.
+    area.BuildArea(copy ? shape.united(shifted) : shifted, true);
+    area.InvalidateArea();
 }
 
-void TMoveUndo::ShareRects(const TMoveUndo *previous)
+void TMoveUndo::MoveArea(TQORArea &area, QPoint offset, bool copy)
 {
-    if (!previous)
-        return;
-    const std::vector<tw::ExclusiveRect> before = FRectsBefore.flatten();
-    const std::vector<tw::ExclusiveRect> after = FRectsAfter.flatten();
-    FRectsBefore = TRectChunks(std::span<const tw::ExclusiveRect>(before), &previous->FRectsAfter);
-    FRectsAfter = TRectChunks(std::span<const tw::ExclusiveRect>(after), &FRectsBefore);
+    MoveArea(area, area.GetRectangles().toRegion(), offset, copy);
 }
 
-bool TMoveUndo::Restore(const TRectChunks &rects)
+TQORArea *TMoveUndo::SelectTarget() const
 {
     TQORAreas *areas = m_host.areas();
     TQORArea *area = areas ? areas->FindById(FQORArea) : nullptr;
-    if (!area)
-        return false;
-    m_host.SelectArea(area);
-    area->SetRectangles(rects.toCollection());
-    area->InvalidateArea();
+    if (area)
+        m_host.SelectArea(area);
+    return area;
+}
+
+void TMoveUndo::Changed(TQORArea &area) const
+{
+    area.InvalidateArea();
     m_host.RepaintPicture();
-    return true;
 }
 
 bool TMoveUndo::Undo(TImageViewer &)
 {
-    return Restore(FRectsBefore);
+    TQORArea *area = SelectTarget();
+    if (!area)
+        return false;
+    if (FCopy)
+        area->SetRectangles(FCopiedShape.toCollection());
+    else
+        MoveArea(*area, -FOffset, false);
+    Changed(*area);
+    return true;
 }
 
 bool TMoveUndo::Redo(TImageViewer &)
 {
-    return Restore(FRectsAfter);
+    TQORArea *area = SelectTarget();
+    if (!area)
+        return false;
+    if (FCopy)
+        area->SetRectangles(FCopiedShape.toCollection());
+    MoveArea(*area, FOffset, FCopy);
+    Changed(*area);
+    return true;
 }
 
 QString TMoveUndo::GetDescription() const

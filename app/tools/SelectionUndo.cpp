@@ -3,10 +3,40 @@
 #include "PictureHost.h"
 #include "QORAreas.h"
 
-bool TSelectionUndo::Undo(TImageViewer &target)
+void TSelectionUndo::SetRectsBefore(const TRectCollection &rects)
+{
+    FRectsBefore = TRectChunks(rects);
+}
+
+void TSelectionUndo::SetRectsAfter(const TRectCollection &rects)
+{
+    FRectsAfter = TRectChunks(rects, &FRectsBefore);
+}
+
+void TSelectionUndo::ShareRects(const TSelectionUndo *previous)
+{
+    if (!previous)
+        return;
+    const std::vector<tw::ExclusiveRect> before = FRectsBefore.flatten();
+    const std::vector<tw::ExclusiveRect> after = FRectsAfter.flatten();
+    FRectsBefore = TRectChunks(std::span<const tw::ExclusiveRect>(before), &previous->FRectsAfter);
+    FRectsAfter = TRectChunks(std::span<const tw::ExclusiveRect>(after), &FRectsBefore);
+}
+
+bool TSelectionUndo::Restore(const TRectChunks &rects)
+{
+    TQORArea *area = SelectTarget();
+    if (!area)
+        return false;
+    area->SetRectangles(rects.toCollection());
+    Changed(*area);
+    return true;
+}
+
+bool TSelectionUndo::Undo(TImageViewer &)
 {
     if (!NewArea)
-        return TMoveUndo::Undo(target);
+        return Restore(FRectsBefore);
     TQORAreas *areas = Host().areas();
     const qsizetype index = areas ? areas->IndexOfId(FQORArea) : -1;
     if (index < 0)
@@ -18,10 +48,10 @@ bool TSelectionUndo::Undo(TImageViewer &target)
     return true;
 }
 
-bool TSelectionUndo::Redo(TImageViewer &target)
+bool TSelectionUndo::Redo(TImageViewer &)
 {
     if (!NewArea)
-        return TMoveUndo::Redo(target);
+        return Restore(FRectsAfter);
     TQORAreas *areas = Host().areas();
     if (!areas)
         return false;

@@ -2,10 +2,10 @@
 
 #include "Exception.h"
 #include "ImageViewer.h"
-#include "MoveUndo.h"
 #include "Options.h"
 #include "PasteUndo.h"
 #include "PictureHost.h"
+#include "SelectionUndo.h"
 
 #include <algorithm>
 
@@ -45,12 +45,12 @@ int TUndoManager::Add(std::unique_ptr<TUndoCommand> command)
         throw EInvalidOperation(QStringLiteral("No command to add to the undo list."));
     while (Count() > FUndoCaret + 1)
         FUndoItems.pop_back();
-    if (auto *move = dynamic_cast<TMoveUndo *>(command.get())) {
-        // The last step of the same area holds most of this one's rectangles.
+    if (auto *selection = dynamic_cast<TSelectionUndo *>(command.get())) {
+        // The last selection step of the same area holds most of this one's rectangles.
         for (auto it = FUndoItems.rbegin(); it != FUndoItems.rend(); ++it) {
-            const auto *previous = dynamic_cast<const TMoveUndo *>(it->GetCommand());
-            if (previous && previous->Area() == move->Area()) {
-                move->ShareRects(previous);
+            const auto *previous = dynamic_cast<const TSelectionUndo *>(it->GetCommand());
+            if (previous && previous->Area() == selection->Area()) {
+                selection->ShareRects(previous);
                 break;
             }
         }

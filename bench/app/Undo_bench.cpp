@@ -1,9 +1,11 @@
 // Undo and redo of a selection step on an area of 100,000 rectangles, against the
 // floor of any such step: giving the area the same list (SetRectangles) and building
 // its region. Then the memory that 1,000 small steps on that area hold (mallinfo2),
-// beside the 3.2 GB that plain copies of both lists would take.
+// beside the 3.2 GB that plain copies of both lists would take, and what 2,000 move
+// steps hold beside one copy of the list.
 
 #include "BenchHost.h"
+#include "MoveUndo.h"
 #include "SelectionUndo.h"
 #include "UndoManager.h"
 
@@ -113,12 +115,37 @@ void BM_ThousandStepsMemory(benchmark::State &state)
     }
 }
 
+// 2,000 one-pixel moves of the area, recorded as the main window records them, and the
+// heap they hold beside one copy of the area's rectangle list.
+void BM_TwoThousandMovesMemory(benchmark::State &state)
+{
+    for (auto _ : state) {
+        BenchHost host;
+        TQORArea &area = host.AddArea(nullptr);
+        area.SetRectangles(bigList());
+        const std::size_t heapBefore = mallinfo2().uordblks;
+        {
+            TUndoManager manager(host);
+            for (int step = 0; step < 2000; ++step) {
+                auto undo = std::make_unique<TMoveUndo>(host);
+                undo->SetArea(area.id());
+                undo->SetOffset(QPoint(step % 2 ? -1 : 1, 0));
+                manager.Add(std::move(undo));
+            }
+            const double held = double(mallinfo2().uordblks - heapBefore);
+            state.counters["held_bytes_per_step"] = held / 2000;
+            state.counters["list_bytes"] = double(area.GetRectangles().Count()) * sizeof(tw::ExclusiveRect);
+        }
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_Undo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Redo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetRectanglesFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThousandStepsMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TwoThousandMovesMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

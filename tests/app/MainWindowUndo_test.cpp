@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "ImageViewer.h"
+#include "MoveUndo.h"
 #include "Options.h"
 #include "QORAreas.h"
 #include "UndoManager.h"
@@ -270,6 +271,59 @@ TEST_F(MainWindowUndoTest, TheMoveToolStopsAtTheRightEdgeCopiesWithCtrlAndUndoes
     EXPECT_EQ(area.GetRectangles().CalculateArea(), 100);
     window->EditRedo1->trigger();
     EXPECT_EQ(area.GetRectangles().CalculateArea(), 150);
+}
+
+// A move step holds its offset, not the area's rectangles; an offset clamped at the
+// picture's edge is stored as applied, and undo and redo give back each list exactly,
+// also for a shape moved off the picture.
+TEST_F(MainWindowUndoTest, MoveStepsHoldTheAppliedOffsetAndUndoAndRedoExactly)
+{
+    openPicture(filled(100, 80, qRgb(128, 128, 128)));
+    window->imgvMain->SetZoom(100.0);
+    TQORArea &area = window->AddArea(nullptr);
+    // A comb of 12 teeth and its back: many rectangles.
+    QRegion comb(0, 30, 48, 4);
+    for (int tooth = 0; tooth < 12; ++tooth)
+        comb += QRegion(tooth * 4, 10, 2, 20);
+    area.BuildArea(comb, true);
+    window->SelectArea(&area);
+    useTool(tiMove);
+    const int steps = window->UndoManager().Count();
+
+    struct Row
+    {
+        QPoint from, to;
+        QPoint applied;
+    };
+    const Row rows[] = {
+        {{15, 15}, {515, 15}, {98, 0}},     // clamped: the left edge stops at width - 2
+        {{400, 15}, {100, 15}, {-300, 0}},  // off the picture to the left: no limit there
+        {{300, 15}, {300, 515}, {0, 68}},   // clamped: the top stops at height - 2
+        {{300, 300}, {507, 299}, {207, -1}}, // back onto the picture
+    };
+    std::vector<TRectCollection> lists{area.GetRectangles()};
+    for (const Row &row : rows) {
+        drag(row.from, row.to);
+        lists.push_back(area.GetRectangles());
+        ASSERT_EQ(window->UndoManager().Count(), steps + int(lists.size()) - 1);
+        const auto *step = dynamic_cast<const TMoveUndo *>(
+            window->UndoManager().GetCommand(window->UndoManager().Caret()));
+        ASSERT_NE(step, nullptr);
+        EXPECT_EQ(step->Offset(), row.applied);
+        EXPECT_FALSE(step->IsCopy());
+        EXPECT_EQ(step->CopiedShape().Count(), 0u);
+    }
+    EXPECT_EQ(area.GetRectangles().toRegion(), comb.translated(5, 67));
+
+    for (std::size_t i = lists.size() - 1; i > 0; --i) {
+        window->EditUndo2->trigger();
+        ASSERT_EQ(area.GetRectangles(), lists[i - 1]) << i;
+        window->EditRedo1->trigger();
+        ASSERT_EQ(area.GetRectangles(), lists[i]) << i;
+        window->EditUndo2->trigger();
+    }
+    EXPECT_EQ(area.GetRectangles(), lists.front());
+    EXPECT_TRUE(ui->messages.empty());
 }
 
 } // namespace

@@ -239,7 +239,7 @@ TEST_F(UndoManagerTest, AThousandStepsOnALargeAreaShareTheirUnchangedRectangles)
     // The lists of the last steps, to check their undo.
     std::deque<TRectCollection> history{rects};
     for (int step = 0; step < 1'000; ++step) {
-        auto undo = std::make_unique<TMoveUndo>(host);
+        auto undo = std::make_unique<TSelectionUndo>(host);
         undo->SetArea(area.id());
         undo->SetRectsBefore(rects);
         rects.SetItem((step * 7919) % 10'000, TRectCollectionItem({step, 400, step + 1, 401}));
@@ -252,8 +252,8 @@ TEST_F(UndoManagerTest, AThousandStepsOnALargeAreaShareTheirUnchangedRectangles)
     }
     ASSERT_EQ(manager.Count(), 1'000);
     for (int i = 1; i < manager.Count(); ++i) {
-        const auto &step = dynamic_cast<const TMoveUndo &>(*manager.GetCommand(i));
-        const auto &previous = dynamic_cast<const TMoveUndo &>(*manager.GetCommand(i - 1));
+        const auto &step = dynamic_cast<const TSelectionUndo &>(*manager.GetCommand(i));
+        const auto &previous = dynamic_cast<const TSelectionUndo &>(*manager.GetCommand(i - 1));
         ASSERT_EQ(step.RectsBefore().sharedChunks(previous.RectsAfter()), step.RectsBefore().chunkCount());
         ASSERT_GE(step.RectsAfter().sharedChunks(step.RectsBefore()) + 1, step.RectsAfter().chunkCount());
     }

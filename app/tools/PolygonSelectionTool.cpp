@@ -90,12 +90,9 @@ void TPolygonSelectionTool::ClosePolygon()
 
 void TPolygonSelectionTool::CommitPolygon()
 {
-    const QRegion shape(QPolygon(FPoints), Qt::WindingFill);
-    // A double click at the start, or points on one line: nothing to mark, and the
-    // selected area must not be wiped for it.
-    if (shape.isEmpty())
-        return;
-    CommitSelectionWithUndo(shape);
+    // A double click at the start, points on one line or a polygon beside the picture
+    // give a shape that the commit refuses.
+    CommitSelectionWithUndo(QRegion(QPolygon(FPoints), Qt::WindingFill));
 }
 
 void TPolygonSelectionTool::UndoLastPoint()

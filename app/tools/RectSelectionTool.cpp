@@ -159,12 +159,9 @@ void TRectSelectionTool::MouseUp(Qt::MouseButton button, TShiftState, int, int)
         return;
     updateMarquee();
     m_dragging = false;
-    const TPictureRect rect = marquee();
-    // A click without a drag marks nothing: it would otherwise wipe the selected
-    // area's shape (New, Intersect) or add an empty area.
-    if (rect.isEmpty())
-        return;
-    CommitSelectionWithUndo(ShapeRegion(rect, Viewer().pictureRect()));
+    // A click, or a drag beside the picture, gives an empty shape: the commit then
+    // marks nothing.
+    CommitSelectionWithUndo(ShapeRegion(marquee(), Viewer().pictureRect()));
 }
 
 void TRectSelectionTool::AfterPaint(QPainter *canvas)

@@ -109,12 +109,20 @@ void TSelectionTool::UpdateCursor() noexcept
     }
 }
 
-void TSelectionTool::CommitSelection(const QRegion &region)
+bool TSelectionTool::CommitSelection(const QRegion &region)
 {
     TPictureHost &host = Host();
     TQORAreas *areas = host.areas();
     if (!areas)
         throw EInvalidOperation(QStringLiteral("The picture has no areas."));
+
+    // Nothing outside the photograph is ever marked, however large the shape.
+    const QRegion selection = region.intersected(Viewer().pictureRect());
+    // A shape that covers no pixel of the photograph (a click, a drag beside it) marks
+    // nothing: it would otherwise wipe the selected area (New, Intersect) or add an
+    // empty one. Decided on the clipped shape, for every tool alike.
+    if (selection.isEmpty())
+        return false;
 
     TQORArea *area = host.GetSelectedArea();
     const bool newArea = area == nullptr;
@@ -124,8 +132,6 @@ void TSelectionTool::CommitSelection(const QRegion &region)
         host.SelectArea(area);
     }
 
-    // Nothing outside the photograph is ever marked, however large the shape.
-    const QRegion selection = region.intersected(Viewer().pictureRect());
     QRegion result;
     switch (SelectionCombineMode) {
     case scmAdd:
@@ -146,6 +152,7 @@ void TSelectionTool::CommitSelection(const QRegion &region)
     host.RepaintPicture();
     if (newArea)
         host.AreaAdded(area->id());
+    return true;
 }
 
 void TSelectionTool::CommitSelectionWithUndo(const QRegion &region)
@@ -155,7 +162,8 @@ void TSelectionTool::CommitSelectionWithUndo(const QRegion &region)
         change.before = selected->GetRectangles();
     else
         change.newArea = true;
-    CommitSelection(region);
+    if (!CommitSelection(region))
+        return;
     const TQORArea *area = Host().GetSelectedArea();
     if (!area)
         return;

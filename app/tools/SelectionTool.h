@@ -46,10 +46,12 @@ public:
     virtual void IntersectSelectionClick();
 
     // Combines `region` (picture pixels) with the selected area, or with a new area
-    // when none is selected. The region is first clipped to the picture.
-    void CommitSelection(const QRegion &region);
+    // when none is selected. The region is first clipped to the picture; when nothing
+    // of it is left, nothing changes and the answer is false.
+    bool CommitSelection(const QRegion &region);
     // CommitSelection, recorded for undo: the host gets the area's rectangles before
-    // and after (SelectionCommitted) and the document is marked modified.
+    // and after (SelectionCommitted) and the document is marked modified. A region
+    // that commits nothing records nothing.
     void CommitSelectionWithUndo(const QRegion &region);
 
 protected:

@@ -3,6 +3,7 @@
 #include "ImageViewer.h"
 #include "MoveUndo.h"
 #include "Options.h"
+#include "SelectionTool.h"
 #include "QORAreas.h"
 #include "UndoManager.h"
 #include "UserInterfaceRecorder.h"
@@ -21,6 +22,8 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+
+#include <functional>
 
 namespace {
 
@@ -323,6 +326,67 @@ TEST_F(MainWindowUndoTest, MoveStepsHoldTheAppliedOffsetAndUndoAndRedoExactly)
         window->EditUndo2->trigger();
     }
     EXPECT_EQ(area.GetRectangles(), lists.front());
+    EXPECT_TRUE(ui->messages.empty());
+}
+
+// A shape wholly beside the photograph marks nothing, with every selection tool and in
+// every combine mode: the wall keeps its shape, no empty area appears and no step is
+// recorded. A drag partly outside keeps its part on the photograph.
+TEST_F(MainWindowUndoTest, AShapeBesideThePictureChangesNoArea)
+{
+    openPicture(filled(320, 240, qRgb(128, 128, 128)));
+    TImageViewer *viewer = window->imgvMain;
+    viewer->SetZoom(100.0);
+    ASSERT_GT(viewer->CalculateClientRect().width(), 520);
+    ASSERT_GT(viewer->CalculateClientRect().height(), 200);
+    TQORArea &wall = window->AddArea(nullptr);
+    wall.SetChannelName(QStringLiteral("Wall"));
+    wall.BuildArea(QRegion(20, 20, 100, 80), true);
+    const TRectCollection shape = wall.GetRectangles();
+
+    // Each tool's way of outlining the patch (400, 50)-(500, 150) right of the picture.
+    const std::pair<int, std::function<void()>> tools[] = {
+        {tiRectangle, [&] { drag(QPoint(400, 50), QPoint(500, 150)); }},
+        {tiEllipse, [&] { drag(QPoint(400, 50), QPoint(500, 150)); }},
+        {tiPolygon,
+         [&] {
+             QTest::mouseClick(viewer, Qt::LeftButton, {}, QPoint(400, 50));
+             QTest::mouseClick(viewer, Qt::LeftButton, {}, QPoint(500, 50));
+             QTest::mouseDClick(viewer, Qt::LeftButton, {}, QPoint(450, 150));
+         }},
+        {tiFreehand,
+         [&] {
+             QTest::mousePress(viewer, Qt::LeftButton, {}, QPoint(400, 50));
+             QTest::mouseMove(viewer, QPoint(500, 50));
+             QTest::mouseMove(viewer, QPoint(450, 150));
+             QTest::mouseRelease(viewer, Qt::LeftButton, {}, QPoint(450, 150));
+         }},
+        {tiMagicWand, [&] { QTest::mouseClick(viewer, Qt::LeftButton, {}, QPoint(450, 100)); }},
+    };
+    const std::pair<int, bool> modes[] = {
+        {scmNew, true}, {scmIntersect, true}, {scmAdd, false}, {scmNew, false}, {scmSubtract, true}};
+    for (const auto &[tool, outline] : tools) {
+        useTool(tool);
+        for (const auto &[mode, wallSelected] : modes) {
+            SCOPED_TRACE(testing::Message() << "tool " << tool << ", mode " << mode << ", wall selected "
+                                            << wallSelected);
+            SelectionCombineMode = mode;
+            window->SelectArea(wallSelected ? &wall : nullptr);
+            outline();
+            ASSERT_EQ(window->FQORAreas->Count(), 1);
+            EXPECT_EQ(wall.GetRectangles(), shape);
+            EXPECT_EQ(window->UndoManager().Count(), 0);
+        }
+    }
+
+    // Partly outside: the part on the picture replaces the wall's shape.
+    useTool(tiRectangle);
+    SelectionCombineMode = scmNew;
+    window->SelectArea(&wall);
+    drag(QPoint(300, 200), QPoint(400, 300));
+    EXPECT_EQ(wall.region(), QRegion(300, 200, 20, 40));
+    EXPECT_EQ(window->UndoManager().Count(), 1);
+    SelectionCombineMode = scmAdd;
     EXPECT_TRUE(ui->messages.empty());
 }
 

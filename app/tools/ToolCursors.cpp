@@ -10,7 +10,7 @@
 namespace ToolCursors {
 namespace {
 
-enum class Shape { Rectangle, Ellipse, Polygon, Freehand, Wand, ZoomIn, ZoomOut };
+enum class Shape { Rectangle, Ellipse, Polygon, Freehand, Wand, ZoomIn, ZoomOut, Hand, Move };
 enum class Sign { None, Plus, Minus };
 
 // The outline of a marking shape inside `box`.
@@ -47,6 +47,44 @@ QPainterPath shapePath(Shape shape, const QRectF &box)
         path.moveTo(box.left(), box.top());
         path.lineTo(box.left() + box.width() * 0.3, box.top() + box.height() * 0.3);
         break;
+    case Shape::Hand: {
+        // An open hand: four fingers standing on the palm, the thumb out to the left.
+        const qreal palmTop = box.top() + box.height() * 0.5;
+        const qreal fingerWidth = box.width() * 0.8 / 4;
+        for (int finger = 0; finger < 4; ++finger) {
+            const qreal x = box.left() + box.width() * 0.2 + finger * fingerWidth + fingerWidth / 2;
+            // The middle fingers are the longest.
+            const qreal top = box.top() + (finger == 1 || finger == 2 ? 0 : box.height() * 0.15);
+            path.moveTo(x, palmTop);
+            path.lineTo(x, top);
+        }
+        path.moveTo(box.left() + box.width() * 0.2, palmTop + box.height() * 0.1);
+        path.lineTo(box.left(), box.top() + box.height() * 0.3);
+        path.addRoundedRect(QRectF(QPointF(box.left() + box.width() * 0.2, palmTop), box.bottomRight()), 2, 2);
+        break;
+    }
+    case Shape::Move: {
+        // Arrows to the four sides from the centre.
+        const QPointF c = box.center();
+        const qreal head = 2.5;
+        path.moveTo(box.left(), c.y());
+        path.lineTo(box.right(), c.y());
+        path.moveTo(c.x(), box.top());
+        path.lineTo(c.x(), box.bottom());
+        path.moveTo(box.left() + head, c.y() - head);
+        path.lineTo(box.left(), c.y());
+        path.lineTo(box.left() + head, c.y() + head);
+        path.moveTo(box.right() - head, c.y() - head);
+        path.lineTo(box.right(), c.y());
+        path.lineTo(box.right() - head, c.y() + head);
+        path.moveTo(c.x() - head, box.top() + head);
+        path.lineTo(c.x(), box.top());
+        path.lineTo(c.x() + head, box.top() + head);
+        path.moveTo(c.x() - head, box.bottom() - head);
+        path.lineTo(c.x(), box.bottom());
+        path.lineTo(c.x() + head, box.bottom() - head);
+        break;
+    }
     case Shape::ZoomIn:
     case Shape::ZoomOut: {
         // A lens with its handle; the sign inside.
@@ -241,6 +279,10 @@ QIcon toolGlyph(int toolIndex)
         return shapeIcon(Shape::ZoomIn);
     case tiZoomOut:
         return shapeIcon(Shape::ZoomOut);
+    case tiHand:
+        return shapeIcon(Shape::Hand);
+    case tiMove:
+        return shapeIcon(Shape::Move);
     default:
         return QIcon();
     }

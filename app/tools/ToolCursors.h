@@ -37,7 +37,7 @@ bool isToolCursor(int id) noexcept;
 QCursor toolCursor(int id);
 
 // The palette button of the tool at `toolIndex` (TtoolWndTools' order); a null icon
-// for a tool without a glyph.
+// for an index that is no tool's.
 QIcon toolGlyph(int toolIndex);
 // The button of a selection combine mode (0 new, 1 add, 2 subtract, 3 intersect).
 QIcon combineModeGlyph(int mode);

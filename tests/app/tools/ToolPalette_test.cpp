@@ -7,10 +7,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QIcon>
+#include <QImage>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -156,6 +159,35 @@ TEST(ToolPaletteLifetime, BarsThatOutliveTheirToolsCallNothing)
     toolBars.tbRectSelection.modeButtons[scmSubtract]->trigger();
     toolBars.tbEllipseSelection.cbSelectionStyle->setCurrentIndex(1);
     EXPECT_EQ(SelectionCombineMode, int(scmAdd));
+}
+
+// Every button shows a glyph drawn the same way: black lines on a clear 16 x 16
+// picture, and no two tools alike. The hand and the move tool once had none.
+TEST_F(ToolPaletteTest, EveryToolButtonShowsAGlyphOfItsOwn)
+{
+    std::vector<QImage> glyphs;
+    for (int i = 0; i < DrawingToolCount; ++i) {
+        SCOPED_TRACE(i);
+        const QIcon icon = palette.ToolButton(i)->icon();
+        ASSERT_FALSE(icon.isNull());
+        const QImage glyph = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(glyph.size(), QSize(16, 16));
+        int dark = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const QRgb pixel = glyph.pixel(x, y);
+                if (qAlpha(pixel) > 128 && qGray(pixel) < 64)
+                    ++dark;
+            }
+        }
+        // A visible drawing that leaves most of the button clear.
+        EXPECT_GE(dark, 12);
+        EXPECT_LE(dark, 128);
+        EXPECT_EQ(glyph.pixel(0, 15), 0u);
+        for (const QImage &other : glyphs)
+            EXPECT_NE(glyph, other);
+        glyphs.push_back(glyph);
+    }
 }
 
 } // namespace

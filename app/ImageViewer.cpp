@@ -535,11 +535,13 @@ void TImageViewer::resizeEvent(QResizeEvent *event)
 
 bool TImageViewer::event(QEvent *event)
 {
-    // While the viewer has the focus, keys without Alt are its own: the menus' and
-    // actions' shortcuts stay quiet and the key arrives as a key press.
+    // While the viewer has the focus, plain and shifted keys are its own (tool
+    // shortcuts, the tools' keys): the menus' and actions' shortcuts stay quiet and the
+    // key arrives as a key press. A key with Ctrl or Alt is left to the menus, so that
+    // Ctrl+Z undoes the stroke just drawn.
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (!key->modifiers().testFlag(Qt::AltModifier)) {
+        if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             key->accept();
             return true;
         }

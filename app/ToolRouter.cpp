@@ -154,8 +154,10 @@ void TToolRouter::MouseLeave()
 
 void TToolRouter::KeyDown(QKeyEvent *event)
 {
-    if (SelectToolByShortCut
-        && SelectToolByShortCut(TtoolWndTools::ShortCutOf(event->key(), GetShiftStateAsync()))) {
+    // The event's own modifiers count too: the keyboard's state may not have caught up
+    // with the key, and Ctrl+Z taken as Z would pick the zoom tool.
+    const TShiftState shift = GetShiftStateAsync() | ShiftStateFromModifiers(event->modifiers());
+    if (SelectToolByShortCut && SelectToolByShortCut(TtoolWndTools::ShortCutOf(event->key(), shift))) {
         showToolCursor(tool());
         return;
     }

@@ -379,27 +379,43 @@ TEST_F(ViewerEventsTest, MouseSignalsCarryClientPixelsAndTheShiftState)
     EXPECT_TRUE(viewer->hasFocus());
 }
 
-TEST_F(ViewerEventsTest, KeysWithoutAltAreTheViewersWhileItHasTheFocus)
+// Plain and shifted keys are the viewer's (tool shortcuts, the tools' own keys) even
+// when an action has them; keys with Ctrl or Alt reach the menus.
+TEST_F(ViewerEventsTest, PlainKeysAreTheViewersAndKeysWithCtrlOrAltReachTheMenus)
 {
     QList<int> keys;
     QObject::connect(viewer, &TImageViewer::keyPressed, [&](QKeyEvent *e) {
-        if (e->key() != Qt::Key_Control && e->key() != Qt::Key_Alt)
+        if (e->key() != Qt::Key_Control && e->key() != Qt::Key_Alt && e->key() != Qt::Key_Shift)
             keys.append(e->key());
     });
     viewer->setFocus();
-    QTest::keyClick(viewer, Qt::Key_S, Qt::ControlModifier);
-    QTest::keyClick(viewer, Qt::Key_A);
-    EXPECT_EQ(saves, 0);
-    EXPECT_EQ(keys, (QList<int>{Qt::Key_S, Qt::Key_A}));
+    const struct
+    {
+        const char *shortcut;
+        Qt::KeyboardModifiers modifiers;
+        bool menus;
+    } rows[] = {
+        {"S", Qt::NoModifier, false},
+        {"Shift+S", Qt::ShiftModifier, false},
+        {"Ctrl+S", Qt::ControlModifier, true},
+        {"Alt+S", Qt::AltModifier, true},
+        {"Ctrl+Alt+S", Qt::ControlModifier | Qt::AltModifier, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.shortcut);
+        save->setShortcut(QKeySequence(QLatin1String(row.shortcut)));
+        const int savesBefore = saves;
+        const qsizetype keysBefore = keys.size();
+        QTest::keyClick(viewer, Qt::Key_S, row.modifiers);
+        EXPECT_EQ(saves, savesBefore + (row.menus ? 1 : 0));
+        EXPECT_EQ(keys.size(), keysBefore + (row.menus ? 0 : 1));
+    }
 
-    // With Alt the menus have it; with another control focused the shortcut works.
-    save->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+S")));
-    QTest::keyClick(viewer, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(saves, 1);
+    // With another control focused the shortcut works too.
     save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     other->setFocus();
     QTest::keyClick(other, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(saves, 4);
 }
 
 TEST_F(ViewerEventsTest, PaintingTellsTheExposedRectangle)

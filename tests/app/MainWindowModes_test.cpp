@@ -254,20 +254,57 @@ TEST_F(MainWindowModesTest, ClosingWithThePalettesHiddenKeepsTheModesLayout)
     EXPECT_TRUE(savedVisible(PrepareDesktopFile, QStringLiteral("toolWndTools")));
 }
 
-TEST_F(MainWindowModesTest, CtrlSInTheViewerDoesNotSaveButAfterClickingTheTabsItDoes)
+// Keys with Ctrl reach the menus while the viewer has the focus, as they do after
+// clicking the tabs.
+TEST_F(MainWindowModesTest, CtrlSInTheViewerSavesAsAfterClickingTheTabs)
 {
     openPicture(filled(40, 30, kGrey));
     window->FModified = true;
     window->UpdateActions();
-    ui->fileAnswers = {QString()};
+    ui->fileAnswers = {QString(), QString()};
     window->imgvMain->setFocus();
     QTest::keyClick(window->imgvMain, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_TRUE(ui->fileDialogs.empty());
+    EXPECT_EQ(ui->fileDialogs.size(), 1u);
 
     QTest::mouseClick(window->tsEdit, Qt::LeftButton, {}, window->tsEdit->tabRect(0).center());
     ASSERT_TRUE(window->tsEdit->hasFocus());
     QTest::keyClick(window->tsEdit, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(ui->fileDialogs.size(), 1u);
+    EXPECT_EQ(ui->fileDialogs.size(), 2u);
+}
+
+// Ctrl+Z straight after a stroke undoes it and keeps the tool; a plain letter picks a
+// tool; a letter with Shift, Ctrl or Alt picks none.
+TEST_F(MainWindowModesTest, CtrlZInTheViewerUndoesAndOnlyPlainLettersPickTools)
+{
+    openPicture(filled(200, 150, kGrey));
+    clickTab(TfrmImage::emPrepare);
+    window->imgvMain->setFocus();
+    QTest::keyClick(window->imgvMain, Qt::Key_M);
+    ASSERT_EQ(toolWndTools->CurrentToolIndex(), int(tiRectangle));
+    drag(QPoint(10, 10), QPoint(60, 40));
+    ASSERT_EQ(window->FQORAreas->Count(), 1);
+    ASSERT_TRUE(window->imgvMain->hasFocus());
+
+    QTest::keyClick(window->imgvMain, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(window->FQORAreas->Count(), 0);
+    EXPECT_EQ(toolWndTools->CurrentToolIndex(), int(tiRectangle));
+
+    const struct
+    {
+        Qt::KeyboardModifiers modifiers;
+        int tool;
+    } rows[] = {
+        {Qt::ShiftModifier, tiRectangle},
+        {Qt::AltModifier, tiRectangle},
+        {Qt::ControlModifier | Qt::ShiftModifier, tiRectangle},
+        {Qt::NoModifier, tiZoomIn},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(int(row.modifiers));
+        QTest::keyClick(window->imgvMain, Qt::Key_Z, row.modifiers);
+        EXPECT_EQ(toolWndTools->CurrentToolIndex(), row.tool);
+    }
+    EXPECT_TRUE(ui->messages.empty());
 }
 
 TEST_F(MainWindowModesTest, TheWheelZoomsByTwoAndAHalfPerNotch)

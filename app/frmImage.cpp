@@ -1197,7 +1197,8 @@ bool TfrmImage::event(QEvent *event)
 
 bool TfrmImage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (cbZoom && watched == static_cast<QObject *>(cbZoom->lineEdit()) && event->type() == QEvent::KeyPress) {
+    if (cbZoom && (watched == cbZoom || watched == static_cast<QObject *>(cbZoom->lineEdit()))
+        && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             guarded([this] { cbZoomEnter(); });

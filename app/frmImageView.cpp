@@ -285,8 +285,11 @@ QString TfrmImage::ZoomText(double zoom)
 void TfrmImage::UpdateZoomText()
 {
     const QString text = ZoomText(imgvMain->zoom());
-    if (cbZoom->currentText() != text)
-        cbZoom->setEditText(text);
+    // The zoom tool's box and the workspace box show the same zoom.
+    for (QComboBox *box : {cbZoom, frmToolToolBars ? frmToolToolBars->tbZoom.cbZoom : nullptr}) {
+        if (box && box->currentText() != text)
+            box->setEditText(text);
+    }
 }
 
 void TfrmImage::cbZoomSelect(int index)
@@ -580,7 +583,12 @@ void TfrmImage::createToolBars()
         cbZoom->addItem(QLatin1String(item));
     cbZoom->setCurrentIndex(5);
     cbZoom->setEditText(QStringLiteral("100%"));
-    // Enter is read here, before the box would look for a matching item.
+    // Typed text is taken as typed: completing "20" to "200%" would zoom elsewhere.
+    cbZoom->setCompleter(nullptr);
+    // Enter is read here, before the box would look for a matching item. Keys reach
+    // the box itself (its line edit passes the focus to it) and the box hands them to
+    // the line edit directly, so the box is watched as well as its line edit.
+    cbZoom->installEventFilter(this);
     cbZoom->lineEdit()->installEventFilter(this);
     connect(cbZoom, &QComboBox::activated, this, [this](int index) { guarded([&] { cbZoomSelect(index); }); });
     tbWorkspace->addWidget(cbZoom);

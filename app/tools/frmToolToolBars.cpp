@@ -101,6 +101,8 @@ void TfrmToolToolBars::makeNavigationBars()
                              QStringLiteral("400%"), QStringLiteral("600%"), QStringLiteral("800%"),
                              QStringLiteral("1200%"), QStringLiteral("1600%")});
     tbZoom.cbZoom->setEditText(QStringLiteral("100%"));
+    // Typed text is taken as typed: completing "20" to "200%" would zoom elsewhere.
+    tbZoom.cbZoom->setCompleter(nullptr);
     tbZoom.bar->addWidget(tbZoom.cbZoom);
     tbZoom.tbZoomActualPixels =
         button(tbZoom.bar, QStringLiteral("tbZoomActualPixels"), QStringLiteral("Actual Size"), actualHint);

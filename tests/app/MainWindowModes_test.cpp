@@ -23,6 +23,7 @@
 #include "UserInterfaceRecorder.h"
 #include "ZonepicAreaList.h"
 #include "frmImage.h"
+#include "frmToolToolBars.h"
 #include "toolWndIndustry.h"
 #include "toolWndHarmonies.h"
 #include "toolWndMyColors.h"
@@ -131,11 +132,19 @@ protected:
         QApplication::sendEvent(window.get(), &event);
     }
 
-    void typeZoom(const QString &text)
+    // As a user types into a zoom box: a click into its text, Ctrl+A, the text and
+    // Enter, each key sent to the box, which holds the keyboard focus.
+    void typeInto(QComboBox *box, const QString &text)
     {
-        window->cbZoom->setEditText(text);
-        QTest::keyClick(window->cbZoom->lineEdit(), Qt::Key_Return);
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->lineEdit()->geometry().center());
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, text);
+        ASSERT_EQ(box->currentText(), text);
+        QTest::keyClick(box, Qt::Key_Return);
     }
+    void typeZoom(const QString &text) { typeInto(window->cbZoom, text); }
+    QString toolZoomBox() const { return frmToolToolBars->tbZoom.cbZoom->currentText(); }
 
     // A drag with the left button in the viewer, client pixels.
     void drag(QPoint from, QPoint to)
@@ -345,6 +354,52 @@ TEST_F(MainWindowModesTest, TheZoomBoxTakesItemsAndTypedNumbers)
     EXPECT_EQ(ui->messages[0].type, TMsgDlgType::mtError);
     EXPECT_EQ(ui->messages[1].text, QStringLiteral("'abc' is not a valid floating point value"));
     EXPECT_EQ(window->imgvMain->zoom(), 33.333);
+}
+
+// Whatever is typed into either zoom box and confirmed with Enter is the zoom, also
+// text that is no item and text an item begins with; both boxes then show it.
+TEST_F(MainWindowModesTest, TypedZoomValuesApplyInBothBoxesAndBothFollowTheZoom)
+{
+    openPicture(filled(40, 30, kGrey));
+    const struct
+    {
+        const char *typed;
+        double zoom;
+        const char *shown;
+    } rows[] = {
+        {"37", 37.0, "37%"},
+        {"12.5%", 12.5, "12.5%"},
+        {"20", 20.0, "20%"},
+        {"50%", 50.0, "50%"},
+        {"1600", 1600.0, "1600%"},
+    };
+    for (const bool toolBox : {false, true}) {
+        QComboBox *box = window->cbZoom;
+        if (toolBox) {
+            window->imgvMain->setFocus();
+            QTest::keyClick(window->imgvMain, Qt::Key_Z);
+            box = frmToolToolBars->tbZoom.cbZoom;
+            ASSERT_TRUE(box->isVisible());
+        }
+        for (const auto &row : rows) {
+            SCOPED_TRACE(std::string(row.typed) + (toolBox ? " in the tool's box" : " in the workspace box"));
+            window->imgvMain->SetZoom(100.0);
+            typeInto(box, QLatin1String(row.typed));
+            EXPECT_EQ(window->imgvMain->zoom(), row.zoom);
+            EXPECT_EQ(window->cbZoom->currentText(), QLatin1String(row.shown));
+            EXPECT_EQ(toolZoomBox(), QLatin1String(row.shown));
+        }
+        typeInto(box, QStringLiteral("2000"));
+        ASSERT_EQ(ui->messages.size(), toolBox ? 2u : 1u);
+        EXPECT_EQ(ui->messages.back().text, QStringLiteral("Zoom value can only be between 1 and 1600."));
+        EXPECT_EQ(window->imgvMain->zoom(), 1600.0);
+    }
+
+    // A wheel notch shows in both boxes.
+    window->imgvMain->SetZoom(37.0);
+    wheel(120);
+    EXPECT_EQ(window->cbZoom->currentText(), QStringLiteral("39.5%"));
+    EXPECT_EQ(toolZoomBox(), QStringLiteral("39.5%"));
 }
 
 TEST_F(MainWindowModesTest, PrepareFramesTheAreasWithStripes)

@@ -36,7 +36,7 @@ QStringList beginReadOnlyStatements(int statementTimeoutMs)
             QStringLiteral("SET LOCAL statement_timeout = %1").arg(statementTimeoutMs)};
 }
 
-bool readAll(QSqlQuery &query, TRemoteRows &out)
+bool readAll(QSqlQuery &query, TRemoteRows &out, const std::function<void()> &onRow)
 {
     out = TRemoteRows();
     const QSqlRecord rec = query.record();
@@ -51,8 +51,39 @@ bool readAll(QSqlQuery &query, TRemoteRows &out)
         for (int i = 0; i < columns; ++i)
             row.append(query.value(i));
         out.rows.push_back(std::move(row));
+        if (onRow)
+            onRow();
     }
     return !query.lastError().isValid();
+}
+
+bool isSslMode(const QString &mode)
+{
+    static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"),
+                                   QStringLiteral("prefer"),  QStringLiteral("require"),
+                                   QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    return modes.contains(mode);
+}
+
+QString connectOptions(const QString &sslMode, int connectTimeoutSeconds)
+{
+    // Connect options are the one place QPSQL takes raw text: only a mode from the
+    // fixed list and a number ever go there.
+    const QString mode = isSslMode(sslMode) ? sslMode : QStringLiteral("prefer");
+    return QStringLiteral("sslmode=%1;connect_timeout=%2;keepalives=1;keepalives_idle=10;"
+                          "keepalives_interval=5;keepalives_count=3;tcp_user_timeout=25000")
+        .arg(mode)
+        .arg(connectTimeoutSeconds);
+}
+
+QString cutToColumn(const QString &text, int length)
+{
+    if (text.size() <= length)
+        return text;
+    qsizetype end = length;
+    if (end > 0 && text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.left(end);
 }
 
 QString scrub(QString text, const QString &password)

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 class QSqlError;
@@ -36,8 +37,16 @@ constexpr int defaultStatementTimeoutMs = 120'000;
 QString errorText(const QSqlError &e);
 // The statements that start such a transaction, in order.
 QStringList beginReadOnlyStatements(int statementTimeoutMs);
-// Every row of an executed query; false, with the query's error set, when reading failed.
-bool readAll(QSqlQuery &query, TRemoteRows &out);
+// Every row of an executed query; false, with the query's error set, when reading
+// failed. `onRow` runs after each row (a watchdog's sign of life).
+bool readAll(QSqlQuery &query, TRemoteRows &out, const std::function<void()> &onRow = {});
+// The QPSQL connect options: the SSL mode (one of libpq's, else "prefer") and time
+// limits under which a path that dies under an open connection fails it within
+// about 25 s (unanswered keepalives while waiting, unacknowledged data while sending).
+QString connectOptions(const QString &sslMode, int connectTimeoutSeconds);
+bool isSslMode(const QString &mode);
+// `text` cut to a local column of `length` characters, never inside a surrogate pair.
+QString cutToColumn(const QString &text, int length);
 // `text` with every occurrence of `password` masked.
 QString scrub(QString text, const QString &password);
 

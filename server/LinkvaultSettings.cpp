@@ -1,5 +1,7 @@
 #include "LinkvaultSettings.h"
 
+#include "RemoteSql.h"
+
 #include <QFile>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -13,6 +15,7 @@ const QString kDatabase = QStringLiteral("Database");
 const QString kUser = QStringLiteral("User");
 const QString kPassword = QStringLiteral("Password");
 const QString kSslMode = QStringLiteral("SSLMode");
+const QString kReadTimeout = QStringLiteral("ReadTimeout");
 } // namespace
 
 QString TLinkvaultSettings::systemFile()
@@ -59,15 +62,15 @@ TLinkvaultSettings TLinkvaultSettings::load(const QString &userFile)
     const QString mode = value(kSslMode, s.sslMode).toString().trimmed().toLower();
     if (isSslMode(mode))
         s.sslMode = mode;
+    const int readTimeout = value(kReadTimeout, s.readTimeoutSeconds).toInt(&ok);
+    if (ok && readTimeout > 0)
+        s.readTimeoutSeconds = readTimeout;
     return s;
 }
 
 bool TLinkvaultSettings::isSslMode(const QString &mode)
 {
-    static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"),
-                                   QStringLiteral("prefer"),  QStringLiteral("require"),
-                                   QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
-    return modes.contains(mode);
+    return remotesql::isSslMode(mode);
 }
 
 void TLinkvaultSettings::applyTo(QSqlDatabase &db, int connectTimeoutSeconds) const
@@ -77,21 +80,14 @@ void TLinkvaultSettings::applyTo(QSqlDatabase &db, int connectTimeoutSeconds) co
     db.setDatabaseName(database);
     db.setUserName(user);
     db.setPassword(password);
-    // Connect options are the one place QPSQL takes raw text: only a mode from the
-    // fixed list and a number ever go there.
-    const QString mode = isSslMode(sslMode) ? sslMode : QStringLiteral("prefer");
-    // A path that dies under an open connection fails it within about 25 s: unanswered
-    // keepalives when waiting for a reply, unacknowledged data when sending.
-    db.setConnectOptions(QStringLiteral("sslmode=%1;connect_timeout=%2;keepalives=1;keepalives_idle=10;"
-                                        "keepalives_interval=5;keepalives_count=3;tcp_user_timeout=25000")
-                             .arg(mode)
-                             .arg(connectTimeoutSeconds));
+    db.setConnectOptions(remotesql::connectOptions(sslMode, connectTimeoutSeconds));
 }
 
 QMap<QString, QString> TLinkvaultSettings::fields() const
 {
     return {{kHost, host},         {kPort, QString::number(port)}, {kDatabase, database},
-            {kUser, user},         {kPassword, password},          {kSslMode, sslMode}};
+            {kUser, user},         {kPassword, password},          {kSslMode, sslMode},
+            {kReadTimeout, QString::number(readTimeoutSeconds)}};
 }
 
 } // namespace tw

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RemoteWatchdog.h"
+
 #include <QMap>
 #include <QString>
 
@@ -18,6 +20,9 @@ struct TLinkvaultSettings
     QString user;
     QString password;
     QString sslMode = QStringLiteral("prefer");
+    // How long a running read may receive nothing before it is ended ("ReadTimeout",
+    // whole seconds above 0).
+    int readTimeoutSeconds = TRemoteWatchdog::defaultSilenceSeconds;
     // The settings file the password came from; empty when none sets one.
     QString passwordFile;
 
@@ -35,7 +40,8 @@ struct TLinkvaultSettings
     // value is ever pasted into a connection string.
     void applyTo(QSqlDatabase &db, int connectTimeoutSeconds) const;
 
-    // The settings as named fields, for the main program's own remote connection.
+    // The settings as named fields, for the main program's own remote connection
+    // (which keeps the same read time-out).
     QMap<QString, QString> fields() const;
 };
 

@@ -895,6 +895,7 @@ public:
         failedOnError([&] { m_download->write(m_beforeWrite()); });
         return {};
     }
+    void cancel() override { m_download->cancel(); }
 
 private:
     std::unique_ptr<TRemoteDownload> m_download;

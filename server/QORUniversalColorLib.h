@@ -134,6 +134,8 @@ public:
         virtual ~TRemoteCall() = default;
         virtual void fetch() = 0;
         virtual QVariantList finish(TQORUniversalColorLib &session) = 0;
+        // Ends a running fetch and keeps finish() from writing; from any thread.
+        virtual void cancel() {}
     };
     // Arguments are checked here, at once.
     std::unique_ptr<TRemoteCall> BrandingActionCall(int ProductID, int ActionID);

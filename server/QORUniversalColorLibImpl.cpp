@@ -130,7 +130,7 @@ void TQORUniversalColorLibImpl::startRemote(F &&makeCall)
     }
     setDelayedReply(true);
     const quint64 id = m_nextPending++;
-    m_pending.insert(id, {connection(), message()});
+    m_pending.insert(id, {connection(), message(), [call] { call->cancel(); }});
     auto failure = std::make_shared<std::exception_ptr>();
     auto *watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, call, failure] {
@@ -342,6 +342,14 @@ void TQORUniversalColorLibImpl::DownloadHarmonies(int ProductID, const QString &
                                                   const QString &CompaniesStr, const QString &HarmoniesStr)
 {
     startRemote([&] { return m_session->DownloadHarmoniesCall(ProductID, CategoriesStr, CompaniesStr, HarmoniesStr); });
+}
+
+void TQORUniversalColorLibImpl::CancelDownload()
+{
+    guarded([&] {
+        for (const TPending &p : std::as_const(m_pending))
+            p.cancel();
+    });
 }
 
 void TQORUniversalColorLibImpl::Disconnect()

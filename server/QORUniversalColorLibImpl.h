@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 class QThreadPool;
@@ -67,6 +68,9 @@ public slots:
                              const QString &ProductsStr);
     void DownloadHarmonies(int ProductID, const QString &CategoriesStr, const QString &CompaniesStr,
                            const QString &HarmoniesStr);
+    // Ends the session's running downloads: each fails with "The download was
+    // cancelled." and writes nothing.
+    void CancelDownload();
     void Disconnect();
 
 signals:
@@ -83,6 +87,7 @@ private:
     {
         QDBusConnection bus{QString()};
         QDBusMessage request;
+        std::function<void()> cancel;
     };
     QHash<quint64, TPending> m_pending;
     quint64 m_nextPending = 1;

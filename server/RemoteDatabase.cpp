@@ -21,8 +21,10 @@ using remotesql::errorText;
 
 } // namespace
 
-TRemoteDatabase::TRemoteDatabase(TLinkvaultSettings settings)
+TRemoteDatabase::TRemoteDatabase(TLinkvaultSettings settings, std::shared_ptr<TRemoteWatchdog> watchdog)
     : m_settings(std::move(settings))
+    , m_watchdog(watchdog ? std::move(watchdog)
+                          : std::make_shared<TRemoteWatchdog>(std::chrono::seconds(m_settings.readTimeoutSeconds)))
     , m_connectionName(nextConnectionName())
 {
 }
@@ -64,15 +66,26 @@ void TRemoteDatabase::fail(const QString &what, const QString &driverText)
     // can still be released; a connection that does not answer any more is dropped
     // on next use.
     bool healthy = false;
-    if (QSqlDatabase::contains(m_connectionName)) {
+    const bool silent = m_watchdog->fired();
+    const bool aborted = m_watchdog->aborted();
+    if (!silent && !aborted && QSqlDatabase::contains(m_connectionName)) {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isOpen()) {
+            const TRemoteWatchdog::TWatch watch(*m_watchdog, db.driver());
             QSqlQuery q(db);
             healthy = q.exec(m_inTransaction ? QStringLiteral("ROLLBACK") : QStringLiteral("SELECT 1"));
         }
     }
     m_inTransaction = false;
     m_broken = !healthy;
+    if (aborted)
+        throw ERemoteDatabase(QStringLiteral("The download was cancelled."));
+    if (silent)
+        throw ERemoteDatabase(
+            QStringLiteral("%1: the remote update database sent nothing for %2 seconds (ReadTimeout in the group "
+                           "[Linkvault] of the settings); the read was stopped.")
+                .arg(what)
+                .arg(m_settings.readTimeoutSeconds));
     throw ERemoteDatabase(scrub(what + QStringLiteral(": ") + driverText));
 }
 
@@ -100,10 +113,17 @@ QSqlDatabase TRemoteDatabase::connection()
     return db;
 }
 
+bool TRemoteDatabase::stopped() const
+{
+    return m_watchdog->fired() || m_watchdog->aborted();
+}
+
 void TRemoteDatabase::execPlain(const QString &sql)
 {
-    QSqlQuery q(connection());
-    if (!q.exec(sql))
+    const QSqlDatabase db = connection();
+    const TRemoteWatchdog::TWatch watch(*m_watchdog, db.driver());
+    QSqlQuery q(db);
+    if (!q.exec(sql) || stopped())
         fail(QStringLiteral("The remote update database refused \"%1\"").arg(sql),
              errorText(q.lastError()));
 }
@@ -145,19 +165,26 @@ void TRemoteDatabase::rollback() noexcept
 
 QSqlQuery TRemoteDatabase::prepare(const QString &sql, const QString &what)
 {
-    QSqlQuery q(connection());
-    if (!q.prepare(sql))
+    const QSqlDatabase db = connection();
+    const TRemoteWatchdog::TWatch watch(*m_watchdog, db.driver());
+    QSqlQuery q(db);
+    if (!q.prepare(sql) || stopped())
         fail(what, errorText(q.lastError()));
     return q;
 }
 
 TRemoteRows TRemoteDatabase::run(QSqlQuery &query, const QString &what)
 {
-    if (!query.exec())
-        fail(what, errorText(query.lastError()));
+    if (stopped())
+        fail(what, QString());
     TRemoteRows out;
-    if (!remotesql::readAll(query, out))
-        fail(what, errorText(query.lastError()));
+    {
+        const TRemoteWatchdog::TWatch watch(*m_watchdog, query.driver());
+        TRemoteWatchdog &watchdog = *m_watchdog;
+        // Rows read before the watchdog ended the statement may be only some of them.
+        if (!query.exec() || !remotesql::readAll(query, out, [&watchdog] { watchdog.alive(); }) || stopped())
+            fail(what, errorText(query.lastError()));
+    }
     query.finish();
     return out;
 }

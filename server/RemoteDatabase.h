@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <memory>
+
 namespace tw {
 
 // A failure of the remote update database: unreachable, refused, or a stored query
@@ -22,11 +24,13 @@ public:
 
 // The session's connection to the maker's remote update database: one QPSQL
 // connection, opened on first use and reused; after a failure that leaves it
-// without an answer, the next call connects afresh.
+// without an answer, the next call connects afresh. Every statement runs under a
+// watchdog that ends it after the settings' read time-out without a row; one given
+// here can also be aborted by whoever else holds it.
 class TRemoteDatabase
 {
 public:
-    explicit TRemoteDatabase(TLinkvaultSettings settings);
+    explicit TRemoteDatabase(TLinkvaultSettings settings, std::shared_ptr<TRemoteWatchdog> watchdog = {});
     ~TRemoteDatabase();
     TRemoteDatabase(const TRemoteDatabase &) = delete;
     TRemoteDatabase &operator=(const TRemoteDatabase &) = delete;
@@ -51,10 +55,13 @@ public:
 private:
     QSqlDatabase connection();
     void execPlain(const QString &sql);
+    // The watchdog ended a statement or the call was cancelled.
+    bool stopped() const;
     QString scrub(QString text) const;
     QString loginHint(const QString &reason) const;
 
     TLinkvaultSettings m_settings;
+    std::shared_ptr<TRemoteWatchdog> m_watchdog;
     QString m_connectionName;
     int m_statementTimeoutMs = remotesql::defaultStatementTimeoutMs;
     bool m_inTransaction = false;

@@ -37,6 +37,7 @@ TDownloadResult runDownload(TRemoteDownload &download, QSqlDatabase local, const
 TRemoteDownload::TRemoteDownload(TLinkvaultSettings settings, std::unique_ptr<TRemoteLevelChain> chain, int productId,
                                  QStringList lists)
     : m_settings(std::move(settings))
+    , m_watchdog(std::make_shared<TRemoteWatchdog>(std::chrono::seconds(m_settings.readTimeoutSeconds)))
     , m_chain(std::move(chain))
     , m_productId(productId)
     , m_lists(std::move(lists))
@@ -45,7 +46,7 @@ TRemoteDownload::TRemoteDownload(TLinkvaultSettings settings, std::unique_ptr<TR
 
 void TRemoteDownload::fetch()
 {
-    TRemoteDatabase remote(m_settings);
+    TRemoteDatabase remote(m_settings, m_watchdog);
     // One snapshot for the stored texts and the rows they read.
     TRemoteReadTransaction transaction(remote);
     m_chain->SetupQueries(remote, m_productId, m_lists.at(0), m_lists.at(1), m_lists.at(2));
@@ -55,8 +56,15 @@ void TRemoteDownload::fetch()
 
 TDownloadResult TRemoteDownload::write(QSqlDatabase local)
 {
+    if (m_watchdog->aborted())
+        throw ERemoteDatabase(QStringLiteral("The download was cancelled."));
     TDownloadCopyEngine engine(std::move(local));
     return engine.Write(*m_chain, m_rows);
+}
+
+void TRemoteDownload::cancel()
+{
+    m_watchdog->abort();
 }
 
 TRemoteUpdates::TRemoteUpdates(TLinkvaultSettings settings)

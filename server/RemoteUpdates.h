@@ -27,7 +27,8 @@ public:
 
 // One colour-chart or harmony download in its two parts: fetch() reads every
 // remote row on a connection of its own (touching no local database, so any
-// thread may run it), write() copies them into the local database.
+// thread may run it), write() copies them into the local database. cancel(), from
+// any thread, ends a running fetch and keeps write() from writing anything.
 class TRemoteDownload
 {
 public:
@@ -36,11 +37,14 @@ public:
 
     // Throws ERemoteDatabase.
     void fetch();
-    // Throws EDownloadCopy; a remote row the local database refuses is skipped.
+    // Throws EDownloadCopy, or ERemoteDatabase once cancelled; a remote row the local
+    // database refuses is skipped.
     TDownloadResult write(QSqlDatabase local);
+    void cancel();
 
 private:
     TLinkvaultSettings m_settings;
+    std::shared_ptr<TRemoteWatchdog> m_watchdog;
     std::unique_ptr<TRemoteLevelChain> m_chain;
     int m_productId;
     QStringList m_lists;

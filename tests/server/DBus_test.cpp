@@ -180,6 +180,7 @@ TEST_F(DBus, SessionMethodsHaveTheirSignatures)
         {"GetBrandingAction", "ii->s"},
         {"DownloadColorCharts", "isss->"},
         {"DownloadHarmonies", "isss->"},
+        {"CancelDownload", "->"},
         {"Disconnect", "->"},
     };
     EXPECT_EQ(signatures, expected);

@@ -66,8 +66,24 @@ TEST_F(LinkvaultSettings, UserFileOverridesTheSystemFile)
         {QStringLiteral("User"), QStringLiteral("reader")},
         {QStringLiteral("Password"), QStringLiteral("user secret")},
         {QStringLiteral("SSLMode"), QStringLiteral("verify-full")},
+        {QStringLiteral("ReadTimeout"), QStringLiteral("60")},
     };
     EXPECT_EQ(s.fields(), expected);
+}
+
+// Whole seconds above 0; anything else keeps the default of 60.
+TEST_F(LinkvaultSettings, TheReadTimeOutIsWholeSecondsAboveZero)
+{
+    const struct
+    {
+        const char *value;
+        int seconds;
+    } cases[] = {{"5", 5}, {"3600", 3600}, {"0", 60}, {"-4", 60}, {"2.5", 60}, {"soon", 60}, {"", 60}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        write(userFile(), {{QStringLiteral("ReadTimeout"), QString::fromLatin1(c.value)}});
+        EXPECT_EQ(load().readTimeoutSeconds, c.seconds);
+    }
 }
 
 TEST_F(LinkvaultSettings, AUserFileHoldingThePasswordBecomesPrivate)

@@ -17,6 +17,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace {
 
@@ -70,6 +71,25 @@ protected:
     QDBusMessage session(const char *method, const QVariantList &args = {})
     {
         return call(path, dbus::sessionInterface, QLatin1String(method), args);
+    }
+    // The download tables of the service's own database file, and its integrity check.
+    static QString serviceFileState()
+    {
+        const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                             + QStringLiteral("/Tintwise/QORUCLSrvr/QORUCL.db");
+        QString state;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("service-state"));
+            db.setDatabaseName(file);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next())
+                    state = q.value(0).toString() + QLatin1Char('\n') + dumpDownloadTables(db);
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("service-state"));
+        return state;
     }
 
     std::unique_ptr<PrivateBus> bus;
@@ -167,6 +187,76 @@ TEST_F(RemoteDBus, ASilentPathFailsTheCallWhileOtherClientsAreServed)
 
     relay.setSilent(false);
     EXPECT_EQ(session("GetBrandingAction", {kTestProduct, 9}).arguments(), stored);
+}
+
+// The path goes silent in the middle of a download: the call fails once the read
+// time-out (lowered here) passes without a row, and the local database is as it was.
+TEST_F(RemoteDBus, ADownloadWhosePathFallsSilentFailsAndWritesNothing)
+{
+    const TLinkvaultSettings direct = fixtureSettings();
+    SilentRelay relay(QStringLiteral("%1/.s.PGSQL.%2").arg(direct.host).arg(direct.port));
+    ASSERT_TRUE(relay.isListening());
+    TLinkvaultSettings relayed = direct;
+    relayed.host = QStringLiteral("127.0.0.1");
+    relayed.port = relay.port();
+    relayed.readTimeoutSeconds = 1;
+    writeSettings(relayed);
+    const QDBusMessage first = session("DownloadColorCharts", {kTestProduct, QStringLiteral("1"), QStringLiteral("10"),
+                                                               QStringLiteral("101")});
+    ASSERT_EQ(first.type(), QDBusMessage::ReplyMessage) << first.errorMessage().toStdString();
+    const QString before = serviceFileState();
+    ASSERT_TRUE(before.startsWith(QStringLiteral("ok\n"))) << before.toStdString();
+    ASSERT_TRUE(before.contains(QStringLiteral("Acme Silk")));
+
+    // Silent once the products are read, before their colours.
+    relay.silenceWhenSeen("Acme Matt");
+    const QDBusMessage failed = session("DownloadColorCharts", {kTestProduct, QStringLiteral("1"),
+                                                                QStringLiteral("10"), QStringLiteral("100")});
+    EXPECT_TRUE(relay.isSilent());
+    EXPECT_EQ(failed.errorName(), dbus::errorPrefix + QStringLiteral("Failed")) << failed.errorMessage().toStdString();
+    EXPECT_TRUE(failed.errorMessage().contains(
+        QStringLiteral("the remote update database sent nothing for 1 seconds (ReadTimeout in the group [Linkvault]")))
+        << failed.errorMessage().toStdString();
+    EXPECT_EQ(serviceFileState(), before);
+}
+
+// A running download ends when its client cancels it: the call fails and nothing is
+// written, and the next download runs.
+TEST_F(RemoteDBus, ACancelledDownloadWritesNothing)
+{
+    const TLinkvaultSettings direct = fixtureSettings();
+    SilentRelay relay(QStringLiteral("%1/.s.PGSQL.%2").arg(direct.host).arg(direct.port));
+    ASSERT_TRUE(relay.isListening());
+    TLinkvaultSettings relayed = direct;
+    relayed.host = QStringLiteral("127.0.0.1");
+    relayed.port = relay.port();
+    writeSettings(relayed);
+    EXPECT_EQ(session("CancelDownload").type(), QDBusMessage::ReplyMessage); // nothing running
+    const QDBusMessage first = session("DownloadColorCharts", {kTestProduct, QStringLiteral("1"), QStringLiteral("10"),
+                                                               QStringLiteral("101")});
+    ASSERT_EQ(first.type(), QDBusMessage::ReplyMessage) << first.errorMessage().toStdString();
+    const QString before = serviceFileState();
+    ASSERT_TRUE(before.startsWith(QStringLiteral("ok\n"))) << before.toStdString();
+
+    relay.silenceWhenSeen("Acme Matt");
+    QDBusMessage m = QDBusMessage::createMethodCall(dbus::serviceName, path, dbus::sessionInterface,
+                                                    QStringLiteral("DownloadColorCharts"));
+    m.setArguments({kTestProduct, QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("100")});
+    QDBusPendingCall waiting = client->asyncCall(m, callTimeoutMs);
+    for (int i = 0; i < callTimeoutMs / 10 && !relay.isSilent(); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(relay.isSilent());
+    EXPECT_FALSE(waiting.isFinished());
+    EXPECT_EQ(session("CancelDownload").type(), QDBusMessage::ReplyMessage);
+    waiting.waitForFinished();
+    EXPECT_EQ(waiting.reply().errorMessage(), QStringLiteral("The download was cancelled."));
+    EXPECT_EQ(serviceFileState(), before);
+
+    relay.setSilent(false);
+    const QDBusMessage ok = session("DownloadColorCharts", {kTestProduct, QStringLiteral("1"), QStringLiteral("10"),
+                                                            QStringLiteral("100")});
+    ASSERT_EQ(ok.type(), QDBusMessage::ReplyMessage) << ok.errorMessage().toStdString();
+    EXPECT_TRUE(serviceFileState().contains(QStringLiteral("Linen")));
 }
 
 } // namespace

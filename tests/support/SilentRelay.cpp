@@ -34,22 +34,6 @@ int connectUnix(const QByteArray &path)
     return fd;
 }
 
-// Passes what `from` has to `to`; false when either side is closed.
-bool pass(int from, int to)
-{
-    char buffer[16384];
-    const ssize_t n = ::read(from, buffer, sizeof(buffer));
-    if (n <= 0)
-        return false;
-    for (ssize_t done = 0; done < n;) {
-        const ssize_t w = ::write(to, buffer + done, size_t(n - done));
-        if (w <= 0)
-            return false;
-        done += w;
-    }
-    return true;
-}
-
 } // namespace
 
 SilentRelay::SilentRelay(const QString &unixSocket)
@@ -65,6 +49,41 @@ SilentRelay::SilentRelay(const QString &unixSocket)
         return;
     m_port = ntohs(addr.sin_port);
     m_thread = std::thread([this] { run(); });
+}
+
+void SilentRelay::setSilent(bool silent)
+{
+    const std::lock_guard lock(m_mutex);
+    if (!silent)
+        m_marker.clear();
+    m_silent = silent;
+}
+
+void SilentRelay::silenceWhenSeen(const QByteArray &marker)
+{
+    const std::lock_guard lock(m_mutex);
+    m_marker = marker;
+}
+
+// Passes what `from` has to `to`; false when either side is closed.
+bool SilentRelay::pass(int from, int to)
+{
+    char buffer[16384];
+    const ssize_t n = ::read(from, buffer, sizeof(buffer));
+    if (n <= 0)
+        return false;
+    for (ssize_t done = 0; done < n;) {
+        const ssize_t w = ::write(to, buffer + done, size_t(n - done));
+        if (w <= 0)
+            return false;
+        done += w;
+    }
+    const std::lock_guard lock(m_mutex);
+    if (!m_marker.isEmpty() && QByteArray::fromRawData(buffer, n).contains(m_marker)) {
+        m_marker.clear();
+        m_silent = true;
+    }
+    return true;
 }
 
 SilentRelay::~SilentRelay()
@@ -97,7 +116,7 @@ void SilentRelay::run()
             continue;
         std::vector<Pair> open;
         for (size_t i = 0; i < pairs.size(); ++i) {
-            if (silent) {
+            if (silent || m_silent) {
                 open.push_back(pairs[i]);
                 continue;
             }
@@ -106,7 +125,7 @@ void SilentRelay::run()
             bool alive = true;
             if (fromClient & (POLLIN | POLLHUP | POLLERR))
                 alive = pass(pairs[i].client, pairs[i].server);
-            if (alive && (fromServer & (POLLIN | POLLHUP | POLLERR)))
+            if (alive && !m_silent && (fromServer & (POLLIN | POLLHUP | POLLERR)))
                 alive = pass(pairs[i].server, pairs[i].client);
             if (alive) {
                 open.push_back(pairs[i]);

@@ -1,0 +1,163 @@
+#include "RemoteWatchdog.h"
+
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <libpq-fe.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+
+namespace tw {
+
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+PGconn *pgConnection(const QSqlDriver *driver)
+{
+    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
+        return nullptr;
+    // QPSQL's handle is the PGconn pointer (its metatype's name varies between Qt
+    // versions: "PGconn*", "pg_conn*").
+    const QVariant handle = driver->handle();
+    if (!handle.isValid() || !(handle.metaType().flags() & QMetaType::IsPointer))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+// The server answers a cancel by closing the request's connection; over a dead path
+// that answer may never come, so nobody waits for it.
+void sendCancel(PGcancel *cancel)
+{
+    std::thread([cancel] {
+        char error[256];
+        PQcancel(cancel, error, int(sizeof error));
+        PQfreeCancel(cancel);
+    }).detach();
+}
+
+} // namespace
+
+TRemoteWatchdog::TRemoteWatchdog(milliseconds silence)
+    : m_silence(std::max(silence, milliseconds(1)))
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+TRemoteWatchdog::~TRemoteWatchdog()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+    if (m_cancel)
+        PQfreeCancel(m_cancel);
+}
+
+TRemoteWatchdog::TWatch::TWatch(TRemoteWatchdog &watchdog, const QSqlDriver *driver)
+    : m_watchdog(watchdog)
+{
+    m_watchdog.start(driver);
+}
+
+TRemoteWatchdog::TWatch::~TWatch()
+{
+    m_watchdog.stop();
+}
+
+void TRemoteWatchdog::start(const QSqlDriver *driver)
+{
+    PGconn *conn = pgConnection(driver);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_watching = true;
+        m_socket = conn ? PQsocket(conn) : -1;
+        if (m_cancel)
+            PQfreeCancel(m_cancel);
+        m_cancel = conn ? PQgetCancel(conn) : nullptr;
+        m_cancelSent = false;
+        m_lastSign = Clock::now();
+        m_lastTicks = m_ticks.load(std::memory_order_relaxed);
+        if (m_aborted) {
+            cancelStatement();
+            closeSocket();
+        }
+    }
+    m_wake.notify_all();
+}
+
+void TRemoteWatchdog::stop()
+{
+    const std::lock_guard lock(m_mutex);
+    m_watching = false;
+    m_socket = -1;
+    if (m_cancel)
+        PQfreeCancel(m_cancel);
+    m_cancel = nullptr;
+}
+
+void TRemoteWatchdog::abort()
+{
+    const std::lock_guard lock(m_mutex);
+    m_aborted = true;
+    if (m_watching) {
+        cancelStatement();
+        closeSocket();
+    }
+}
+
+void TRemoteWatchdog::cancelStatement()
+{
+    if (m_cancel) {
+        sendCancel(m_cancel);
+        m_cancel = nullptr;
+    }
+    m_cancelSent = true;
+}
+
+void TRemoteWatchdog::closeSocket()
+{
+    // Shut down, not closed: the descriptor stays libpq's, and the call waiting on it
+    // wakes with the connection gone.
+    if (m_socket >= 0)
+        ::shutdown(m_socket, SHUT_RDWR);
+    m_socket = -1;
+}
+
+void TRemoteWatchdog::run()
+{
+    // Looked at four times per period, so a silence ends between 1 and 1.25 periods.
+    const milliseconds step = std::max(m_silence / 4, milliseconds(10));
+    // A cancelled statement answers at once when the server can still speak.
+    const milliseconds grace = std::min(m_silence, milliseconds(5000));
+    std::unique_lock lock(m_mutex);
+    while (!m_quit) {
+        if (!m_watching) {
+            m_wake.wait(lock);
+            continue;
+        }
+        m_wake.wait_for(lock, step);
+        if (!m_watching || m_quit)
+            continue;
+        const auto now = Clock::now();
+        const unsigned ticks = m_ticks.load(std::memory_order_relaxed);
+        if (ticks != m_lastTicks) {
+            m_lastTicks = ticks;
+            m_lastSign = now;
+            continue;
+        }
+        if (!m_cancelSent && now - m_lastSign >= m_silence) {
+            m_fired = true;
+            cancelStatement();
+            m_lastSign = now;
+        } else if (m_cancelSent && m_socket >= 0 && now - m_lastSign >= grace) {
+            closeSocket();
+        }
+    }
+}
+
+} // namespace tw

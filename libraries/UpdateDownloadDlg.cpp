@@ -86,6 +86,8 @@ TUpdateWizardDlg::TLoaded TUpdateDownloadDlg::Loading()
     try {
         m_catalog.emplace(makeCatalog(*dmMain));
         industries = m_catalog->Industries();
+    } catch (const EAbort &) {
+        return TLoaded::Failed;
     } catch (const std::exception &e) {
         tw::wizard::closeWithError(this, tw::wizard::errorText(e));
         return TLoaded::Failed;
@@ -182,6 +184,8 @@ void TUpdateDownloadDlg::nodeExpanded(QTreeWidgetItem *node)
 {
     try {
         loadChildren(node);
+    } catch (const EAbort &) {
+        // The wizard is closing.
     } catch (const std::exception &e) {
         tw::wizard::closeWithError(this, tw::wizard::errorText(e));
     }
@@ -207,6 +211,8 @@ void TUpdateDownloadDlg::nodeChanged(QTreeWidgetItem *node)
         else
             m_selection.Remove(path);
         selectionChanged();
+    } catch (const EAbort &) {
+        // The wizard is closing.
     } catch (const std::exception &e) {
         tw::wizard::closeWithError(this, tw::wizard::errorText(e));
     }
@@ -251,6 +257,7 @@ void TUpdateDownloadDlg::btnNextClick()
             throw Exception(QStringLiteral("The download needs the brand's product, and no brand is loaded."));
         return startDownload(m_module.connection, Branding->GetProductID());
     };
+    waitDlg.OnCancel = [this] { m_module.connection.CancelDownload(); };
     const bool downloaded = waitDlg.exec() == QDialog::Accepted;
     if (downloaded) {
         fcDone->clear();
@@ -267,7 +274,7 @@ void TUpdateDownloadDlg::btnNextClick()
     } catch (const std::exception &e) {
         reopenError = tw::wizard::errorText(e);
     }
-    if (!downloaded)
+    if (!downloaded && !waitDlg.cancelled())
         ShowMessageDlg(waitDlg.errorText(), TMsgDlgType::mtError, TMsgDlgBtn::mbOK);
     if (!reopenError.isEmpty())
         ShowMessageDlg(reopenError, TMsgDlgType::mtError, TMsgDlgBtn::mbOK);

@@ -29,7 +29,7 @@ class TPendingCall;
 // it; the checked leaves are the selection. "&Next" has the colour-library service
 // download them (in the wait dialog) and, when that succeeded, shows page 2 with
 // the tree as it was. A failed download is shown and leaves the wizard on page 1
-// with its selection.
+// with its selection; so does a download the user cancelled, without a message.
 class TUpdateDownloadDlg : public TUpdateWizardDlg
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "UpdatePicturesDlg.h"
 
 #include "Branding.h"
+#include "Exception.h"
 #include "MessageDlg.h"
 #include "PictureUpdates.h"
 #include "UpdateDatabase.h"
@@ -119,6 +120,8 @@ TUpdateWizardDlg::TLoaded TUpdatePicturesDlg::Loading()
         if (!Branding)
             throw Exception(QStringLiteral("The update queries come with the brand, and none is loaded."));
         listed = m_updates->List(Branding->GetActionSQL(m_action));
+    } catch (const EAbort &) {
+        return TLoaded::Failed;
     } catch (const std::exception &e) {
         tw::wizard::closeWithError(this, tw::wizard::errorText(e));
         return TLoaded::Failed;
@@ -212,6 +215,8 @@ void TUpdatePicturesDlg::btnNextClick()
                 FTotalKB -= float(item->data(0, SizeRole).toDouble());
                 ShowTotal();
             }
+        } catch (const EAbort &) {
+            throw; // the program is ending
         } catch (const std::exception &e) {
             // The row stays as it was locally; the wizard goes on with the next.
             item->setIcon(0, imlStatus[stFailed]);

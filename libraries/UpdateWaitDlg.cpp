@@ -1,11 +1,13 @@
 #include "UpdateWaitDlg.h"
 
 #include "ColorLibConnection.h"
+#include "MessageDlg.h"
 #include "UpdateWizardParts.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -23,9 +25,14 @@ TUpdateWaitDlg::TUpdateWaitDlg(QWidget *owner)
     Animate1->setObjectName(QStringLiteral("Animate1"));
     Animate1->setTextVisible(false);
     tw::wizard::setBusy(Animate1, false);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setEnabled(false);
+    connect(btnCancel, &QPushButton::clicked, this, &TUpdateWaitDlg::reject);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lblText);
     layout->addWidget(Animate1);
+    layout->addWidget(btnCancel, 0, Qt::AlignRight);
     setFixedSize(sizeHint().expandedTo(QSize(380, 0)));
 }
 
@@ -69,10 +76,27 @@ void TUpdateWaitDlg::Start()
         else
             done(QDialog::Accepted);
     };
-    if (m_call->isFinished())
+    if (m_call->isFinished()) {
         finished();
-    else
+    } else {
         connect(m_call.get(), &tw::TPendingCall::finished, this, finished);
+        btnCancel->setEnabled(true);
+    }
+}
+
+void TUpdateWaitDlg::reject()
+{
+    if (!m_call || m_call->isFinished() || m_cancelled)
+        return;
+    m_cancelled = true;
+    btnCancel->setEnabled(false);
+    // The answer, whenever it comes, goes nowhere.
+    m_call.reset();
+    guarded([this] {
+        if (OnCancel)
+            OnCancel();
+    });
+    done(QDialog::Rejected);
 }
 
 void TUpdateWaitDlg::fail(const QString &text)

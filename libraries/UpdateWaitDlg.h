@@ -8,6 +8,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace tw {
 class TPendingCall;
@@ -21,7 +22,9 @@ inline constexpr char OnlineLibraryName[] = "Vexo";
 // download and answers the call to wait for (or none when it has nothing to wait
 // for). The window keeps painting while the call runs. It closes with OK when the
 // work succeeded; when the callback throws or the call fails it closes with Cancel
-// and keeps the error's text (`errorText`) for its caller to show.
+// and keeps the error's text (`errorText`) for its caller to show. "Cancel" (or
+// Escape) while the call runs runs `OnCancel`, leaves the call unanswered and
+// closes with Cancel at once, `cancelled` and without an error.
 class TUpdateWaitDlg : public QDialog
 {
     Q_OBJECT
@@ -35,15 +38,19 @@ public:
 
     QLabel *lblText = nullptr;
     QProgressBar *Animate1 = nullptr;
+    QPushButton *btnCancel = nullptr;
     TCallback Callback;
+    // Tells the service to stop the download.
+    std::function<void()> OnCancel;
 
     const QString &errorText() const noexcept { return m_error; }
+    bool cancelled() const noexcept { return m_cancelled; }
 
 protected:
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
-    // Nothing closes the window but the end of the work.
-    void reject() override {}
+    // Nothing but the end of the work or "Cancel" closes the window.
+    void reject() override;
 
 private:
     void Start();
@@ -51,4 +58,5 @@ private:
 
     std::unique_ptr<tw::TPendingCall> m_call;
     QString m_error;
+    bool m_cancelled = false;
 };

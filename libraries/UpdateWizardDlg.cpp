@@ -2,7 +2,9 @@
 
 #include "Help.h"
 #include "MessageDlg.h"
+#include "UpdateConnection.h"
 #include "WaitCursor.h"
+#include "dmMain.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -44,7 +46,11 @@ TUpdateWizardDlg::TUpdateWizardDlg(QWidget *owner, const QString &caption, int h
     connect(btnHelp, &QPushButton::clicked, this, [this] { guarded([this] { ShowHelpContext(m_helpContext); }); });
 }
 
-TUpdateWizardDlg::~TUpdateWizardDlg() = default;
+TUpdateWizardDlg::~TUpdateWizardDlg()
+{
+    if (dmMain)
+        dmMain->closeUpdateConnection();
+}
 
 void TUpdateWizardDlg::arrange(QWidget *below, const QSize &size)
 {
@@ -76,11 +82,20 @@ void TUpdateWizardDlg::reject()
         QDialog::reject();
 }
 
+void TUpdateWizardDlg::done(int result)
+{
+    // The query the wizard waits for ends; the connection closes with the wizard.
+    if (dmMain && dmMain->updateConnection())
+        dmMain->updateConnection()->Cancel();
+    QDialog::done(result);
+}
+
 void TUpdateWizardDlg::load()
 {
     const TWaitCursor wait;
     QCoreApplication::processEvents();
     tw::wizard::setBusy(Animate1, true);
+    btnCancel->setEnabled(true);
     if (!tw::wizard::connectUpdateDatabase(this))
         return;
     const TLoaded loaded = Loading();

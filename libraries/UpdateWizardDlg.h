@@ -14,9 +14,11 @@ class QWidget;
 // The frame every update and download wizard shares: the brand picture beside two
 // pages with hidden tabs (page 1 with the loading panel, page 2 "Your material
 // libraries are up to date."), "&Finish", "&Next", "Cancel" and "&Help". Shown, it
-// posts loading to itself; loading connects to the remote database under the wait
-// cursor and then lists through `Loading`. Escape closes it only while "Cancel" is
-// enabled.
+// posts loading to itself; loading opens the wizard's own connection to the remote
+// database (closed with the wizard) under the wait cursor and then lists through
+// `Loading`. "Cancel" is enabled from the start, so a wizard waiting for the remote
+// database can always be left; closing ends the query it waits for. Escape closes
+// it only while "Cancel" is enabled.
 class TUpdateWizardDlg : public QDialog
 {
     Q_OBJECT
@@ -63,6 +65,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
     void reject() override;
+    void done(int result) override;
 
 private:
     void load();

@@ -234,6 +234,15 @@ std::unique_ptr<TPendingCall> TColorLibConnection::StartDownloadHarmonies(int pr
     return start(QStringLiteral("DownloadHarmonies"), {productId, categories, companies, harmonies});
 }
 
+void TColorLibConnection::CancelDownload()
+{
+    if (!Connected())
+        return;
+    QDBusMessage request = QDBusMessage::createMethodCall(dbus::serviceName, m_session, dbus::sessionInterface,
+                                                          QStringLiteral("CancelDownload"));
+    m_bus.send(request);
+}
+
 QMap<QString, QString> TColorLibConnection::GetVexoConnectionString()
 {
     const QDBusMessage reply = call(QStringLiteral("GetVexoConnectionString"), {});

@@ -96,7 +96,11 @@ public:
                                                            const QString &companies, const QString &products);
     std::unique_ptr<TPendingCall> StartDownloadHarmonies(int productId, const QString &categories,
                                                          const QString &companies, const QString &harmonies);
-    // Host, Port, Database, User, Password, SSLMode of the remote update database.
+    // Asks the service to end this session's running downloads (they fail and write
+    // nothing); does not wait for its answer. Nothing to do without a session.
+    void CancelDownload();
+    // Host, Port, Database, User, Password, SSLMode and ReadTimeout (seconds) of the
+    // remote update database.
     QMap<QString, QString> GetVexoConnectionString();
     QString GetBrandingAction(int productId, int action);
     void SetupColorChartsSearch(const QString &column, const QString &value);

@@ -4,6 +4,24 @@
 #include "Exception.h"
 #include "UpdateDatabase.h"
 
+#include <utility>
+
+namespace {
+
+// The length of the local column a text of the tree goes to: a remote text longer
+// than that could never be stored, and an endless one would stall the tree.
+int localLength(const QString &textField)
+{
+    static const std::pair<const char *, int> lengths[] = {
+        {"Category", 50}, {"CompanyName", 255}, {"ProductName", 100}, {"Description", 30}};
+    for (const auto &[field, length] : lengths)
+        if (textField.compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+            return length;
+    return 255;
+}
+
+} // namespace
+
 TDownloadCatalog::TDownloadCatalog(TdmMain &module, TCatalogLevel industries, TCatalogLevel companies,
                                    TCatalogLevel leaves)
     : m_module(module)
@@ -43,13 +61,14 @@ std::vector<TCatalogRow> TDownloadCatalog::read(const TCatalogLevel &level, cons
         if (column < 0)
             throw Exception(QStringLiteral("The stored download query returns no field %1.").arg(name));
     const int modified = rows.indexOf(QStringLiteral("ModifiedDate"));
+    const int length = localLength(level.textField);
     std::vector<TCatalogRow> out;
     out.reserve(rows.rows.size());
     for (const QVariantList &row : rows.rows) {
         // A row without an id cannot be asked for.
         if (row.value(id).isNull())
             continue;
-        out.push_back({row.value(id).toInt(), row.value(text).toString(),
+        out.push_back({row.value(id).toInt(), tw::remotesql::cutToColumn(row.value(text).toString(), length),
                        modified < 0 ? QDateTime() : row.value(modified).toDateTime()});
     }
     return out;

@@ -29,7 +29,9 @@ struct TCatalogLevel
 // What the download wizards browse on the maker's remote update database (dbMain,
 // already connected): industries, the companies of an industry, the products or
 // harmonies of a company. Every query runs read-only with its parameter bound
-// (RunUpdateQuery); fields are found whatever their case.
+// (RunUpdateQuery); fields are found whatever their case; texts are cut to the
+// length of the local column they go to (Category 50, CompanyName 255,
+// ProductName 100, Description 30).
 class TDownloadCatalog
 {
 public:

@@ -92,8 +92,9 @@ std::vector<TPictureUpdate> TPictureUpdates::List(const QString &actionSql)
     for (const QVariantList &row : m_updates.rows) {
         if (!isUpdate(row))
             continue;
-        listed.push_back({remoteValue(row, idField()).toInt(), remoteValue(row, captionField()).toString(),
-                          remoteValue(row, industryField()).toString(),
+        listed.push_back({remoteValue(row, idField()).toInt(),
+                          remotesql::cutToColumn(remoteValue(row, captionField()).toString(), captionLength()),
+                          remotesql::cutToColumn(remoteValue(row, industryField()).toString(), industryLength()),
                           SizeKB(remoteValue(row, "Length").toLongLong())});
     }
     return listed;

@@ -57,6 +57,9 @@ protected:
     virtual const char *idField() const = 0;
     virtual const char *captionField() const = 0;
     virtual const char *industryField() const = 0;
+    // The length of the local column each text goes to; a remote text is cut to it.
+    virtual int captionLength() const = 0;
+    virtual int industryLength() const = 0;
     virtual QString bitmapSql() const = 0;
     virtual void prepareLocal() = 0;
     virtual bool isUpdate(const QVariantList &remote) const = 0;
@@ -83,6 +86,8 @@ protected:
     const char *idField() const override { return "BitmapID"; }
     const char *captionField() const override { return "Description"; }
     const char *industryField() const override { return "Category"; }
+    int captionLength() const override { return 30; }
+    int industryLength() const override { return 50; }
     QString bitmapSql() const override { return qryBitmapSQL; }
     void prepareLocal() override;
     bool isUpdate(const QVariantList &remote) const override;
@@ -111,6 +116,8 @@ protected:
     const char *idField() const override { return "ImageID"; }
     const char *captionField() const override { return "Name"; }
     const char *industryField() const override { return "Industry"; }
+    int captionLength() const override { return 30; }
+    int industryLength() const override { return 30; }
     QString bitmapSql() const override { return qryBitmapSQL; }
     void prepareLocal() override;
     bool isUpdate(const QVariantList &remote) const override;

@@ -1,10 +1,9 @@
 #include "UpdateDatabase.h"
 
 #include "StringTable.h"
+#include "UpdateConnection.h"
 #include "dmMain.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QtGlobal>
 
 namespace tw {
@@ -12,8 +11,10 @@ namespace tw {
 std::optional<QString> ConnectUpdateDatabase(TdmMain &module)
 {
     try {
-        module.connectDbMain();
+        module.openUpdateConnection();
         return std::nullopt;
+    } catch (const EAbort &) {
+        throw;
     } catch (const EDbMainOpen &e) {
         // The user is pointed at the help on the internet connection; the reason
         // goes to the log.
@@ -26,33 +27,10 @@ std::optional<QString> ConnectUpdateDatabase(TdmMain &module)
 
 TRemoteRows RunUpdateQuery(TdmMain &module, const QString &sql, const QVariantMap &params)
 {
-    QSqlDatabase &db = module.dbMain();
-    if (!db.isOpen())
+    TUpdateConnection *connection = module.updateConnection();
+    if (!connection)
         throw Exception(QStringLiteral("The remote update database is not connected."));
-    auto fail = [&db](const QSqlError &error) {
-        QSqlQuery rollback(db);
-        rollback.exec(QStringLiteral("ROLLBACK"));
-        throw Exception(remotesql::errorText(error));
-    };
-    QSqlQuery control(db);
-    for (const QString &statement : remotesql::beginReadOnlyStatements(remotesql::defaultStatementTimeoutMs)) {
-        if (!control.exec(statement))
-            fail(control.lastError());
-    }
-    TRemoteRows rows;
-    {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (!query.prepare(sql))
-            fail(query.lastError());
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.bindValue(QLatin1Char(':') + it.key(), it.value());
-        if (!query.exec() || !remotesql::readAll(query, rows))
-            fail(query.lastError());
-    }
-    if (!control.exec(QStringLiteral("COMMIT")))
-        fail(control.lastError());
-    return rows;
+    return connection->Run(sql, params);
 }
 
 } // namespace tw

@@ -3,6 +3,7 @@
 #include "MessageDlg.h"
 #include "RemoteSql.h"
 #include "StringTable.h"
+#include "UpdateConnection.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -21,9 +22,6 @@ const QString TdmMain::qryBitmapsSQL = QStringLiteral(
     "from MaterialBitmaps2 where IndustryID = :CategoryID");
 
 namespace {
-
-const QStringList sslModes{QStringLiteral("disable"), QStringLiteral("allow"),   QStringLiteral("prefer"),
-                           QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
 
 std::vector<TFieldDef> bitmapFields()
 {
@@ -78,6 +76,12 @@ public:
     TDataPacket getRecords(const QVariantMap &, int, bool, bool &eof) override
     {
         m_module.connectDbMain();
+        // One connection per reading: a session the server ended meanwhile is never reused.
+        struct TClose
+        {
+            QSqlDatabase &db;
+            ~TClose() { db.close(); }
+        } close{m_module.dbMain()};
         const std::vector<TFieldDef> industries = industryFields();
         const std::vector<TFieldDef> &bitmaps = industries[2].nested;
         TDataPacket packet;
@@ -149,6 +153,7 @@ TdmMain::~TdmMain()
 
 void TdmMain::DataModuleDestroy()
 {
+    m_updateConnection.reset();
     cdsIndustries.Close();
     m_dbMain.close();
     m_dbMain = QSqlDatabase();
@@ -160,26 +165,19 @@ void TdmMain::DataModuleDestroy()
     }
 }
 
-void TdmMain::dbMainBeforeConnect()
+QMap<QString, QString> TdmMain::remoteSettings()
 {
-    QMap<QString, QString> settings;
     try {
         TConnectionState state(connUCL);
-        settings = connUCL.GetVexoConnectionString();
+        return connUCL.GetVexoConnectionString();
     } catch (const EColorLibError &) {
-        settings.clear(); // the open that follows fails with the database's error
+        return {}; // the open that follows fails with the database's error
     }
-    bool portOk = false;
-    const int port = settings.value(QStringLiteral("Port")).toInt(&portOk);
-    const QString sslMode = settings.value(QStringLiteral("SSLMode"));
-    m_dbMain.setHostName(settings.value(QStringLiteral("Host")));
-    m_dbMain.setPort(portOk ? port : -1);
-    m_dbMain.setDatabaseName(settings.value(QStringLiteral("Database")));
-    m_dbMain.setUserName(settings.value(QStringLiteral("User")));
-    m_dbMain.setPassword(settings.value(QStringLiteral("Password")));
-    // Only one of libpq's own modes reaches the options; anything else is refused there.
-    m_dbMain.setConnectOptions(sslModes.contains(sslMode) ? QStringLiteral("sslmode=") + sslMode
-                                                          : QStringLiteral("sslmode=invalid"));
+}
+
+void TdmMain::dbMainBeforeConnect()
+{
+    TUpdateConnection::applySettings(m_dbMain, remoteSettings());
 }
 
 void TdmMain::connectDbMain()
@@ -200,6 +198,17 @@ void TdmMain::connectDbMain()
     m_dbMain.setPassword(QString());
     if (!opened)
         throw EDbMainOpen(remotesql::scrub(remotesql::errorText(m_dbMain.lastError()), password));
+}
+
+void TdmMain::openUpdateConnection()
+{
+    m_updateConnection.reset();
+    m_updateConnection = std::make_unique<TUpdateConnection>(remoteSettings());
+}
+
+void TdmMain::closeUpdateConnection()
+{
+    m_updateConnection.reset();
 }
 
 void TdmMain::OpenIndustries()

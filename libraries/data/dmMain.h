@@ -9,6 +9,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+namespace tw {
+class TUpdateConnection;
+}
 
 // dbMain could not be opened with the settings the service gave: the remote server
 // is unreachable or refused the login. The message never holds the password.
@@ -38,13 +43,24 @@ public:
     // Fired by OpenIndustries when there is no cache to open.
     std::function<void(TdmMain &)> OnIndustriesMissing;
 
-    // The remote update database; opened on first use and left open. Each open asks
-    // the service for the connection settings first.
+    // The remote update database of the material libraries; opened for each reading
+    // and closed after it. Each open asks the service for the connection settings
+    // first.
     QSqlDatabase &dbMain() { return m_dbMain; }
     // Opens dbMain when it is closed; throws EDbMainOpen when the database refused or
     // did not answer, Exception when there were no usable settings.
     void connectDbMain();
     void dbMainBeforeConnect();
+    // The remote database's settings as the service gives them; empty when it cannot.
+    QMap<QString, QString> remoteSettings();
+
+    // The update wizards' own session on the remote database (UpdateConnection.h):
+    // opened afresh when a wizard starts, so a session the server dropped meanwhile is
+    // never reused, and closed when it ends. Opening throws as TUpdateConnection does.
+    void openUpdateConnection();
+    void closeUpdateConnection();
+    // Nothing while no wizard has it open.
+    tw::TUpdateConnection *updateConnection() const noexcept { return m_updateConnection.get(); }
 
     void OpenIndustries();
     void SetIndustriesCacheFile();
@@ -62,6 +78,7 @@ private:
 
     QSqlDatabase m_dbMain;
     QString m_connectionName;
+    std::unique_ptr<tw::TUpdateConnection> m_updateConnection;
 };
 
 // The program's one data module while it exists; set and cleared by TdmMain itself.

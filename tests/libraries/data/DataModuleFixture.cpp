@@ -51,6 +51,24 @@ void DataModuleTest::writeRemoteSettings(const QString &database)
     settings.sync();
 }
 
+void DataModuleTest::writeRemoteSettings(const QString &database, int port, int readTimeoutSeconds)
+{
+    writeRemoteSettings(database);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QSettings settings(config + QStringLiteral("/Tintwise/QORUCLSrvr.ini"), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("Linkvault"));
+    settings.setValue(QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    settings.setValue(QStringLiteral("Port"), port);
+    settings.setValue(QStringLiteral("ReadTimeout"), readTimeoutSeconds);
+    settings.sync();
+}
+
+QString DataModuleTest::clusterSocket()
+{
+    const PostgresEnvironment *env = PostgresEnvironment::instance();
+    return QStringLiteral("%1/.s.PGSQL.%2").arg(env->cluster().host()).arg(env->cluster().port());
+}
+
 QString DataModuleTest::serviceDatabase()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)

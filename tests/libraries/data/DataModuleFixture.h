@@ -34,6 +34,11 @@ protected:
     // Points the service at `database` of the test cluster as the reader; an empty
     // name points it at a socket folder where no server listens.
     static void writeRemoteSettings(const QString &database);
+    // The same database reached over 127.0.0.1:`port` (a relay in front of the
+    // cluster's socket, SilentRelay), with the read time-out `readTimeoutSeconds`.
+    static void writeRemoteSettings(const QString &database, int port, int readTimeoutSeconds);
+    // The cluster's socket, for a relay.
+    static QString clusterSocket();
     // Runs SQL on the fixture database as the superuser; a test failure when it fails.
     static void remoteSql(const QByteArray &sql);
 

@@ -7,11 +7,13 @@
 #include "ColorLibConnection.h"
 #include "PostgresEnvironment.h"
 #include "QORTreeView.h"
+#include "SilentRelay.h"
 #include "StringTable.h"
 #include "UserInterfaceRecorder.h"
 #include "dmCCSchemes.h"
 #include "dmHarmoniesSchemes.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -381,7 +384,8 @@ TEST_F(DownloadWizardsTest, HarmoniesAreOfferedUntilTheyAreUpToDate)
         QTreeWidgetItem *acme = paints->child(0);
         QTreeWidgetItem *bright = paints->child(1);
         EXPECT_EQ(acme->checkState(0), Qt::Checked);
-        EXPECT_EQ(texts(dlg.fcUpdates, acme), QStringList({"An overlong harmony description text", "Calm living room"}));
+        // Cut to the local column of 30 characters.
+        EXPECT_EQ(texts(dlg.fcUpdates, acme), QStringList({"An overlong harmony descriptio", "Calm living room"}));
         EXPECT_EQ(acme->child(1)->checkState(0), Qt::Checked);
         EXPECT_EQ(TUpdateDownloadDlg::imageOf(acme->child(1)), TUpdateDownloadDlg::imLeaf);
         EXPECT_EQ(texts(dlg.fcUpdates, bright), QStringList({"Warm kitchen"}));
@@ -422,7 +426,7 @@ TEST_F(DownloadWizardsTest, HarmoniesAreOfferedUntilTheyAreUpToDate)
         }
         return names;
     };
-    EXPECT_EQ(offered(QStringLiteral("Acme Paints")), QStringList({"An overlong harmony description text"}));
+    EXPECT_EQ(offered(QStringLiteral("Acme Paints")), QStringList({"An overlong harmony descriptio"}));
     EXPECT_EQ(offered(QStringLiteral("Brightcoat")), QStringList({"All items are up to date."}));
     // Later the same day is not newer; the next day is.
     remoteSql("UPDATE ColorSchemes SET ModifiedDate = '2024-04-03 23:59:00' WHERE SchemeID = 510;");
@@ -433,7 +437,7 @@ TEST_F(DownloadWizardsTest, HarmoniesAreOfferedUntilTheyAreUpToDate)
     serviceSql(QStringLiteral("UPDATE ColorSchemes SET Deleted = 1 WHERE SchemeID = 500;"));
     harmonies->SetSchemesActive(false);
     EXPECT_EQ(offered(QStringLiteral("Acme Paints")),
-              QStringList({"An overlong harmony description text", "Calm living room"}));
+              QStringList({"An overlong harmony descriptio", "Calm living room"}));
     EXPECT_TRUE(recorder->messages.empty());
 }
 
@@ -452,6 +456,122 @@ TEST_F(DownloadWizardsTest, CheckingAnIndustryReachesEveryHarmony)
     paints->setCheckState(0, Qt::Unchecked);
     EXPECT_TRUE(dlg.selection().isEmpty());
     EXPECT_EQ(dlg.lblSize->text(), "0.0KB");
+}
+
+// "Cancel" in the wait dialog while the service's read has gone silent: the wizard is
+// back on its first page with its selection, nothing was written, and the next
+// download runs.
+TEST_F(DownloadWizardsTest, CancelWhileTheDownloadWaitsReturnsToTheFirstPage)
+{
+    test::SilentRelay relay(clusterSocket());
+    ASSERT_TRUE(relay.isListening());
+    writeRemoteSettings(PostgresEnvironment::instance()->database(), relay.port(), 60);
+    test::ScopedUserInterfaceRecorder recorder;
+    TUpdateColorChartsDlg dlg(nullptr, *charts);
+    load(dlg);
+    ASSERT_TRUE(dlg.isVisible());
+    node(dlg.fcUpdates, {"Interior paints", "Acme Paints", "Acme Matt"})->setCheckState(0, Qt::Checked);
+
+    // Silent once the service has read the products, before their colours.
+    relay.silenceWhenSeen("Acme Matt");
+    bool cancelled = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *wait = qobject_cast<TUpdateWaitDlg *>(QApplication::activeModalWidget());
+        if (!cancelled && wait && relay.isSilent() && wait->btnCancel->isEnabled()) {
+            cancelled = true;
+            QTest::mouseClick(wait->btnCancel, Qt::LeftButton);
+        }
+    });
+    poll.start();
+    QTest::mouseClick(dlg.btnNext, Qt::LeftButton);
+    poll.stop();
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.pgMain->currentWidget(), dlg.tsUpdates);
+    EXPECT_TRUE(dlg.btnNext->isVisible());
+    EXPECT_TRUE(dlg.btnNext->isEnabled());
+    EXPECT_TRUE(dlg.fcUpdates->isEnabled());
+    EXPECT_EQ(dlg.selection().LeafIDs(), "100");
+    EXPECT_TRUE(localColors(1000).isEmpty());
+
+    relay.setSilent(false);
+    QTest::mouseClick(dlg.btnNext, Qt::LeftButton);
+    EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
+    EXPECT_EQ(dlg.pgMain->currentWidget(), dlg.tsDone);
+    EXPECT_EQ(localColors(1000), QStringList({"Linen", "Night", "Sand"}));
+}
+
+// The wizard's own query on a path gone silent: the window keeps handling events
+// while it waits, and the read time-out (lowered here) ends it with the error.
+TEST_F(DownloadWizardsTest, ASilentPathWhileExpandingKeepsTheWindowAliveAndShowsTheError)
+{
+    test::SilentRelay relay(clusterSocket());
+    ASSERT_TRUE(relay.isListening());
+    writeRemoteSettings(PostgresEnvironment::instance()->database(), relay.port(), 1);
+    test::ScopedUserInterfaceRecorder recorder;
+    TUpdateColorChartsDlg dlg(nullptr, *charts);
+    load(dlg);
+    ASSERT_TRUE(dlg.isVisible());
+
+    relay.setSilent(true);
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    dlg.fcUpdates->topLevelItem(0)->setExpanded(true);
+    timer.stop();
+    EXPECT_GT(ticks, 0);
+    QTRY_VERIFY(!dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    ASSERT_EQ(recorder->messages.size(), 1u);
+    EXPECT_EQ(recorder->messages[0].text,
+              "The remote update database sent nothing for 1 seconds; the query was stopped.");
+    EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtError);
+}
+
+// The server ends the program's remote sessions between two wizards (a restart, an
+// idle time-out): the second wizard loads all the same.
+TEST_F(DownloadWizardsTest, ASessionEndedByTheServerDoesNotFailTheNextWizard)
+{
+    test::ScopedUserInterfaceRecorder recorder;
+    {
+        TUpdateColorChartsDlg dlg(nullptr, *charts);
+        load(dlg);
+        ASSERT_TRUE(dlg.isVisible());
+        node(dlg.fcUpdates, {"Interior paints", "Acme Paints"});
+        QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
+        EXPECT_FALSE(dlg.isVisible());
+    }
+    remoteSql("select pg_terminate_backend(pid) from pg_stat_activity where usename = '"
+              + PostgresEnvironment::instance()->readerRole().toUtf8() + "';");
+    TUpdateColorChartsDlg dlg(nullptr, *charts);
+    load(dlg);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(texts(dlg.fcUpdates), QStringList({"Interior paints", "Tiles"}));
+    EXPECT_EQ(texts(dlg.fcUpdates, node(dlg.fcUpdates, {"Tiles"})), QStringList({"Brightcoat", "Claystone"}));
+    EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
+}
+
+// A remote text far longer than its local column becomes a node of the column's length.
+TEST_F(DownloadWizardsTest, ATenMegabyteCategoryIsCutToItsColumn)
+{
+    remoteSql("INSERT INTO CoreCats (CategoryID, Category, HasSphere, Downloadable) "
+              "VALUES (77, repeat('Endless ', 1310720), 0, 1);");
+    struct TRemove
+    {
+        ~TRemove() { remoteSql("DELETE FROM CoreCats WHERE CategoryID = 77;"); }
+    } remove;
+    test::ScopedUserInterfaceRecorder recorder;
+    TUpdateColorChartsDlg dlg(nullptr, *charts);
+    load(dlg);
+    ASSERT_TRUE(dlg.isVisible());
+    const QString cut = QStringLiteral("Endless ").repeated(7).left(50);
+    EXPECT_EQ(texts(dlg.fcUpdates), QStringList({cut, "Interior paints", "Tiles"}));
+    EXPECT_TRUE(recorder->messages.empty());
 }
 
 TEST(DownloadCatalog, HarmoniesAreOfferedWhenMissingOrChangedOnALaterDay)

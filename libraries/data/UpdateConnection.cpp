@@ -1,0 +1,247 @@
+#include "UpdateConnection.h"
+
+#include "Exception.h"
+#include "RemoteWatchdog.h"
+#include "dmMain.h"
+
+#include <QEventLoop>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QUuid>
+
+#include <atomic>
+
+namespace tw {
+
+namespace {
+
+constexpr int connectTimeoutSeconds = 15;
+
+int readTimeoutSeconds(const QMap<QString, QString> &settings)
+{
+    bool ok = false;
+    const int seconds = settings.value(QStringLiteral("ReadTimeout")).toInt(&ok);
+    return ok && seconds > 0 ? seconds : TRemoteWatchdog::defaultSilenceSeconds;
+}
+
+} // namespace
+
+struct TUpdateConnection::TJob
+{
+    std::atomic<bool> done{false};
+    bool openFailed = false;
+    QString error; // empty when the work succeeded
+    TRemoteRows rows;
+};
+
+// Owns the connection on its thread; every method runs there.
+class TUpdateConnection::TWorker : public QObject
+{
+public:
+    TWorker(std::shared_ptr<TRemoteWatchdog> watchdog, int readTimeout)
+        : m_name(QStringLiteral("update-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+        , m_watchdog(std::move(watchdog))
+        , m_readTimeout(readTimeout)
+    {
+    }
+
+    void open(const QMap<QString, QString> &settings, TJob &job)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        const QString password = settings.value(QStringLiteral("Password"));
+        applySettings(db, settings);
+        if (!db.open()) {
+            job.openFailed = true;
+            job.error = remotesql::scrub(remotesql::errorText(db.lastError()), password);
+        }
+        db.setPassword(QString());
+    }
+
+    void run(const QString &sql, const QVariantMap &params, TJob &job)
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (!db.isOpen()) {
+            job.error = QStringLiteral("The remote update database is not connected.");
+            return;
+        }
+        QSqlError error;
+        {
+            const TRemoteWatchdog::TWatch watch(*m_watchdog, db.driver());
+            error = read(db, sql, params, job.rows);
+        }
+        // Rows read before the watchdog ended the query may be only some of them.
+        if (!error.isValid() && !m_watchdog->fired() && !m_watchdog->aborted())
+            return;
+        job.rows = TRemoteRows();
+        if (m_watchdog->aborted()) {
+            job.error = QStringLiteral("The query was cancelled.");
+        } else if (m_watchdog->fired()) {
+            job.error = QStringLiteral("The remote update database sent nothing for %1 seconds; the query was stopped.")
+                            .arg(m_readTimeout);
+        } else {
+            job.error = remotesql::errorText(error);
+            const TRemoteWatchdog::TWatch watch(*m_watchdog, db.driver());
+            QSqlQuery rollback(db);
+            rollback.exec(QStringLiteral("ROLLBACK"));
+        }
+    }
+
+    void close()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+
+private:
+    // The query in a read-only transaction of its own; the error that ended it.
+    QSqlError read(const QSqlDatabase &db, const QString &sql, const QVariantMap &params, TRemoteRows &rows)
+    {
+        QSqlQuery control(db);
+        for (const QString &statement : remotesql::beginReadOnlyStatements(remotesql::defaultStatementTimeoutMs)) {
+            if (!control.exec(statement))
+                return control.lastError();
+        }
+        {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            if (!query.prepare(sql))
+                return query.lastError();
+            for (auto it = params.cbegin(); it != params.cend(); ++it)
+                query.bindValue(QLatin1Char(':') + it.key(), it.value());
+            TRemoteWatchdog &watchdog = *m_watchdog;
+            if (!query.exec() || !remotesql::readAll(query, rows, [&watchdog] { watchdog.alive(); }))
+                return query.lastError();
+        }
+        if (!control.exec(QStringLiteral("COMMIT")))
+            return control.lastError();
+        return {};
+    }
+
+    const QString m_name;
+    const std::shared_ptr<TRemoteWatchdog> m_watchdog;
+    const int m_readTimeout;
+};
+
+bool TUpdateConnection::usable(const QMap<QString, QString> &settings)
+{
+    // Without a host and a database there is nothing to reach: fail rather than fall
+    // back to a local default server.
+    return !settings.value(QStringLiteral("Host")).isEmpty() && !settings.value(QStringLiteral("Database")).isEmpty()
+        && remotesql::isSslMode(settings.value(QStringLiteral("SSLMode")));
+}
+
+void TUpdateConnection::applySettings(QSqlDatabase &db, const QMap<QString, QString> &settings)
+{
+    db.setHostName(settings.value(QStringLiteral("Host")));
+    bool portOk = false;
+    const int port = settings.value(QStringLiteral("Port")).toInt(&portOk);
+    db.setPort(portOk ? port : -1);
+    db.setDatabaseName(settings.value(QStringLiteral("Database")));
+    db.setUserName(settings.value(QStringLiteral("User")));
+    db.setPassword(settings.value(QStringLiteral("Password")));
+    // Only one of libpq's own modes reaches the options; anything else is refused there.
+    const QString sslMode = settings.value(QStringLiteral("SSLMode"));
+    db.setConnectOptions(remotesql::isSslMode(sslMode) ? remotesql::connectOptions(sslMode, connectTimeoutSeconds)
+                                                        : QStringLiteral("sslmode=invalid"));
+}
+
+TUpdateConnection::TUpdateConnection(const QMap<QString, QString> &settings)
+{
+    if (!usable(settings))
+        throw Exception(QStringLiteral("The remote update database cannot be reached: its connection settings are "
+                                       "missing or invalid."));
+    const int readTimeout = readTimeoutSeconds(settings);
+    m_watchdog = std::make_shared<TRemoteWatchdog>(std::chrono::seconds(readTimeout));
+    m_thread = new QThread;
+    m_worker = new TWorker(m_watchdog, readTimeout);
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
+    auto job = std::make_shared<TJob>();
+    try {
+        QMetaObject::invokeMethod(m_worker, [this, job, settings] {
+            m_worker->open(settings, *job);
+            job->done = true;
+            QMetaObject::invokeMethod(this, &TUpdateConnection::workDone, Qt::QueuedConnection);
+        }, Qt::QueuedConnection);
+        wait(job);
+    } catch (...) {
+        shutdown();
+        throw;
+    }
+    if (job->openFailed) {
+        shutdown();
+        throw EDbMainOpen(job->error);
+    }
+}
+
+TUpdateConnection::~TUpdateConnection()
+{
+    shutdown();
+}
+
+void TUpdateConnection::shutdown()
+{
+    if (!m_thread)
+        return;
+    // Nothing runs after this: a statement still waiting ends now.
+    m_watchdog->abort();
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->close(); }, Qt::QueuedConnection);
+    m_thread->quit();
+    // Bounded: a statement ends at once, a connect within its time-out.
+    m_thread->wait();
+    delete m_worker;
+    delete m_thread;
+    m_worker = nullptr;
+    m_thread = nullptr;
+}
+
+TRemoteRows TUpdateConnection::Run(const QString &sql, const QVariantMap &params)
+{
+    if (m_cancelled)
+        throw EAbort();
+    auto job = std::make_shared<TJob>();
+    QMetaObject::invokeMethod(m_worker, [this, job, sql, params] {
+        m_worker->run(sql, params, *job);
+        job->done = true;
+        QMetaObject::invokeMethod(this, &TUpdateConnection::workDone, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+    wait(job);
+    if (!job->error.isEmpty())
+        throw Exception(job->error);
+    return std::move(job->rows);
+}
+
+void TUpdateConnection::Cancel()
+{
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    m_watchdog->abort();
+    emit workDone();
+}
+
+void TUpdateConnection::wait(const std::shared_ptr<TJob> &job)
+{
+    QEventLoop loop;
+    bool woken = false;
+    connect(this, &TUpdateConnection::workDone, &loop, [&] {
+        woken = true;
+        loop.quit();
+    });
+    while (!job->done && !m_cancelled) {
+        woken = false;
+        loop.exec();
+        // Only the program's end leaves the loop otherwise: its loops were told to exit.
+        if (!woken)
+            Cancel();
+    }
+    if (m_cancelled)
+        throw EAbort();
+}
+
+} // namespace tw

@@ -98,8 +98,11 @@ void TUpdateWizardDlg::load()
     btnCancel->setEnabled(true);
     if (!tw::wizard::connectUpdateDatabase(this))
         return;
+    // Cancelled while it connected: nothing more to show.
+    if (!isVisible())
+        return;
     const TLoaded loaded = Loading();
-    if (loaded == TLoaded::Failed)
+    if (loaded == TLoaded::Failed || !isVisible())
         return;
     if (loaded == TLoaded::Nothing) {
         ShowDone(QDialog::Rejected);

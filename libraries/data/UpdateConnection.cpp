@@ -190,8 +190,11 @@ void TUpdateConnection::shutdown()
         return;
     // Nothing runs after this: a statement still waiting ends now.
     m_watchdog->abort();
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->close(); }, Qt::QueuedConnection);
-    m_thread->quit();
+    // The thread ends once the connection is closed, not before.
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker] {
+        worker->close();
+        QThread::currentThread()->quit();
+    }, Qt::QueuedConnection);
     // Bounded: a statement ends at once, a connect within its time-out.
     m_thread->wait();
     delete m_worker;

@@ -107,6 +107,11 @@ TPixelSelectorDlg::TPixelSelectorDlg(QWidget *owner, std::unique_ptr<TScreenRead
     layout->addWidget(Image1, 0, Qt::AlignHCenter);
     layout->addWidget(cbSrediste);
 
+    // The code line keeps its height while no colour is picked, and the window never
+    // opens smaller than its controls need, whatever size a layout gives it.
+    lblQOR->setMinimumHeight(lblQOR->fontMetrics().height());
+    SetNormalMinimumSize(minimumSizeHint());
+
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(ButtonSetColor, &QPushButton::clicked, this, [this] { ButtonSetColorClick(); });
     connect(EditCopy1, &QAction::triggered, this, [this] { EditCopy1Execute(); });
@@ -234,6 +239,15 @@ bool TPixelSelectorDlg::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return TDockingForm::eventFilter(watched, event);
+}
+
+bool TPixelSelectorDlg::event(QEvent *event)
+{
+    const bool handled = TDockingForm::event(event);
+    // A longer code needs a wider window: the smallest size follows the layout.
+    if (event->type() == QEvent::LayoutRequest && isWindow() && !Minimized())
+        SetNormalMinimumSize(minimumSizeHint());
+    return handled;
 }
 
 void TPixelSelectorDlg::showEvent(QShowEvent *event)

@@ -16,6 +16,8 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QList<TBaseToolWindowForm *> &toolWndList()
@@ -182,6 +184,17 @@ void TBaseToolWindowForm::SetMinimized(bool value)
     }
     btnMinimize()->SetChecked(FMinimized);
     m_titleBar->update();
+}
+
+void TBaseToolWindowForm::SetNormalMinimumSize(QSize size)
+{
+    m_normalMinimum = size.expandedTo(QSize(3 * tw::metrics::SmallButtonWidth, CaptionHeight()));
+    if (FMinimized) {
+        FRestoreHeight = std::max(FRestoreHeight, m_normalMinimum.height());
+        return;
+    }
+    setMinimumSize(m_normalMinimum);
+    resize(this->size().expandedTo(m_normalMinimum));
 }
 
 void TBaseToolWindowForm::SetShown(bool shown)

@@ -130,6 +130,9 @@ protected:
 
     virtual void FormResize();
     virtual void FormShow();
+    // The smallest size the window takes while not rolled up (never below the caption's);
+    // the window grows to it at once.
+    void SetNormalMinimumSize(QSize size);
     bool FormCanResize() const noexcept { return !FMinimized; }
     virtual void FormKeyDown(QKeyEvent *event);
 

@@ -1,12 +1,19 @@
 #include "PixelSelectorDlg.h"
 
+#include "Desktops.h"
+#include "MainWindowFixture.h"
+#include "frmImage.h"
+
 #include "ColorManager.h"
 #include "ScreenReader.h"
 #include "StringTable.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -139,5 +146,67 @@ TEST_F(PixelSelectorTest, ApplyWaitsForItsHookAndHandsOverThePickedColour)
     dialog->ButtonSetColor->click();
     EXPECT_EQ(applied, TColor::fromRgb(1, 2, 3));
 }
+
+// The grabber as the View menu opens it: at the size of the layout, or larger where
+// the layout's size would squeeze its controls.
+class ColorGrabberLayoutTest : public MainWindowFixture, public ::testing::WithParamInterface<QSize>
+{
+};
+
+TEST_P(ColorGrabberLayoutTest, OpensWithEveryControlWholeAndApart)
+{
+    makeMainWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::sendPostedEvents(); // the first show's layout
+    if (GetParam().isValid()) {
+        const QString path = QDir(DesktopFolder()).filePath(QStringLiteral("small.dst"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[PixelSelectorDlg]\r\nMinimized=0\r\nHeight=%1\r\nLeft=900\r\nTop=100\r\n"
+                                  "Width=%2\r\nVisible=0\r\n")
+                       .arg(GetParam().height())
+                       .arg(GetParam().width())
+                       .toLatin1());
+        file.close();
+        LoadDesktop(path);
+    }
+    window->ViewColorGrabber1->trigger();
+    TPixelSelectorDlg *grabber = PixelSelectorDlg;
+    ASSERT_TRUE(grabber);
+    ASSERT_TRUE(grabber->isVisible());
+    QCoreApplication::processEvents();
+    grabber->SetPickedColor(TColor::fromRgb(40, 90, 160));
+    EXPECT_FALSE(grabber->lblQOR->text().isEmpty());
+    // The layout takes the code's width over a few turns of the event loop.
+    for (int turn = 0; turn < 100 && grabber->lblQOR->width() < grabber->lblQOR->minimumSizeHint().width(); ++turn)
+        QCoreApplication::processEvents();
+
+    QToolButton *copy = nullptr;
+    for (QToolButton *button : grabber->findChildren<QToolButton *>()) {
+        if (button->defaultAction() == grabber->EditCopy1)
+            copy = button;
+    }
+    ASSERT_TRUE(copy);
+    const QList<QWidget *> controls = {grabber->SpeedButtonDropper, grabber->lblQOR, copy, grabber->PanelColorPreview,
+                                       grabber->ButtonSetColor, grabber->Slider, grabber->Image1, grabber->cbSrediste};
+    QList<QRect> placed;
+    for (QWidget *control : controls) {
+        const QRect at(control->mapTo(grabber, QPoint()), control->size());
+        placed.append(at);
+        EXPECT_TRUE(control->isVisible()) << control->metaObject()->className();
+        EXPECT_TRUE(grabber->rect().contains(at)) << control->metaObject()->className();
+        EXPECT_GE(at.height(), control->minimumSizeHint().height()) << control->metaObject()->className();
+        EXPECT_GE(at.width(), control->minimumSizeHint().width()) << control->metaObject()->className();
+    }
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        for (qsizetype j = i + 1; j < placed.size(); ++j)
+            EXPECT_FALSE(placed[i].intersects(placed[j])) << i << " overlaps " << j;
+    }
+    EXPECT_GE(grabber->PanelColorPreview->height(), 24);
+}
+
+// The built-in layout's size, and a stored layout far too small.
+INSTANTIATE_TEST_SUITE_P(Layouts, ColorGrabberLayoutTest, ::testing::Values(QSize(), QSize(60, 40)));
 
 } // namespace

@@ -14,8 +14,18 @@ namespace tw {
 
 namespace {
 
+// The bus's own words when the service has no service file, or its program cannot be
+// started, mean nothing to a user: they get one message saying what to do.
+bool serviceMissing(const QString &errorName)
+{
+    return errorName == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+           || errorName.startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn."));
+}
+
 QString errorMessageOf(const QDBusMessage &reply, const QString &method)
 {
+    if (serviceMissing(reply.errorName()))
+        return TColorLibConnection::ServiceMissingMessage();
     return reply.errorMessage().isEmpty() ? QStringLiteral("The colour-library service did not answer %1.").arg(method)
                                           : reply.errorMessage();
 }
@@ -50,6 +60,12 @@ TDataPacket decode(const QByteArray &bytes)
 }
 
 } // namespace
+
+QString TColorLibConnection::ServiceMissingMessage()
+{
+    return QStringLiteral("The colour-library service is not installed or cannot start. "
+                          "Run the program's set-up again, or run \"qoruclsrvr -regserver\".");
+}
 
 TColorLibConnection::TColorLibConnection(QDBusConnection bus, QObject *parent)
     : QObject(parent)
@@ -114,7 +130,7 @@ void TColorLibConnection::Connect()
                                                           QStringLiteral("Connect"));
     const QDBusMessage reply = m_bus.call(request, QDBus::Block, m_timeout);
     if (reply.type() != QDBusMessage::ReplyMessage)
-        throw EColorLibError(reply.errorMessage(), reply.errorName());
+        throw EColorLibError(errorMessageOf(reply, QStringLiteral("Connect")), reply.errorName());
     const QString path = argument<QDBusObjectPath>(reply, 0, "Connect").path();
     const QDBusReply<QString> owner = m_bus.interface()->serviceOwner(dbus::serviceName);
     m_owner = owner.isValid() ? owner.value() : reply.service();

@@ -80,6 +80,9 @@ public:
     explicit TColorLibConnection(QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
     ~TColorLibConnection() override;
 
+    // What a user reads when the bus knows no service by the name, or cannot start it.
+    static QString ServiceMissingMessage();
+
     void setBus(QDBusConnection bus);
     bool Connected() const;
     void setConnected(bool connected);

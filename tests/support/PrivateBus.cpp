@@ -14,10 +14,13 @@
 
 namespace tw::test {
 
-PrivateBus::PrivateBus()
+PrivateBus::PrivateBus(Service service)
 {
+    const char *config = service == Service::None     ? TW_DBUS_CONFIG_NONE
+                         : service == Service::Broken ? TW_DBUS_CONFIG_BROKEN
+                                                      : TW_DBUS_CONFIG;
     m_daemon.setProgram(QStringLiteral("dbus-daemon"));
-    m_daemon.setArguments({QStringLiteral("--config-file=") + QStringLiteral(TW_DBUS_CONFIG), QStringLiteral("--nofork"),
+    m_daemon.setArguments({QStringLiteral("--config-file=") + QString::fromLocal8Bit(config), QStringLiteral("--nofork"),
                            QStringLiteral("--print-address=1")});
     m_daemon.setProcessChannelMode(QProcess::SeparateChannels);
     m_daemon.start();

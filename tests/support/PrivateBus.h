@@ -11,7 +11,11 @@ namespace tw::test {
 class PrivateBus
 {
 public:
-    PrivateBus();
+    // Which service the bus can start: the build's, none (never registered), or one
+    // whose program is not there.
+    enum class Service { Built, None, Broken };
+
+    explicit PrivateBus(Service service = Service::Built);
     ~PrivateBus();
 
     bool isRunning() const { return !m_address.isEmpty(); }

@@ -10,6 +10,8 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 
+#include <functional>
+
 #include <signal.h>
 
 namespace {
@@ -186,5 +188,35 @@ TEST_F(ColorLibConnectionTest, AStartedDownloadAnswersThroughTheEventLoop)
         EXPECT_TRUE(connection->Connected());
     }
 }
+
+
+// A service that was never registered, or whose program is gone: the user reads what to
+// do, not the bus's words; the bus's error name stays for the program.
+class MissingServiceTest : public test::TempHomeTest, public ::testing::WithParamInterface<test::PrivateBus::Service>
+{
+};
+
+TEST_P(MissingServiceTest, EveryCallSaysTheServiceIsNotInstalledOrCannotStart)
+{
+    test::PrivateBus bus(GetParam());
+    ASSERT_TRUE(bus.isRunning());
+    TColorLibConnection connection(bus.client(QStringLiteral("client")));
+    const std::function<void()> calls[] = {[&] { connection.Connect(); }, [&] { connection.GetNextUserID(); },
+                                           [&] { connection.StartDownloadHarmonies(1, {}, {}, {}); }};
+    for (const auto &call : calls) {
+        try {
+            call();
+            ADD_FAILURE() << "no error";
+        } catch (const EColorLibError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("The colour-library service is not installed or cannot start. "
+                                                  "Run the program's set-up again, or run \"qoruclsrvr -regserver\"."));
+            EXPECT_TRUE(e.errorName().startsWith(QStringLiteral("org.freedesktop.DBus.Error."))) << e.errorName().toStdString();
+        }
+        EXPECT_FALSE(connection.Connected());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NoneAndBroken, MissingServiceTest,
+                         ::testing::Values(test::PrivateBus::Service::None, test::PrivateBus::Service::Broken));
 
 } // namespace

@@ -52,7 +52,26 @@ QString GetTutorialProgramPath()
     return GetAppFolder() + QStringLiteral("Tutorials/Primerun");
 }
 
-void RunTutorialProgram()
+void RunTutorialProgram(const QString &program)
 {
-    userInterface().openUrl(QUrl::fromLocalFile(GetTutorialProgramPath()));
+    if (QFileInfo::exists(program))
+        userInterface().openUrl(QUrl::fromLocalFile(program));
+}
+
+QString GetSampleDocumentPath()
+{
+    return GetAppFolder() + QStringLiteral("Samples/Sample room.qor");
+}
+
+QString MissingFileHint(const QString &address)
+{
+    if (address.isEmpty())
+        return QStringLiteral("Not available: no address is set.");
+    const QUrl url = QUrl::fromUserInput(address, QDir::currentPath(), QUrl::AssumeLocalFile);
+    if (!url.isLocalFile())
+        return {};
+    const QString path = url.toLocalFile();
+    if (QFileInfo::exists(path))
+        return {};
+    return QStringLiteral("Not installed: %1 is not there.").arg(QDir::toNativeSeparators(path));
 }

@@ -18,5 +18,13 @@ QString GetLibraryFolder();
 
 QString GetDefaultTutorialsPath();
 QString GetTutorialProgramPath();
-// Opens the tutorial program with the desktop's handler; a failure is not reported.
-void RunTutorialProgram();
+// Opens the tutorial program with the desktop's handler when it is installed; a failure
+// is not reported.
+void RunTutorialProgram(const QString &program = GetTutorialProgramPath());
+
+// The sample document the program ships: a room with its walls marked.
+QString GetSampleDocumentPath();
+
+// Why the entry that opens `address` cannot be used: a hint naming the local file that
+// is not there, or empty when the address is a web page or its file exists.
+QString MissingFileHint(const QString &address);

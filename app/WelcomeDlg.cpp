@@ -69,6 +69,9 @@ void TWelcomeDlg::showEvent(QShowEvent *event)
 void TWelcomeDlg::FormShow()
 {
     rbLastImage->setEnabled(!m_options.RecentFiles().isEmpty());
+    const QString tutorialsMissing = MissingFileHint(m_options.Tutorials);
+    rbTutorial->setEnabled(tutorialsMissing.isEmpty());
+    rbTutorial->setToolTip(tutorialsMissing);
     if (m_options.FirstTimeRun)
         QMetaObject::invokeMethod(this, [] { RunTutorialProgram(); }, Qt::QueuedConnection);
 }

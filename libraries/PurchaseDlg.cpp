@@ -1,5 +1,6 @@
 #include "PurchaseDlg.h"
 
+#include "AppFolders.h"
 #include "Branding.h"
 #include "MessageDlg.h"
 #include "Options.h"
@@ -110,6 +111,11 @@ void TPurchaseDlg::showEvent(QShowEvent *event)
             link.label->setVisible(!link.caption.isEmpty());
             if (!link.caption.isEmpty())
                 link.action->setData(LinkUrl(link.url));
+            // A brand's link to a local file that is not installed cannot be followed.
+            const QString missing = link.url.isEmpty() ? QString() : MissingFileHint(link.url);
+            link.label->setEnabled(missing.isEmpty());
+            link.action->setEnabled(missing.isEmpty());
+            link.label->setToolTip(missing);
         }
     } else {
         lblLine1->hide();

@@ -25,7 +25,8 @@ constexpr BrandString Strings[] = {
     {8000, "1"},
     {8001, "QOR Huevant"},
     {8003, "Tintwise home page;https://www.tintwise.com/"},
-    {8004, "Tutorials;<programdir>/Tutorials/index.html"},
+    // The maker's online colour-chart service.
+    {8004, "Online Color Charts;https://www.tintwise.com/colorcharts/"},
 };
 
 // A band of hues across the bottom of a picture: the product in one glance.

@@ -1,4 +1,5 @@
 #include "AboutDlg.h"
+#include "AppFolders.h"
 #include "ApplyOnOpenDlg.h"
 #include "DataPacket.h"
 #include "FileInfoDlg.h"
@@ -124,13 +125,29 @@ TEST_F(DialogTest, WelcomeChoicesAndFirstRun)
 {
     TOptions options;
     options.FirstTimeRun = true;
+    {
+        // Without the tutorials, their choice cannot be taken and says why, and the
+        // first run starts no tutorial program that is not there.
+        TWelcomeDlg bare(options, QImage());
+        bare.FormShow();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ui->openedUrls.empty());
+        EXPECT_FALSE(bare.rbTutorial->isEnabled());
+        EXPECT_EQ(bare.rbTutorial->toolTip(), MissingFileHint(options.Tutorials));
+        EXPECT_TRUE(bare.rbTutorial->toolTip().contains(QStringLiteral("Tutorials/index.htm")));
+    }
+    options.Tutorials = tempPath(QStringLiteral("index.htm"));
+    QFile tutorials(options.Tutorials);
+    ASSERT_TRUE(tutorials.open(QIODevice::WriteOnly));
+    tutorials.close();
     TWelcomeDlg dlg(options, QImage());
     EXPECT_EQ(dlg.Choice, 3);
     dlg.FormShow();
     EXPECT_FALSE(dlg.rbLastImage->isEnabled()); // no recent files
+    EXPECT_TRUE(dlg.rbTutorial->isEnabled());
+    EXPECT_TRUE(dlg.rbTutorial->toolTip().isEmpty());
     QCoreApplication::processEvents();
-    ASSERT_EQ(ui->openedUrls.size(), 1u);
-    EXPECT_TRUE(ui->openedUrls[0].toLocalFile().endsWith(QStringLiteral("Tutorials/Primerun")));
+    EXPECT_TRUE(ui->openedUrls.empty());
 
     const std::pair<QRadioButton *, int> choices[] = {
         {dlg.rbStart, 1}, {dlg.rbTutorial, 4}, {dlg.rbHelp, 5}, {dlg.rbSample, 3}};
@@ -146,7 +163,7 @@ TEST_F(DialogTest, WelcomeChoicesAndFirstRun)
     TWelcomeDlg later(options, QImage());
     later.FormShow();
     QCoreApplication::processEvents();
-    EXPECT_EQ(ui->openedUrls.size(), 1u);
+    EXPECT_TRUE(ui->openedUrls.empty());
     EXPECT_TRUE(later.rbLastImage->isEnabled());
     later.rbLastImage->click();
     EXPECT_EQ(later.Choice, 2);

@@ -71,7 +71,8 @@ TEST_F(BrandingTest, DefaultBrandOfTheBuildLoads)
     EXPECT_EQ(brand.GetProductID(), 1);
     EXPECT_EQ(brand.GetApplicationTitle(), QStringLiteral("QOR Huevant"));
     EXPECT_EQ(brand.GetLink1URL(), QStringLiteral("https://www.tintwise.com/"));
-    EXPECT_EQ(brand.GetLink2URL(), QStringLiteral(TW_BIN_DIR "/Tutorials/index.html"));
+    EXPECT_EQ(brand.GetLink2Caption(), QStringLiteral("Online Color Charts"));
+    EXPECT_EQ(brand.GetLink2URL(), QStringLiteral("https://www.tintwise.com/colorcharts/"));
     EXPECT_EQ(brand.splashPicture().size(), QSize(510, 352));
     for (const QImage *p : {&brand.mainPicture(), &brand.welcomePicture(), &brand.reportPicture(),
                             &brand.purchasePicture(), &brand.noMixwellPicture(), &brand.chipReportPicture()})

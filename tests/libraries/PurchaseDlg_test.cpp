@@ -56,8 +56,7 @@ TEST_F(PurchaseDlgTest, LinksOpenTheBrandsAddressesAndTheAffiliatePage)
     click(dialog.fcLabel3);
     ASSERT_EQ(recorder->openedUrls.size(), 3u);
     EXPECT_EQ(recorder->openedUrls[0], QUrl(QStringLiteral("https://www.tintwise.com/")));
-    // "<programdir>" makes an absolute path: a local file.
-    EXPECT_EQ(recorder->openedUrls[1], QUrl::fromLocalFile(QStringLiteral(TW_BIN_DIR "/Tutorials/index.html")));
+    EXPECT_EQ(recorder->openedUrls[1], QUrl(QStringLiteral("https://www.tintwise.com/colorcharts/")));
     EXPECT_EQ(recorder->openedUrls[2], QUrl(QStringLiteral("https://www.tintwise.com/affiliates/affiliates.htm")));
 }
 

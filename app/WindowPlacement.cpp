@@ -67,3 +67,30 @@ QList<QRect> AvailableScreenAreas()
     }
     return areas;
 }
+
+QPoint FreePlaceFor(const QRect &wanted, const QList<QRect> &keepClear, const QRect &area, int step)
+{
+    const auto free = [&keepClear](const QRect &r) {
+        return std::none_of(keepClear.begin(), keepClear.end(), [&r](const QRect &k) { return k.intersects(r); });
+    };
+    if (free(wanted) || !area.isValid() || step < 1 || wanted.width() > area.width()
+        || wanted.height() > area.height())
+        return wanted.topLeft();
+    QPoint best = wanted.topLeft();
+    std::int64_t bestDistance = -1;
+    for (int y = area.top(); y + wanted.height() <= area.bottom() + 1; y += step) {
+        for (int x = area.left(); x + wanted.width() <= area.right() + 1; x += step) {
+            const QRect candidate(QPoint(x, y), wanted.size());
+            if (!free(candidate))
+                continue;
+            const std::int64_t dx = std::int64_t(x) - wanted.left();
+            const std::int64_t dy = std::int64_t(y) - wanted.top();
+            const std::int64_t distance = dx * dx + dy * dy;
+            if (bestDistance < 0 || distance < bestDistance) {
+                bestDistance = distance;
+                best = candidate.topLeft();
+            }
+        }
+    }
+    return best;
+}

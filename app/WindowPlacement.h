@@ -16,3 +16,8 @@ QRect FitWindowToDesktop(std::int64_t left, std::int64_t top, std::int64_t width
 
 // The available areas of the screens Qt knows, the primary first.
 QList<QRect> AvailableScreenAreas();
+
+// Where a window with the bounds `wanted` opens inside `area` so that it covers none of
+// `keepClear` (title bars, the mode tabs): at `wanted` when that covers none, else at the
+// free place nearest to it on a grid of `step` pixels; at `wanted` when no place is free.
+QPoint FreePlaceFor(const QRect &wanted, const QList<QRect> &keepClear, const QRect &area, int step = 8);

@@ -5,6 +5,7 @@
 #include "AboutDlg.h"
 #include "ApplyColorsDlg.h"
 #include "AppFolders.h"
+#include "DialogStacking.h"
 #include "ApplyOnOpenDlg.h"
 #include "AreaPainter.h"
 #include "BaseToolWindowForm.h"
@@ -77,6 +78,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
@@ -89,6 +91,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 TfrmImage *frmImage = nullptr;
 
@@ -175,6 +178,8 @@ TfrmImage::TfrmImage(QWidget *parent, const QString &calibratorLibrary)
 
     FCheckUpdatesURL = CheckUpdatesURL(Branding ? Branding->GetProductID() : 0);
 
+    // Dialogs and message boxes open above the tool windows, which stay on top.
+    new TDialogStacking(this);
     CreateToolWindows();
     // The scheme report's quantity buttons open the paint calculator on this picture's
     // scale, as a normal modal form.
@@ -346,6 +351,7 @@ void TfrmImage::createActions()
                 userInterface().openUrl(QUrl::fromUserInput(Options->Tutorials));
         });
     });
+    DisableWhenMissing(Tutorials1, Options ? Options->Tutorials : GetDefaultTutorialsPath());
     run(action(TipoftheDay1, "TipoftheDay1", QStringLiteral("Tip of the Day...")), &TfrmImage::ShowTipOfTheDay);
     connect(action(CheckUpdates1, "CheckUpdates1", QStringLiteral("Check for updates...")), &QAction::triggered,
             this, [this] { guarded([this] { userInterface().openUrl(QUrl(FCheckUpdatesURL)); }); });
@@ -421,6 +427,8 @@ void TfrmImage::createMenus()
     tools->addAction(ToolsOptions1);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    // A disabled entry's tip says why it cannot be used.
+    help->setToolTipsVisible(true);
     help->addAction(HelpContents2);
     help->addSeparator();
     help->addAction(Tutorials1);
@@ -1256,6 +1264,19 @@ void TfrmImage::FormShow()
     }
 }
 
+void TfrmImage::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    if (m_unframedBounds.isNull() || windowState() != Qt::WindowNoState)
+        return;
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.isEmpty())
+        return;
+    const QRect bounds = std::exchange(m_unframedBounds, QRect());
+    resize(qMax(1, bounds.width() - frame.width()), qMax(1, bounds.height() - frame.height()));
+    move(bounds.topLeft());
+}
+
 void TfrmImage::RestoreDesktop()
 {
     if (Options) {
@@ -1274,6 +1295,12 @@ void TfrmImage::RestoreDesktop()
         const QRect bounds = FitWindowToDesktop(position.left, position.top, width, height, AvailableScreenAreas());
         resize(qMax(1, bounds.width() - frame.width()), qMax(1, bounds.height() - frame.height()));
         move(bounds.topLeft());
+        // An X window manager frames a new window after it is shown: its frame is not
+        // known yet, so the bounds are applied again when it is.
+        m_unframedBounds = frame.isEmpty() && position.state == TMainWindowPosition::Normal
+                                   && QGuiApplication::platformName() == QLatin1String("xcb")
+                               ? bounds
+                               : QRect();
         if (position.state == TMainWindowPosition::Maximized)
             setWindowState(Qt::WindowMaximized);
         else if (position.state == TMainWindowPosition::Minimized)
@@ -1312,7 +1339,12 @@ void TfrmImage::HandleStartup()
             break;
         case 3:
             FileClose1Execute();
-            FileOpen1Execute();
+            if (FHasImage)
+                break; // the user kept the document open
+            if (!FolderHoldsDocuments(FOpenDialogFolder) && QFileInfo::exists(GetSampleDocumentPath()))
+                OpenSampleDocument();
+            else
+                FileOpen1Execute();
             break;
         case 4:
             Tutorials1->trigger();
@@ -1328,6 +1360,34 @@ void TfrmImage::HandleStartup()
     }
     if (Options && Options->ShowTips)
         postMessage(WM_SHOWTIPOFTHEDAY);
+}
+
+bool TfrmImage::FolderHoldsDocuments(const QString &folder)
+{
+    return !folder.isEmpty()
+           && !QDir(folder).entryList({QStringLiteral("*.qor")}, QDir::Files | QDir::Readable, QDir::NoSort).isEmpty();
+}
+
+void TfrmImage::OpenSampleDocument()
+{
+    const QString lastSaveFolder = Options ? Options->LastSaveFolder : QString();
+    OpenDocument(GetSampleDocumentPath(), false, QString(), false);
+    // The sample belongs to the program: a save asks where the user's copy goes, in
+    // the user's own folder.
+    FUntitled = true;
+    SetFileName(QFileInfo(FFileName).fileName());
+    if (Options)
+        Options->LastSaveFolder = lastSaveFolder;
+}
+
+void TfrmImage::DisableWhenMissing(QAction *entry, const QString &address)
+{
+    const QString hint = MissingFileHint(address);
+    if (hint.isEmpty())
+        return;
+    entry->setEnabled(false);
+    entry->setToolTip(hint);
+    entry->setStatusTip(hint);
 }
 
 void TfrmImage::ShowTipOfTheDay()

@@ -134,6 +134,14 @@ public:
     void ShowTipOfTheDay();
     void RestoreDesktop();
     void OpenHandedOverFile(const QString &path);
+    // The shipped sample, as a document still to be named by its first save.
+    void OpenSampleDocument();
+    static bool FolderHoldsDocuments(const QString &folder);
+    // Disables an entry whose local target is not there, its tip saying why.
+    static void DisableWhenMissing(QAction *entry, const QString &address);
+    // A floating tool window about to open where it would cover the mode tabs or a
+    // title bar moves to the nearest free place.
+    void PlaceOpeningToolWindow(TBaseToolWindowForm *window);
 
     // Enables the commands after a change of state.
     void UpdateActions();
@@ -265,6 +273,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void changeEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
@@ -309,6 +318,9 @@ private:
     QString FFileName;
     std::unique_ptr<TCalibratorDLLWrapper> FCalibrator;
     bool FFirstShow = true;
+    // The whole window's bounds that RestoreDesktop set while the window manager had not
+    // framed the window yet; applied again, frame subtracted, once the frame is known.
+    QRect m_unframedBounds;
     QImage FPrepareBitmap;
     QImage FColorizeBitmap;
     // The photograph of the document last opened as its file held it, and the cache key

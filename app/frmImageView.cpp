@@ -22,6 +22,7 @@
 #include "TabHostForm.h"
 #include "ToolRouter.h"
 #include "UndoManager.h"
+#include "WindowPlacement.h"
 #include "ZoomTool.h"
 #include "ZonepicAreaList.h"
 #include "frmToolToolBars.h"
@@ -36,14 +37,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -405,11 +409,32 @@ void TfrmImage::EditRedo1Execute()
     UpdateActions();
 }
 
+void TfrmImage::PlaceOpeningToolWindow(TBaseToolWindowForm *window)
+{
+    if (!window || window->IsDocked() || window->IsShown())
+        return;
+    QList<QRect> keepClear;
+    if (tsEdit && tsEdit->isVisible())
+        keepClear.append(QRect(tsEdit->mapToGlobal(QPoint()), tsEdit->size()));
+    const QRect outer = frameGeometry();
+    if (const int title = geometry().top() - outer.top(); title > 0)
+        keepClear.append(QRect(outer.topLeft(), QSize(outer.width(), title)));
+    for (TBaseToolWindowForm *other : TBaseToolWindowForm::GetToolWindowList()) {
+        if (other != window && other->isWindow() && other->isVisible())
+            keepClear.append(QRect(other->frameGeometry().topLeft(),
+                                   QSize(other->frameGeometry().width(), TBaseToolWindowForm::CaptionHeight())));
+    }
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        window->move(FreePlaceFor(window->frameGeometry(), keepClear, screen->availableGeometry()));
+}
+
 void TfrmImage::showPalette(TDockingForm *window, bool always)
 {
     if (!window)
         return;
     if (always || !window->GetAvailable() || !window->IsDocked()) {
+        PlaceOpeningToolWindow(window);
         window->SetShown(true);
         window->MakeVisible();
     }
@@ -484,8 +509,10 @@ void TfrmImage::createViewActions()
     run(ViewPreview1, [this] { showPalette(toolWndColorPreview, false); });
     run(ViewColorGrabber1, [this] { showPalette(PixelSelectorDlg, true); });
     run(ViewTools1, [this] {
-        if (toolWndTools && toolWndTools->isHidden())
+        if (toolWndTools && toolWndTools->isHidden()) {
+            PlaceOpeningToolWindow(toolWndTools);
             toolWndTools->SetShown(true);
+        }
         if (toolWndTools)
             ShowToolWindow(toolWndTools);
     });
@@ -515,6 +542,8 @@ void TfrmImage::createViewActions()
     run(action(ViewColorChartLink1, "ViewColorChartLink1", chartCaption),
         [chartUrl] { userInterface().openUrl(QUrl(chartUrl)); });
     ViewColorChartLink1->setVisible(!chartCaption.isEmpty() && !chartUrl.isEmpty());
+    if (ViewColorChartLink1->isVisible())
+        DisableWhenMissing(ViewColorChartLink1, chartUrl);
 }
 
 void TfrmImage::createViewMenu(QMenu *view)
@@ -539,6 +568,7 @@ void TfrmImage::createViewMenu(QMenu *view)
     view->addAction(ViewStatusBar1);
     view->addSeparator();
     view->addAction(ViewColorChartLink1);
+    view->setToolTipsVisible(true);
 }
 
 void TfrmImage::createToolBars()

@@ -1,10 +1,13 @@
-# tw_add_test(NAME name SOURCES ... LIBS ... [GUI] [ENVIRONMENT VAR=value ...])
+# tw_add_test(NAME name SOURCES ... LIBS ... [GUI | XDESKTOP] [ENVIRONMENT VAR=value ...])
 # One GoogleTest executable per library. GUI tests get a QApplication on the
 # offscreen platform; the others a QCoreApplication. Both get private XDG folders.
 function(tw_add_test)
-  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "GUI;XDESKTOP" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  if(T_GUI)
+  if(T_XDESKTOP)
+    # Windows under openbox on a private Xvfb.
+    target_link_libraries(${T_NAME} PRIVATE tw_testmain_xdesktop)
+  elseif(T_GUI)
     target_link_libraries(${T_NAME} PRIVATE tw_testmain_gui)
   else()
     target_link_libraries(${T_NAME} PRIVATE tw_testmain_core)

@@ -494,6 +494,12 @@ void TBaseToolWindowForm::FormShow()
 void TBaseToolWindowForm::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && windowState().testFlag(Qt::WindowMinimized) && m_owner
+        && m_owner->window()->isMinimized()) {
+        // The window manager minimizes the tool windows with the main window they belong
+        // to: they hide with it and come back as they were, not rolled up.
+        return;
+    }
     if (event->type() == QEvent::WindowStateChange && !m_changingState
         && (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
         // Minimize and maximize requests roll the window up or down instead.

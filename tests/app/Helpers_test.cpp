@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -252,6 +253,28 @@ TEST(WindowPlacement, StoredBoundsAreBroughtOntoTheScreens)
         EXPECT_EQ(FitWindowToDesktop(c.left, c.top, c.width, c.height, c.screens), c.expected) << c.what;
 }
 
+TEST(FreePlaceFor, AWindowStaysWhereItIsFreeAndOtherwiseTakesTheNearestFreePlace)
+{
+    const QRect area(0, 0, 400, 300);
+    const QRect tabs(0, 40, 120, 20);
+    const QRect caption(200, 100, 150, 20);
+    const struct
+    {
+        const char *what;
+        QRect wanted;
+        QList<QRect> keepClear;
+        QPoint expected;
+    } cases[] = {
+        {"free", QRect(10, 100, 100, 80), {tabs, caption}, QPoint(10, 100)},
+        {"on the tabs: just below them", QRect(0, 30, 100, 80), {tabs, caption}, QPoint(0, 64)},
+        {"on a title bar: just below it", QRect(200, 100, 100, 80), {caption}, QPoint(200, 120)},
+        {"larger than the area stays", QRect(0, 0, 500, 80), {tabs}, QPoint(0, 0)},
+        {"nowhere free stays", QRect(0, 0, 100, 80), {area}, QPoint(0, 0)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FreePlaceFor(c.wanted, c.keepClear, area), c.expected) << c.what;
+}
+
 class AppFoldersTest : public tw::test::TempHomeTest
 {
 };
@@ -275,12 +298,45 @@ TEST_F(AppFoldersTest, WritableFolderLiesInTheUsersDataFolder)
 
 TEST_F(AppFoldersTest, TutorialIsOpenedByTheDesktopAndFailureIsSilent)
 {
+    const QString program = tempPath(QStringLiteral("Primerun"));
+    QFile file(program);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
     ScopedUserInterfaceRecorder ui;
     ui->openUrlResult = false;
-    RunTutorialProgram();
+    RunTutorialProgram(program);
     ASSERT_EQ(ui->openedUrls.size(), 1u);
-    EXPECT_EQ(ui->openedUrls[0], QUrl::fromLocalFile(GetTutorialProgramPath()));
+    EXPECT_EQ(ui->openedUrls[0], QUrl::fromLocalFile(program));
     EXPECT_TRUE(ui->messages.empty());
+}
+
+TEST_F(AppFoldersTest, AMissingTutorialIsNotStartedAndMissingTargetsSayWhy)
+{
+    ScopedUserInterfaceRecorder ui;
+    ASSERT_FALSE(QFileInfo::exists(GetTutorialProgramPath()));
+    RunTutorialProgram();
+    EXPECT_TRUE(ui->openedUrls.empty());
+    EXPECT_TRUE(ui->messages.empty());
+
+    const QString there = tempPath(QStringLiteral("index.htm"));
+    QFile file(there);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString missing = tempPath(QStringLiteral("Tutorials/index.htm"));
+    const struct
+    {
+        QString address;
+        QString hint;
+    } cases[] = {
+        {there, QString()},
+        {QUrl::fromLocalFile(there).toString(), QString()},
+        {QStringLiteral("https://www.tintwise.com/colorcharts/"), QString()},
+        {missing, QStringLiteral("Not installed: %1 is not there.").arg(missing)},
+        {QUrl::fromLocalFile(missing).toString(), QStringLiteral("Not installed: %1 is not there.").arg(missing)},
+        {QString(), QStringLiteral("Not available: no address is set.")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MissingFileHint(c.address), c.hint) << c.address.toStdString();
 }
 
 TEST(DrawShadowText, ShadowAndTextStayInTheirClipsAndThePenComesBack)

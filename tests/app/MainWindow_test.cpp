@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "AppFolders.h"
 #include "Branding.h"
 #include "ColorManager.h"
 #include "Desktops.h"
@@ -753,6 +754,63 @@ TEST_F(MainWindowTest, FirstStartShowsTheWelcomeAndThenTheTip)
     // The built-in layout went through a temporary file that is gone again.
     EXPECT_FALSE(QFileInfo::exists(QDir(DesktopFolder()).filePath(TempDesktopFile)));
     EXPECT_TRUE(QDir(DesktopFolder()).exists());
+}
+
+// "Colorize sample image" opens the shipped sample while the user's folder holds no
+// document of its own, and the open dialog on that folder once it does.
+class WelcomeSampleTest : public MainWindowTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(WelcomeSampleTest, ColorizeSampleImageOpensTheShippedSampleWhenTheFolderHoldsNone)
+{
+    ASSERT_TRUE(QFileInfo::exists(GetSampleDocumentPath()));
+    const bool folderHoldsOne = GetParam();
+    const QString folder = tempPath(QStringLiteral("Pictures"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    if (folderHoldsOne)
+        ASSERT_TRUE(QFile::copy(GetSampleDocumentPath(), folder + QStringLiteral("/mine.qor")));
+    Options->ShowWelcomeScreen = true;
+    Options->LastSaveFolder = folder;
+    tw::test::ScopedUserInterfaceRecorder ui;
+    DialogCloser closer; // the welcome's first choice: the sample
+    TfrmImage &w = mainWindow();
+    w.show();
+    settle();
+    EXPECT_EQ(closer.captions, std::vector<QString>{QStringLiteral("Welcome to QOR Huevant")});
+    if (folderHoldsOne) {
+        EXPECT_EQ(ui->fileDialogs.size(), 1u);
+        EXPECT_FALSE(w.hasImage());
+        return;
+    }
+    EXPECT_TRUE(ui->fileDialogs.empty());
+    ASSERT_TRUE(w.hasImage());
+    EXPECT_EQ(w.FileName(), QStringLiteral("Sample room.qor"));
+    QStringList names;
+    for (qsizetype i = 0; i < w.areas()->Count(); ++i)
+        names << w.areas()->GetItem(i).GetChannelName();
+    EXPECT_EQ(names, QStringList({"Back wall", "Left wall", "Right wall"}));
+    // A save asks where the user's copy goes, in the user's folder; the program's own
+    // file is left alone.
+    ui->fileAnswers.push_back(QString());
+    w.FileSave1Execute();
+    EXPECT_EQ(ui->fileDialogs.size(), 1u);
+    EXPECT_EQ(Options->LastSaveFolder, folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(EmptyAndFull, WelcomeSampleTest, ::testing::Bool());
+
+// Entries whose local target is not installed cannot be chosen, and say why.
+TEST_F(MainWindowTest, TutorialsThatAreNotInstalledAreDisabledWithTheirReason)
+{
+    TfrmImage &w = mainWindow();
+    ASSERT_FALSE(QFileInfo::exists(Options->Tutorials));
+    EXPECT_FALSE(w.Tutorials1->isEnabled());
+    EXPECT_EQ(w.Tutorials1->toolTip(), MissingFileHint(Options->Tutorials));
+    EXPECT_EQ(w.Tutorials1->statusTip(), w.Tutorials1->toolTip());
+    // The brand's second link is the maker's online colour-chart service.
+    EXPECT_TRUE(w.ViewColorChartLink1->isEnabled());
+    EXPECT_TRUE(Branding->GetLink2URL().startsWith(QStringLiteral("https://")));
 }
 
 TEST_F(MainWindowTest, StartWithADocumentShowsNoWelcomeButStillTheTip)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QSize>
 
 // A private Xvfb for one test: started with -noreset (so the gamma ramp survives the
 // last client's disconnect) on a display number the server picks itself (-displayfd),
@@ -9,7 +10,7 @@
 class XvfbServer
 {
 public:
-    XvfbServer();
+    explicit XvfbServer(QSize screen = QSize(640, 480));
     ~XvfbServer();
 
     bool isRunning() const { return !m_displayName.isEmpty(); }

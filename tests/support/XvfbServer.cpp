@@ -3,7 +3,7 @@
 #include <QDeadlineTimer>
 #include <QStandardPaths>
 
-XvfbServer::XvfbServer()
+XvfbServer::XvfbServer(QSize screen)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (program.isEmpty()) {
@@ -14,7 +14,8 @@ XvfbServer::XvfbServer()
     m_process.setStandardErrorFile(QProcess::nullDevice());
     m_process.start(program, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
                               QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
-                              QStringLiteral("0"), QStringLiteral("640x480x24")});
+                              QStringLiteral("0"),
+                              QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height())});
     if (!m_process.waitForStarted(10000)) {
         m_error = QStringLiteral("Xvfb did not start");
         return;

@@ -282,6 +282,24 @@ private:
         QSqlQuery query = sql::exec(m_db, statement, binds);
         if (query.numRowsAffected() == 0)
             throw EServerError(TServerErrorKind::Failed, QStringLiteral("Record not found or changed by another user"));
+        if (row.status == TRowStatus::Inserted && def.table == QLatin1String("UserColors"))
+            checkColorCount(keyValue);
+    }
+
+    // Each client counts only the colours it has read, so two of them could fill a
+    // harmony past its limit; the count that holds is the one in the database, taken
+    // inside this row's savepoint.
+    void checkColorCount(const QVariant &colorId)
+    {
+        const qint64 count =
+            sql::scalar(m_db,
+                        QStringLiteral("SELECT count(*) FROM UserColors WHERE ProjectID = "
+                                       "(SELECT ProjectID FROM UserColors WHERE ColorID = ?)"),
+                        {colorId})
+                .toLongLong();
+        if (count > maxColorsPerProject)
+            throw EServerError(TServerErrorKind::Failed,
+                               QStringLiteral("You have reached the maximum number of colors for this harmony."));
     }
 
     void applyDetails(const TQueryDef &def, const TDataPacket &packet, const TPacketRow &row)

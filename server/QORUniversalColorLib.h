@@ -117,9 +117,11 @@ public:
     // Stops at the first failure past maxErrors (-1: any number); the count is of the
     // failures met, the packet lists at most maxErrors + 1 of them. A delta over
     // maxDeltaBytes is refused: what the server takes in stays far below what one
-    // reply can carry back.
+    // reply can carry back. A colour inserted into a harmony that already holds
+    // maxColorsPerProject is a failed row, whatever the client counted.
     TUpdateResult ApplyUpdates(const QString &provider, const QByteArray &delta, int maxErrors);
     static constexpr qsizetype maxDeltaBytes = 16 * 1024 * 1024;
+    static constexpr int maxColorsPerProject = 5;
 
     bool VerifyUserPassword(int userId, const QString &password);
     void SetUserPassword(int userId, const QString &password);

@@ -230,4 +230,43 @@ TEST_F(ApplyUpdates, RefusesColumnsProvidersAndMalformedDeltas)
     EXPECT_TRUE(scalar(QStringLiteral("SELECT PwdHash FROM Users WHERE UserID = 1")).isNull());
 }
 
+// Two clients that each see room in the harmony cannot fill it past five between them.
+TEST_F(ApplyUpdates, AHarmonyHoldsFiveColoursWhateverEachClientCounted)
+{
+    const auto colours = [](const QList<TPacketRow> &rows) {
+        return delta({{Keep, {qint64(1), U, U,
+                              packet(projectFields, {{Keep, {qint64(4), U, U, U, packet(colourFields, rows)}}})}}});
+    };
+    const auto colour = [](TRowStatus status, qint64 id, const char *name) {
+        return TPacketRow{status, {id, N, QLatin1String(name), QStringLiteral("Q")}};
+    };
+    // The other client fills the harmony up to four.
+    const auto other = connect();
+    TUpdateResult r = other->ApplyUpdates(
+        QStringLiteral("pvUsers"), colours({colour(Ins, 41, "b"), colour(Ins, 42, "c"), colour(Ins, 43, "d")}), 25);
+    ASSERT_EQ(r.errorCount, 0) << errorMessages(r).join(QLatin1Char('\n')).toStdString();
+
+    // This one still counts one and adds three: the fifth goes in, the others come back.
+    r = session->ApplyUpdates(QStringLiteral("pvUsers"),
+                              colours({colour(Ins, 44, "e"), colour(Ins, 45, "f"), colour(Ins, 46, "g")}), 25);
+    EXPECT_EQ(r.errorCount, 2);
+    const QString full = QStringLiteral("You have reached the maximum number of colors for this harmony.");
+    EXPECT_EQ(errorMessages(r), (QStringList{QStringLiteral("UserColors 45: ") + full,
+                                             QStringLiteral("UserColors 46: ") + full}));
+    EXPECT_EQ(errorLevels(r), (QStringList{"qryUserColors", "qryUserColors"}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(Name, '') FROM (SELECT Name FROM UserColors "
+                                    "WHERE ProjectID = 4 ORDER BY Name)"))
+                  .toString(),
+              QStringLiteral("Wallbcde"));
+
+    // A full harmony still takes changes, and a place freed earlier in the same delta.
+    r = session->ApplyUpdates(QStringLiteral("pvUsers"),
+                              colours({{Mod, {qint64(41), U, QStringLiteral("B"), U}}, colour(Del, 42, "c"),
+                                       colour(Ins, 47, "h")}),
+                              25);
+    EXPECT_EQ(r.errorCount, 0) << errorMessages(r).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(count("UserColors"), 5);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM UserColors WHERE Name IN ('B', 'h')")).toInt(), 2);
+}
+
 } // namespace

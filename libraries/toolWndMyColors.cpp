@@ -509,6 +509,19 @@ void TtoolWndMyColors::applyUpdates()
     lcldmUserColors->cdsUsers.ApplyUpdates(TdmUserColors::maxErrors);
 }
 
+void TtoolWndMyColors::applyColorUpdates()
+{
+    TClientDataSet &users = lcldmUserColors->cdsUsers;
+    if (users.ApplyUpdates(TdmUserColors::maxErrors) == 0)
+        return;
+    // Another client may have filled the harmony: this window counted only the
+    // colours it had read. The refused rows leave with the old data.
+    SaveIDList(tvSchemes, false);
+    users.Close();
+    users.Open();
+    ReloadTree();
+}
+
 void TtoolWndMyColors::NewHarmony1Execute()
 {
     if (FUserID == -1 || !m_loggedIn)
@@ -626,7 +639,7 @@ void TtoolWndMyColors::AddColor1Execute()
         return;
     int id = -1;
     lcldmUserColors->AddUserColor(name, code, id, QString());
-    applyUpdates();
+    applyColorUpdates();
     rerunChange();
 }
 
@@ -640,7 +653,7 @@ void TtoolWndMyColors::DeleteColor1Execute()
         != mrYes)
         return;
     colors.Delete();
-    applyUpdates();
+    applyColorUpdates();
 }
 
 void TtoolWndMyColors::RenameColor1Execute()
@@ -652,7 +665,7 @@ void TtoolWndMyColors::RenameColor1Execute()
     if (!AskColorName(this, name))
         return;
     TdmUserColors::EditAndPost(colors, kName, name);
-    applyUpdates();
+    applyColorUpdates();
     rerunChange();
 }
 
@@ -741,7 +754,7 @@ void TtoolWndMyColors::DBColorScheme2DragDrop(const QObject *source, const QMime
     }
     // What was added before a failure is sent all the same.
     if (added > 0)
-        applyUpdates();
+        applyColorUpdates();
     rerunChange();
     if (failure)
         std::rethrow_exception(failure);

@@ -129,6 +129,9 @@ private:
     bool colorsNotEmpty() const;
     QString storedCode() const;
     void applyUpdates();
+    // Applies a change of the current harmony's colours; when the service refused a
+    // row, reads the user's harmonies again so the window shows what is stored.
+    void applyColorUpdates();
     void rerunChange();
 
     tw::TColorLibConnection &m_connection;

@@ -14,6 +14,7 @@
 #include "ManageUsersDlg.h"
 #include "Options.h"
 #include "PrivateBus.h"
+#include "ReconcileErrorDlg.h"
 #include "Registry.h"
 #include "StringTable.h"
 #include "DataModuleFixture.h"
@@ -27,6 +28,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDragEnterEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -657,6 +659,48 @@ TEST_F(toolWndMyColorsTest, AddRenameAndDeleteAColour)
     EXPECT_EQ(serviceQuery(QStringLiteral("SELECT count(*) FROM UserColors")), QStringLiteral("0"));
     EXPECT_TRUE(script.done());
     EXPECT_TRUE(script.unexpected.empty());
+}
+
+// The other client fills the harmony while this window still counts three: the
+// service refuses the colours past five, the reconcile dialog names each, and the
+// window shows the five stored ones.
+TEST_F(toolWndMyColorsTest, ColoursAnotherClientAddedMeanwhileKeepTheHarmonyAtFive)
+{
+    for (const QString &name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+        addColor(ann, walls, name, blue);
+    openAs(ann);
+    select(child(root(), QStringLiteral("Walls")));
+    ASSERT_EQ(colors().RecordCount(), 3);
+    addColor(ann, walls, QStringLiteral("d"), red);
+    addColor(ann, walls, QStringLiteral("e"), red);
+
+    TDialogScript script;
+    QStringList refused;
+    for (int i = 0; i < 2; ++i)
+        script.expect<TReconcileErrorDlg>([&](TReconcileErrorDlg &d) {
+            refused << d.lblMessage->text();
+            d.btnSkip->click();
+        });
+    test::ScopedUserInterfaceRecorder recorder;
+    const auto dragged = payload({{QStringLiteral("f"), green, QString()}, {QStringLiteral("g"), green, QString()}});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, dragged.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(window->DBColorScheme2, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, dragged.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(window->DBColorScheme2, &drop);
+
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(script.unexpected.empty());
+    const QString full = QStringLiteral("You have reached the maximum number of colors for this harmony.");
+    EXPECT_EQ(refused, (QStringList{full, full}));
+    EXPECT_TRUE(recorder->messages.empty());
+    EXPECT_EQ(serviceQuery(QStringLiteral("SELECT count(*) FROM UserColors WHERE ProjectID = %1").arg(walls)),
+              QStringLiteral("5"));
+    // Read again: the same harmony, with what the service holds.
+    EXPECT_EQ(window->tvSchemes->currentItem(), child(root(), QStringLiteral("Walls")));
+    EXPECT_EQ(colorNames(), (QStringList{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(colors().ChangeCount(), 0);
+    EXPECT_FALSE(window->AddColor1->isEnabled());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QCborStreamReader>
 #include <QCborStreamWriter>
 #include <QDateTime>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -257,8 +258,12 @@ private:
             malformed(QStringLiteral("fields or rows missing"));
         QList<TPacketField> fields;
         fields.reserve(checkedLength(5, QStringLiteral("the field list")));
+        // Case-folded, so that a repeated name is found without comparing every pair.
+        QSet<QString> foldedNames;
         enter();
         while (hasNext()) {
+            if (fields.size() == TDataPacket::maxFields)
+                malformed(QStringLiteral("more than %1 fields").arg(TDataPacket::maxFields));
             const auto bad = [] { malformed(QStringLiteral("a field definition is not [name, type, size, key]")); };
             if (type() != QCborStreamReader::Array || (m_r.isLengthKnown() && m_r.length() != 4))
                 bad();
@@ -289,10 +294,9 @@ private:
             if (size < 0 || size > std::numeric_limits<int>::max())
                 malformed(QStringLiteral("field \"%1\" has the size %2").arg(field.name).arg(size));
             field.size = static_cast<int>(size);
-            const bool repeated = std::any_of(fields.begin(), fields.end(), [&](const TPacketField &f) {
-                return f.name.compare(field.name, Qt::CaseInsensitive) == 0;
-            });
-            if (field.name.isEmpty() || repeated)
+            const qsizetype namesBefore = foldedNames.size();
+            foldedNames.insert(field.name.toCaseFolded());
+            if (field.name.isEmpty() || foldedNames.size() == namesBefore)
                 malformed(QStringLiteral("field name \"%1\" is empty or repeated").arg(field.name));
             fields.append(field);
         }

@@ -71,6 +71,8 @@ public:
     bool operator==(const TDataPacket &other) const;
 
     static constexpr int maxNesting = 16;
+    // Far more columns than any table has; more would only cost time in every lookup.
+    static constexpr qsizetype maxFields = 1024;
 };
 
 QString fieldTypeName(TFieldType type);

@@ -138,8 +138,32 @@ struct BadCase
     const char *message;
 };
 
+// One row of `count` Integer fields, written by the packet's own writer.
+TDataPacket manyFields(qsizetype count)
+{
+    TDataPacket p;
+    p.fields.reserve(count);
+    TPacketRow row;
+    for (qsizetype i = 0; i < count; ++i) {
+        p.fields.append({QStringLiteral("Field%1").arg(i), TFieldType::Integer, 0, false});
+        row.cells.append(qint64(i));
+    }
+    p.rows.append(row);
+    return p;
+}
+
+TEST(DataPacket, AsManyFieldsAsAPacketMayHaveAreRead)
+{
+    const TDataPacket widest = manyFields(TDataPacket::maxFields);
+    EXPECT_EQ(TDataPacket::fromCbor(widest.toCbor()), widest);
+}
+
 TEST(DataPacket, RefusesMalformedInputWithAClearMessage)
 {
+    // Repeated names are found in one pass, also among the most fields a packet may have;
+    // more fields than that are refused before any row is read.
+    TDataPacket repeatedLast = manyFields(TDataPacket::maxFields);
+    repeatedLast.fields.last().name = QStringLiteral("FIELD17");
     const QByteArray good = colours().toCbor();
     QCborMap withStatus = packet({field("ID", "Integer")}, {QCborArray{1}, QCborArray{2}});
     withStatus.insert(QStringLiteral("status"), QCborArray{1});
@@ -176,6 +200,11 @@ TEST(DataPacket, RefusesMalformedInputWithAClearMessage)
          "Malformed data packet: the field list claims 4294967296 entries, more than the data holds"},
         {"long status list", longStatus(),
          "Malformed data packet: the status list claims 1099511627776 entries, more than the data holds"},
+        {"repeated among many", repeatedLast.toCbor(),
+         "Malformed data packet: field name \"FIELD17\" is empty or repeated"},
+        {"one field too many", manyFields(TDataPacket::maxFields + 1).toCbor(),
+         "Malformed data packet: more than 1024 fields"},
+        {"a hundred thousand fields", manyFields(100000).toCbor(), "Malformed data packet: more than 1024 fields"},
     };
     for (const BadCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,3 +267,4 @@ TEST(DataPacket, HugeDeclaredLengthIsRefusedWithoutAllocating)
 }
 
 } // namespace
+

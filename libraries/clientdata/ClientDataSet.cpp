@@ -1,5 +1,6 @@
 #include "ClientDataSet.h"
 
+#include "FileReading.h"
 #include "SafeFileWriter.h"
 #include "WallClock.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -1611,13 +1613,16 @@ void TClientDataSet::LoadFromFile(const QString &path)
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly))
         refuse(file.errorString());
-    const QByteArray bytes = file.read(maxFileBytes + 1);
-    if (bytes.size() > maxFileBytes)
-        refuse(QStringLiteral("it is larger than %1 bytes.").arg(maxFileBytes));
+    const QString outOfMemory = QStringLiteral("there is not enough memory to load it.");
     // Read straight into new rows; the open dataset stays as it is until they are whole.
     std::shared_ptr<TCdsStore> store;
     QString why;
     try {
+        const QByteArray bytes = readUpTo(file, maxFileBytes + 1);
+        if (bytes.size() > maxFileBytes)
+            fail(QStringLiteral("it is larger than %1 bytes.").arg(maxFileBytes));
+        if (file.error() != QFileDevice::NoError)
+            fail(file.errorString());
         bool changes = false;
         store = readStore([&](TPacketSink &sink) { readPacket(bytes, sink); }, &changes);
         if (changes)
@@ -1626,6 +1631,8 @@ void TClientDataSet::LoadFromFile(const QString &path)
         why = e.message();
     } catch (const EClientDataSetError &e) {
         why = e.message();
+    } catch (const std::bad_alloc &) {
+        why = outOfMemory;
     }
     if (!why.isEmpty())
         refuse(why);
@@ -1638,6 +1645,10 @@ void TClientDataSet::LoadFromFile(const QString &path)
         if (Active())
             Close();
         refuse(e.message());
+    } catch (const std::bad_alloc &) {
+        if (Active())
+            Close();
+        refuse(outOfMemory);
     }
 }
 

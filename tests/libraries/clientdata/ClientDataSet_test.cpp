@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -718,6 +722,59 @@ TEST(ClientDataSet, DamagedFilesAreRefusedNamingTheFile)
     }
     TClientDataSet ds;
     EXPECT_THROW(ds.LoadFromFile(dir.path()), EClientDataSetError);
+}
+
+// The address space this process holds now, in bytes.
+qint64 addressSpaceInUse()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// Loads `path` with only `headroom` bytes of address space left, then ends the
+// process: 0 with the rows loaded, 2 with the dataset's own error on stderr.
+[[noreturn]] void loadUnderCap(const QString &path, qint64 headroom)
+{
+    const rlim_t cap = rlim_t(addressSpaceInUse() + headroom);
+    const rlimit limit{cap, cap};
+    ::setrlimit(RLIMIT_AS, &limit);
+    try {
+        TClientDataSet ds;
+        ds.LoadFromFile(path);
+        std::_Exit(ds.RecordCount() == 1 ? 0 : 1);
+    } catch (const EClientDataSetError &e) {
+        std::fputs(e.message().toLocal8Bit().constData(), stderr);
+        std::_Exit(2);
+    } catch (...) {
+        std::_Exit(3);
+    }
+}
+
+// A load costs what the file holds, not the bound of what a cache file may hold, and
+// running out of memory is the dataset's own error naming the file.
+TEST(ClientDataSet, LoadingUnderAMemoryCapCostsWhatTheFileHolds)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit under an address-space cap";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    const QString small = dir.filePath(QStringLiteral("Industries.cds"));
+    test::writeFile(small, colorsPacket({{1, QStringLiteral("Sienna")}}, 5).toCbor());
+    TDataPacket picture;
+    picture.fields = {{"Picture", TFieldType::Blob, 0, false}};
+    picture.rows.append({TRowStatus::Unmodified, {QByteArray(24 << 20, 'p')}});
+    const QString large = dir.filePath(QStringLiteral("texturedata.cds"));
+    test::writeFile(large, picture.toCbor());
+
+    EXPECT_EXIT(loadUnderCap(small, qint64(256) << 20), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(loadUnderCap(large, qint64(8) << 20), testing::ExitedWithCode(2),
+                "The file \".*texturedata\\.cds\" cannot be read: there is not enough memory to load it\\.");
 }
 
 TEST(ClientDataSet, SignalsAreHeldWhileControlsAreDisabled)

@@ -1,32 +1,19 @@
 #include "DesktopIni.h"
 
 #include "Exception.h"
+#include "FileReading.h"
 #include "SafeFileWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-
-using Values = QList<std::pair<QString, QString>>;
-
-const std::pair<QString, QString> *findKey(const Values &values, const QString &key)
-{
-    for (const auto &entry : values) {
-        if (entry.first.compare(key, Qt::CaseInsensitive) == 0)
-            return &entry;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 TDesktopIni TDesktopIni::Parse(const QByteArray &text)
 {
     TDesktopIni ini;
-    Section *current = nullptr;
-    bool skipping = false; // inside a repeated section, whose lines the first one overrides
+    // The section being read; -1 before the first one and inside a repeated one, whose
+    // lines the first one overrides.
+    qsizetype current = -1;
     const QList<QByteArray> lines = text.split('\n');
     for (const QByteArray &raw : lines) {
         const QString line = QString::fromUtf8(raw).trimmed();
@@ -37,22 +24,18 @@ TDesktopIni TDesktopIni::Parse(const QByteArray &text)
             if (close < 1)
                 continue;
             const QString name = line.mid(1, close - 1).trimmed();
-            skipping = ini.findSection(name) != nullptr;
-            if (skipping) {
-                current = nullptr;
-                continue;
-            }
-            ini.m_sections.append(Section{name, {}});
-            current = &ini.m_sections.last();
+            current = ini.findSection(name) ? -1 : ini.m_sections.size();
+            if (current >= 0)
+                ini.addSection(name);
             continue;
         }
         const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (!current || skipping || equals <= 0)
+        if (current < 0 || equals <= 0)
             continue;
         const QString key = line.left(equals).trimmed();
-        if (key.isEmpty() || findKey(current->values, key))
+        if (key.isEmpty() || ini.findKey(current, key) >= 0)
             continue;
-        current->values.append({key, line.mid(equals + 1).trimmed()});
+        ini.addKey(current, key, line.mid(equals + 1).trimmed());
     }
     return ini;
 }
@@ -75,7 +58,7 @@ TDesktopIni TDesktopIni::ReadFile(const QString &path)
         throw Exception(QStringLiteral("Cannot open the layout file \"%1\": %2").arg(path, file.errorString()));
     if (file.size() > MaxFileSize)
         throw Exception(QStringLiteral("The layout file \"%1\" is too large to be a layout.").arg(path));
-    const QByteArray text = file.read(MaxFileSize + 1);
+    const QByteArray text = tw::readUpTo(file, MaxFileSize + 1);
     if (text.size() > MaxFileSize)
         throw Exception(QStringLiteral("The layout file \"%1\" is too large to be a layout.").arg(path));
     if (file.error() != QFileDevice::NoError)
@@ -109,22 +92,38 @@ QStringList TDesktopIni::SectionNames() const
 
 const TDesktopIni::Section *TDesktopIni::findSection(const QString &name) const
 {
-    for (const Section &section : m_sections) {
-        if (section.name == name)
-            return &section;
-    }
-    return nullptr;
+    const auto found = m_sectionIndex.constFind(name);
+    return found == m_sectionIndex.cend() ? nullptr : &m_sections.at(*found);
+}
+
+void TDesktopIni::addSection(const QString &name)
+{
+    m_sectionIndex.insert(name, m_sections.size());
+    m_keyIndex.emplace_back();
+    m_sections.append(Section{name, {}});
+}
+
+qsizetype TDesktopIni::findKey(qsizetype section, const QString &key) const
+{
+    return m_keyIndex.at(section).value(key.toCaseFolded(), -1);
+}
+
+void TDesktopIni::addKey(qsizetype section, const QString &key, const QString &value)
+{
+    QList<std::pair<QString, QString>> &values = m_sections[section].values;
+    m_keyIndex[section].insert(key.toCaseFolded(), values.size());
+    values.append({key, value});
 }
 
 std::optional<QString> TDesktopIni::ReadString(const QString &section, const QString &key) const
 {
-    const Section *found = findSection(section);
-    if (!found)
+    const auto found = m_sectionIndex.constFind(section);
+    if (found == m_sectionIndex.cend())
         return std::nullopt;
-    const auto *entry = findKey(found->values, key);
-    if (!entry)
+    const qsizetype entry = findKey(*found, key);
+    if (entry < 0)
         return std::nullopt;
-    return entry->second;
+    return m_sections.at(*found).values.at(entry).second;
 }
 
 int TDesktopIni::ReadInteger(const QString &section, const QString &key, int defaultValue) const
@@ -144,24 +143,15 @@ bool TDesktopIni::ReadBool(const QString &section, const QString &key, bool defa
 
 void TDesktopIni::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    Section *target = nullptr;
-    for (Section &candidate : m_sections) {
-        if (candidate.name == section) {
-            target = &candidate;
-            break;
-        }
-    }
-    if (!target) {
-        m_sections.append(Section{section, {}});
-        target = &m_sections.last();
-    }
-    for (auto &entry : target->values) {
-        if (entry.first.compare(key, Qt::CaseInsensitive) == 0) {
-            entry.second = value;
-            return;
-        }
-    }
-    target->values.append({key, value});
+    const auto found = m_sectionIndex.constFind(section);
+    const qsizetype target = found != m_sectionIndex.cend() ? *found : m_sections.size();
+    if (found == m_sectionIndex.cend())
+        addSection(section);
+    const qsizetype entry = findKey(target, key);
+    if (entry >= 0)
+        m_sections[target].values[entry].second = value;
+    else
+        addKey(target, key, value);
 }
 
 void TDesktopIni::WriteInteger(const QString &section, const QString &key, int value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -48,6 +49,14 @@ public:
 
 private:
     const Section *findSection(const QString &name) const;
+    void addSection(const QString &name);
+    // Index of the key in m_sections[section].values; -1 when absent.
+    qsizetype findKey(qsizetype section, const QString &key) const;
+    void addKey(qsizetype section, const QString &key, const QString &value);
 
     QList<Section> m_sections;
+    // Lookups by name, so that reading a file (and every value of it) stays linear in
+    // its length: section name -> index, and per section case-folded key -> index.
+    QHash<QString, qsizetype> m_sectionIndex;
+    QList<QHash<QString, qsizetype>> m_keyIndex;
 };

@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -164,24 +166,57 @@ void ApplyParseObject(TDesktopParseObject &group)
 
 } // namespace
 
+namespace {
+
+// Where each group of a parse list is and which windows it has, so that adding a
+// section costs the same however many came before.
+class TParseListIndex
+{
+public:
+    explicit TParseListIndex(const TDesktopParseList &list)
+    {
+        for (qsizetype g = 0; g < list.size(); ++g) {
+            if (!m_groups.contains(list.at(g).HostName))
+                m_groups.insert(list.at(g).HostName, g);
+            QSet<QString> &names = m_clients.emplace_back();
+            for (const TClientObject &client : list.at(g).Clients)
+                names.insert(client.Name);
+        }
+    }
+
+    void add(TDesktopParseList &list, const QString &hostName, const TClientObject &client, bool parentVisible,
+             bool parentMinimized)
+    {
+        auto group = m_groups.constFind(hostName);
+        if (group == m_groups.cend()) {
+            group = m_groups.insert(hostName, list.size());
+            list.append(TDesktopParseObject{nullptr, hostName, {}, parentVisible, parentMinimized});
+            m_clients.emplace_back();
+        }
+        QSet<QString> &names = m_clients[*group];
+        if (names.contains(client.Name))
+            return;
+        names.insert(client.Name);
+        list[*group].Clients.append(client);
+    }
+
+private:
+    QHash<QString, qsizetype> m_groups;
+    QList<QSet<QString>> m_clients;
+};
+
+} // namespace
+
 void AddParsedSection(TDesktopParseList &list, const QString &hostName, const TClientObject &client,
                       bool parentVisible, bool parentMinimized)
 {
-    auto group = std::find_if(list.begin(), list.end(),
-                              [&](const TDesktopParseObject &candidate) { return candidate.HostName == hostName; });
-    if (group == list.end()) {
-        list.append(TDesktopParseObject{nullptr, hostName, {}, parentVisible, parentMinimized});
-        group = list.end() - 1;
-    }
-    const bool present = std::any_of(group->Clients.cbegin(), group->Clients.cend(),
-                                     [&](const TClientObject &other) { return other.Name == client.Name; });
-    if (!present)
-        group->Clients.append(client);
+    TParseListIndex(list).add(list, hostName, client, parentVisible, parentMinimized);
 }
 
 void ParseDesktopFile(TDesktopParseList &list, const QString &path)
 {
     const TDesktopIni ini = TDesktopIni::ReadFile(path);
+    TParseListIndex index(list);
     for (const QString &section : ini.SectionNames()) {
         const qsizetype at = section.indexOf(QLatin1Char('@'));
         TClientObject client;
@@ -193,8 +228,8 @@ void ParseDesktopFile(TDesktopParseList &list, const QString &path)
         client.Height = ini.ReadInteger(section, QStringLiteral("Height"), 100);
         client.Visible = ini.ReadBool(section, QStringLiteral("Visible"), true);
         client.Minimized = ini.ReadBool(section, QStringLiteral("Minimized"), false);
-        AddParsedSection(list, hostName, client, ini.ReadBool(section, QStringLiteral("ParentVisible"), false),
-                         ini.ReadBool(section, QStringLiteral("ParentMinimized"), false));
+        index.add(list, hostName, client, ini.ReadBool(section, QStringLiteral("ParentVisible"), false),
+                  ini.ReadBool(section, QStringLiteral("ParentMinimized"), false));
     }
 }
 

@@ -159,6 +159,44 @@ TEST_F(Desktops, DesktopLoadingIsSetDuringALoadAndResetHoweverItEnds)
     EXPECT_TRUE(probe->isVisible());
 }
 
+// A damaged layout within the size limit is read in time linear in its length: it
+// finishes, with each section, group and key found once. Of a repeated section or key
+// (in another case for keys) the first wins.
+TEST_F(Desktops, AHundredThousandSectionsOrKeysAreParsed)
+{
+    constexpr int count = 100000;
+    struct Case
+    {
+        const char *name;
+        const char *head;
+        const char *each; // %1 is the number
+        const char *repeated;
+        qsizetype groups;
+        qsizetype clients;
+    };
+    const Case cases[] = {
+        {"floating windows", "", "[w%1]\r\n", "[w7]\r\nTop=8\r\n", 1, count},
+        {"one host each", "", "[w@%1]\n", "[w@7]\nTop=8\n", count, 1},
+        {"keys of one section", "[w]\r\n", "k%1=0\r\n", "K7=8\r\n", 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray text = c.head;
+        for (int i = 0; i < count; ++i)
+            text += QString::fromLatin1(c.each).arg(i).toLatin1();
+        text += c.repeated;
+        ASSERT_LE(text.size(), TDesktopIni::MaxFileSize);
+        const QString path = tempPath("damaged.dst");
+        tw::test::writeFile(path, text);
+        TDesktopParseList list;
+        ParseDesktopFile(list, path);
+        ASSERT_EQ(list.size(), c.groups);
+        EXPECT_EQ(list.first().Clients.size(), c.clients);
+        EXPECT_EQ(list.at(c.groups == 1 ? 0 : 7).Clients.at(c.clients == 1 ? 0 : 7).Top, 0);
+        EXPECT_EQ(TDesktopIni::ReadFile(path).ReadInteger("w", "K7", -1), *c.head ? 0 : -1);
+    }
+}
+
 TEST_F(Desktops, CraftedFilesCannotMakeHostsOutOfNothingOrOutOfToolWindows)
 {
     makeWindow("toolWndHistory", QRect(100, 100, 200, 150));

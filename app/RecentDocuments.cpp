@@ -1,10 +1,10 @@
 #include "RecentDocuments.h"
 
+#include "FileReading.h"
 #include "SafeFileWriter.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -13,9 +13,11 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -25,8 +27,10 @@ const QString kMetadataOwner = QStringLiteral("http://freedesktop.org");
 const QString kApplicationName = QStringLiteral("qorhuevant");
 // Stored shell-quoted, as the desktop's own toolkits store their exec lines.
 const QString kApplicationExec = QStringLiteral("'qorhuevant %f'");
-// The list of a long-used desktop is some hundred kilobytes; far more is not one.
-constexpr qint64 kMaxListBytes = qint64(64) << 20;
+// The list of a long-used desktop is some hundred kilobytes. A larger one is left alone:
+// it is read on every open of a picture, and a huge one would hold the window up.
+constexpr qint64 kMaxListBytes = qint64(4) << 20;
+const QByteArray kByteOrderMark("\xEF\xBB\xBF");
 
 QString mimeTypeOf(const QString &path)
 {
@@ -38,6 +42,28 @@ QString mimeTypeOf(const QString &path)
 QString xmlEscaped(const QString &text)
 {
     return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&apos;"));
+}
+
+QString newApplication(const QString &now)
+{
+    return QStringLiteral("<bookmark:application name=\"%1\" exec=\"%2\" modified=\"%3\" count=\"1\"/>")
+        .arg(kApplicationName, xmlEscaped(kApplicationExec), now);
+}
+
+QString newMimeType(const QString &mimeType)
+{
+    return QStringLiteral("<mime:mime-type type=\"%1\"/>").arg(xmlEscaped(mimeType));
+}
+
+QString newApplications(const QString &now)
+{
+    return QStringLiteral("<bookmark:applications>%1</bookmark:applications>").arg(newApplication(now));
+}
+
+QString newMetadata(const QString &mimeType, const QString &now)
+{
+    return QStringLiteral("<metadata owner=\"%1\">%2%3</metadata>")
+        .arg(kMetadataOwner, newMimeType(mimeType), newApplications(now));
 }
 
 QString newBookmark(const QString &href, const QString &mimeType, const QString &now)
@@ -56,96 +82,142 @@ QString newBookmark(const QString &href, const QString &mimeType, const QString 
              xmlEscaped(kApplicationExec));
 }
 
-QDomElement childElement(const QDomElement &parent, const QString &name, const QString &attribute = QString(),
-                         const QString &value = QString())
+// A change of the list's text: `length` characters at `at` become `text`.
+struct TEdit
 {
-    for (QDomElement e = parent.firstChildElement(name); !e.isNull(); e = e.nextSiblingElement(name)) {
-        if (attribute.isEmpty() || e.attribute(attribute) == value)
-            return e;
+    qsizetype at;
+    qsizetype length;
+    QString text;
+};
+
+// The list with its edits made, in one pass over the text.
+QString applied(const QString &text, std::vector<TEdit> edits)
+{
+    // Of two edits at one place, an insertion goes before a replacement.
+    std::stable_sort(edits.begin(), edits.end(),
+                     [](const TEdit &a, const TEdit &b) { return a.at != b.at ? a.at < b.at : a.length < b.length; });
+    qsizetype size = text.size();
+    for (const TEdit &edit : edits)
+        size += edit.text.size() - edit.length;
+    QString out;
+    out.reserve(size);
+    qsizetype from = 0;
+    for (const TEdit &edit : edits) {
+        out += QStringView(text).sliced(from, edit.at - from);
+        out += edit.text;
+        from = edit.at + edit.length;
     }
-    return {};
+    out += QStringView(text).sliced(from);
+    return out;
 }
 
-QDomElement ensureChild(QDomDocument &document, QDomElement parent, const QString &name,
-                        const QString &attribute = QString(), const QString &value = QString())
+// Edits that give the start tag text[from, to) these attribute values: a value already
+// there is replaced where it stands, a missing one is added at the tag's end. The
+// reader has checked the tag, so that a simple scan finds its attributes.
+void setAttributes(const QString &text, qsizetype from, qsizetype to,
+                   const std::vector<std::pair<QString, QString>> &values, std::vector<TEdit> &edits)
 {
-    QDomElement e = childElement(parent, name, attribute, value);
-    if (e.isNull()) {
-        e = document.createElement(name);
-        if (!attribute.isEmpty())
-            e.setAttribute(attribute, value);
-        parent.appendChild(e);
+    const auto isSpace = [&](qsizetype i) { return i < to && text.at(i).isSpace(); };
+    qsizetype i = from + 1;
+    while (i < to && !text.at(i).isSpace() && text.at(i) != QLatin1Char('/') && text.at(i) != QLatin1Char('>'))
+        ++i;
+    std::vector<std::pair<QStringView, std::pair<qsizetype, qsizetype>>> found; // name -> value span
+    for (;;) {
+        while (isSpace(i))
+            ++i;
+        if (i >= to || text.at(i) == QLatin1Char('/') || text.at(i) == QLatin1Char('>'))
+            break;
+        const qsizetype nameStart = i;
+        while (i < to && text.at(i) != QLatin1Char('=') && !text.at(i).isSpace())
+            ++i;
+        const QStringView name = QStringView(text).sliced(nameStart, i - nameStart);
+        while (i < to && text.at(i) != QLatin1Char('\'') && text.at(i) != QLatin1Char('"'))
+            ++i;
+        if (i >= to)
+            break;
+        const QChar quote = text.at(i);
+        const qsizetype valueStart = i + 1;
+        const qsizetype valueEnd = text.indexOf(quote, valueStart);
+        if (valueEnd < 0 || valueEnd >= to)
+            break;
+        found.push_back({name, {valueStart, valueEnd}});
+        i = valueEnd + 1;
     }
-    return e;
+    QString added;
+    for (const auto &[name, value] : values) {
+        const auto there = std::find_if(found.cbegin(), found.cend(), [&](const auto &f) { return f.first == name; });
+        if (there != found.cend())
+            edits.push_back({there->second.first, there->second.second - there->second.first, xmlEscaped(value)});
+        else
+            added += QStringLiteral(" %1=\"%2\"").arg(name, xmlEscaped(value));
+    }
+    if (!added.isEmpty())
+        edits.push_back({i, 0, added});
 }
 
-// This file's bookmark as it was, brought up to date; nothing when it does not parse.
-std::optional<QString> updatedBookmark(const QString &element, const QString &mimeType, const QString &now)
+// An element of our bookmark that may need a child added at its end.
+struct TOpenElement
 {
-    QDomDocument document;
-    if (!document.setContent(element, false))
-        return std::nullopt;
-    QDomElement bookmark = document.documentElement();
-    if (!bookmark.hasAttribute(QStringLiteral("added")))
-        bookmark.setAttribute(QStringLiteral("added"), now);
-    bookmark.setAttribute(QStringLiteral("modified"), now);
-    bookmark.setAttribute(QStringLiteral("visited"), now);
-    QDomElement info = ensureChild(document, bookmark, QStringLiteral("info"));
-    QDomElement metadata =
-        ensureChild(document, info, QStringLiteral("metadata"), QStringLiteral("owner"), kMetadataOwner);
-    ensureChild(document, metadata, QStringLiteral("mime:mime-type"))
-        .setAttribute(QStringLiteral("type"), mimeType);
-    QDomElement applications = ensureChild(document, metadata, QStringLiteral("bookmark:applications"));
-    QDomElement application = childElement(applications, QStringLiteral("bookmark:application"),
-                                           QStringLiteral("name"), kApplicationName);
-    if (application.isNull()) {
-        application = ensureChild(document, applications, QStringLiteral("bookmark:application"),
-                                  QStringLiteral("name"), kApplicationName);
-        application.setAttribute(QStringLiteral("exec"), kApplicationExec);
-        application.setAttribute(QStringLiteral("count"), 1);
-    } else {
-        bool ok = false;
-        const int count = application.attribute(QStringLiteral("count")).toInt(&ok);
-        application.setAttribute(QStringLiteral("count"),
-                                 ok && count > 0 && count < std::numeric_limits<int>::max() ? count + 1 : 1);
-        // Older writers kept a time stamp in seconds instead.
-        if (application.hasAttribute(QStringLiteral("timestamp")))
-            application.setAttribute(QStringLiteral("timestamp"), QDateTime::currentSecsSinceEpoch());
-    }
-    application.setAttribute(QStringLiteral("modified"), now);
-    return document.toString(-1);
-}
+    bool found = false;
+    bool open = false;
+    qsizetype tagEnd = 0; // just after its start tag
+    bool selfClosing = false;
 
-std::optional<QString> readList(const QString &listFile)
+    void start(const QString &text, qsizetype offset)
+    {
+        found = open = true;
+        tagEnd = offset;
+        selfClosing = text.at(offset - 2) == QLatin1Char('/');
+    }
+
+    // Adds `child` as its last child; `endOffset` is just after its end tag.
+    void append(const QString &text, const QString &qualifiedName, qsizetype endOffset, const QString &child,
+                std::vector<TEdit> &edits) const
+    {
+        if (selfClosing)
+            edits.push_back({tagEnd - 2, 2, QStringLiteral(">%1</%2>").arg(child, qualifiedName)});
+        else
+            edits.push_back({text.lastIndexOf(QLatin1Char('<'), endOffset - 1), 0, child});
+    }
+};
+
+struct TListText
+{
+    QString text;
+    bool byteOrderMark = false;
+};
+
+std::optional<TListText> readList(const QString &listFile)
 {
     QFile file(listFile);
     if (!file.exists())
-        return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                              "<xbel version=\"1.0\"\n"
-                              "      xmlns:bookmark=\"%1\"\n"
-                              "      xmlns:mime=\"%2\"\n"
-                              ">\n"
-                              "</xbel>\n")
-            .arg(kBookmarkNamespace, kMimeNamespace);
+        return TListText{QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                        "<xbel version=\"1.0\"\n"
+                                        "      xmlns:bookmark=\"%1\"\n"
+                                        "      xmlns:mime=\"%2\"\n"
+                                        ">\n"
+                                        "</xbel>\n")
+                             .arg(kBookmarkNamespace, kMimeNamespace)};
     // Not a FIFO or a device: reading one would block or never end.
     if (!QFileInfo(listFile).isFile() || file.size() > kMaxListBytes || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.read(kMaxListBytes + 1);
+    const QByteArray bytes = tw::readUpTo(file, kMaxListBytes + 1);
     if (bytes.size() > kMaxListBytes || file.error() != QFileDevice::NoError)
         return std::nullopt;
+    // The decoder drops a byte order mark; it is written back as it was.
     QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
+    TListText list{decoder.decode(bytes), bytes.startsWith(kByteOrderMark)};
     if (decoder.hasError())
         return std::nullopt;
-    return text;
+    return list;
 }
 
-bool writeList(const QString &listFile, const QString &text)
+bool writeList(const QString &listFile, const TListText &list)
 {
     if (!QDir().mkpath(QFileInfo(listFile).absolutePath()))
         return false;
     try {
-        tw::writeFileAtomically(listFile, text.toUtf8());
+        tw::writeFileAtomically(listFile, (list.byteOrderMark ? kByteOrderMark : QByteArray()) + list.text.toUtf8());
         return true;
     } catch (const tw::EFileWriteError &) {
         return false;
@@ -167,49 +239,125 @@ bool AddToRecentDocuments(const QString &path, const QString &listFile)
     const QString mimeType = mimeTypeOf(absolute);
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 
-    const std::optional<QString> read = readList(listFile);
-    if (!read)
+    std::optional<TListText> list = readList(listFile);
+    if (!list)
         return false;
-    QString text = *read;
+    const QString &text = list->text;
 
     // One pass over the whole list: it must be well-formed, and it gives where the
-    // root's start tag and end tag and this file's bookmark lie in the text.
+    // root's start tag and end tag lie in the text. This file's bookmark is brought up to
+    // date on the way by edits of its text, so that everything in it that this program
+    // does not change stays as it was (and outside data never becomes a tree in memory).
     QXmlStreamReader reader(text);
     reader.setNamespaceProcessing(false);
-    qsizetype rootTagEnd = -1, rootEnd = -1, bookmarkStart = -1, bookmarkEnd = -1;
+    std::vector<TEdit> edits;
+    qsizetype rootTagEnd = -1, rootEnd = -1;
     bool rootEmpty = false, hasBookmarkNamespace = false, hasMimeNamespace = false;
+    TOpenElement bookmark, info, metadata, applications;
+    bool hasMimeType = false, hasApplication = false;
     int depth = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
+        case QXmlStreamReader::StartDocument: {
+            // The text was read as UTF-8; a list that says it is something else is not ours to rewrite.
+            const QStringView encoding = reader.documentEncoding();
+            if (!encoding.isEmpty() && encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+                return false;
+            break;
+        }
+        case QXmlStreamReader::StartElement: {
             ++depth;
+            const qsizetype offset = reader.characterOffset();
+            const QStringView name = reader.qualifiedName();
+            const bool inBookmark = bookmark.open;
             if (depth == 1) {
-                if (reader.qualifiedName() != QLatin1String("xbel"))
+                if (name != QLatin1String("xbel"))
                     return false;
                 const QXmlStreamAttributes attributes = reader.attributes();
-                for (const auto &[name, uri] : {std::pair{QStringLiteral("xmlns:bookmark"), kBookmarkNamespace},
-                                                std::pair{QStringLiteral("xmlns:mime"), kMimeNamespace}}) {
-                    if (attributes.hasAttribute(name) && attributes.value(name) != uri)
+                for (const auto &[declaration, uri] :
+                     {std::pair{QStringLiteral("xmlns:bookmark"), kBookmarkNamespace},
+                      std::pair{QStringLiteral("xmlns:mime"), kMimeNamespace}}) {
+                    if (attributes.hasAttribute(declaration) && attributes.value(declaration) != uri)
                         return false;
                 }
                 hasBookmarkNamespace = attributes.hasAttribute(QStringLiteral("xmlns:bookmark"));
                 hasMimeNamespace = attributes.hasAttribute(QStringLiteral("xmlns:mime"));
-                rootTagEnd = reader.characterOffset();
-            } else if (depth == 2 && bookmarkStart < 0 && reader.qualifiedName() == QLatin1String("bookmark")) {
-                const QUrl url = QUrl::fromEncoded(reader.attributes().value(QStringLiteral("href")).toUtf8());
-                if (url.isLocalFile() && QDir::cleanPath(url.toLocalFile()) == QDir::cleanPath(absolute))
-                    bookmarkStart = text.lastIndexOf(QLatin1Char('<'), reader.characterOffset() - 1);
+                rootTagEnd = offset;
+            } else if (depth == 2 && !bookmark.found && name == QLatin1String("bookmark")) {
+                const QXmlStreamAttributes attributes = reader.attributes();
+                const QUrl url = QUrl::fromEncoded(attributes.value(QStringLiteral("href")).toUtf8());
+                if (url.isLocalFile() && QDir::cleanPath(url.toLocalFile()) == QDir::cleanPath(absolute)) {
+                    bookmark.start(text, offset);
+                    std::vector<std::pair<QString, QString>> values;
+                    if (!attributes.hasAttribute(QStringLiteral("added")))
+                        values.push_back({QStringLiteral("added"), now});
+                    values.push_back({QStringLiteral("modified"), now});
+                    values.push_back({QStringLiteral("visited"), now});
+                    setAttributes(text, text.lastIndexOf(QLatin1Char('<'), offset - 1), offset, values, edits);
+                }
+            } else if (inBookmark && depth == 3 && !info.found && name == QLatin1String("info")) {
+                info.start(text, offset);
+            } else if (info.open && depth == 4 && !metadata.found && name == QLatin1String("metadata")
+                       && reader.attributes().value(QStringLiteral("owner")) == kMetadataOwner) {
+                metadata.start(text, offset);
+            } else if (metadata.open && depth == 5 && !hasMimeType && name == QLatin1String("mime:mime-type")) {
+                hasMimeType = true;
+                setAttributes(text, text.lastIndexOf(QLatin1Char('<'), offset - 1), offset,
+                              {{QStringLiteral("type"), mimeType}}, edits);
+            } else if (metadata.open && depth == 5 && !applications.found
+                       && name == QLatin1String("bookmark:applications")) {
+                applications.start(text, offset);
+            } else if (applications.open && depth == 6 && !hasApplication
+                       && name == QLatin1String("bookmark:application")
+                       && reader.attributes().value(QStringLiteral("name")) == kApplicationName) {
+                hasApplication = true;
+                const QXmlStreamAttributes attributes = reader.attributes();
+                bool ok = false;
+                const int count = attributes.value(QStringLiteral("count")).toInt(&ok);
+                std::vector<std::pair<QString, QString>> values{
+                    {QStringLiteral("count"), QString::number(ok && count > 0 && count < std::numeric_limits<int>::max()
+                                                                  ? count + 1
+                                                                  : 1)},
+                    {QStringLiteral("modified"), now}};
+                // Older writers kept a time stamp in seconds instead.
+                if (attributes.hasAttribute(QStringLiteral("timestamp")))
+                    values.push_back({QStringLiteral("timestamp"), QString::number(QDateTime::currentSecsSinceEpoch())});
+                setAttributes(text, text.lastIndexOf(QLatin1Char('<'), offset - 1), offset, values, edits);
             }
             break;
-        case QXmlStreamReader::EndElement:
+        }
+        case QXmlStreamReader::EndElement: {
+            const qsizetype offset = reader.characterOffset();
             if (depth == 1) {
-                rootEnd = reader.characterOffset();
+                rootEnd = offset;
                 rootEmpty = rootEnd == rootTagEnd;
-            } else if (depth == 2 && bookmarkStart >= 0 && bookmarkEnd < 0) {
-                bookmarkEnd = reader.characterOffset();
+            } else if (depth == 2 && bookmark.open) {
+                if (!info.found)
+                    bookmark.append(text, QStringLiteral("bookmark"), offset,
+                                    QStringLiteral("<info>%1</info>").arg(newMetadata(mimeType, now)), edits);
+                bookmark.open = false;
+            } else if (depth == 3 && info.open) {
+                if (!metadata.found)
+                    info.append(text, QStringLiteral("info"), offset, newMetadata(mimeType, now), edits);
+                info.open = false;
+            } else if (depth == 4 && metadata.open) {
+                QString missing;
+                if (!hasMimeType)
+                    missing += newMimeType(mimeType);
+                if (!applications.found)
+                    missing += newApplications(now);
+                if (!missing.isEmpty())
+                    metadata.append(text, QStringLiteral("metadata"), offset, missing, edits);
+                metadata.open = false;
+            } else if (depth == 5 && applications.open) {
+                if (!hasApplication)
+                    applications.append(text, QStringLiteral("bookmark:applications"), offset, newApplication(now),
+                                        edits);
+                applications.open = false;
             }
             --depth;
             break;
+        }
         default:
             break;
         }
@@ -219,27 +367,23 @@ bool AddToRecentDocuments(const QString &path, const QString &listFile)
 
     // Where the root's start tag closes ("/>" of an empty root); nothing before it changes.
     const qsizetype tagClose = rootEmpty ? text.lastIndexOf(QLatin1Char('/'), rootTagEnd - 1) : rootTagEnd - 1;
-    if (bookmarkStart >= 0) {
-        const std::optional<QString> updated =
-            updatedBookmark(text.mid(bookmarkStart, bookmarkEnd - bookmarkStart), mimeType, now);
-        if (!updated)
-            return false;
-        text.replace(bookmarkStart, bookmarkEnd - bookmarkStart, *updated);
-    } else if (rootEmpty) {
-        // "<xbel .../>": opened, given the bookmark and closed.
-        text.replace(tagClose, rootTagEnd - tagClose,
-                     QStringLiteral(">\n") + newBookmark(href, mimeType, now) + QStringLiteral("</xbel>"));
-    } else {
-        const qsizetype closing = text.lastIndexOf(QLatin1String("</"), rootEnd - 1);
-        text.insert(closing, newBookmark(href, mimeType, now));
+    if (!bookmark.found) {
+        if (rootEmpty) {
+            // "<xbel .../>": opened, given the bookmark and closed.
+            edits.push_back({tagClose, rootTagEnd - tagClose,
+                             QStringLiteral(">\n") + newBookmark(href, mimeType, now) + QStringLiteral("</xbel>")});
+        } else {
+            edits.push_back({text.lastIndexOf(QLatin1String("</"), rootEnd - 1), 0, newBookmark(href, mimeType, now)});
+        }
     }
-    // The entry's prefixes must be declared on the root: added last, so that the offsets
-    // above held while they were used.
+    // The entry's prefixes must be declared on the root.
     QString declarations;
     if (!hasBookmarkNamespace)
         declarations += QStringLiteral(" xmlns:bookmark=\"%1\"").arg(kBookmarkNamespace);
     if (!hasMimeNamespace)
         declarations += QStringLiteral(" xmlns:mime=\"%1\"").arg(kMimeNamespace);
-    text.insert(tagClose, declarations);
-    return writeList(listFile, text);
+    if (!declarations.isEmpty())
+        edits.push_back({tagClose, 0, declarations});
+    list->text = applied(text, std::move(edits));
+    return writeList(listFile, *list);
 }

@@ -9,7 +9,8 @@ QString RecentDocumentsFile();
 
 // Adds `path` to that list for this program, or brings its entry up to date (its times
 // and this program's count). The file is read whole and replaced by a complete new one
-// beside it; everything but this file's entry is kept as it was. A missing file is
-// created. A file that cannot be read or is not a bookmark file is left untouched and
-// the answer is false; nothing is shown to the user.
+// beside it; every byte but the changed parts of this file's entry is kept as it was. A
+// missing file is created. A file that cannot be read, is not a bookmark file in UTF-8
+// or is larger than a few megabytes is left untouched and the answer is false; nothing
+// is shown to the user.
 bool AddToRecentDocuments(const QString &path, const QString &listFile = RecentDocumentsFile());

@@ -14,8 +14,11 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include <cstdlib>
 #include <map>
 #include <tuple>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -197,6 +200,10 @@ TEST_F(RecentDocumentsTest, AMissingListIsCreatedAndADamagedOneIsLeftAlone)
         {"not a bookmark list", "<?xml version=\"1.0\"?>\n<html><body/></html>\n"},
         {"prefix bound elsewhere", "<xbel version=\"1.0\" xmlns:bookmark=\"urn:other\">\n</xbel>\n"},
         {"not UTF-8", QByteArray("<xbel version=\"1.0\"><title>\xff\xfe</title></xbel>")},
+        {"an encoding not known", "<?xml version=\"1.0\" encoding=\"UTV-8\"?>\n<xbel version=\"1.0\">\n</xbel>\n"},
+        {"another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<xbel version=\"1.0\">\n</xbel>\n"},
+        {"larger than a list of the desktop", "<?xml version=\"1.0\"?>\n<xbel version=\"1.0\"><title>"
+                                                 + QByteArray(4 << 20, 'x') + "</title></xbel>\n"},
         {"empty", QByteArray()},
     };
     for (const Case &c : cases) {
@@ -212,6 +219,117 @@ TEST_F(RecentDocumentsTest, AMissingListIsCreatedAndADamagedOneIsLeftAlone)
     tw::test::writeFile(list, "<?xml version=\"1.0\"?><xbel version=\"1.0\"/>");
     ASSERT_TRUE(AddToRecentDocuments(tempPath(QStringLiteral("room.qor")), list));
     EXPECT_EQ(readBookmarks(list).size(), 1u);
+}
+
+// Our bookmark is brought up to date without building a tree of it: however deeply
+// other programs nested elements in it, or in their own bookmarks, it is updated and
+// everything else in it stays byte for byte.
+TEST_F(RecentDocumentsTest, DeeplyNestedBookmarksAreUpdatedAndKeptAsTheyWere)
+{
+    const QString list = tempPath(QStringLiteral("recently-used.xbel"));
+    const QString photo = tempPath(QStringLiteral("room.jpg"));
+    const QByteArray href = QUrl::fromLocalFile(photo).toEncoded();
+    for (const int levels : {4000, 5000, 100000}) {
+        SCOPED_TRACE(levels);
+        const QByteArray nested = QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels);
+        const QByteArray foreign = "  <bookmark href=\"file:///home/ann/deep.txt\">" + nested + "</bookmark>\n";
+        const QByteArray ours = "  <bookmark href=\"" + href + "\" added=\"2026-01-02T10:00:00Z\" visited='old'>\n"
+            "    <info><metadata owner=\"http://freedesktop.org\"><mime:mime-type type=\"image/jpeg\"/>"
+            "<bookmark:applications><bookmark:application name=\"qorhuevant\" exec=\"&apos;qorhuevant %f&apos;\" "
+            "modified=\"2026-01-02T10:00:00Z\" count=\"4\"/></bookmark:applications>" + nested
+            + "</metadata></info>\n  </bookmark>\n";
+        const QByteArray head(kForeignList, QByteArray(kForeignList).indexOf("</xbel>"));
+        const QByteArray before = head + foreign + ours + "</xbel>\n";
+        tw::test::writeFile(list, before);
+
+        ASSERT_TRUE(AddToRecentDocuments(photo, list));
+        const QByteArray after = contents(list);
+        EXPECT_TRUE(after.startsWith(head + foreign + "  <bookmark href=\"" + href + "\" added=\"2026-01-02T10:00:00Z\" visited='"));
+        EXPECT_TRUE(after.contains(nested + "</metadata></info>\n  </bookmark>\n</xbel>\n"));
+        const auto bookmarks = readBookmarks(list);
+        const Bookmark &updated = bookmarks.at(QString::fromLatin1(href));
+        EXPECT_EQ(updated.attributes.at(QStringLiteral("added")), QStringLiteral("2026-01-02T10:00:00Z"));
+        EXPECT_EQ(updated.attributes.at(QStringLiteral("visited")), updated.attributes.at(QStringLiteral("modified")));
+        EXPECT_EQ(std::get<1>(updated.applications.at(QStringLiteral("qorhuevant"))), QStringLiteral("5"));
+        EXPECT_EQ(updated.mimeType, QStringLiteral("image/jpeg"));
+    }
+}
+
+// Parts of our bookmark that are missing, also as empty elements, are added.
+TEST_F(RecentDocumentsTest, OurBookmarkIsCompletedWhereItLacksParts)
+{
+    const QString list = tempPath(QStringLiteral("recently-used.xbel"));
+    const QString photo = tempPath(QStringLiteral("room.jpg"));
+    const QByteArray href = QUrl::fromLocalFile(photo).toEncoded();
+    const QByteArray bodies[] = {
+        "/>",
+        "><info/></bookmark>",
+        "><info><metadata owner=\"http://example.org/other\"/></info></bookmark>",
+        "><info><metadata owner=\"http://freedesktop.org\"/></info></bookmark>",
+        "><info><metadata owner=\"http://freedesktop.org\"><bookmark:applications/></metadata></info></bookmark>",
+        "><info><metadata owner=\"http://freedesktop.org\"><bookmark:applications><bookmark:application "
+        "name=\"gimp\" exec=\"gimp\" count=\"2\"/></bookmark:applications><mime:mime-type type=\"x/y\"/>"
+        "</metadata></info></bookmark>",
+    };
+    for (const QByteArray &body : bodies) {
+        SCOPED_TRACE(body.toStdString());
+        tw::test::writeFile(list, "<xbel version=\"1.0\" xmlns:bookmark=\"http://www.freedesktop.org/standards/"
+                                  "desktop-bookmarks\"><bookmark href=\"" + href + "\"" + body + "</xbel>");
+        ASSERT_TRUE(AddToRecentDocuments(photo, list));
+        const auto bookmarks = readBookmarks(list);
+        ASSERT_EQ(bookmarks.size(), 1u);
+        const Bookmark &updated = bookmarks.begin()->second;
+        EXPECT_EQ(updated.mimeType, QStringLiteral("image/jpeg"));
+        EXPECT_EQ(std::get<1>(updated.applications.at(QStringLiteral("qorhuevant"))), QStringLiteral("1"));
+        EXPECT_EQ(updated.attributes.at(QStringLiteral("added")), updated.attributes.at(QStringLiteral("modified")));
+        if (body.contains("gimp")) {
+            EXPECT_EQ(std::get<1>(updated.applications.at(QStringLiteral("gimp"))), QStringLiteral("2"));
+        }
+    }
+}
+
+// Every byte outside our bookmark is kept, a byte order mark too.
+TEST_F(RecentDocumentsTest, AByteOrderMarkIsKept)
+{
+    const QString list = tempPath(QStringLiteral("recently-used.xbel"));
+    const QByteArray bom("\xEF\xBB\xBF");
+    tw::test::writeFile(list, bom + kForeignList);
+    ASSERT_TRUE(AddToRecentDocuments(tempPath(QStringLiteral("room.jpg")), list));
+    const QByteArray full(kForeignList);
+    EXPECT_TRUE(contents(list).startsWith(bom + full.left(full.indexOf("</xbel>"))));
+    EXPECT_EQ(readBookmarks(list).size(), 3u);
+}
+
+// Adds `photo` to `list` with only `headroom` bytes of address space left, then ends the
+// process: 0 when the list was updated, 1 when it was left alone.
+[[noreturn]] void addUnderCap(const QString &photo, const QString &list, qint64 headroom)
+{
+    qint64 inUse = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmSize:"))
+                inUse = line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    const rlimit limit{rlim_t(inUse + headroom), rlim_t(inUse + headroom)};
+    ::setrlimit(RLIMIT_AS, &limit);
+    std::_Exit(AddToRecentDocuments(photo, list) ? 0 : 1);
+}
+
+// An update costs what the list holds, not the bound of what a list may hold, and a
+// list too large to be one is left alone without being read.
+TEST_F(RecentDocumentsTest, AnUpdateUnderAMemoryCapCostsWhatTheListHolds)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit under an address-space cap";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString list = tempPath(QStringLiteral("recently-used.xbel"));
+    const QString huge = tempPath(QStringLiteral("huge.xbel"));
+    tw::test::writeFile(list, kForeignList);
+    tw::test::writeFile(huge, "<xbel version=\"1.0\"><title>" + QByteArray(20 << 20, 'x') + "</title></xbel>");
+    const QString photo = tempPath(QStringLiteral("room.jpg"));
+    EXPECT_EXIT(addUnderCap(photo, list, qint64(16) << 20), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(addUnderCap(photo, huge, qint64(16) << 20), testing::ExitedWithCode(1), "");
 }
 
 // Each file the program adds to its own recent-file menu reaches the desktop's list.

@@ -561,7 +561,7 @@ void TfrmImage::CreateToolWindows()
         bar->setGeometry(0, 0, 643, pnlToolToolbar->height());
         bar->setVisible(shown);
     }
-    const QString dataPath = GetWritableFolder() + QLatin1Char('/');
+    const QString dataPath = GetWritableFolder(); // with its trailing separator
     auto *preview = new TtoolWndColorPreview(this, dataPath);
     step(1019);
     auto *areas = new TtoolWndZonepic(this, *this);

@@ -46,6 +46,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -170,6 +171,27 @@ TEST_F(MainWindowTest, FirstShowWithoutSettingsFillsTheWorkAreaAndHasNoDocument)
     EXPECT_TRUE(w.PurchaseMaterials1->isEnabled());
     EXPECT_EQ(w.FileSave1->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
     EXPECT_EQ(w.EditPaste2->shortcut(), QKeySequence(QStringLiteral("Ctrl+V")));
+}
+
+// A damaged material cache is reported by the path the program reads, one separator
+// before the file's name.
+TEST_F(MainWindowTest, ADamagedMaterialCacheIsNamedByItsPath)
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+        + QStringLiteral("/Industries.cds");
+    QDir().mkpath(QFileInfo(cache).absolutePath());
+    tw::test::writeFile(cache, "\xa2garbage");
+    ui->answers = {mrOk, mrNo}; // the message, then no to the offer to download the materials
+    TfrmImage &w = mainWindow();
+    w.show();
+    // The colour window reads the cache when it is shown.
+    w.ViewColor1->trigger();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(ui->messages.size(), 2u);
+    const QString text = ui->messages.front().text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The file \"%1\" cannot be read: ").arg(cache))) << text.toStdString();
 }
 
 TEST_F(MainWindowTest, AColourDroppedOnTheFormulationTargetGoesToTheProgramOrThePopup)

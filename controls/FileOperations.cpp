@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstring>
@@ -125,6 +126,8 @@ void TFileTransfer::transfer(const QString &source, const QString &target, TTran
     // A copy (also a move across file systems): made under a temporary name beside
     // the target, so that nothing incomplete ever carries the target's name.
     const QString partial = temporaryBeside(target);
+    m_partial = {partial, target};
+    const auto forget = qScopeGuard([this] { m_partial = {}; });
     try {
         copyEntry(source, partial);
         checkCancel();
@@ -143,6 +146,14 @@ void TFileTransfer::transfer(const QString &source, const QString &target, TTran
     }
 }
 
+QString TFileTransfer::shown(const QString &path) const
+{
+    const auto &[partial, target] = m_partial;
+    if (partial.isEmpty() || !isSameOrInside(path, partial))
+        return path;
+    return target + path.mid(partial.size());
+}
+
 void TFileTransfer::copyEntry(const QString &source, const QString &target)
 {
     checkCancel();
@@ -154,13 +165,13 @@ void TFileTransfer::copyEntry(const QString &source, const QString &target)
             fail(source, reason(errno));
         link.truncate(n);
         if (::symlink(link.constData(), QFile::encodeName(target).constData()) != 0)
-            fail(target, reason(errno));
+            fail(shown(target), reason(errno));
         return;
     }
     const QFileInfo info(source);
     if (info.isDir()) {
         if (::mkdir(QFile::encodeName(target).constData(), 0700) != 0)
-            fail(target, reason(errno));
+            fail(shown(target), reason(errno));
         const QDir dir(source);
         for (const QString &name :
              dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
@@ -182,10 +193,10 @@ void TFileTransfer::copyFile(const QString &source, const QString &target)
     // Written with the system's calls, so that a full disk reports itself as such.
     const int out = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0)
-        fail(target, reason(errno));
+        fail(shown(target), reason(errno));
     auto failClosing = [&](int error) {
         ::close(out);
-        fail(target, reason(error));
+        fail(shown(target), reason(error));
     };
     QByteArray chunk;
     for (;;) {
@@ -214,7 +225,7 @@ void TFileTransfer::copyFile(const QString &source, const QString &target)
     if (::fsync(out) != 0)
         failClosing(errno);
     if (::close(out) != 0)
-        fail(target, reason(errno));
+        fail(shown(target), reason(errno));
     QFile::setPermissions(target, in.permissions());
 }
 

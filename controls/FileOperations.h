@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
 
 // Moving and copying files and folders so that the source is never lost: a move on one
 // file system is a rename that never replaces; across file systems the copy is made
@@ -39,10 +40,15 @@ private:
     void copyEntry(const QString &source, const QString &target);
     void copyFile(const QString &source, const QString &target);
     void checkCancel() const;
+    // `path` as the user knows it: inside the temporary copy, the same place under the
+    // target's name, since the temporary name means nothing to the user.
+    QString shown(const QString &path) const;
 
     const std::atomic<bool> *m_cancel;
     std::atomic<qint64> m_bytes{0};
     TRename m_rename;
+    // The temporary copy being made and the target it becomes.
+    std::pair<QString, QString> m_partial;
 };
 
 // Whether `path` is `folder` or lies inside it (exact, case-sensitive paths).

@@ -373,19 +373,28 @@ TEST_F(ShellTest, ACopyFailingPartWayKeepsTheSourceAndLeavesNoPartialTarget)
     for (qsizetype i = 0; i < photo.size(); ++i)
         photo[i] = char(i * 13 + 5);
     writeFile(at(QStringLiteral("photo.jpg")), photo);
+    mkdir(QStringLiteral("album"));
+    writeFile(at(QStringLiteral("album/photo.jpg")), photo);
 
-    for (const auto kind : {TShellFileOperation::foCopy, TShellFileOperation::foMove}) {
-        ui->messages.clear();
-        // A real move to another file system: renaming fails, the copy runs out of room.
-        EXPECT_EQ(TShellFileOperation::Execute(nullptr, {at(QStringLiteral("photo.jpg"))},
-                                               {disk.filePath(QStringLiteral("photo.jpg"))}, kind),
-                  0);
-        ASSERT_EQ(ui->messages.size(), 1u);
-        EXPECT_TRUE(ui->messages[0].text.contains(QStringLiteral("space"), Qt::CaseInsensitive))
-            << ui->messages[0].text.toStdString();
-        EXPECT_EQ(readFile(at(QStringLiteral("photo.jpg"))), photo);
-        const QDir mount = QFileInfo(disk.filePath(QStringLiteral("photo.jpg"))).dir();
-        EXPECT_TRUE(mount.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    // The message names the file as the user will know it, not its temporary copy.
+    for (const QString &name : {QStringLiteral("photo.jpg"), QStringLiteral("album")}) {
+        for (const auto kind : {TShellFileOperation::foCopy, TShellFileOperation::foMove}) {
+            SCOPED_TRACE(name.toStdString());
+            ui->messages.clear();
+            // A real move to another file system: renaming fails, the copy runs out of room.
+            EXPECT_EQ(TShellFileOperation::Execute(nullptr, {at(name)}, {disk.filePath(name)}, kind), 0);
+            ASSERT_EQ(ui->messages.size(), 1u);
+            const QString text = ui->messages[0].text;
+            EXPECT_TRUE(text.contains(QStringLiteral("space"), Qt::CaseInsensitive)) << text.toStdString();
+            const QString failed = disk.filePath(name == QLatin1String("album") ? QStringLiteral("album/photo.jpg")
+                                                                             : QStringLiteral("photo.jpg"));
+            EXPECT_TRUE(text.contains(QDir::toNativeSeparators(failed))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral(".part-"))) << text.toStdString();
+            EXPECT_EQ(readFile(at(QStringLiteral("photo.jpg"))), photo);
+            EXPECT_EQ(readFile(at(QStringLiteral("album/photo.jpg"))), photo);
+            const QDir mount = QFileInfo(disk.filePath(QStringLiteral("photo.jpg"))).dir();
+            EXPECT_TRUE(mount.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        }
     }
 }
 

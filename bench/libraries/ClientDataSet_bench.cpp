@@ -340,6 +340,102 @@ void DataPacket_FromCbor(benchmark::State &state)
     record(state, "frombytes", start, "cbortree");
 }
 
+// ---- many fields ----------------------------------------------------------------------
+// A cache file whose packet declares as many fields as a packet may (one row), against
+// a file of the same size holding the colour rows' six fields; and one declaring
+// 100,000 fields, which is refused.
+
+struct WideFiles
+{
+    QTemporaryDir dir;
+    QString wide = dir.filePath(QStringLiteral("Wide.cds"));
+    QString widest = dir.filePath(QStringLiteral("Widest.cds"));
+    QString normal = dir.filePath(QStringLiteral("Normal.cds"));
+
+    static TDataPacket manyFields(qsizetype count)
+    {
+        TDataPacket p;
+        TPacketRow row;
+        for (qsizetype i = 0; i < count; ++i) {
+            p.fields.append({QStringLiteral("Field%1").arg(i), TFieldType::Integer, 0, false});
+            row.cells.append(qint64(i));
+        }
+        p.rows.append(row);
+        return p;
+    }
+
+    static void write(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            die("a file cannot be written");
+    }
+
+    WideFiles()
+    {
+        const QByteArray wideBytes = manyFields(TDataPacket::maxFields).toCbor();
+        write(wide, wideBytes);
+        write(widest, manyFields(100000).toCbor());
+        TDataPacket rows;
+        rows.fields = packet().fields;
+        for (const TPacketRow &row : packet().rows) {
+            rows.rows.append(row);
+            if (rows.rows.size() % 8 == 0 && rows.toCbor().size() >= wideBytes.size())
+                break;
+        }
+        write(normal, rows.toCbor());
+    }
+};
+
+const WideFiles &wideFiles()
+{
+    static const WideFiles files;
+    return files;
+}
+
+void Peer_LoadNormalPacket(benchmark::State &state)
+{
+    const QString &path = wideFiles().normal;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        TClientDataSet ds;
+        ds.LoadFromFile(path);
+        benchmark::DoNotOptimize(ds.RecordCount());
+    }
+    state.counters["bytes"] = double(QFile(path).size());
+    record(state, "normalpacket", start);
+}
+
+void ClientDataSet_LoadManyFields(benchmark::State &state)
+{
+    const QString &path = wideFiles().wide;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        TClientDataSet ds;
+        ds.LoadFromFile(path);
+        if (ds.fieldCount() != TDataPacket::maxFields)
+            die("the wide file lost fields");
+    }
+    state.counters["bytes"] = double(QFile(path).size());
+    record(state, "manyfields", start, "normalpacket");
+}
+
+void ClientDataSet_RefuseTooManyFields(benchmark::State &state)
+{
+    const QString &path = wideFiles().widest;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        TClientDataSet ds;
+        try {
+            ds.LoadFromFile(path);
+            die("100,000 fields were accepted");
+        } catch (const EClientDataSetError &) {
+        }
+    }
+    state.counters["bytes"] = double(QFile(path).size());
+    record(state, "toomanyfields", start, "normalpacket");
+}
+
 // ---- through the service ------------------------------------------------------------
 
 #ifdef TW_BENCH_SERVICE
@@ -595,6 +691,9 @@ BENCHMARK(ClientDataSet_Filter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Peer_CborTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ClientDataSet_LoadFromFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DataPacket_FromCbor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Peer_LoadNormalPacket)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ClientDataSet_LoadManyFields)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ClientDataSet_RefuseTooManyFields)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef TW_BENCH_SERVICE
 BENCHMARK(OpenColorChartsOverTheBus)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Peer_SortedKeys)

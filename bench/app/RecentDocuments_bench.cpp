@@ -1,0 +1,101 @@
+// Adding a picture to the desktop's list of recent files, against a plain copy of the
+// same file, in the same run: a list of 50 MB (far larger than a desktop's list; left
+// alone) and one of 4 MiB (the largest that is updated). Subjects report `vs_peer`.
+
+#include "PeerTiming.h"
+#include "RecentDocuments.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+namespace {
+
+using tw::bench::record;
+
+[[noreturn]] void die(const char *what)
+{
+    std::fprintf(stderr, "recent documents benchmark: %s\n", what);
+    std::exit(1);
+}
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A list of bookmarks as the desktop's toolkits write them, of about `bytes` bytes.
+const QString &list(qint64 bytes)
+{
+    static std::map<qint64, QString> lists;
+    QString &path = lists[bytes];
+    if (!path.isEmpty())
+        return path;
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"\n"
+                      "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
+                      "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\"\n>\n";
+    for (int i = 0; text.size() < bytes - 600; ++i) {
+        text += QStringLiteral(
+                    "  <bookmark href=\"file:///home/ann/Pictures/photo%1.jpg\" added=\"2026-01-02T10:00:00.000001Z\" "
+                    "modified=\"2026-01-02T10:00:00.000001Z\" visited=\"2026-01-02T10:00:00.000001Z\">\n"
+                    "    <info>\n      <metadata owner=\"http://freedesktop.org\">\n"
+                    "        <mime:mime-type type=\"image/jpeg\"/>\n        <bookmark:applications>\n"
+                    "          <bookmark:application name=\"eog\" exec=\"&apos;eog %u&apos;\" "
+                    "modified=\"2026-01-02T10:00:00.000001Z\" count=\"1\"/>\n"
+                    "        </bookmark:applications>\n      </metadata>\n    </info>\n  </bookmark>\n")
+                    .arg(i)
+                    .toUtf8();
+    }
+    text += "</xbel>\n";
+    path = folder().filePath(QStringLiteral("list%1.xbel").arg(bytes));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        die("the list cannot be written");
+    return path;
+}
+
+qint64 sizeOf(const benchmark::State &state)
+{
+    return state.range(0) << 20;
+}
+
+void Peer_CopyList(benchmark::State &state)
+{
+    const QString &source = list(sizeOf(state));
+    const QString copy = folder().filePath(QStringLiteral("copy.xbel"));
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        QFile::remove(copy);
+        if (!QFile::copy(source, copy))
+            die("the list cannot be copied");
+    }
+    record(state, "copy" + std::to_string(state.range(0)), start);
+}
+
+void AddToRecentDocuments(benchmark::State &state)
+{
+    const QString &path = list(sizeOf(state));
+    const QString photo = folder().filePath(QStringLiteral("room.jpg"));
+    // Only lists a desktop could have are updated.
+    if (::AddToRecentDocuments(photo, path) != (sizeOf(state) <= (qint64(4) << 20)))
+        die("the list was not treated as its size says");
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(::AddToRecentDocuments(photo, path));
+    const std::string peer = "copy" + std::to_string(state.range(0));
+    record(state, "add" + std::to_string(state.range(0)), start, peer.c_str());
+}
+
+} // namespace
+
+// Argument: the list's size in MiB.
+BENCHMARK(Peer_CopyList)->Arg(4)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(AddToRecentDocuments)->Arg(4)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -32,7 +32,8 @@ QTemporaryDir &folder()
     return dir;
 }
 
-// A list of bookmarks as the desktop's toolkits write them, of about `bytes` bytes.
+// A list of bookmarks as the desktop's toolkits write them, a little under `bytes`
+// bytes, so that it stays under that size with our bookmark added.
 const QString &list(qint64 bytes)
 {
     static std::map<qint64, QString> lists;
@@ -42,7 +43,7 @@ const QString &list(qint64 bytes)
     QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"\n"
                       "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
                       "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\"\n>\n";
-    for (int i = 0; text.size() < bytes - 600; ++i) {
+    for (int i = 0; text.size() < bytes - 4096; ++i) {
         text += QStringLiteral(
                     "  <bookmark href=\"file:///home/ann/Pictures/photo%1.jpg\" added=\"2026-01-02T10:00:00.000001Z\" "
                     "modified=\"2026-01-02T10:00:00.000001Z\" visited=\"2026-01-02T10:00:00.000001Z\">\n"

@@ -1,7 +1,7 @@
 // Reading a layout file of 1 MiB, the most the program accepts, as the program does at
 // start (every section with its eight values), against QSettings reading the same bytes
 // as an INI file and the same values. Two shapes: sections as the program writes them,
-// and a damaged file of 100,000 empty sections. Subjects report `vs_peer`.
+// and a damaged file of some 90,000 sections of one key each. Subjects report `vs_peer`.
 
 #include "DesktopIni.h"
 #include "Desktops.h"
@@ -47,7 +47,7 @@ const Layout &layout(bool damaged)
     QByteArray text;
     for (int i = 0;; ++i) {
         const QByteArray section = damaged
-            ? QStringLiteral("[w%1]\r\n").arg(i).toLatin1()
+            ? QStringLiteral("[w%1]\nTop=1\n").arg(i).toLatin1()
             : QStringLiteral("[toolWnd%1@TabHost%2]\r\nLeft=%3\r\nTop=%4\r\nWidth=300\r\nHeight=200\r\nVisible=1\r\n"
                              "Minimized=0\r\nParentVisible=1\r\nParentMinimized=0\r\n")
                   .arg(i)
@@ -105,6 +105,6 @@ void ParseDesktopFile(benchmark::State &state)
 
 } // namespace
 
-// Argument: 0 sections as written, 1 the damaged file of 100,000 sections.
+// Argument: 0 sections as written, 1 the damaged file of small sections.
 BENCHMARK(Peer_QSettings)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ParseDesktopFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

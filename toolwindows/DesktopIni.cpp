@@ -8,6 +8,17 @@
 #include <QFile>
 #include <QFileInfo>
 
+size_t qHash(const TDesktopIni::KeyRef &ref, size_t seed) noexcept
+{
+    // Folded character by character, without a folded copy of the key. Surrogates are
+    // left out: keys that differ only there are told apart by the comparison.
+    size_t hash = qHash(ref.section, seed);
+    for (const QChar c : ref.key)
+        if (!c.isSurrogate())
+            hash = hash * 31 + c.toCaseFolded().unicode();
+    return hash;
+}
+
 TDesktopIni TDesktopIni::Parse(const QByteArray &text)
 {
     TDesktopIni ini;
@@ -99,19 +110,18 @@ const TDesktopIni::Section *TDesktopIni::findSection(const QString &name) const
 void TDesktopIni::addSection(const QString &name)
 {
     m_sectionIndex.insert(name, m_sections.size());
-    m_keyIndex.emplace_back();
     m_sections.append(Section{name, {}});
 }
 
 qsizetype TDesktopIni::findKey(qsizetype section, const QString &key) const
 {
-    return m_keyIndex.at(section).value(key.toCaseFolded(), -1);
+    return m_keyIndex.value({section, key}, -1);
 }
 
 void TDesktopIni::addKey(qsizetype section, const QString &key, const QString &value)
 {
     QList<std::pair<QString, QString>> &values = m_sections[section].values;
-    m_keyIndex[section].insert(key.toCaseFolded(), values.size());
+    m_keyIndex.insert({section, key}, values.size());
     values.append({key, value});
 }
 

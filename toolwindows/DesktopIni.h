@@ -55,8 +55,21 @@ private:
     void addKey(qsizetype section, const QString &key, const QString &value);
 
     QList<Section> m_sections;
+    // A key of a section, equal to the same key in any case.
+    struct KeyRef
+    {
+        qsizetype section;
+        QString key;
+        bool operator==(const KeyRef &other) const
+        {
+            return section == other.section && key.compare(other.key, Qt::CaseInsensitive) == 0;
+        }
+    };
+    friend size_t qHash(const KeyRef &ref, size_t seed) noexcept;
+
     // Lookups by name, so that reading a file (and every value of it) stays linear in
-    // its length: section name -> index, and per section case-folded key -> index.
+    // its length: section name -> index, and key -> index in its section. One table for
+    // all keys: a table per section would cost more than a small section holds.
     QHash<QString, qsizetype> m_sectionIndex;
-    QList<QHash<QString, qsizetype>> m_keyIndex;
+    QHash<KeyRef, qsizetype> m_keyIndex;
 };

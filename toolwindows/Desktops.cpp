@@ -178,9 +178,8 @@ public:
         for (qsizetype g = 0; g < list.size(); ++g) {
             if (!m_groups.contains(list.at(g).HostName))
                 m_groups.insert(list.at(g).HostName, g);
-            QSet<QString> &names = m_clients.emplace_back();
             for (const TClientObject &client : list.at(g).Clients)
-                names.insert(client.Name);
+                m_clients.insert({g, client.Name});
         }
     }
 
@@ -191,18 +190,17 @@ public:
         if (group == m_groups.cend()) {
             group = m_groups.insert(hostName, list.size());
             list.append(TDesktopParseObject{nullptr, hostName, {}, parentVisible, parentMinimized});
-            m_clients.emplace_back();
         }
-        QSet<QString> &names = m_clients[*group];
-        if (names.contains(client.Name))
-            return;
-        names.insert(client.Name);
-        list[*group].Clients.append(client);
+        const qsizetype before = m_clients.size();
+        m_clients.insert({*group, client.Name});
+        if (m_clients.size() != before)
+            list[*group].Clients.append(client);
     }
 
 private:
     QHash<QString, qsizetype> m_groups;
-    QList<QSet<QString>> m_clients;
+    // (group, window name) of every window added.
+    QSet<std::pair<qsizetype, QString>> m_clients;
 };
 
 } // namespace

@@ -264,13 +264,20 @@ public:
             for (const TPacketField &f : fields)
                 defs.push_back({f.name, f.type, f.size, f.key, false, false, {}});
         m_defOf.assign(size_t(fields.size()), -1);
+        // Mostly the packet's fields are the definitions in their order; otherwise they are
+        // looked up by name (names in a packet are unique without regard to case).
+        QHash<QString, qsizetype> byName;
         for (size_t d = 0; d < defs.size(); ++d) {
-            const auto it = std::find_if(fields.begin(), fields.end(), [&](const TPacketField &f) {
-                return f.name.compare(defs[d].name, Qt::CaseInsensitive) == 0;
-            });
-            if (it == fields.end())
+            qsizetype at = qsizetype(d);
+            if (at >= fields.size() || fields[at].name.compare(defs[d].name, Qt::CaseInsensitive) != 0) {
+                if (byName.isEmpty())
+                    for (qsizetype f = 0; f < fields.size(); ++f)
+                        byName.insert(fields[f].name.toCaseFolded(), f);
+                at = byName.value(defs[d].name.toCaseFolded(), -1);
+            }
+            if (at < 0)
                 fail(QStringLiteral("Field '%1' not found.").arg(defs[d].name));
-            m_defOf[size_t(it - fields.begin())] = int(d);
+            m_defOf[size_t(at)] = int(d);
         }
         m_stored.clear();
         for (const TFieldDef &d : defs)

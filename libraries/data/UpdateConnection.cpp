@@ -153,8 +153,7 @@ void TUpdateConnection::applySettings(QSqlDatabase &db, const QMap<QString, QStr
 TUpdateConnection::TUpdateConnection(const QMap<QString, QString> &settings)
 {
     if (!usable(settings))
-        throw Exception(QStringLiteral("The remote update database cannot be reached: its connection settings are "
-                                       "missing or invalid."));
+        throw Exception(TdmMain::SettingsMissingText());
     const int readTimeout = readTimeoutSeconds(settings);
     m_watchdog = std::make_shared<TRemoteWatchdog>(std::chrono::seconds(readTimeout));
     m_thread = new QThread;

@@ -5,9 +5,11 @@
 #include "StringTable.h"
 #include "UpdateConnection.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QUuid>
 
 using namespace tw;
@@ -190,8 +192,7 @@ void TdmMain::connectDbMain()
     if (m_dbMain.hostName().isEmpty() || m_dbMain.databaseName().isEmpty()
         || m_dbMain.connectOptions() == QStringLiteral("sslmode=invalid")) {
         m_dbMain.setPassword(QString());
-        throw Exception(QStringLiteral("The remote update database cannot be reached: its connection settings are "
-                                       "missing or invalid."));
+        throw Exception(SettingsMissingText());
     }
     const bool opened = m_dbMain.open();
     const QString password = m_dbMain.password();
@@ -209,6 +210,19 @@ void TdmMain::openUpdateConnection()
 void TdmMain::closeUpdateConnection()
 {
     m_updateConnection.reset();
+}
+
+QString TdmMain::SettingsMissingText()
+{
+    // The service reads its settings from the user's configuration folder, as QSettings
+    // places "Tintwise/QORUCLSrvr.ini".
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                         + QStringLiteral("/Tintwise/QORUCLSrvr.ini");
+    return LoadStr(1095)
+           + QStringLiteral("\n\nThe update database's connection settings are missing or invalid. They go in the "
+                            "group [Linkvault] of the colour-library service's settings file \"%1\". Everything else "
+                            "works without them.")
+                 .arg(QDir::toNativeSeparators(file));
 }
 
 void TdmMain::OpenIndustries()

@@ -50,6 +50,9 @@ public:
     // Opens dbMain when it is closed; throws EDbMainOpen when the database refused or
     // did not answer, Exception when there were no usable settings.
     void connectDbMain();
+    // What connectDbMain says when there are no usable settings: message 1095, then
+    // where the settings go.
+    static QString SettingsMissingText();
     void dbMainBeforeConnect();
     // The remote database's settings as the service gives them; empty when it cannot.
     QMap<QString, QString> remoteSettings();

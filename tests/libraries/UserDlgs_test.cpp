@@ -2,6 +2,7 @@
 #include "EditUserDlg.h"
 #include "LoginDlg.h"
 #include "ReconcileErrorDlg.h"
+#include "StringTable.h"
 #include "UserInterfaceRecorder.h"
 #include "dmMain.h"
 
@@ -109,8 +110,11 @@ TEST(DownloadMaterialsDlg, AFailedDownloadShowsWhyAndEndsWithCancel)
     EXPECT_FALSE(module.cdsIndustries.Active());
     ASSERT_EQ(recorder->messages.size(), 1u);
     EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtError);
-    EXPECT_EQ(recorder->messages[0].text,
-              "The remote update database cannot be reached: its connection settings are missing or invalid.");
+    EXPECT_EQ(recorder->messages[0].text, TdmMain::SettingsMissingText());
+    EXPECT_TRUE(recorder->messages[0].text.startsWith(LoadStr(1095) + "\n\n"));
+    EXPECT_TRUE(recorder->messages[0].text.contains(
+        "group [Linkvault] of the colour-library service's settings file \"" + qEnvironmentVariable("XDG_CONFIG_HOME")
+        + "/Tintwise/QORUCLSrvr.ini\""));
     // Nothing to save: the cache is not written.
     module.SetIndustriesCacheFile();
     EXPECT_THROW(module.cdsIndustries.SaveToFile(), EClientDataSetError);

@@ -43,14 +43,18 @@ TEST_F(UpdateDatabaseTest, ARefusedLoginShowsTheInternetMessage)
     EXPECT_EQ(ConnectUpdateDatabase(*module).value_or(QString()), LoadStr(1095));
 }
 
-// Settings the service cannot give are no connection failure: their own text.
-TEST_F(UpdateDatabaseTest, OtherFailuresShowTheirOwnText)
+// Without settings nothing is tried: the internet message, then where the settings go.
+TEST_F(UpdateDatabaseTest, MissingSettingsSayWhereTheyGo)
 {
     const std::optional<QString> failure = ConnectUpdateDatabase(*module); // no settings at all
     ASSERT_TRUE(failure.has_value());
-    EXPECT_NE(*failure, LoadStr(1095));
+    EXPECT_EQ(*failure, TdmMain::SettingsMissingText());
+    EXPECT_TRUE(failure->startsWith(LoadStr(1095) + QStringLiteral("\n\n")));
     EXPECT_TRUE(failure->contains(QStringLiteral("connection settings are missing or invalid")))
         << failure->toStdString();
+    EXPECT_TRUE(failure->contains(QStringLiteral("[Linkvault]")));
+    EXPECT_TRUE(failure->contains(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Tintwise/QORUCLSrvr.ini")));
+    EXPECT_FALSE(module->dbMain().isOpen());
 }
 
 TEST_F(UpdateDatabaseTest, ActionsRunWithBoundParametersAndReadOnly)

@@ -137,7 +137,8 @@ void TBitmapColorPicker::AdjustSelector(int x, int y)
 
 void TBitmapColorPicker::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
+    // Without a picture the control shows only its background: there is nothing to pick.
+    if (event->button() != Qt::LeftButton || m_picture.isNull()) {
         QWidget::mousePressEvent(event);
         return;
     }

@@ -6,7 +6,8 @@
 #include <QWidget>
 
 // A picture shown stretched in the control with a 9 x 9 selector square; the colour
-// under the selector is the picked colour. The picture is the control's own copy.
+// under the selector is the picked colour. The picture is the control's own copy; without
+// one a click picks nothing.
 class TBitmapColorPicker : public QWidget
 {
     Q_OBJECT

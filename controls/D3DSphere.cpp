@@ -421,10 +421,14 @@ void TD3DSphere::SetToFront(bool)
     RenderScene();
     const int half = SphereSize() / 2;
     SetCurrPos(half, half);
+    // Also at the size the sphere has when it is next painted: a hidden page is resized
+    // only when it shows.
+    CenterOnPaint = true;
 }
 
 void TD3DSphere::SetCurrPos(int x, int y)
 {
+    CenterOnPaint = false;
     m_marker = QPoint(x, y);
     SwapScene();
 }
@@ -468,6 +472,7 @@ QImage TD3DSphere::Render()
     if (m_frame.isNull()) {
         m_frame = SphereMath::Render(m_material, size(), m_position, palette().color(QPalette::Button).rgb());
         m_lastFrame = m_frame;
+        m_lastFramePosition = m_position;
         ++m_renders;
     }
     return withMarker(m_frame);
@@ -490,11 +495,12 @@ void TD3DSphere::requestFrame()
     m_worker.start([material, client, position, face, generation, sphere] {
         const QImage frame = SphereMath::Render(material, client, position, face);
         QMetaObject::invokeMethod(
-            sphere, [sphere, generation, frame] { sphere->frameReady(generation, frame); }, Qt::QueuedConnection);
+            sphere, [sphere, generation, frame, position] { sphere->frameReady(generation, frame, position); },
+            Qt::QueuedConnection);
     });
 }
 
-void TD3DSphere::frameReady(int generation, const QImage &frame)
+void TD3DSphere::frameReady(int generation, const QImage &frame, const QQuaternion &position)
 {
     m_jobRunning = false;
     if (generation != m_generation) {
@@ -504,6 +510,7 @@ void TD3DSphere::frameReady(int generation, const QImage &frame)
     }
     m_frame = frame;
     m_lastFrame = frame;
+    m_lastFramePosition = position;
     ++m_renders;
     update();
 }
@@ -520,9 +527,11 @@ void TD3DSphere::paintEvent(QPaintEvent *)
     if (m_frame.isNull() && !m_lastFrame.isNull() && m_lastFrame.size() == size()) {
         requestFrame();
         painter.drawImage(0, 0, withMarker(m_lastFrame));
-        return;
+    } else {
+        painter.drawImage(0, 0, Render());
     }
-    painter.drawImage(0, 0, Render());
+    m_shownPosition = m_lastFramePosition;
+    m_shown = true;
 }
 
 void TD3DSphere::resizeEvent(QResizeEvent *event)
@@ -544,8 +553,19 @@ void TD3DSphere::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
+void TD3DSphere::holdShownFrame()
+{
+    // Frames lag behind the turning model; the user points at the frame on screen, so
+    // the sphere stops there and the pick reads that frame's texel.
+    if (!m_shown || m_shownPosition == m_position)
+        return;
+    m_position = m_shownPosition;
+    SwapScene();
+}
+
 bool TD3DSphere::pick(QPoint p, bool raise)
 {
+    holdShownFrame();
     QPoint texel;
     if (!TexelAt(p.x(), p.y(), texel))
         return false;

@@ -69,9 +69,9 @@ public:
     double AngleY() const noexcept { return m_angleY; }
     const QQuaternion &Position() const noexcept { return m_position; }
 
-    // The next paint puts the marker at the centre.
+    // The next paint puts the marker at the centre; placing the marker clears it.
     bool CenterOnPaint = false;
-    QPoint MarkerPoint() const noexcept { return m_marker; }
+    QPoint MarkerPoint() const { return CenterOnPaint ? QPoint(SphereSize() / 2, SphereSize() / 2) : m_marker; }
 
     // The display's bits per pixel (read from the widget at construction); 8 or less
     // shows only a notice and ignores input.
@@ -113,7 +113,9 @@ private:
     QImage notice() const;
     QImage withMarker(const QImage &frame);
     void requestFrame();
-    void frameReady(int generation, const QImage &frame);
+    void frameReady(int generation, const QImage &frame, const QQuaternion &position);
+    // Turns the model back to the orientation of the frame last painted.
+    void holdShownFrame();
 
     QImage m_material;
     TColor m_curr{};
@@ -131,6 +133,9 @@ private:
     QPoint m_marker;
     QImage m_frame;     // the current state's frame; empty when stale
     QImage m_lastFrame; // the last frame drawn, shown while a newer one is drawn
+    QQuaternion m_lastFramePosition; // the orientation m_lastFrame shows
+    QQuaternion m_shownPosition;     // the orientation of the frame last painted
+    bool m_shown = false;
     int m_generation = 0;
     bool m_jobRunning = false;
     int m_renders = 0;

@@ -109,3 +109,25 @@ TEST(BitmapColorPicker, TheSelectorIsAnInvertedSquareAroundItsPoint)
 }
 
 } // namespace
+
+TEST(BitmapColorPicker, WithoutAPictureAClickOrDragPicksNothing)
+{
+    TBitmapColorPicker picker;
+    picker.resize(40, 40);
+    picker.SetBorder(true);
+    QSignalSpy changes(&picker, &TBitmapColorPicker::changed);
+    QSignalSpy ends(&picker, &TBitmapColorPicker::endChanged);
+    const QPoint before = picker.SelectorPoint();
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mousePress(&picker, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(&picker, QPoint(30, 30));
+    QTest::mouseRelease(&picker, Qt::LeftButton, {}, QPoint(30, 30));
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(ends.count(), 0);
+    EXPECT_EQ(picker.SelectorPoint(), before);
+
+    // Once it has a picture the same click picks.
+    picker.SetPicture(picture());
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(ends.count(), 1);
+}

@@ -354,3 +354,25 @@ TEST(ZoomBMP, ShowsAndPicksTheTexelsAroundAColour)
     // Outside the hexagon: nothing.
     EXPECT_FALSE(zoom.ColorAt(QPoint(2, 2), shown));
 }
+
+TEST_F(D3DSphereTest, AClickOnTheSpinningSpherePicksThePixelShown)
+{
+    sphere.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sphere));
+    const QPoint points[] = {{90, 150}, {170, 100}, {128, 60}, {60, 110}, {150, 190}};
+    for (const int speed : {1, 3, 20}) {
+        sphere.SetSpeed(speed);
+        sphere.SetOrientation(4);
+        for (const QPoint p : points) {
+            // The model turns on while the frame on screen is an older one.
+            sphere.Tick();
+            sphere.Tick();
+            const QImage shown = sphere.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QTest::mouseClick(&sphere, Qt::LeftButton, {}, p);
+            EXPECT_EQ(sphere.GetCurrRGB().toQRgb(), shown.pixel(p) | 0xFF000000u)
+                << "speed " << speed << " at " << p.x() << "," << p.y();
+            // The worker's frame arrives before the next turn.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !sphere.FrameInFlight(); }, 10000));
+        }
+    }
+}

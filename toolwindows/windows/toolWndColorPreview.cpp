@@ -458,7 +458,10 @@ void TtoolWndColorPreview::TextureClick(QAction *item)
     FTextureBitmap = picture;
     m_texture.SetTexture(FTextureBitmap);
     showTexture(true);
-    if (!FNoColorYet) {
+    // Before any colour the texture shows as it is; the first colour recolours it.
+    if (FNoColorYet)
+        fcImgTexture->SetPicture(FTextureBitmap);
+    else {
         // A full code has three groups of four symbols and two hyphens.
         if (FCurrentCode.size() < 14)
             SetPreviewColor(swatchColor());

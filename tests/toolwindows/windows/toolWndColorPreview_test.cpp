@@ -273,3 +273,30 @@ TEST_F(ColorPreviewTest, ADamagedCacheIsReportedByNameAndTreatedAsMissing)
     EXPECT_TRUE(window->cdsTextures.Active());
     EXPECT_EQ(menuTexts(), (QStringList{"&Update textures...", "-", "No texture"}));
 }
+
+TEST_F(ColorPreviewTest, ATextureChosenBeforeAnyColourShowsAsItIs)
+{
+    withIndustries({{7, QStringLiteral("Brick"), {}}});
+    QImage texture = filled(24, 24, qRgb(120, 60, 30));
+    for (int y = 0; y < 24; ++y)
+        texture.setPixel(5, y, qRgb(20, 200, 40));
+    writeTextureCache(window->CacheFileName(), {{1, 7, QStringLiteral("Wire cut"), texture, {}}});
+    window->show();
+    window->LoadTextures();
+    ASSERT_TRUE(window->NoColorYet());
+    window->TextureItems().at(0)->trigger();
+    ASSERT_TRUE(window->TextureShown());
+
+    // What the chip paints is the texture, tiled from the image's corner.
+    const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint origin = window->fcImgTexture->mapTo(window, QPoint(0, 0));
+    ASSERT_GE(window->fcImgTexture->width(), 30);
+    ASSERT_GE(window->fcImgTexture->height(), 30);
+    for (const QPoint p : {QPoint(0, 0), QPoint(5, 3), QPoint(10, 20), QPoint(29, 5), QPoint(24 + 5, 24 + 2)})
+        EXPECT_EQ(shown.pixel(origin + p), texture.pixel(p.x() % 24, p.y() % 24)) << p.x() << "," << p.y();
+
+    // The first colour then recolours it.
+    window->SetPreviewColor(TColor::fromRgb(40, 90, 160));
+    EXPECT_EQ(window->fcImgTexture->Picture().size(), QSize(23, 23));
+    EXPECT_NE(window->fcImgTexture->Picture().pixel(0, 0), texture.pixel(0, 0));
+}

@@ -1,5 +1,6 @@
 #include "OptionsDlg.h"
 
+#include "CompactTabStyle.h"
 #include "DialogLayout.h"
 #include "Help.h"
 #include "MessageDlg.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -162,6 +164,9 @@ TOptionsDlg::TOptionsDlg(TOptions &options, QWidget *parent)
     pimLayout->addWidget(pimText);
     pimLayout->addStretch();
     PageControl1->addTab(pim, QStringLiteral("Epson PRINT Image Matching II"));
+    // Every caption shows whole, the long last one included, without scroll arrows.
+    TCompactTabStyle::Apply(PageControl1->tabBar());
+    PageControl1->tabBar()->setUsesScrollButtons(false);
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);

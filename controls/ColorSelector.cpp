@@ -57,7 +57,8 @@ QImage Render(const Scene &scene)
     }
     if (scene.hasSelected) {
         QPainter p(&image);
-        p.fillRect(QRect(273, 0, 13, 20), QColor::fromRgb(scene.selected.toQRgb()));
+        p.fillRect(QRect(TColorSelector::kSwatchLeft, 0, TColorSelector::kCellWidth, TColorSelector::kCellHeight),
+                   QColor::fromRgb(scene.selected.toQRgb()));
     }
     // The frame runs along the cell's right and bottom neighbours' first pixels.
     if (!scene.frame.isEmpty())

@@ -24,6 +24,11 @@ public:
     static constexpr int kCellHeight = 20;
     static constexpr int kColumns = 19;
     static constexpr int kMaxRows = 6;
+    // The selected colour's swatch, right of the grid in the first row.
+    static constexpr int kSwatchLeft = 273;
+    // What the control paints: the grid of kMaxRows rows with the frame along its last
+    // row's neighbours, and the swatch.
+    static constexpr QSize kPaintedSize{kSwatchLeft + kCellWidth, kMaxRows * kCellHeight + 1};
     enum { Tone, Shade, Tint, Cold, Warm };
 
     explicit TColorSelector(QWidget *parent = nullptr);

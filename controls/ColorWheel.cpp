@@ -153,6 +153,16 @@ const std::array<Label, 12> &Labels()
     return labels;
 }
 
+QRect PaintedRect()
+{
+    // The longest ticks reach radius 51; a pen pixel either side.
+    const int reach = 52;
+    QRect painted(kCentre - QPoint(reach, reach), kCentre + QPoint(reach, reach));
+    for (const Label &label : Labels())
+        painted |= label.clip;
+    return painted & QRect(0, 0, TColorWheel::kSize, TColorWheel::kSize);
+}
+
 QImage Render(const Scene &scene)
 {
     QImage image(TColorWheel::kSize, TColorWheel::kSize, QImage::Format_RGB32);

@@ -136,6 +136,10 @@ struct Label
 // The twelve hue labels with their text origins and clip rectangles.
 const std::array<Label, 12> &Labels();
 
+// The part of the control the wheel paints on: the ring, its ticks, the pointer and
+// the labels' clip rectangles.
+QRect PaintedRect();
+
 // The wheel as painted for the given state (blank with relationship none).
 struct Scene
 {

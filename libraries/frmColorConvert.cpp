@@ -62,6 +62,14 @@ int channel(const QSpinBox *edit)
     return ok ? value : 0;
 }
 
+// The page shows in the colour window, which is not sizeable: narrow margins leave every
+// edit its full height.
+void tighten(QLayout *layout)
+{
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(2);
+}
+
 } // namespace
 
 TfrmColorConvert::TfrmColorConvert(QWidget *parent)
@@ -70,6 +78,7 @@ TfrmColorConvert::TfrmColorConvert(QWidget *parent)
     setObjectName(QStringLiteral("frmColorConvert"));
     grpRGB = new QGroupBox(QStringLiteral("RGB "), this);
     auto *rgb = new QGridLayout(grpRGB);
+    tighten(rgb);
     int row = 0;
     for (auto [edit, name, caption] : {std::tuple{&edtR, "edtR", "R:"}, std::tuple{&edtG, "edtG", "G:"},
                                        std::tuple{&edtB, "edtB", "B:"}}) {
@@ -90,6 +99,7 @@ TfrmColorConvert::TfrmColorConvert(QWidget *parent)
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,6}")), edtHTML));
     connect(edtHTML, &QLineEdit::textChanged, this, [this] { guarded([this] { edtHTMLChange(); }); });
     auto *html = new QHBoxLayout(grpHTML);
+    tighten(html);
     html->addWidget(new QLabel(QStringLiteral("HTML:"), grpHTML));
     html->addWidget(edtHTML);
 
@@ -118,6 +128,7 @@ TfrmColorConvert::TfrmColorConvert(QWidget *parent)
     btnApply->setObjectName(QStringLiteral("btnApply"));
     btnApply->setDefault(true);
     auto *result = new QGridLayout(grpResult);
+    tighten(result);
     result->addWidget(new QLabel(QStringLiteral("QOR:"), grpResult), 0, 0);
     result->addWidget(edtResult, 0, 1);
     result->addWidget(btnCopy, 0, 2);
@@ -125,6 +136,7 @@ TfrmColorConvert::TfrmColorConvert(QWidget *parent)
     result->addWidget(btnApply, 1, 2);
 
     auto *layout = new QVBoxLayout(this);
+    tighten(layout);
     layout->addWidget(grpRGB);
     layout->addWidget(grpHTML);
     layout->addWidget(grpResult);

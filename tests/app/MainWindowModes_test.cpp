@@ -19,6 +19,8 @@
 #include "Options.h"
 #include "Program.h"
 #include "QORAreas.h"
+#include "QORComboBoxEx.h"
+#include "StringTable.h"
 #include "TestFiles.h"
 #include "UserInterfaceRecorder.h"
 #include "ZonepicAreaList.h"
@@ -647,3 +649,30 @@ TEST_F(MainWindowModesTest, EndToEndMarkTypeACodeSaveAndReopen)
 }
 
 } // namespace
+
+TEST_F(MainWindowModesTest, WithoutMaterialLibrariesTheDownloadIsOfferedOnceARun)
+{
+    // A fresh machine: no cache of the material libraries. The user shows the colour
+    // window and the colour chip in Colorize, declines, and switches modes.
+    ui->answers.push_back(mrNo);
+    clickTab(TfrmImage::emColorize);
+    QCoreApplication::sendPostedEvents();
+    window->ViewColor1->trigger();
+    window->ViewPreview1->trigger();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(toolWndColor && toolWndColor->isVisible());
+    ASSERT_TRUE(toolWndColorPreview && toolWndColorPreview->isVisible());
+    for (int i = 0; i < 3; ++i) {
+        clickTab(TfrmImage::emPrepare);
+        QCoreApplication::sendPostedEvents();
+        clickTab(TfrmImage::emColorize);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(toolWndColor->isVisible()) << i;
+    }
+    int asked = 0;
+    for (const auto &message : ui->messages)
+        asked += message.text == LoadStr(1005) ? 1 : 0;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(toolWndColor->cbExMaterials->count(), 0);
+}

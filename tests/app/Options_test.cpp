@@ -15,7 +15,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -317,3 +319,22 @@ TEST_F(OptionsDlgTest, HelpOpensAShippedPageForEveryPageAndForTheContents)
 }
 
 } // namespace
+
+TEST_F(OptionsDlgTest, EveryTabCaptionShowsWholeAtTheDialogsSize)
+{
+    TOptions o;
+    TOptionsDlg dlg(o);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QTabBar *tabs = dlg.PageControl1->tabBar();
+    const QFontMetrics fm = tabs->fontMetrics();
+    ASSERT_EQ(tabs->count(), 5);
+    EXPECT_EQ(tabs->tabText(4), QStringLiteral("Epson PRINT Image Matching II"));
+    const QRect shown = tabs->rect() & dlg.PageControl1->rect().translated(-tabs->pos());
+    for (int i = 0; i < tabs->count(); ++i) {
+        const QRect tab = tabs->tabRect(i);
+        EXPECT_TRUE(shown.contains(tab)) << tabs->tabText(i).toStdString();
+        EXPECT_GE(tab.width(), fm.horizontalAdvance(tabs->tabText(i)) + 4) << tabs->tabText(i).toStdString();
+    }
+    EXPECT_LE(dlg.width(), 511);
+}

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,13 +19,16 @@
 TfrmColorWheel::TfrmColorWheel(QWidget *parent)
     : QWidget(parent)
 {
-    auto *layout = new QGridLayout(this);
-    layout->setContentsMargins(2, 2, 2, 2);
     ColorWheel1 = new TColorWheel(this);
     ColorWheel1->setObjectName(QStringLiteral("ColorWheel1"));
     ColorSelector1 = new TColorSelector(this);
     ColorSelector1->setObjectName(QStringLiteral("ColorSelector1"));
     ColorWheel1->SetColorSelector(ColorSelector1);
+    // The colour window is not sizeable: each control gets just what it paints, so that
+    // the wheel with its labels and every row of shades show at the window's own size.
+    const QRect wheel = ColorWheelMath::PaintedRect();
+    ColorWheel1->setFixedSize(wheel.right() + 1, wheel.bottom() + 1);
+    ColorSelector1->setFixedSize(TColorSelector::kPaintedSize);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->addItems({QStringLiteral("Single"), QStringLiteral("Analogous"), QStringLiteral("Complementary"),
@@ -33,12 +37,16 @@ TfrmColorWheel::TfrmColorWheel(QWidget *parent)
     RadioGroup1 = new QGroupBox(QStringLiteral("Variations"), this);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     RadioButtons = new QButtonGroup(this);
-    auto *radios = new QVBoxLayout(RadioGroup1);
+    // Two columns, filled top to bottom, to fit beside the wheel.
+    auto *radios = new QGridLayout(RadioGroup1);
+    radios->setContentsMargins(4, 2, 4, 2);
+    radios->setVerticalSpacing(0);
     int id = 0;
     for (const char *caption : {"Tone", "Shade", "Tint", "Cold", "Warm"}) {
         auto *radio = new QRadioButton(QLatin1String(caption), RadioGroup1);
-        RadioButtons->addButton(radio, id++);
-        radios->addWidget(radio);
+        RadioButtons->addButton(radio, id);
+        radios->addWidget(radio, id % 3, id / 3);
+        ++id;
     }
     RadioButtons->button(0)->setChecked(true);
     Button1 = new QPushButton(QStringLiteral("Reset"), this);
@@ -46,12 +54,23 @@ TfrmColorWheel::TfrmColorWheel(QWidget *parent)
     LinkLabel1 = new QLabel(QStringLiteral("<a href=\"%1\">www.tintwise.com</a>").arg(QLatin1String(kMakerUrl)), this);
     LinkLabel1->setVisible(false);
 
-    layout->addWidget(ColorWheel1, 0, 0);
-    layout->addWidget(ColorSelector1, 0, 1, 3, 1);
-    layout->addWidget(ComboBox1, 1, 0);
-    layout->addWidget(RadioGroup1, 2, 0);
-    layout->addWidget(Button1, 3, 0);
-    layout->addWidget(LinkLabel1, 3, 1);
+    auto *beside = new QVBoxLayout;
+    beside->setSpacing(2);
+    beside->addWidget(ComboBox1);
+    beside->addWidget(RadioGroup1);
+    beside->addWidget(Button1, 0, Qt::AlignLeft);
+    beside->addWidget(LinkLabel1);
+    beside->addStretch();
+    auto *top = new QHBoxLayout;
+    top->setSpacing(4);
+    top->addWidget(ColorWheel1, 0, Qt::AlignTop);
+    top->addLayout(beside, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addLayout(top);
+    layout->addWidget(ColorSelector1);
+    layout->addStretch();
 
     ComboBox1->setCurrentIndex(0);
     ColorWheel1->SetRelationship(TColorWheel::TWheelRelationship(ComboBox1->currentIndex() + 1));

@@ -12,6 +12,8 @@
 #include <QSlider>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kBarWidth = 24;
@@ -63,6 +65,8 @@ TsphFrame::TsphFrame(QWidget *parent)
     }
     ZoomOutAction->setVisible(false);
     CenterSelection1->setVisible(false);
+    for (QAction *action : {ZoomInAction, ZoomOutAction, CenterSelection1})
+        connect(action, &QAction::changed, this, &TsphFrame::arrange);
 
     auto button = [this](QAction *action) {
         auto *b = new QToolButton(this);
@@ -101,18 +105,29 @@ void TsphFrame::resizeEvent(QResizeEvent *event)
 void TsphFrame::arrange()
 {
     const int w = width(), h = height();
-    const int side = std::max(0, std::min(w - kBarWidth - 4, h - kButtonSide - 4));
+    // The bar's words and the buttons' captions get the room they need to be read.
+    const int labelWidth = std::max({kBarWidth, Label1->sizeHint().width(), Label2->sizeHint().width()});
+    const int labelHeight = std::max(Label1->sizeHint().height(), Label2->sizeHint().height());
+    const int buttonHeight = std::max(kButtonSide, btnZoomIn->sizeHint().height());
+    const int side = std::max(0, std::min(w - labelWidth - 4, h - buttonHeight - 4));
     Sphere1->setGeometry(0, 0, side, side);
     ZoomBMP1->setGeometry(0, 0, side, side);
-    const int barLeft = w - kBarWidth;
-    Label1->setGeometry(barLeft - 8, 0, kBarWidth + 8, 14);
-    TrackBar1->setGeometry(barLeft, 16, kBarWidth, std::max(0, side - 32));
+    const int labelLeft = w - labelWidth;
+    Label1->setGeometry(labelLeft, 0, labelWidth, labelHeight);
+    TrackBar1->setGeometry(labelLeft + (labelWidth - kBarWidth) / 2, labelHeight + 2, kBarWidth,
+                           std::max(0, side - 2 * labelHeight - 4));
     TrackBar3->setGeometry(TrackBar1->geometry());
-    Label2->setGeometry(barLeft - 8, std::max(0, side - 14), kBarWidth + 8, 14);
+    Label2->setGeometry(labelLeft, std::max(0, side - labelHeight), labelWidth, labelHeight);
+    // Only the buttons of visible actions take a place in the row.
     int x = 0;
     for (QToolButton *b : {btnZoomIn, btnCenter, btnZoomOut, btnMore}) {
-        b->setGeometry(x, side + 2, kButtonSide, kButtonSide);
-        x += kButtonSide + 2;
+        const bool shown = !b->defaultAction() || b->defaultAction()->isVisible();
+        b->setVisible(shown);
+        if (!shown)
+            continue;
+        const int bw = std::max(kButtonSide, b->sizeHint().width());
+        b->setGeometry(x, side + 2, bw, buttonHeight);
+        x += bw + 2;
     }
 }
 
@@ -122,6 +137,7 @@ void TsphFrame::ShowTrackBars(bool sphereMode)
     TrackBar3->setVisible(!sphereMode && FShowFineness);
     Label1->setText(sphereMode ? QStringLiteral("Slow") : QStringLiteral("Fine"));
     Label2->setText(sphereMode ? QStringLiteral("Fast") : QStringLiteral("Rough"));
+    arrange();
 }
 
 void TsphFrame::TrackBar1Change()
@@ -186,6 +202,8 @@ void TsphFrame::ZoomOutActionExecute()
     ZoomInAction->setVisible(true);
     ZoomOutAction->setVisible(false);
     CenterSelection1->setVisible(false);
+    for (QAction *action : {ZoomInAction, ZoomOutAction, CenterSelection1})
+        connect(action, &QAction::changed, this, &TsphFrame::arrange);
     ShowTrackBars(true);
     Sphere1->SetCurrRGB(ZoomBMP1->GetCurrRGB());
     Sphere1->SetToFront();

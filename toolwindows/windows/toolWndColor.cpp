@@ -6,6 +6,7 @@
 #include "ColorPreview.h"
 #include "ColorSelector.h"
 #include "ColorWheel.h"
+#include "CompactTabStyle.h"
 #include "CoordinateFrame.h"
 #include "D3DSphere.h"
 #include "D3DSphereThread.h"
@@ -137,7 +138,8 @@ void TtoolWndColor::buildControls()
     cbExMaterials = new TQORComboBoxEx(ToolBar1);
     cbExMaterials->setObjectName(QStringLiteral("cbExMaterials"));
     cbExMaterials->setMaxVisibleItems(8);
-    cbExMaterials->setMinimumContentsLength(18);
+    // Narrow enough that the darken and lighten buttons stay on the tool bar.
+    cbExMaterials->setMinimumContentsLength(14);
     cbExMaterials->installEventFilter(this);
     connect(cbExMaterials, &QComboBox::activated, this, [this] { guarded([&] { cbExMaterialsClick(); }); });
     ToolBar1->addWidget(cbExMaterials);
@@ -179,6 +181,9 @@ void TtoolWndColor::buildControls()
     tabsMain->setShape(QTabBar::RoundedSouth);
     for (const char *caption : {"Sphere", "Gradient", "Coordinate", "Convert"})
         tabsMain->addTab(QLatin1String(caption));
+    // The window is not sizeable: the four captions show whole, without scroll arrows.
+    TCompactTabStyle::Apply(tabsMain);
+    tabsMain->setUsesScrollButtons(false);
     connect(tabsMain, &QTabBar::currentChanged, this, [this](int index) { guarded([&] { tabsMainChange(index); }); });
     layout->addWidget(tabsMain);
 
@@ -290,6 +295,11 @@ void TtoolWndColor::tabsMainChange(int index)
 
 void TtoolWndColor::IndustriesMissing(TdmMain &module)
 {
+    // Every window that opens the libraries lands here, at each show; the offer is made
+    // once a run, and an answer, No included, stands until the next start.
+    if (FMaterialsOffered)
+        return;
+    FMaterialsOffered = true;
     if (ShowMessageDlgRes(1005, TMsgDlgType::mtConfirmation, TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo) != mrYes)
         return;
     TDownloadMaterialsDlg dialog(module, this);
@@ -570,6 +580,7 @@ void TtoolWndColor::SyncViews(TColor color, TSyncViews views)
     }
     if (all || views.testFlag(TSyncView::svGradient)) {
         TBitmapColorPicker *picker = frmGradient1->BitmapColorPicker1;
+        layOutPage(frmGradient1);
         picker->SetSelectedColor(color);
         // The nearest picture pixel, moved to the control pixel that shows it.
         if (const std::optional<QPoint> p = NearestColor::NearestPixel(picker->Picture(), color)) {
@@ -582,6 +593,17 @@ void TtoolWndColor::SyncViews(TColor color, TSyncViews views)
         const int variation = frmColorWheel1->ColorSelector1->SetToNearestColor(color);
         frmColorWheel1->SetRadioGroup1Index(variation);
     }
+}
+
+void TtoolWndColor::layOutPage(QWidget *page)
+{
+    // The stack lays out only the page it shows; a page shown later is given now the
+    // rectangle it will have then, so that positions mapped into it stay where they are.
+    if (page == pgcMain->currentWidget())
+        return;
+    page->setGeometry(pgcMain->contentsRect());
+    if (QLayout *layout = page->layout())
+        layout->setGeometry(page->contentsRect());
 }
 
 void TtoolWndColor::pick(TColor color, TSyncViews follow)

@@ -105,6 +105,7 @@ protected:
 private:
     void buildControls();
     void pick(TColor color, TSyncViews follow);
+    void layOutPage(QWidget *page);
     void applyLighterOrDarker(TColor found);
     // The combo index of the first item of that kind (0 industry, 1 material) and id.
     int findItem(int id, int kind) const;
@@ -123,6 +124,8 @@ private:
     int FDefaultSphereID = -1;
     int FPreviewIndustry = -1;
     bool FApplyToArea = true;
+    // The first-run offer to download the material libraries has been made this run.
+    bool FMaterialsOffered = false;
 };
 
 // The one colour window, set by its constructor.

@@ -28,14 +28,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
+#include <cmath>
 #include <memory>
 
 using namespace tw::test;
@@ -78,6 +85,72 @@ std::vector<IndustryRow> libraries()
               {71, QStringLiteral("Brick full"), true, true, blocks(64, 64, 16)}}},
             {8, QStringLiteral("Stucco"), {{80, QStringLiteral("Smooth"), false, true, ramp(40, 30)}}},
             {9, QStringLiteral("Stone"), {{90, QStringLiteral("Slate"), false, false, {}}}}};
+}
+
+// The part of `w` that shows in its window: its rectangle, in its own pixels, clipped
+// by every parent's; empty when hidden.
+QRect visibleRect(const QWidget *w)
+{
+    if (!w->isVisible())
+        return {};
+    QRect r = w->rect();
+    QPoint offset;
+    for (const QWidget *p = w; !p->isWindow() && p->parentWidget(); p = p->parentWidget()) {
+        offset += p->pos();
+        r &= p->parentWidget()->rect().translated(-offset);
+    }
+    return r;
+}
+
+// Every visible caption under `root` (labels, buttons, group titles, combo items, tabs)
+// has the room its text needs, inside what its window shows.
+void expectReadable(QWidget *root)
+{
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisible())
+            continue;
+        QString text;
+        QSize need;
+        const QFontMetrics fm = w->fontMetrics();
+        if (auto *label = qobject_cast<QLabel *>(w)) {
+            if (label->wordWrap() || label->text().isEmpty() || label->text().startsWith(QLatin1Char('<')))
+                continue;
+            text = label->text();
+            need = QSize(fm.horizontalAdvance(text), fm.height());
+        } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+            if (button->text().isEmpty())
+                continue;
+            text = button->text();
+            need = button->sizeHint();
+        } else if (auto *group = qobject_cast<QGroupBox *>(w)) {
+            text = group->title();
+            need = QSize(fm.horizontalAdvance(text) + 8, fm.height());
+        } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            text = combo->currentText();
+            for (int i = 0; i < combo->count(); ++i)
+                need = need.expandedTo(QSize(fm.horizontalAdvance(combo->itemText(i)), fm.height()));
+        } else if (auto *bar = qobject_cast<QToolBar *>(w)) {
+            // No command is pushed into the overflow menu.
+            for (QAction *action : bar->actions()) {
+                if (action->isVisible() && !action->isSeparator())
+                    EXPECT_TRUE(bar->widgetForAction(action)->isVisible()) << action->text().toStdString();
+            }
+            continue;
+        } else if (auto *tabs = qobject_cast<QTabBar *>(w)) {
+            const QRect shown = visibleRect(tabs);
+            for (int i = 0; i < tabs->count(); ++i) {
+                const QRect tab = tabs->tabRect(i);
+                EXPECT_TRUE(shown.contains(tab)) << tabs->tabText(i).toStdString();
+                EXPECT_GE(tab.width(), fm.horizontalAdvance(tabs->tabText(i)) + 4) << tabs->tabText(i).toStdString();
+            }
+            continue;
+        } else {
+            continue;
+        }
+        const QRect shown = visibleRect(w);
+        EXPECT_GE(shown.width(), need.width()) << text.toStdString();
+        EXPECT_GE(shown.height(), std::min(need.height(), fm.height())) << text.toStdString();
+    }
 }
 
 class ColorWindowTest : public TempHomeTest
@@ -125,6 +198,24 @@ protected:
         window = nullptr;
         open(false);
     }
+    // Shown at the size it opens with; not sizeable, it is never larger.
+    void showAtItsSize()
+    {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_EQ(window->size(), QSize(293, 344));
+    }
+    void clickTab(int index)
+    {
+        QTest::mouseClick(window->tabsMain, Qt::LeftButton, {}, window->tabsMain->tabRect(index).center());
+        ASSERT_EQ(window->pgcMain->currentIndex(), index);
+    }
+    // What the window shows at a point of one of its controls.
+    QRgb shownAt(const QImage &shot, const QWidget *control, QPoint p) const
+    {
+        return shot.pixel(control->mapTo(window, p)) | 0xFF000000u;
+    }
+    QImage shot() const { return window->grab().toImage().convertToFormat(QImage::Format_RGB32); }
     TQORArea &addSelectedArea(bool locked = false)
     {
         TQORArea &area = host.areas()->Add();
@@ -538,4 +629,158 @@ TEST_F(ColorWindowTest, AMissingMaterialOrIndustryAsksToUpdate)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), saved);
     EXPECT_EQ(window->cbExMaterials->count(), 7);
+}
+
+TEST_F(ColorWindowTest, TheCoordinatePageShowsTheWholeWheelAndEveryShadeAtTheWindowsSize)
+{
+    open();
+    showAtItsSize();
+    clickTab(2);
+    TfrmColorWheel *page = window->frmColorWheel1;
+    TColorWheel *wheel = page->ColorWheel1;
+    TColorSelector *selector = page->ColorSelector1;
+    // Reset: the relationship with the most rows of shades.
+    QTest::mouseClick(page->Button1, Qt::LeftButton);
+    ASSERT_EQ(selector->GetCount(), TColorSelector::kMaxRows);
+
+    // Everything the wheel paints lies in what the window shows of it.
+    const QRect wheelShown = visibleRect(wheel);
+    const QImage painted = wheel->Render();
+    const QRgb face = painted.pixel(painted.width() - 1, painted.height() - 1);
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x) {
+            if (painted.pixel(x, y) != face)
+                ASSERT_TRUE(wheelShown.contains(x, y)) << x << "," << y;
+        }
+    }
+    // The main marker goes round the whole wheel under the pointer, the lower half too.
+    for (const int angle : {90, 135, 180, 45, 300, 0}) {
+        const QPoint from = wheel->MarkerPoint(0);
+        const QPoint to = ColorWheelMath::PointAt(33, angle);
+        ASSERT_TRUE(wheelShown.contains(from)) << angle;
+        ASSERT_TRUE(wheelShown.contains(to)) << angle;
+        QTest::mousePress(wheel, Qt::LeftButton, {}, from);
+        QTest::mouseMove(wheel, to);
+        QTest::mouseRelease(wheel, Qt::LeftButton, {}, to);
+        EXPECT_NEAR(std::fmod(wheel->Alfa() + 360.0 - angle + 180.0, 360.0) - 180.0, 0.0, 3.0) << angle;
+        EXPECT_EQ(selector->BaseColor(0), ColorWheelMath::HueColor(wheel->Alfa())) << angle;
+    }
+
+    // Every cell shows, and a click on it makes the colour shown there current.
+    const QRect selectorShown = visibleRect(selector);
+    for (int row = 0; row < TColorSelector::kMaxRows; ++row) {
+        for (int column = 0; column < TColorSelector::kColumns; ++column)
+            ASSERT_TRUE(selectorShown.contains(ColorSelectorMath::CellRect(column, row))) << column << "," << row;
+    }
+    for (const QPoint cell : {QPoint(18, 5), QPoint(0, 5), QPoint(18, 0), QPoint(11, 3)}) {
+        const QPoint at = ColorSelectorMath::CellRect(cell.x(), cell.y()).center();
+        const QRgb shown = shownAt(shot(), selector, at);
+        QTest::mouseClick(selector, Qt::LeftButton, {}, at);
+        EXPECT_EQ(window->CurrentColor().toQRgb(), shown) << cell.x() << "," << cell.y();
+        EXPECT_EQ(history->ColorAt(0).toQRgb(), shown);
+    }
+}
+
+TEST_F(ColorWindowTest, EveryCaptionIsReadableAtTheWindowsSize)
+{
+    open();
+    showAtItsSize();
+    for (int tab : {0, 1, 2, 3}) {
+        SCOPED_TRACE(tab);
+        clickTab(tab);
+        expectReadable(window);
+    }
+    // The magnifier's row and bar words too.
+    clickTab(0);
+    window->sphFrame1->ZoomInAction->trigger();
+    ASSERT_TRUE(window->sphFrame1->btnZoomOut->isVisible());
+    expectReadable(window);
+    window->sphFrame1->ZoomOutAction->trigger();
+    EXPECT_FALSE(window->sphFrame1->btnZoomOut->isVisible());
+    expectReadable(window);
+}
+
+TEST_F(ColorWindowTest, WithoutAPictureTheGradientPagePicksNothing)
+{
+    options->AutoApply = true;
+    recorder->answers.push_back(mrNo);
+    open(false);
+    TQORArea &area = addSelectedArea();
+    showAtItsSize();
+    clickTab(1);
+    TBitmapColorPicker *picker = window->frmGradient1->BitmapColorPicker1;
+    ASSERT_TRUE(picker->Picture().isNull());
+    const TColor before = window->CurrentColor();
+    for (const QPoint at : {picker->rect().center(), QPoint(3, 3), picker->rect().bottomRight() - QPoint(3, 3)})
+        QTest::mouseClick(picker, Qt::LeftButton, {}, at);
+    EXPECT_EQ(window->CurrentColor(), before);
+    EXPECT_EQ(history->Count(), 0);
+    EXPECT_TRUE(area.GetQOR().isEmpty());
+    EXPECT_TRUE(preview->NoColorYet());
+}
+
+TEST_F(ColorWindowTest, APageShownAfterASyncShowsTheColourItWasMovedTo)
+{
+    open();
+    showAtItsSize();
+    // The first action: a pick on the sphere, the gradient page never shown.
+    TD3DSphere *sphere = window->sphFrame1->Sphere1;
+    const int half = sphere->SphereSize() / 2;
+    const QPoint at(half + 17, half - 9);
+    const QRgb onSphere = shownAt(shot(), sphere, at);
+    QTest::mouseClick(sphere, Qt::LeftButton, {}, at);
+    const TColor picked = window->CurrentColor();
+    ASSERT_EQ(picked.toQRgb(), onSphere);
+
+    clickTab(1);
+    TBitmapColorPicker *picker = window->frmGradient1->BitmapColorPicker1;
+    EXPECT_EQ(picker->GetSelectedColor(), picked);
+    EXPECT_EQ(shownAt(shot(), picker, picker->SelectorPoint()), picked.toQRgb());
+
+    // A pick on the picture while the sphere's page is hidden and the window grows, as
+    // it does when rolled up and restored: the sphere shows the colour at its centre.
+    const QPoint on = picker->DrawingRect().topLeft() + QPoint(40, 30);
+    QTest::mouseClick(picker, Qt::LeftButton, {}, on);
+    const TColor gradient = window->CurrentColor();
+    ASSERT_EQ(gradient.toQRgb(), shownAt(shot(), picker, on));
+    window->btnMinimizeClick();
+    window->btnMinimizeClick();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(window->height(), 363);
+    clickTab(0);
+    const QImage frame = shot();
+    const int centre = sphere->SphereSize() / 2;
+    EXPECT_EQ(sphere->MarkerPoint(), QPoint(centre, centre));
+    // The marker frames the centre pixel, which shows the colour.
+    EXPECT_EQ(shownAt(frame, sphere, QPoint(centre, centre)), gradient.toQRgb());
+    QTest::mouseClick(sphere, Qt::LeftButton, {}, QPoint(centre, centre));
+    EXPECT_EQ(window->CurrentColor(), gradient);
+}
+
+TEST_F(ColorWindowTest, TheFirstRunOfferIsMadeOnceARunAndYesWithoutSettingsSaysWhereTheyGo)
+{
+    recorder->answers.push_back(mrNo);
+    open(false);
+    // The chip opens the libraries too, and both windows do so each time they show.
+    preview->LoadTextures();
+    window->ReloadMaterials();
+    preview->LoadTextures();
+    ASSERT_EQ(recorder->messages.size(), 1u);
+    EXPECT_EQ(recorder->messages[0].text, LoadStr(1005));
+
+    // The next run asks again; Yes without settings for the update database says where
+    // they go, and the libraries stay empty.
+    recorder->messages.clear();
+    recorder->answers.push_back(mrYes);
+    restart();
+    preview->LoadTextures();
+    ASSERT_EQ(recorder->messages.size(), 2u);
+    EXPECT_EQ(recorder->messages[0].text, LoadStr(1005));
+    EXPECT_EQ(recorder->messages[1].type, TMsgDlgType::mtError);
+    EXPECT_EQ(recorder->messages[1].text, TdmMain::SettingsMissingText());
+    EXPECT_TRUE(recorder->messages[1].text.startsWith(LoadStr(1095)));
+    EXPECT_TRUE(recorder->messages[1].text.contains(QStringLiteral("[Linkvault]")));
+    EXPECT_TRUE(recorder->messages[1].text.contains(QStringLiteral("/Tintwise/QORUCLSrvr.ini")));
+    EXPECT_FALSE(QFile::exists(dataPath + QStringLiteral("Industries.cds")));
+    EXPECT_EQ(window->cbExMaterials->count(), 0);
 }

@@ -108,6 +108,13 @@ std::vector<QRect> SwatchLayout(int w, int h, int n, int textHeight)
     return out;
 }
 
+int FiveSwatchesHeight(int textHeight)
+{
+    // The caption runs from 23 pixels below a swatch's top to 2 above its bottom; the
+    // first row is 3 pixels lower than the other two and a third of (h - 20).
+    return 3 * (textHeight + 28) + 20;
+}
+
 QImage Render(const std::vector<TDBColorScheme::Record> &records, int current, QSize size, const QPalette &palette,
               const QFont &font, std::vector<TDBColorScheme::TRecordIdentifier> *identifiers)
 {

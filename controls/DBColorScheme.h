@@ -128,6 +128,9 @@ namespace DBColorSchemeMath {
 // the height of a line of text; n >= 6 gives the stacked cards, ending at the first
 // card with no room left.
 std::vector<QRect> SwatchLayout(int w, int h, int n, int textHeight);
+// The least client height at which five records, in three rows, each show their
+// caption line under the colour.
+int FiveSwatchesHeight(int textHeight);
 
 // The HSV value of a colour, which picks white or black text on it.
 int valueOf(TColor color);

@@ -226,6 +226,11 @@ void TtoolWndMyColors::buildControls()
     DBColorScheme2->setContextMenuPolicy(Qt::CustomContextMenu);
     DBColorScheme2->addAction(CopyQOR1);
     connect(DBColorScheme2, &TDBColorScheme::doubleClicked, this, [this] { guarded([&] { DBColorScheme2DblClick(); }); });
+    // A harmony's five colours show with their names from the start; the pane is never
+    // squeezed away by the tree.
+    const QMargins border = DBColorScheme2->contentsMargins();
+    DBColorScheme2->setMinimumHeight(DBColorSchemeMath::FiveSwatchesHeight(DBColorScheme2->fontMetrics().height())
+                                     + border.top() + border.bottom());
     colorsLayout->addWidget(DBColorScheme2, 1);
     tbColors = new QToolBar(tsUserColors);
     tbColors->setObjectName(QStringLiteral("tbColors"));
@@ -245,6 +250,7 @@ void TtoolWndMyColors::buildControls()
 
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
+    splitter->setCollapsible(1, false);
 
     StatusBar1 = new QStatusBar(ClientArea());
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));

@@ -704,3 +704,51 @@ TEST_F(toolWndMyColorsTest, ColoursAnotherClientAddedMeanwhileKeepTheHarmonyAtFi
 }
 
 } // namespace
+
+TEST_F(toolWndMyColorsTest, FloatingTheSwatchPaneShowsAHarmonysFiveColoursWithTheirNames)
+{
+    const QString codes[] = {red, blue, green, blue, red};
+    const char *const names[] = {"Autumn Leaf", "Harbour Blue", "Sandstone", "Olive Grove", "Brick Red"};
+    for (int i = 0; i < 5; ++i)
+        addColor(ann, walls, QLatin1String(names[i]), codes[i]);
+    settings(ann, true);
+    window = new TtoolWndMyColors(owner.get(), module->connUCL, nullptr, nullptr);
+    // Floating at the size it is made with, then at the size of a mode's layout.
+    for (const QSize size : {window->size(), QSize(365, 325)}) {
+        SCOPED_TRACE(size.height());
+        window->resize(size);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        select(child(root(), QStringLiteral("Walls")));
+        ASSERT_EQ(colors().RecordCount(), 5);
+        TDBColorScheme *grid = window->DBColorScheme2;
+        const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_TRUE(grid->isVisible());
+        // What the window shows of the grid.
+        QRect shown = grid->rect();
+        QPoint offset;
+        for (const QWidget *p = grid; !p->isWindow(); p = p->parentWidget()) {
+            offset += p->pos();
+            shown &= p->parentWidget()->rect().translated(-offset);
+        }
+        ASSERT_EQ(grid->Identifiers().size(), 5u);
+        const QFontMetrics fm = grid->fontMetrics();
+        const int name = colors().fieldIndex(QStringLiteral("Name"));
+        const int qor = colors().fieldIndex(QStringLiteral("QOR"));
+        for (const TDBColorScheme::TRecordIdentifier &swatch : grid->Identifiers()) {
+            const QRect r = swatch.rect.translated(grid->contentsRect().topLeft());
+            const QString caption = colors().valueAt(swatch.record, name).toString();
+            EXPECT_TRUE(shown.contains(r)) << caption.toStdString();
+            // The caption line under the colour has the room its text needs.
+            EXPECT_GE(r.height() - 25, fm.height()) << caption.toStdString();
+            EXPECT_GE(r.width() - 4, fm.horizontalAdvance(caption)) << caption.toStdString();
+            const TColor color = TColorManager::QORtoTColor(colors().valueAt(swatch.record, qor).toString(), true);
+            EXPECT_EQ(shot.pixel(grid->mapTo(window.data(), QPoint(r.center().x(), r.top() + 12))) | 0xFF000000u,
+                      color.toQRgb())
+                << caption.toStdString();
+        }
+        window->hide();
+    }
+}

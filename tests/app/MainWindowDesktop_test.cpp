@@ -171,6 +171,19 @@ TEST_F(MainWindowDesktopTest, MinimizingTheMainWindowMinimizesTheProgram)
                                [&](TBaseToolWindowForm *form) { return desktop->wmState(xid(form)) == state; });
         });
     };
+    // A window shown just now may still ask to be activated once it is mapped, and an
+    // activation brings a minimized group back: minimize once the manager has settled
+    // on an active window of ours, as it has long before a user's click.
+    const auto settled = [&] {
+        if (!std::all_of(tools.begin(), tools.end(),
+                         [](TBaseToolWindowForm *form) { return form->windowHandle()->isExposed(); }))
+            return false;
+        const unsigned long active = desktop->activeWindow();
+        return active == xid(&w) || std::any_of(tools.begin(), tools.end(), [&](TBaseToolWindowForm *form) {
+                   return active == xid(form);
+               });
+    };
+    ASSERT_TRUE(XDesktop::waitFor(settled)) << "active " << desktop->activeWindow();
     w.showMinimized();
     EXPECT_TRUE(allInState(3)) << "main " << desktop->wmState(xid(&w)) << ", tools "
                                << desktop->wmState(xid(toolWndZonepic)) << " " << desktop->wmState(xid(toolWndTools));

@@ -122,6 +122,12 @@ QList<unsigned long> XDesktop::windowList(unsigned long window, const char *prop
     return windows;
 }
 
+unsigned long XDesktop::activeWindow() const
+{
+    const QList<unsigned long> active = windowList(0, "_NET_ACTIVE_WINDOW");
+    return active.isEmpty() ? 0 : active.first();
+}
+
 QList<unsigned long> XDesktop::clientStacking() const
 {
     return windowList(0, "_NET_CLIENT_LIST_STACKING");

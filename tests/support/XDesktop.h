@@ -33,6 +33,8 @@ public:
     QList<unsigned long> clientStacking() const;
     // The atom names of the window's _NET_WM_STATE.
     QStringList netWmState(unsigned long window) const;
+    // The window the manager has made active (_NET_ACTIVE_WINDOW), 0 when none.
+    unsigned long activeWindow() const;
     // The ICCCM state the manager gave the window: 1 normal, 3 iconic, 0 withdrawn.
     int wmState(unsigned long window) const;
     // The window the manager keeps this one above (WM_TRANSIENT_FOR), 0 when none.

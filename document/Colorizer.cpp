@@ -31,18 +31,6 @@ inline int luminanceOf(QRgb p) noexcept
     return colorizeLuminance(int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF));
 }
 
-// trunc(((255 - a) x o + a x n) / 255), exact for 0 <= numerator <= 65025.
-inline QRgb blend(QRgb original, QRgb recoloured, unsigned a) noexcept
-{
-    const unsigned keep = 255 - a;
-    QRgb out = 0xFF000000u;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const unsigned mixed = keep * ((original >> shift) & 0xFF) + a * ((recoloured >> shift) & 0xFF);
-        out |= (mixed / 255) << shift;
-    }
-    return out;
-}
-
 } // namespace
 
 void TColorizer::Analyze(const QRegion &region, const QImage &original, const TAreaMasks &masks)
@@ -52,14 +40,14 @@ void TColorizer::Analyze(const QRegion &region, const QImage &original, const TA
     Region = region;
 
     std::array<std::array<std::int64_t, 256>, 4> partial{};
-    const QRect box = region.boundingRect().intersected(original.rect());
+    const QRect box = region.boundingRect().intersected(original.rect()).intersected(masks.box);
     if (!box.isEmpty()) {
         for (int y = box.top(); y <= box.bottom(); ++y) {
             const auto *line = reinterpret_cast<const QRgb *>(original.constScanLine(y));
-            const std::uint8_t *in = masks.inside.data() + std::size_t(y) * std::size_t(masks.width);
+            const std::uint8_t *in = masks.insideRow(y);
             // Four histograms so that runs of equal luminance do not wait on one counter.
             for (int x = box.left(); x <= box.right(); ++x) {
-                if (in[x])
+                if (in[x - masks.box.left()])
                     ++partial[std::size_t(x & 3)][std::size_t(luminanceOf(line[x]))];
             }
         }
@@ -166,19 +154,18 @@ void TColorizer::Recolor(const QImage &original, QImage &target, const TAreaMask
         throw Exception(QStringLiteral("The target picture is not the size of the original."));
     requireMasks(masks, original);
 
-    const QRect box = Region.boundingRect().adjusted(-2, -2, 2, 2).intersected(original.rect());
+    const QRect box = Region.boundingRect().adjusted(-2, -2, 2, 2).intersected(original.rect()).intersected(masks.box);
     if (box.isEmpty())
         return;
-    const std::size_t w = std::size_t(masks.width);
 
     if (color == clNone) {
         for (int y = box.top(); y <= box.bottom(); ++y) {
             const auto *src = reinterpret_cast<const QRgb *>(original.constScanLine(y));
             auto *dst = reinterpret_cast<QRgb *>(target.scanLine(y));
-            const std::uint8_t *in = masks.inside.data() + std::size_t(y) * w;
-            const std::uint8_t *a = masks.alpha.data() + std::size_t(y) * w;
+            const std::uint8_t *in = masks.insideRow(y);
+            const std::uint8_t *a = masks.alphaRow(y);
             for (int x = box.left(); x <= box.right(); ++x) {
-                if (in[x] | a[x])
+                if (in[x - masks.box.left()] | a[x - masks.box.left()])
                     dst[x] = src[x];
             }
         }
@@ -190,14 +177,14 @@ void TColorizer::Recolor(const QImage &original, QImage &target, const TAreaMask
     for (int y = box.top(); y <= box.bottom(); ++y) {
         const auto *src = reinterpret_cast<const QRgb *>(original.constScanLine(y));
         auto *dst = reinterpret_cast<QRgb *>(target.scanLine(y));
-        const std::uint8_t *a = masks.alpha.data() + std::size_t(y) * w;
+        const std::uint8_t *a = masks.alphaRow(y);
         for (int x = box.left(); x <= box.right(); ++x) {
-            const unsigned weight = a[x];
+            const unsigned weight = a[x - masks.box.left()];
             if (weight == 0)
                 continue;
             const QRgb p = src[x];
             const QRgb n = recoloured[std::size_t(luminanceOf(p))];
-            dst[x] = weight == 255 ? n : blend(p, n, weight);
+            dst[x] = weight == 255 ? n : colorizeBlend(p, n, weight);
         }
     }
 }

@@ -17,11 +17,25 @@ constexpr int colorizeLuminance(int r, int g, int b) noexcept
     return (21 * r + 71 * g + 8 * b) / 100;
 }
 
+// An edge pixel: trunc(((255 - a) x o + a x n) / 255) per channel of two RGB32 pixels,
+// exact for 0 <= a <= 255; opaque.
+constexpr std::uint32_t colorizeBlend(std::uint32_t original, std::uint32_t recoloured, unsigned a) noexcept
+{
+    const unsigned keep = 255 - a;
+    std::uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const unsigned mixed = keep * ((original >> shift) & 0xFF) + a * ((recoloured >> shift) & 0xFF);
+        out |= (mixed / 255) << shift;
+    }
+    return out;
+}
+
 // Recolours one area of a photograph with a colour while keeping its shading: Analyze
 // finds the area's typical luminance, Recolor maps that luminance to the colour itself,
 // darker and lighter pixels to darker and lighter versions of it, and blends the edge
 // by the alpha mask. Pictures are QImage::Format_RGB32; masks come from BuildAreaMask
-// for the same region and picture size. Made for one application and then dropped.
+// for the same region and picture size. This is the plain form, one pass over the
+// masks; TPreparedArea keeps what an area needs and recolours it again and again.
 struct TColorizer
 {
     QRegion Region;

@@ -1,11 +1,12 @@
 #include "AreaMask.h"
 
 #include "Exception.h"
-#include "Regions.h"
+#include "ParallelBands.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -99,9 +100,10 @@ struct Event
 class MaskBuilder
 {
 public:
+    // Coordinates are the masks' own: (0, 0) is the box's top-left pixel.
     explicit MaskBuilder(TAreaMasks &masks)
-        : m_w(masks.width)
-        , m_h(masks.height)
+        : m_w(masks.box.width())
+        , m_h(masks.box.height())
         , m_inside(masks.inside.data())
         , m_alpha(masks.alpha.data())
     {
@@ -238,36 +240,63 @@ void BuildAreaMask(TAreaMasks &masks, const QRegion &region, int width, int heig
 {
     if (width < 0 || height < 0)
         throw Exception(QStringLiteral("Invalid picture size %1 x %2.").arg(width).arg(height));
-    const std::size_t n = std::size_t(width) * std::size_t(height);
     masks.width = width;
     masks.height = height;
-    masks.alpha.assign(n, 0);
-    masks.inside.assign(n, 0);
+    const QRect picture(0, 0, width, height);
+    const QRect box = region.boundingRect().adjusted(-3, -3, 3, 3).intersected(picture);
+    masks.box = box.isEmpty() ? QRect() : box;
+    const int bw = masks.box.width(), bh = masks.box.height();
+    const std::size_t n = masks.box.isEmpty() ? 0 : std::size_t(bw) * std::size_t(bh);
+    masks.alpha.resize(n);
+    masks.inside.resize(n);
     if (n == 0)
         return;
 
-    const QRect picture(0, 0, width, height);
-    const QRect box = region.boundingRect().adjusted(-3, -3, 3, 3).intersected(picture);
-    if (box.isEmpty())
+    // Rows are independent until the edge pass: inside, alpha and the neighbourhoods
+    // that ask for an edge rule are made band by band.
+    std::uint8_t *const inside = masks.inside.data();
+    std::uint8_t *const alpha = masks.alpha.data();
+    MaskBuilder builder(masks);
+    // Neighbourhoods of the box's inner pixels [1, bw - 1) x [1, bh - 1).
+    const int x0 = 1, x1 = bw - 1, y0 = 1, y1 = bh - 1;
+    const bool inner = x0 < x1 && y0 < y1;
+    std::vector<std::vector<Event>> found;
+    constexpr int kGrain = 64;
+    tw::forEachBand(0, bh, kGrain, [&](int first, int last) {
+        std::memset(inside + std::size_t(first) * std::size_t(bw), 0, std::size_t(last - first) * std::size_t(bw));
+        forEachRegionSpan(region, box.top() + first, box.top() + last, box.left(), box.right() + 1,
+                          [&](int y, int l, int r) {
+                              std::memset(inside + std::size_t(y - box.top()) * std::size_t(bw) + std::size_t(l - box.left()),
+                                          1, std::size_t(r - l));
+                          });
+        for (std::size_t k = std::size_t(first) * std::size_t(bw), end = std::size_t(last) * std::size_t(bw); k < end; ++k)
+            alpha[k] = std::uint8_t(0u - inside[k]);
+    });
+    if (!inner)
         return;
-    tw::rasterizeRegion(region, picture, masks.inside.data(), width, 1);
-    for (int y = box.top(); y <= box.bottom(); ++y) {
-        const std::size_t row = std::size_t(y) * std::size_t(width);
-        const std::uint8_t *in = masks.inside.data() + row;
-        std::uint8_t *a = masks.alpha.data() + row;
-        for (int x = box.left(); x <= box.right(); ++x)
-            a[x] = std::uint8_t(0u - in[x]);
+    // The neighbourhoods read the rows above and below: all of inside is done first.
+    const int bands = std::max(1, (y1 - y0) / kGrain);
+    found.resize(std::size_t(bands));
+    tw::forEachBand(0, bands, 1, [&](int firstBand, int lastBand) {
+        for (int b = firstBand; b < lastBand; ++b) {
+            const int top = y0 + int((long long)(y1 - y0) * b / bands);
+            const int bottom = y0 + int((long long)(y1 - y0) * (b + 1) / bands);
+            found[std::size_t(b)] = builder.findEvents(x0, x1, top, bottom);
+        }
+    });
+    std::vector<Event> events;
+    {
+        std::size_t total = 0;
+        for (const auto &f : found)
+            total += f.size();
+        events.reserve(total);
+        for (const auto &f : found)
+            events.insert(events.end(), f.begin(), f.end());
     }
 
-    // Neighbourhoods of the box's inner pixels; the edge pass visits them column by
-    // column (x outer, y inner) and later writes win, so the events found row by row
-    // are put into that order by a stable counting sort on x.
-    MaskBuilder builder(masks);
-    const int x0 = box.left() + 1, x1 = box.right(); // [x0, x1)
-    const int y0 = box.top() + 1, y1 = box.bottom();
-    if (x0 >= x1 || y0 >= y1)
-        return;
-    const std::vector<Event> events = builder.findEvents(x0, x1, y0, y1);
+    // The edge pass visits the neighbourhoods column by column (x outer, y inner) and
+    // later writes win, so the events found row by row are put into that order by a
+    // stable counting sort on x.
     std::vector<std::size_t> start(std::size_t(x1 - x0) + 1, 0);
     for (const Event &e : events)
         ++start[std::size_t(e.x - x0) + 1];

@@ -274,6 +274,17 @@ void TImageViewer::RepaintImage(bool invalidate)
         repaint();
 }
 
+void TImageViewer::RepaintPictureRect(const QRect &picture)
+{
+    if (picture.isEmpty())
+        return;
+    // A pixel more on each side: the edges are truncated on the way to the workspace.
+    const QRect client = ImageToWorkspace(picture).adjusted(-1, -1, 1, 1).translated(-GetOffsetX(), -GetOffsetY())
+                         & CalculateClientRect();
+    if (!client.isEmpty())
+        update(client);
+}
+
 void TImageViewer::ScrollTo(int x, int y)
 {
     QRect r(x, y, m_visibleRect.width(), m_visibleRect.height());

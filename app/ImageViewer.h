@@ -66,6 +66,9 @@ public:
     void UnlockBitmap(bool repaint);
     bool isBitmapLocked() const noexcept { return m_locked; }
     void RepaintImage(bool invalidate = true);
+    // Schedules a repaint of the part of the view that shows `picture` (picture pixels)
+    // and nothing else.
+    void RepaintPictureRect(const QRect &picture);
 
     void ScrollTo(int x, int y);
     // Rectangles with exclusive right and bottom, as QRect's width and height give them.

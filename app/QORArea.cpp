@@ -4,6 +4,7 @@
 #include "CheckedNumeric.h"
 #include "ColorManager.h"
 #include "Exception.h"
+#include "PreparedArea.h"
 #include "QORAreas.h"
 #include "Regions.h"
 
@@ -126,6 +127,7 @@ void TQORArea::SetRectangles(const TRectCollection &rectangles)
 {
     FRectangles = rectangles;
     m_region.reset();
+    m_prepared.reset();
 }
 
 void TQORArea::BuildArea(const QRegion &region, bool replace)
@@ -133,6 +135,7 @@ void TQORArea::BuildArea(const QRegion &region, bool replace)
     if (replace)
         FRectangles.Clear();
     FRectangles.appendRegion(region);
+    m_prepared.reset();
     // Replaced, the rectangles are exactly the region's: keep it instead of building it
     // again from a large list at the next paint.
     if (replace) {
@@ -155,6 +158,20 @@ std::optional<QRegion> TQORArea::GetAreaRegion() const
     if (FRectangles.Count() == 0)
         return std::nullopt;
     return region();
+}
+
+std::shared_ptr<const TPreparedArea> TQORArea::Prepared(const QImage &original) const
+{
+    const std::optional<QRegion> area = GetAreaRegion();
+    if (!area) {
+        m_prepared.reset();
+        return nullptr;
+    }
+    // Checked against the region and the picture themselves as well: a change that
+    // reaches neither setter (a new picture of the same size) still rebuilds.
+    if (!m_prepared || !m_prepared->isFor(*area, original))
+        m_prepared = std::make_shared<const TPreparedArea>(*area, original);
+    return m_prepared;
 }
 
 void TQORArea::CalcDisplayRgn(int x, int y, double zoom)

@@ -7,9 +7,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
+class QImage;
 class TAlphaChannel;
+class TPreparedArea;
 class TQORAreas;
 
 // A surface marked on the open picture (a wall, a door, a roof): its name, the colour
@@ -73,6 +76,15 @@ public:
     void InvalidateArea() noexcept;
     const QRegion &displayRegion() const noexcept { return m_displayRegion; }
 
+    // The area made ready for recolouring on `original`: built the first time a colour
+    // needs it and kept until the rectangles or the picture change; none without
+    // rectangles.
+    std::shared_ptr<const TPreparedArea> Prepared(const QImage &original) const;
+    // What Prepared keeps now, without building anything.
+    const TPreparedArea *KeptPrepared() const noexcept { return m_prepared.get(); }
+    // Drops what Prepared keeps.
+    void DropPrepared() noexcept { m_prepared.reset(); }
+
     void Assign(const TQORArea &source);
     void Assign(const TAlphaChannel &source);
 
@@ -94,6 +106,7 @@ private:
     TRectCollection FRectangles;
 
     mutable std::optional<QRegion> m_region; // empty when stale
+    mutable std::shared_ptr<const TPreparedArea> m_prepared;
 
     QRegion m_displayRegion;
     int m_displayX = -1;

@@ -57,8 +57,15 @@ void TQORAreas::SetPictureSize(const QSize &size)
     m_pictureSize = size;
     for (const auto &area : m_items) {
         area->m_region.reset();
+        area->m_prepared.reset();
         area->InvalidateArea();
     }
+}
+
+void TQORAreas::DropPrepared() noexcept
+{
+    for (const auto &area : m_items)
+        area->DropPrepared();
 }
 
 TQORArea *TQORAreas::FindById(TQORArea::Id id) noexcept

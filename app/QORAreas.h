@@ -36,6 +36,8 @@ public:
     // empty size (no picture) clips nothing.
     void SetPictureSize(const QSize &size);
     QSize PictureSize() const noexcept { return m_pictureSize; }
+    // A new picture came: what the areas kept for recolouring the old one goes.
+    void DropPrepared() noexcept;
 
     TQORArea *FindById(TQORArea::Id id) noexcept;
 

@@ -857,9 +857,12 @@ void TfrmImage::ResetWorkBitmaps()
 {
     FPrepareBitmap = FOriginalBitmap;
     FColorizeBitmap = FOriginalBitmap;
-    // Every new picture comes through here; the areas keep to its size.
-    if (FQORAreas)
+    // Every new picture comes through here; the areas keep to its size and drop what
+    // they kept for recolouring the old one.
+    if (FQORAreas) {
         FQORAreas->SetPictureSize(FOriginalBitmap.size());
+        FQORAreas->DropPrepared();
+    }
 }
 
 void TfrmImage::SetPIMStatus(bool on)

@@ -1,11 +1,9 @@
 #include "toolWndZonepic.h"
 
-#include "AreaMask.h"
 #include "ClientDataSet.h"
 #include "ColorChipDlg.h"
 #include "ColorHistory.h"
 #include "ColorManager.h"
-#include "Colorizer.h"
 #include "CurrentColor.h"
 #include "DragColorObject.h"
 #include "Exception.h"
@@ -14,6 +12,7 @@
 #include "Mixwell.h"
 #include "Options.h"
 #include "PictureHost.h"
+#include "PreparedArea.h"
 #include "QORAreas.h"
 #include "QORColorModel.h"
 #include "ReportFormV2.h"
@@ -40,7 +39,8 @@ TtoolWndZonepic *toolWndZonepic = nullptr;
 
 namespace {
 
-// The wait cursor and the viewer's bitmap lock of one application, undone on every path.
+// The wait cursor and the viewer's bitmap lock of one application, undone on every path;
+// the recolour repaints only the part of the view it changed.
 class TApplyGuard
 {
 public:
@@ -54,7 +54,7 @@ public:
     ~TApplyGuard()
     {
         if (m_viewer)
-            m_viewer->UnlockBitmap(true);
+            m_viewer->UnlockBitmap(false);
         QGuiApplication::restoreOverrideCursor();
     }
     TApplyGuard(const TApplyGuard &) = delete;
@@ -290,22 +290,31 @@ void TtoolWndZonepic::recolor(const TQORArea &area, TColor color)
 {
     TImageViewer *viewer = m_host.viewer();
     const QImage &original = m_host.originalBitmap();
-    // The working picture is the one the viewer shows: the Colorize picture.
-    QImage working = viewer ? viewer->bitmap() : m_host.GetColorizeBitmap();
-    const std::optional<QRegion> region = area.GetAreaRegion();
-    if (region) {
-        TAreaMasks masks;
-        BuildAreaMask(masks, *region, original.width(), original.height());
-        TColorizer colorizer;
-        if (color == clNone)
-            colorizer.Region = *region;
-        else
-            colorizer.Analyze(*region, original, masks);
-        colorizer.Recolor(original, working, masks, color);
+    // Masks and analysis depend on the area and the picture only: the area keeps them.
+    const std::shared_ptr<const TPreparedArea> prepared = area.Prepared(original);
+    if (!viewer) {
+        QImage working = m_host.GetColorizeBitmap();
+        if (prepared)
+            prepared->Recolor(original, working, color);
+        m_host.SetColorizeBitmap(working);
+        return;
+    }
+    // The working picture is the one the viewer shows: the Colorize picture, written
+    // where it is. The host lets go of its share of the same pixels meanwhile, or the
+    // first write would copy the whole picture.
+    QImage &working = viewer->Bitmap();
+    if (prepared) {
+        m_host.SetColorizeBitmap(QImage());
+        try {
+            prepared->Recolor(original, working, color);
+        } catch (...) {
+            m_host.SetColorizeBitmap(working);
+            throw;
+        }
     }
     m_host.SetColorizeBitmap(working);
-    if (viewer)
-        viewer->SetBitmap(working);
+    if (prepared)
+        viewer->RepaintPictureRect(prepared->bounds());
 }
 
 void TtoolWndZonepic::ZonepicAreaList1ItemQORChanged(QObject *sender, TZonepicItem *item, TColor color)

@@ -1,10 +1,13 @@
 // Applying a colour to a large area of a 24-megapixel photograph: building the masks,
 // the luminance analysis and the recolouring, separately and as a whole, each as a
-// multiple of one memcpy of the picture measured in the same run.
+// multiple of one memcpy of the picture measured in the same run. Then the same with
+// the area prepared once (TPreparedArea): the first colour, which prepares it, and
+// later colours, which only recolour; checked once to give the plain path's bytes.
 
 #include "AreaMask.h"
 #include "Colorizer.h"
-#include "Regions.h"
+#include "PreparedArea.h"
+#include "WallScene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,103 +25,14 @@
 
 namespace {
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
+using tw::bench::kWallHeight;
+using tw::bench::kWallWidth;
+constexpr int kWidth = kWallWidth;
+constexpr int kHeight = kWallHeight;
 
-struct Scene
+const tw::bench::WallScene &scene()
 {
-    QImage photo;
-    QRegion wall;
-    std::size_t wallPixels = 0;
-};
-
-// A plastered wall with a jagged outline, a grid of windows with ragged frames and
-// seven thousand small holes (vents, flaking), in front of sky and ground. Seeded.
-Scene makeScene()
-{
-    Scene s;
-    std::mt19937 rng(20240611);
-    std::uniform_int_distribution<int> jitter(-3, 3);
-
-    struct Blob
-    {
-        int cx, cy, r;
-    };
-    std::vector<Blob> blobs;
-    std::uniform_int_distribution<int> bx(300, kWidth - 300), by(400, kHeight - 400), br(4, 16);
-    for (int k = 0; k < 7000; ++k)
-        blobs.push_back({bx(rng), by(rng), br(rng)});
-    std::sort(blobs.begin(), blobs.end(), [](const Blob &a, const Blob &b) { return a.cy - a.r < b.cy - b.r; });
-
-    // Spans of the wall row by row: [left, right) minus windows and blobs.
-    std::vector<QRect> rects;
-    const int top = 250, bottom = 3850;
-    std::vector<std::pair<int, int>> holes;
-    for (int y = top; y < bottom; ++y) {
-        const int left = 150 + jitter(rng) + int(20 * std::sin(y * 0.01));
-        const int right = kWidth - 150 + jitter(rng);
-        holes.clear();
-        for (int wy = 0; wy < 6; ++wy) {
-            const int y0 = 450 + wy * 560, y1 = y0 + 300;
-            if (y < y0 || y >= y1)
-                continue;
-            for (int wx = 0; wx < 9; ++wx) {
-                const int x0 = 400 + wx * 620;
-                holes.emplace_back(x0 + jitter(rng), x0 + 330 + jitter(rng));
-            }
-        }
-        for (const Blob &b : blobs) {
-            if (b.cy - b.r > y)
-                break;
-            const int dy = y - b.cy;
-            if (dy * dy > b.r * b.r)
-                continue;
-            const int half = int(std::sqrt(double(b.r * b.r - dy * dy)));
-            holes.emplace_back(b.cx - half, b.cx + half + 1);
-        }
-        std::sort(holes.begin(), holes.end());
-        int x = left;
-        for (const auto &[h0, h1] : holes) {
-            if (h0 > x)
-                rects.emplace_back(QPoint(x, y), QPoint(std::min(h0, right) - 1, y));
-            x = std::max(x, h1);
-            if (x >= right)
-                break;
-        }
-        if (x < right)
-            rects.emplace_back(QPoint(x, y), QPoint(right - 1, y));
-    }
-    s.wall = tw::regionFromRects(std::span<const QRect>(rects));
-    for (const QRect &r : s.wall)
-        s.wallPixels += std::size_t(r.width()) * std::size_t(r.height());
-
-    // Plaster: a warm base with grain and soft shading; the holes dark, the rest sky
-    // and ground. Colours come from the region so that the picture matches the wall.
-    s.photo = QImage(kWidth, kHeight, QImage::Format_RGB32);
-    std::vector<std::uint8_t> inside = tw::regionMask(s.wall, kWidth, kHeight);
-    std::uniform_int_distribution<int> grain(-18, 18);
-    for (int y = 0; y < kHeight; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(s.photo.scanLine(y));
-        const std::uint8_t *in = inside.data() + std::size_t(y) * kWidth;
-        for (int x = 0; x < kWidth; ++x) {
-            const int shade = int(30 * std::sin(x * 0.002) + 20 * std::cos(y * 0.003));
-            const int g = grain(rng);
-            if (in[x])
-                line[x] = qRgb(std::clamp(190 + shade + g, 0, 255), std::clamp(172 + shade + g, 0, 255),
-                               std::clamp(140 + shade + g, 0, 255));
-            else if (y < 250)
-                line[x] = qRgb(120 + (g & 7), 170 + (g & 7), 230);
-            else
-                line[x] = qRgb(std::clamp(40 + g, 0, 255), std::clamp(45 + g, 0, 255), std::clamp(50 + g, 0, 255));
-        }
-    }
-    return s;
-}
-
-const Scene &scene()
-{
-    static const Scene s = makeScene();
-    return s;
+    return tw::bench::wallScene();
 }
 
 const TColor kColor = TColor::fromRgb(92, 141, 187);
@@ -157,7 +71,7 @@ void checkOnce(const TAreaMasks &masks, const TColorizer &c, const QImage &targe
     if (done)
         return;
     done = true;
-    const Scene &s = scene();
+    const auto &s = scene();
     std::size_t inside = 0;
     const int ref = c.referenceLuminance();
     for (int y = 0; y < kHeight; ++y) {
@@ -250,6 +164,64 @@ void BM_WholeApply(benchmark::State &state)
     });
 }
 
+// The prepared path writes the plain path's bytes, for a colour and for none.
+void checkPreparedOnce()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const TPreparedArea prepared(scene().wall, scene().photo);
+    for (const TColor color : {kColor, clNone}) {
+        QImage plain = scene().photo.copy(), fast = scene().photo.copy();
+        // Start from another colour so that clNone has something to give back.
+        prepared.Recolor(scene().photo, plain, TColor::fromRgb(200, 30, 60));
+        prepared.Recolor(scene().photo, fast, TColor::fromRgb(200, 30, 60));
+        TAreaMasks masks;
+        BuildAreaMask(masks, scene().wall, kWidth, kHeight);
+        TColorizer c;
+        c.Analyze(scene().wall, scene().photo, masks);
+        c.Recolor(scene().photo, plain, masks, color);
+        prepared.Recolor(scene().photo, fast, color);
+        if (plain != fast) {
+            std::fprintf(stderr, "the prepared area recolours differently\n");
+            std::abort();
+        }
+    }
+}
+
+// Preparing the area: masks, analysis and the runs the recolour walks.
+void BM_PrepareArea(benchmark::State &state)
+{
+    timed(state, [&] {
+        const TPreparedArea prepared(scene().wall, scene().photo);
+        benchmark::DoNotOptimize(prepared.bounds());
+    });
+}
+
+// The first colour on an area: preparing it and recolouring.
+void BM_FirstApplyPrepared(benchmark::State &state)
+{
+    checkPreparedOnce();
+    QImage target = scene().photo.copy();
+    timed(state, [&] {
+        const TPreparedArea prepared(scene().wall, scene().photo);
+        prepared.Recolor(scene().photo, target, kColor);
+    });
+}
+
+// Each later colour: the recolour alone, 60 colours one after another, per colour.
+void BM_LaterApplyPrepared(benchmark::State &state)
+{
+    const TPreparedArea prepared(scene().wall, scene().photo);
+    QImage target = scene().photo.copy();
+    int turn = 0;
+    timed(state, [&] {
+        const int i = turn++ % 60;
+        prepared.Recolor(scene().photo, target, TColor::fromRgb((37 * i + 40) % 256, (91 * i + 120) % 256, (53 * i + 200) % 256));
+    });
+}
+
 } // namespace
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -257,4 +229,7 @@ BENCHMARK(BM_BuildAreaMask)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_Analyze)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_Recolor)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_WholeApply)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_PrepareArea)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_FirstApplyPrepared)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_LaterApplyPrepared)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK_MAIN();

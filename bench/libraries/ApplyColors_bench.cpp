@@ -1,20 +1,28 @@
-// Applying a list of ten colours to ten large areas of a 24-megapixel photograph in one
-// dialog, against ten dialogs of one colour each (as a swatch's "Preview..." does), in
-// the same run. The batch should cost no more than the sum of its rows: each row builds
-// its area's mask once and repaints once, and nothing else is rebuilt per row.
+// Applying colours to areas of a 24-megapixel photograph through the areas window, as
+// the user does, each figure against one memcpy of the picture (or a named peer)
+// measured in the same run:
+// - on the 13.5-megapixel wall: the first colour (masks and analysis built), and each
+//   later one (60 successive colours);
+// - a list of ten colours to ten large areas in one dialog, against ten dialogs of one
+//   colour each (as a swatch's "Preview...") and against ten single later applies;
+// - the switch from Prepare to Colorize with "Apply All Colors" over 20 coloured areas.
 
 #include "ApplyColorsDlg.h"
 #include "ClientDataSet.h"
 #include "ColorManager.h"
 #include "PeerTiming.h"
+#include "WallScene.h"
 #include "PictureAreasHost.h"
+#include "ZonepicAreaList.h"
 #include "toolWndZonepic.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QRegion>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -105,6 +113,14 @@ struct Scene
         dialog.Apply1Execute();
     }
 
+    // Each area's colour through the typed code's handler, after the dialog coloured it
+    // once (so the areas are ready).
+    void tenApplies()
+    {
+        for (int i = 0; i < kAreas; ++i)
+            window->ApplyColorToItem(i, TColorManager::QORtoTColor(colors.valueAt(i, colors.fieldIndex(QStringLiteral("QOR"))).toString(), true));
+    }
+
     // One dialog per colour, each holding that colour alone and aimed at its area.
     void oneByOne()
     {
@@ -146,6 +162,108 @@ Scene &scene()
     return s;
 }
 
+double seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// One memcpy of a 6000 x 4000 picture, the floor (best of several).
+double memcpySeconds()
+{
+    static const double best = [] {
+        const QImage &src = tw::bench::wallScene().photo;
+        QImage dst(src.size(), src.format());
+        double b = 1e9;
+        for (int k = 0; k < 15; ++k) {
+            const auto t0 = std::chrono::steady_clock::now();
+            std::memcpy(dst.bits(), src.constBits(), std::size_t(src.sizeInBytes()));
+            benchmark::ClobberMemory();
+            b = std::min(b, seconds(std::chrono::steady_clock::now() - t0));
+        }
+        return b;
+    }();
+    return best;
+}
+
+TColor colorNumber(int i)
+{
+    return TColor::fromRgb((37 * i + 40) % 256, (91 * i + 120) % 256, (53 * i + 200) % 256);
+}
+
+// The wall as the one area of the picture, in Colorize.
+struct WallWindow
+{
+    WallWindow()
+        : host(tw::bench::wallScene().photo)
+    {
+        TQORArea &area = host.areas()->Add();
+        area.SetChannelName(QStringLiteral("Wall"));
+        area.BuildArea(tw::bench::wallScene().wall, true);
+        window = std::make_unique<TtoolWndZonepic>(nullptr, host);
+        window->SetAreas(host.areas());
+    }
+
+    TZonepicItem *item() { return &window->ZonepicAreaList1->Items().GetItem(0); }
+    void apply(TColor color) { window->ZonepicAreaList1ItemQORChanged(nullptr, item(), color); }
+    // The picture as opened and the area as just selected: nothing kept from before.
+    void reset()
+    {
+        host.colorize = host.original;
+        host.viewer()->SetBitmap(host.colorize);
+        host.areas()->GetItem(0).BuildArea(tw::bench::wallScene().wall, true);
+    }
+
+    PictureAreasHost host;
+    std::unique_ptr<TtoolWndZonepic> window;
+};
+
+WallWindow &wallWindow()
+{
+    static WallWindow s;
+    return s;
+}
+
+// The first colour on the wall, from the typed code's handler until the viewer holds
+// the new pixels.
+void BM_WallFirstApply(benchmark::State &state)
+{
+    WallWindow &s = wallWindow();
+    const double floor = memcpySeconds();
+    double total = 0;
+    int turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        s.apply(colorNumber(turn++));
+        total += seconds(std::chrono::steady_clock::now() - t0);
+    }
+    state.counters["x_memcpy"] = total / double(state.iterations()) / floor;
+    state.counters["memcpy_ms"] = floor * 1e3;
+}
+
+// Sixty colours one after another on the wall, after a first one.
+void BM_WallLaterApplies(benchmark::State &state)
+{
+    WallWindow &s = wallWindow();
+    const double floor = memcpySeconds();
+    constexpr int kColours = 60;
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.reset();
+        s.apply(colorNumber(100));
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kColours; ++i)
+            s.apply(colorNumber(i));
+        total += seconds(std::chrono::steady_clock::now() - t0);
+    }
+    state.counters["x_memcpy_per_colour"] = total / double(state.iterations()) / kColours / floor;
+    state.counters["memcpy_ms"] = floor * 1e3;
+}
+
 void BM_TenDialogsOfOneColour(benchmark::State &state)
 {
     Scene &s = scene();
@@ -172,7 +290,93 @@ void BM_OneDialogOfTenColours(benchmark::State &state)
     tw::bench::record(state, "batch", start, "peer");
 }
 
+void BM_TenLaterApplies(benchmark::State &state)
+{
+    Scene &s = scene();
+    s.batch();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        s.tenApplies();
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
+    }
+    tw::bench::record(state, "ten", start);
+}
+
+void BM_OneDialogOfTenColoursAfterwards(benchmark::State &state)
+{
+    Scene &s = scene();
+    s.batch();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        s.batch();
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
+    }
+    tw::bench::record(state, "batch2", start, "ten");
+    state.counters["x_memcpy_per_area"] = tw::bench::secondsByName()["batch2"] / kAreas / memcpySeconds();
+}
+
+// Twenty coloured areas, bands of 200 rows in ragged spans; the Prepare picture shown,
+// then the switch to Colorize and "Apply All Colors".
+struct TwentyScene
+{
+    TwentyScene()
+        : host(makePhoto())
+    {
+        std::mt19937 rng(11);
+        for (int i = 0; i < 20; ++i) {
+            TQORArea &area = host.areas()->Add();
+            area.SetChannelName(QStringLiteral("Area %1").arg(i + 1));
+            // Half of a 400-row band: areas 2k and 2k + 1 share band k.
+            const QRegion region = makeArea(i / 2, rng) & QRect(0, (i / 2) * 400 + (i % 2) * 200, kWidth, 200);
+            area.BuildArea(region, true);
+            area.SetQOR(codeOf(colorNumber(i)));
+        }
+        window = std::make_unique<TtoolWndZonepic>(nullptr, host);
+        window->SetAreas(host.areas());
+    }
+
+    void prepareToColorize()
+    {
+        host.mode = TPictureHost::emPrepare;
+        host.viewer()->SetBitmap(host.original);
+        // Leaving Prepare, the Colorize picture starts as the Prepare picture.
+        host.colorize = host.viewer()->bitmap();
+        host.SetEditMode(TPictureHost::emColorize);
+        window->ApplyAll1Execute();
+    }
+
+    PictureAreasHost host;
+    std::unique_ptr<TtoolWndZonepic> window;
+};
+
+void BM_PrepareToColorizeTwentyAreas(benchmark::State &state)
+{
+    static TwentyScene s;
+    s.prepareToColorize(); // areas ready, as after earlier colouring
+    const double floor = memcpySeconds();
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        s.prepareToColorize();
+        total += seconds(std::chrono::steady_clock::now() - t0);
+    }
+    state.counters["x_memcpy"] = total / double(state.iterations()) / floor;
+    if (s.host.colorize == s.host.original) {
+        std::fprintf(stderr, "Apply All Colors changed nothing\n");
+        std::exit(1);
+    }
+}
+
 BENCHMARK(BM_TenDialogsOfOneColour)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OneDialogOfTenColours)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TenLaterApplies)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OneDialogOfTenColoursAfterwards)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WallFirstApply)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WallLaterApplies)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PrepareToColorizeTwentyAreas)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

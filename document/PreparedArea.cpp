@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -142,7 +143,22 @@ void TPreparedArea::Recolor(const QImage &original, QImage &target, TColor color
     if (m_bands.empty())
         return;
 
-    // Detached here, once, and not in the bands.
+    // A target sharing its pixels (with the photograph, just after opening it) gets
+    // its own copy first, made in bands: fresh memory costs a page fault per page, and
+    // the threads take those in parallel.
+    if (!target.isDetached()) {
+        QImage own(target.size(), target.format());
+        // Row pointers from here: scanLine() counts detaches and is not for threads.
+        uchar *const to = own.bits();
+        const uchar *const from = target.constBits();
+        const qsizetype toStride = own.bytesPerLine(), fromStride = target.bytesPerLine();
+        const std::size_t bytes = std::size_t(std::min(toStride, fromStride));
+        tw::forEachBand(0, target.height(), kGrain, [&](int first, int last) {
+            for (int y = first; y < last; ++y)
+                std::memcpy(to + qsizetype(y) * toStride, from + qsizetype(y) * fromStride, bytes);
+        });
+        target = std::move(own);
+    }
     uchar *const bits = target.bits();
     const qsizetype stride = target.bytesPerLine();
     const std::array<QRgb, 256> recoloured = color == clNone ? std::array<QRgb, 256>{} : m_colorizer.RecolorTable(color);

@@ -30,7 +30,7 @@ public:
     // Writes the area into `target` (the size of the original, RGB32) recoloured with
     // `color`, or with clNone the original pixels back, in row bands on several
     // threads: the same pixels TColorizer::Recolor writes from the same masks. Touches
-    // nothing outside bounds(); a target that shares its pixels is detached once.
+    // nothing outside bounds(); a target that shares its pixels gets its own first.
     void Recolor(const QImage &original, QImage &target, TColor color) const;
 
     // The pixels Recolor may write; null when none.

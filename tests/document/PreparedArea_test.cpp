@@ -213,3 +213,16 @@ TEST(PreparedArea, RefusesAnotherPicturesSize)
         EXPECT_EQ(e.message(), QStringLiteral("The picture is not the one the area was prepared on."));
     }
 }
+
+TEST(PreparedArea, ATargetSharingThePhotographsPixelsGetsItsOwn)
+{
+    const QImage original = photo(200, 150, 4);
+    const QImage kept = original.copy();
+    const QRegion region(30, 20, 120, 90);
+    QImage target = original; // as the Colorize picture is just after opening
+    TPreparedArea(region, original).Recolor(original, target, TColor::fromRgb(10, 200, 60));
+    EXPECT_EQ(original, kept);
+    QImage expected = original.copy();
+    plainApply(region, original, expected, TColor::fromRgb(10, 200, 60));
+    expectSame(target, expected, "shared target");
+}

@@ -205,10 +205,13 @@ struct WallWindow
 
     TZonepicItem *item() { return &window->ZonepicAreaList1->Items().GetItem(0); }
     void apply(TColor color) { window->ZonepicAreaList1ItemQORChanged(nullptr, item(), color); }
-    // The picture as opened and the area as just selected: nothing kept from before.
-    void reset()
+    // The area as just selected: nothing kept from before. The Colorize picture has
+    // pixels of its own (as after any earlier colour), or shares the photograph's (as
+    // just after opening it), when the first colour also pays for copying it into
+    // fresh memory.
+    void reset(bool asOpened = false)
     {
-        host.colorize = host.original;
+        host.colorize = asOpened ? host.original : host.original.copy();
         host.viewer()->SetBitmap(host.colorize);
         host.areas()->GetItem(0).BuildArea(tw::bench::wallScene().wall, true);
     }
@@ -224,7 +227,7 @@ WallWindow &wallWindow()
 }
 
 // The first colour on the wall, from the typed code's handler until the viewer holds
-// the new pixels.
+// the new pixels; range(0) 1: the first colour since the picture was opened.
 void BM_WallFirstApply(benchmark::State &state)
 {
     WallWindow &s = wallWindow();
@@ -233,7 +236,7 @@ void BM_WallFirstApply(benchmark::State &state)
     int turn = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        s.reset();
+        s.reset(state.range(0) == 1);
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         s.apply(colorNumber(turn++));
@@ -375,7 +378,7 @@ BENCHMARK(BM_TenDialogsOfOneColour)->Unit(benchmark::kMillisecond)->Iterations(3
 BENCHMARK(BM_OneDialogOfTenColours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TenLaterApplies)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OneDialogOfTenColoursAfterwards)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WallFirstApply)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WallFirstApply)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WallLaterApplies)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PrepareToColorizeTwentyAreas)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // A colour is accepted when each component lies in [low, low + span].
@@ -30,6 +34,49 @@ struct TAccept
             & ((p & 0xFFu) - lowB <= spanB);
     }
 };
+
+// Four pixels at a time: whether all four are accepted and unmarked, and whether none
+// is accepted. Long runs of the wall and of the marked pixels go by four at once.
+struct TAccept4
+{
+#if defined(__SSE2__)
+    __m128i low, span;
+
+    explicit TAccept4(const TAccept &a)
+    {
+        // Bytes B, G, R, A of each pixel; alpha is always within its range.
+        const auto pixel = [](unsigned b, unsigned g, unsigned r, unsigned x) {
+            return int(b | g << 8 | r << 16 | x << 24);
+        };
+        low = _mm_set1_epi32(pixel(a.lowB, a.lowG, a.lowR, 0));
+        span = _mm_set1_epi32(pixel(a.spanB, a.spanG, a.spanR, 255));
+    }
+    // Bit i set when pixel i is accepted.
+    unsigned accepted(const QRgb *p) const noexcept
+    {
+        const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), low);
+        const __m128i bytes = _mm_cmpeq_epi8(_mm_max_epu8(d, span), span);
+        return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(bytes, _mm_set1_epi32(-1)))));
+    }
+#else
+    TAccept one;
+    explicit TAccept4(const TAccept &a)
+        : one(a)
+    {
+    }
+    unsigned accepted(const QRgb *p) const noexcept
+    {
+        return unsigned(one(p[0])) | unsigned(one(p[1])) << 1 | unsigned(one(p[2])) << 2 | unsigned(one(p[3])) << 3;
+    }
+#endif
+};
+
+inline std::uint32_t four(const std::uint8_t *m) noexcept
+{
+    std::uint32_t v;
+    std::memcpy(&v, m, sizeof v);
+    return v;
+}
 
 QImage asRgb32(const QImage &picture)
 {
@@ -60,6 +107,7 @@ TMagicW::TFill TMagicW::Fill(const QImage &source, int x, int y, int tolerance, 
     const qsizetype bpl = picture.bytesPerLine();
     const auto row = [&](int ry) { return reinterpret_cast<const QRgb *>(bits + ry * bpl); };
     const TAccept accept(seed, tolerance);
+    const TAccept4 accept4(accept);
 
     // Marked runs whose neighbouring rows are still to be scanned: row y holds
     // [xl, xr]; it was found from row y - dy, whose run was [pl, pr] (pl > pr: none).
@@ -77,9 +125,13 @@ TMagicW::TFill TMagicW::Fill(const QImage &source, int x, int y, int tolerance, 
         const QRgb *p = row(ry);
         std::uint8_t *m = mask + std::size_t(ry) * std::size_t(w);
         xl = x;
+        while (xl >= 4 && four(m + xl - 4) == 0 && accept4.accepted(p + xl - 4) == 0xF)
+            xl -= 4;
         while (xl > 0 && !m[xl - 1] && accept(p[xl - 1]))
             --xl;
         xr = x;
+        while (xr + 4 < w && four(m + xr + 1) == 0 && accept4.accepted(p + xr + 1) == 0xF)
+            xr += 4;
         while (xr < w - 1 && !m[xr + 1] && accept(p[xr + 1]))
             ++xr;
         std::memset(m + xl, 1, std::size_t(xr - xl + 1));
@@ -96,6 +148,11 @@ TMagicW::TFill TMagicW::Fill(const QImage &source, int x, int y, int tolerance, 
         const QRgb *p = row(ry);
         const std::uint8_t *m = mask + std::size_t(ry) * std::size_t(w);
         for (int x = l; x <= r; ++x) {
+            // Marked or rejected stretches four at a time.
+            while (x + 3 <= r && (four(m + x) == 0x01010101u || accept4.accepted(p + x) == 0))
+                x += 4;
+            if (x > r)
+                break;
             if (m[x] || !accept(p[x]))
                 continue;
             int xl, xr;

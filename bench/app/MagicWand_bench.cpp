@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <random>
 
@@ -111,12 +112,32 @@ bool wandMatchesPeer()
     return tw::regionMask(region, kWidth, kHeight) == fill.mask;
 }
 
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The fill, each click followed by the peer's (not counted in the time), so that both
+// meet the same load; x_peer is the ratio of their processor times.
 void BM_WandFill(benchmark::State &state)
 {
+    cv::Mat mask(kHeight + 2, kWidth + 2, CV_8UC1);
+    double ours = 0, peer = 0;
     for (auto _ : state) {
+        double t0 = threadSeconds();
         TMagicW::TFill fill = TMagicW::Fill(wall(), kClick.x(), kClick.y(), kTolerance, seed());
         benchmark::DoNotOptimize(fill.count);
+        ours += threadSeconds() - t0;
+        state.PauseTiming();
+        fill = TMagicW::TFill();
+        t0 = threadSeconds();
+        benchmark::DoNotOptimize(peerFill(mask));
+        peer += threadSeconds() - t0;
+        state.ResumeTiming();
     }
+    state.counters["x_peer"] = ours / peer;
 }
 
 void BM_PeerFloodFill(benchmark::State &state)

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <vector>
 
 QImage AreaBrushBitmap(bool selected)
 {
@@ -37,18 +38,31 @@ QBrush dotBrush(bool vertical, bool backwards)
 
 // The raster engine hands a fill of many scan lines to its thread pool; for the thin
 // outlines drawn here waking the pool costs far more than the fill, so tall rectangles
-// are filled in bands the engine keeps on this thread.
-constexpr int kBandHeight = 48;
+// are filled in bands the engine keeps on this thread (it keeps fills under 96 rows).
+constexpr int kBandHeight = 95;
 
-void fillInBands(QPainter &canvas, const QRect &r, const QBrush &brush)
+// `r` cut into bands, within `clip` (none: no clipping), appended to `out`.
+void appendBands(std::vector<QRect> &out, QRect r, const QRect &clip)
 {
+    if (!clip.isNull())
+        r &= clip;
+    if (r.isEmpty())
+        return;
     for (int top = r.top(); top <= r.bottom(); top += kBandHeight)
-        canvas.fillRect(QRect(r.left(), top, r.width(), std::min(kBandHeight, r.bottom() + 1 - top)), brush);
+        out.emplace_back(r.left(), top, r.width(), std::min(kBandHeight, r.bottom() + 1 - top));
+}
+
+// Fills the rectangles with the painter's brush in one call: a fill per rectangle
+// would set the brush up again each time, and frames are thousands of small ones.
+void fillRects(QPainter &canvas, const std::vector<QRect> &rects)
+{
+    if (!rects.empty())
+        canvas.drawRects(rects.data(), int(rects.size()));
 }
 
 } // namespace
 
-void InvertDottedRectangle(QPainter &canvas, const QRect &box)
+void InvertDottedRectangle(QPainter &canvas, const QRect &box, const QRect &clip)
 {
     if (box.isEmpty())
         return;
@@ -58,24 +72,32 @@ void InvertDottedRectangle(QPainter &canvas, const QRect &box)
     canvas.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
     const int w = box.width(), h = box.height();
     const int l = box.left(), t = box.top(), r = box.right(), b = box.bottom();
+    std::vector<QRect> rects;
     if (w < 2 || h < 2) {
-        fillInBands(canvas, box, QBrush(Qt::black));
+        appendBands(rects, box, clip);
+        canvas.setBrush(Qt::black);
+        fillRects(canvas, rects);
         canvas.restore();
         return;
     }
     static const QBrush right = dotBrush(false, false), down = dotBrush(true, false), left = dotBrush(false, true),
                         up = dotBrush(true, true);
     // Clockwise from the top-left corner, each corner once, the dots running on.
-    canvas.setBrushOrigin(l, 0);
-    canvas.fillRect(QRect(l, t, w - 1, 1), right);
-    canvas.setBrushOrigin(0, t - (w - 1));
-    fillInBands(canvas, QRect(r, t, 1, h - 1), down);
+    const auto edge = [&](const QBrush &brush, QPoint origin, const QRect &line) {
+        rects.clear();
+        appendBands(rects, line, clip);
+        if (rects.empty())
+            return;
+        canvas.setBrush(brush);
+        canvas.setBrushOrigin(origin);
+        fillRects(canvas, rects);
+    };
+    edge(right, QPoint(l, 0), QRect(l, t, w - 1, 1));
+    edge(down, QPoint(0, t - (w - 1)), QRect(r, t, 1, h - 1));
     const int bottomStart = (w - 1) + (h - 1) + r;
-    canvas.setBrushOrigin(bottomStart, 0);
-    canvas.fillRect(QRect(l + 1, b, w - 1, 1), left);
+    edge(left, QPoint(bottomStart, 0), QRect(l + 1, b, w - 1, 1));
     const int leftStart = 2 * (w - 1) + (h - 1) + b;
-    canvas.setBrushOrigin(0, leftStart);
-    fillInBands(canvas, QRect(l, t + 1, 1, h - 1), up);
+    edge(up, QPoint(0, leftStart), QRect(l, t + 1, 1, h - 1));
     canvas.restore();
 }
 
@@ -146,21 +168,21 @@ void TAreaPainter::PaintArea(TQORArea &area, QPainter &canvas, TPictureHost::TEd
         const QRegion part = outline.frame.intersected(exposedWorkspace).translated(-offsetX, -offsetY);
         if (!part.isEmpty()) {
             canvas.save();
+            canvas.setPen(Qt::NoPen);
+            canvas.setBrush(m_brushes[area.GetSelected() ? 1 : 0]);
             canvas.setBrushOrigin(0, 0);
             canvas.setCompositionMode(QPainter::CompositionMode_Source);
-            const QBrush &brush = m_brushes[area.GetSelected() ? 1 : 0];
+            m_rects.clear();
             for (const QRect &r : part)
-                fillInBands(canvas, r, brush);
+                appendBands(m_rects, r, QRect());
+            fillRects(canvas, m_rects);
             canvas.restore();
         }
     }
 
     if (options.showBounds && (area.GetSelected() || mode != TPictureHost::emPrepare)
         && box.adjusted(0, 0, 1, 1).intersects(exposed)) {
-        canvas.save();
-        canvas.setClipRect(exposed, Qt::IntersectClip);
-        InvertDottedRectangle(canvas, box);
-        canvas.restore();
+        InvertDottedRectangle(canvas, box, exposed);
     }
 
     if (options.showLabels) {

@@ -10,6 +10,7 @@
 #include <QRegion>
 
 #include <unordered_map>
+#include <vector>
 
 class QPainter;
 class TQORAreas;
@@ -21,7 +22,8 @@ QImage AreaBrushBitmap(bool selected);
 
 // The outline of `box` (inclusive) with a dotted pen that inverts what it covers: three
 // pixels on, three off, clockwise from the top-left corner; drawn twice it is gone.
-void InvertDottedRectangle(QPainter &canvas, const QRect &box);
+// Nothing is drawn outside `clip` unless it is null.
+void InvertDottedRectangle(QPainter &canvas, const QRect &box, const QRect &clip = QRect());
 
 // What the user chose to see of the areas besides their frames.
 struct TAreaPaintOptions
@@ -68,5 +70,6 @@ private:
     const TOutline &outlineOf(TQORArea &area, double zoom, int offsetX, int offsetY);
 
     QBrush m_brushes[2];
+    std::vector<QRect> m_rects; // a frame's rectangles, kept to spare an allocation per paint
     std::unordered_map<TQORArea::Id, TOutline> m_outlines;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LargeBuffer.h"
+
 #include <QRect>
 #include <QRegion>
 
@@ -11,7 +13,7 @@
 
 // A byte vector whose resize leaves new bytes as they come: the mask builder writes
 // every byte itself, in bands on several threads, and zeroing them first on one
-// thread would cost as much again.
+// thread would cost as much again. Its memory takes huge pages where it is large.
 template <typename T>
 struct TUninitializedAllocator : std::allocator<T>
 {
@@ -20,11 +22,14 @@ struct TUninitializedAllocator : std::allocator<T>
     {
         using other = TUninitializedAllocator<U>;
     };
+    using value_type = T;
     TUninitializedAllocator() = default;
     template <typename U>
     TUninitializedAllocator(const TUninitializedAllocator<U> &) noexcept
     {
     }
+    T *allocate(std::size_t n) { return static_cast<T *>(tw::allocateLarge(n * sizeof(T))); }
+    void deallocate(T *p, std::size_t) noexcept { tw::freeLarge(p); }
     template <typename U, typename... Args>
     void construct(U *p, Args &&...args)
     {

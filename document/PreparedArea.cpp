@@ -2,6 +2,7 @@
 
 #include "AreaMask.h"
 #include "Exception.h"
+#include "LargeBuffer.h"
 #include "ParallelBands.h"
 
 #include <QImage>
@@ -147,7 +148,10 @@ void TPreparedArea::Recolor(const QImage &original, QImage &target, TColor color
     // its own copy first, made in bands: fresh memory costs a page fault per page, and
     // the threads take those in parallel.
     if (!target.isDetached()) {
-        QImage own(target.size(), target.format());
+        const qsizetype ownStride = qsizetype(target.width()) * 4;
+        void *const memory = tw::allocateLarge(std::size_t(ownStride) * std::size_t(target.height()));
+        QImage own(static_cast<uchar *>(memory), target.width(), target.height(), ownStride, target.format(),
+                   [](void *m) { tw::freeLarge(m); }, memory);
         // Row pointers from here: scanLine() counts detaches and is not for threads.
         uchar *const to = own.bits();
         const uchar *const from = target.constBits();

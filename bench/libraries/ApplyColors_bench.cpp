@@ -297,29 +297,37 @@ void BM_TenLaterApplies(benchmark::State &state)
 {
     Scene &s = scene();
     s.batch();
-    const auto start = std::chrono::steady_clock::now();
+    s.reset();
+    s.tenApplies(); // the Colorize picture has pixels of its own from here on
+    double total = 0;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         s.tenApplies();
-        state.PauseTiming();
-        s.reset();
-        state.ResumeTiming();
+        total += seconds(std::chrono::steady_clock::now() - t0);
     }
-    tw::bench::record(state, "ten", start);
+    tw::bench::secondsByName()["ten"] = total / double(state.iterations());
+    state.counters["x_memcpy_per_area"] = total / double(state.iterations()) / kAreas / memcpySeconds();
 }
 
+// The dialog's Apply alone (the dialog opened before), the areas ready.
 void BM_OneDialogOfTenColoursAfterwards(benchmark::State &state)
 {
     Scene &s = scene();
     s.batch();
-    const auto start = std::chrono::steady_clock::now();
+    s.reset();
+    s.tenApplies(); // as for the single applies: areas ready, a Colorize picture of its own
+    double total = 0;
     for (auto _ : state) {
-        s.batch();
         state.PauseTiming();
-        s.reset();
+        TApplyColorsDlg dialog(nullptr, QStringLiteral("QOR"), QStringLiteral("Name"), &s.colors, s.window.get());
         state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        dialog.Apply1Execute();
+        total += seconds(std::chrono::steady_clock::now() - t0);
     }
-    tw::bench::record(state, "batch2", start, "ten");
-    state.counters["x_memcpy_per_area"] = tw::bench::secondsByName()["batch2"] / kAreas / memcpySeconds();
+    const double apply = total / double(state.iterations());
+    state.counters["vs_ten_applies"] = apply / tw::bench::secondsByName()["ten"];
+    state.counters["x_memcpy_per_area"] = apply / kAreas / memcpySeconds();
 }
 
 // Twenty coloured areas, bands of 200 rows in ragged spans; the Prepare picture shown,

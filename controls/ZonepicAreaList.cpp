@@ -256,8 +256,22 @@ void TZonepicAreaList::SetMode(TVNMode mode)
 
 void TZonepicAreaList::Repaint()
 {
-    BuildPaintBufferBmp();
+    layoutRows();
+    m_bufferStale = true;
     update();
+}
+
+void TZonepicAreaList::BuildPaintBufferBmp()
+{
+    layoutRows();
+    drawRows();
+}
+
+const QImage &TZonepicAreaList::PaintBuffer() const
+{
+    if (m_bufferStale)
+        drawRows();
+    return m_buffer;
 }
 
 void TZonepicAreaList::layoutScrollBar()
@@ -267,7 +281,7 @@ void TZonepicAreaList::layoutScrollBar()
     m_scrollBar->setGeometry(client.right() + 1 - extent, client.top(), extent, client.height());
 }
 
-void TZonepicAreaList::BuildPaintBufferBmp()
+void TZonepicAreaList::layoutRows()
 {
     const QRect client = ClientRect();
     const int bufferHeight = CalcBitmapHeight();
@@ -285,33 +299,45 @@ void TZonepicAreaList::BuildPaintBufferBmp()
         m_scrollBar->setValue(0);
         m_scrollBar->hide();
     }
-    bufferWidth = std::max(0, bufferWidth);
+    m_bufferSize = QSize(std::max(0, bufferWidth), bufferHeight);
 
+    // Rows without an area take no row: a stale rectangle would still take hits.
+    const bool noBuffer = m_bufferSize.isEmpty();
+    int y = 0;
+    for (qsizetype i = 0; i < m_items.Count(); ++i) {
+        TZonepicItem &item = m_items.GetItem(i);
+        if (noBuffer || !item.GetQORArea()) {
+            item.SetRowRect(QRect());
+            continue;
+        }
+        item.SetRowRect(QRect(0, y, m_bufferSize.width(), RowHeight - 1));
+        y += RowHeight;
+    }
+}
+
+void TZonepicAreaList::drawRows() const
+{
+    m_bufferStale = false;
     const QPalette pal = palette();
     const QColor window = pal.color(QPalette::Base);
-    m_buffer = QImage(bufferWidth, bufferHeight, QImage::Format_RGB32);
+    m_buffer = QImage(m_bufferSize, QImage::Format_RGB32);
     m_buffer.fill(Color());
-    if (m_buffer.isNull()) {
-        for (qsizetype i = 0; i < m_items.Count(); ++i)
-            m_items.GetItem(i).SetRowRect(QRect());
+    if (m_buffer.isNull())
         return;
-    }
 
+    const int bufferWidth = m_buffer.width();
     QPainter p(&m_buffer);
     p.setFont(font());
     const QFontMetrics fm(font());
     const int lineHeight = fm.height();
-    int y = 0;
     for (qsizetype i = 0; i < m_items.Count(); ++i) {
-        TZonepicItem &item = m_items.GetItem(i);
+        const TZonepicItem &item = m_items.GetItem(i);
         const TQORArea *area = item.GetQORArea();
-        if (!area) {
-            // No row: a stale rectangle would still take hits.
-            item.SetRowRect(QRect());
+        const QRect row = item.RowRect();
+        // An area added or removed since the rows were laid out waits for the next layout.
+        if (!area || row.isNull())
             continue;
-        }
-        const QRect row(0, y, bufferWidth, RowHeight - 1);
-        item.SetRowRect(row);
+        const int y = row.top();
 
         QColor background = Color();
         QColor fontColor = pal.color(QPalette::Text);
@@ -382,8 +408,6 @@ void TZonepicAreaList::BuildPaintBufferBmp()
         const int tx = (t.left() + t.left() + t.width() - fm.horizontalAdvance(text)) / 2;
         const int ty = (t.top() + t.top() + t.height() - fm.height()) / 2;
         p.drawText(tx, ty + fm.ascent(), text);
-
-        y += RowHeight;
     }
 }
 
@@ -395,11 +419,18 @@ void TZonepicAreaList::paintEvent(QPaintEvent *event)
     p.setClipRect(client);
     p.fillRect(client, Color());
     const int position = scrollPosition();
+    const QImage *buffer = nullptr;
+    try {
+        buffer = &PaintBuffer();
+    } catch (...) {
+        // Rows that cannot be drawn leave the background.
+        return;
+    }
     if (m_scrollBar->isVisibleTo(this)) {
-        const QRect source(0, position, m_buffer.width(), client.height());
-        p.drawImage(QRect(client.topLeft(), source.size()), m_buffer, source);
+        const QRect source(0, position, buffer->width(), client.height());
+        p.drawImage(QRect(client.topLeft(), source.size()), *buffer, source);
     } else {
-        p.drawImage(client.topLeft(), m_buffer);
+        p.drawImage(client.topLeft(), *buffer);
     }
     if (!m_pressedButton.isNull()) {
         const QRect b = m_pressedButton.translated(client.left(), client.top() - position);
@@ -412,8 +443,7 @@ void TZonepicAreaList::resizeEvent(QResizeEvent *event)
     if (IsEditing()) {
         CancelEdit();
     } else {
-        BuildPaintBufferBmp();
-        update();
+        Repaint();
     }
     QFrame::resizeEvent(event);
 }
@@ -503,9 +533,8 @@ void TZonepicAreaList::ApplyEditorCode()
     m_editStartText = m_editor->text();
     area->SetQOR(code);
     emit OnItemQORChanged(item, color);
-    BuildPaintBufferBmp();
+    Repaint();
     focusList();
-    update();
 }
 
 void TZonepicAreaList::CancelEdit()
@@ -516,8 +545,7 @@ void TZonepicAreaList::CancelEdit()
     if (m_editor->hasFocus())
         focusList();
     m_editor->hide();
-    BuildPaintBufferBmp();
-    update();
+    Repaint();
     m_editorExitAttached = true;
 }
 

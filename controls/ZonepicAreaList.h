@@ -99,12 +99,14 @@ public:
     QPoint WidgetToClient(QPoint widget) const { return widget - ClientRect().topLeft(); }
 
     QScrollBar *ScrollBar() const noexcept { return m_scrollBar; }
-    // The rows as drawn, the whole buffer.
-    const QImage &PaintBuffer() const noexcept { return m_buffer; }
+    // The rows as drawn, the whole buffer (drawn first when a change is pending).
+    const QImage &PaintBuffer() const;
     int CalcBitmapHeight() const noexcept { return int(m_items.Count()) * RowHeight; }
 
-    // Rebuilds the buffer and repaints.
+    // Lays the rows out at once and draws them on the next paint: a burst of changes
+    // (a colour list applied row by row) draws the rows once.
     void Repaint();
+    // Lays out and draws the rows now.
     void BuildPaintBufferBmp();
 
     QSize sizeHint() const override { return {212, 97}; }
@@ -131,6 +133,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Row rectangles, buffer size and scroll bar.
+    void layoutRows();
+    void drawRows() const;
     void BuildInplaceEditor();
     void EditorExit();
     void layoutScrollBar();
@@ -144,7 +149,10 @@ private:
     void focusList();
 
     TZonepicItems m_items;
-    QImage m_buffer;
+    // Drawn from the rows' state when first needed after a change.
+    mutable QImage m_buffer;
+    mutable bool m_bufferStale = false;
+    QSize m_bufferSize;
     QScrollBar *m_scrollBar = nullptr;
     QLineEdit *m_editor = nullptr;
     bool m_editorExitAttached = true;

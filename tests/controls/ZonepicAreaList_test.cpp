@@ -179,6 +179,26 @@ TEST_F(ZonepicAreaListTest, CodeTextIsWhiteUpToValueFortyAndBlackAbove)
     }
 }
 
+// Changes in a burst, each with its repaint: what the list shows next is the last state.
+TEST_F(ZonepicAreaListTest, RepaintsInABurstShowTheLastStateOnTheNextPaint)
+{
+    showList();
+    const auto shownBox = [&](int row) {
+        return list.grab().toImage().pixel(list.ClientToWidget(QPoint(list.ClientRect().width() - 109, row * 32 + 8)));
+    };
+    const TColor first = TColor::fromRgb(200, 30, 30), last = TColor::fromRgb(30, 30, 200);
+    ASSERT_NE(shownBox(1), last.toQRgb());
+    for (const TColor color : {first, last}) {
+        area(1).SetQOR(codeOf(color));
+        list.Repaint();
+    }
+    area(2).SetQOR(codeOf(first));
+    list.Repaint();
+    EXPECT_EQ(shownBox(1), last.toQRgb());
+    EXPECT_EQ(shownBox(2), first.toQRgb());
+    EXPECT_EQ(list.PaintBuffer().pixel(list.ClientRect().width() - 109, 32 + 8), last.toQRgb());
+}
+
 TEST_F(ZonepicAreaListTest, AnEmptyCodeOpensAnEmptyEditorAndATypedCodeIsStoredWithItsColour)
 {
     showList();

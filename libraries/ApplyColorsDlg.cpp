@@ -402,7 +402,7 @@ void TApplyColorsDlg::Apply1Execute()
     const int areaField = cdsColorAssc->fieldIndex(kArea);
     const int colorField = cdsColorAssc->fieldIndex(kColor);
     for (int row = 0; row < rows; ++row) {
-        QCoreApplication::processEvents();
+        progress.ProcessMessages();
         if (progress.Cancelled())
             break;
         const QVariant target = cdsColorAssc->valueAt(row, areaField);
@@ -422,6 +422,6 @@ void TApplyColorsDlg::Apply1Execute()
                 m_areas->RepaintAreaList();
             }
         }
-        progress.ProgressBar1->setValue(row + 1);
+        progress.Step(row + 1);
     }
 }

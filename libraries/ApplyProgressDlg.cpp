@@ -1,6 +1,7 @@
 #include "ApplyProgressDlg.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -35,8 +36,26 @@ void TApplyProgressDlg::showEvent(QShowEvent *event)
         FCancelled = false;
         Animate1->setRange(0, 0);
         ProgressBar1->setValue(ProgressBar1->minimum());
+        m_sinceMessages.start();
     }
     QDialog::showEvent(event);
+}
+
+void TApplyProgressDlg::ProcessMessages()
+{
+    if (m_sinceMessages.isValid() && m_sinceMessages.elapsed() < m_messageInterval.count())
+        return;
+    QCoreApplication::processEvents();
+    m_sinceMessages.start();
+}
+
+void TApplyProgressDlg::Step(int value)
+{
+    // The bar repaints itself at once on every visible change; held, the change is
+    // only marked and drawn with the next messages.
+    ProgressBar1->setUpdatesEnabled(false);
+    ProgressBar1->setValue(value);
+    ProgressBar1->setUpdatesEnabled(true);
 }
 
 void TApplyProgressDlg::closeEvent(QCloseEvent *event)

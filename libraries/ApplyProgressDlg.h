@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
+
+#include <chrono>
 
 class QLabel;
 class QProgressBar;
@@ -18,6 +21,16 @@ public:
 
     bool Cancelled() const noexcept { return FCancelled; }
 
+    // Lets pending messages through (the bar and the animation are drawn, Cancel is
+    // taken) once the message interval has passed since the last time or since showing.
+    // Rows quicker than that share one pass of the event loop, so a list of areas that
+    // are ready costs little beyond the recolouring itself.
+    void ProcessMessages();
+    // Moves the bar to `value`; it is drawn with the next messages.
+    void Step(int value);
+
+    void SetMessageInterval(std::chrono::milliseconds interval) noexcept { m_messageInterval = interval; }
+
     QLabel *Label1 = nullptr;
     // The busy animation: a bar without range moves by itself.
     QProgressBar *Animate1 = nullptr;
@@ -31,4 +44,8 @@ protected:
 
 private:
     bool FCancelled = false;
+    // About twenty times a second: the bar moves smoothly to the eye and Cancel answers
+    // at once.
+    std::chrono::milliseconds m_messageInterval{50};
+    QElapsedTimer m_sinceMessages;
 };

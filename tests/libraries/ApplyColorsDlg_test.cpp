@@ -8,6 +8,7 @@
 #include "StringTable.h"
 #include "TempHomeTest.h"
 #include "UserInterfaceRecorder.h"
+#include "ZonepicAreaList.h"
 #include "toolWndZonepic.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,10 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTest>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -213,6 +216,66 @@ TEST_F(ApplyColorsDlgTest, CancelDuringApplyingKeepsTheAreasAlreadyRecoloured)
     EXPECT_FALSE(area(0).GetQOR().isEmpty());
     EXPECT_FALSE(area(1).GetQOR().isEmpty());
     EXPECT_TRUE(area(2).GetQOR().isEmpty());
+    EXPECT_FALSE(d->Apply1->isEnabled());
+}
+
+// As the user applies a list: the areas window and the dialog on screen, "&Apply"
+// clicked. The list was drawn before, so rows left as drawn then would show.
+TEST_F(ApplyColorsDlgTest, AppliedColoursShowInTheAreasListAndInThePicture)
+{
+    std::vector<TColor> colors;
+    for (int i = 0; i < 3; ++i) {
+        addArea(QStringLiteral("Area %1").arg(i + 1), QRect(30 * i, 0, 20, 20));
+        colors.push_back(TColor::fromRgb(40 + 60 * i, 200 - 70 * i, 90 + 50 * i));
+        addColor(QStringLiteral("C%1").arg(i), codeOf(colors.back()));
+    }
+    owner->show();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    TZonepicAreaList &list = *window->ZonepicAreaList1;
+    QCoreApplication::processEvents();
+    // Inside the code box of row `row`, as the list shows it.
+    const auto shownBox = [&](int row) {
+        const QImage shown = list.grab().toImage();
+        return shown.pixel(list.ClientToWidget(QPoint(list.PaintBuffer().width() - 109, row * 32 + 8)));
+    };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(shownBox(i), colors[i].toQRgb());
+
+    const auto d = dialog();
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    QTest::mouseClick(d->btnApply, Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(d->btnApply->isEnabled());
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(area(i).GetQOR(), codeOf(colors[i]));
+        EXPECT_EQ(shownBox(i), colors[i].toQRgb());
+        EXPECT_EQ(pixel(30 * i + 10, 10), colors[i].toQRgb());
+        EXPECT_EQ(host.viewer()->bitmap().pixel(30 * i + 10, 10), colors[i].toQRgb());
+    }
+    EXPECT_EQ(pixel(25, 10), qRgb(101, 101, 101));
+}
+
+// Pending messages go through between rows: a Cancel waiting in the queue stops the
+// apply before its first row.
+TEST_F(ApplyColorsDlgTest, ACancelWaitingInTheQueueStopsBeforeTheFirstRow)
+{
+    for (int i = 0; i < 2; ++i) {
+        addArea(QStringLiteral("Area %1").arg(i + 1), QRect(10 * i, 0, 10, 10));
+        addColor(QStringLiteral("C%1").arg(i), codeOf(TColor::fromRgb(40, 80 * i, 200)));
+    }
+    const auto d = dialog();
+    QObject::connect(d.get(), &TApplyColorsDlg::progressShown, [&](TApplyProgressDlg *progress) {
+        progress->SetMessageInterval(std::chrono::milliseconds(0));
+        QMetaObject::invokeMethod(progress->btnCancel, &QPushButton::click, Qt::QueuedConnection);
+    });
+    d->Apply1->trigger();
+    EXPECT_TRUE(area(0).GetQOR().isEmpty());
+    EXPECT_TRUE(area(1).GetQOR().isEmpty());
+    EXPECT_EQ(host.colorize, host.original);
     EXPECT_FALSE(d->Apply1->isEnabled());
 }
 

@@ -309,7 +309,10 @@ void BM_TenLaterApplies(benchmark::State &state)
     state.counters["x_memcpy_per_area"] = total / double(state.iterations()) / kAreas / memcpySeconds();
 }
 
-// The dialog's Apply alone (the dialog opened before), the areas ready.
+// The dialog's Apply alone (the dialog opened before), the areas ready. On a loaded
+// machine two runs apart differ by more than the dialog adds, so each Apply is paired
+// with ten single applies timed just before it: "vs_ten_applies" is the ratio of the
+// two sums, "vs_ten_applies_run" the ratio to the separate run above.
 void BM_OneDialogOfTenColoursAfterwards(benchmark::State &state)
 {
     Scene &s = scene();
@@ -317,16 +320,21 @@ void BM_OneDialogOfTenColoursAfterwards(benchmark::State &state)
     s.reset();
     s.tenApplies(); // as for the single applies: areas ready, a Colorize picture of its own
     double total = 0;
+    double singles = 0;
     for (auto _ : state) {
         state.PauseTiming();
         TApplyColorsDlg dialog(nullptr, QStringLiteral("QOR"), QStringLiteral("Name"), &s.colors, s.window.get());
+        auto t0 = std::chrono::steady_clock::now();
+        s.tenApplies();
+        singles += seconds(std::chrono::steady_clock::now() - t0);
         state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
+        t0 = std::chrono::steady_clock::now();
         dialog.Apply1Execute();
         total += seconds(std::chrono::steady_clock::now() - t0);
     }
     const double apply = total / double(state.iterations());
-    state.counters["vs_ten_applies"] = apply / tw::bench::secondsByName()["ten"];
+    state.counters["vs_ten_applies"] = total / singles;
+    state.counters["vs_ten_applies_run"] = apply / tw::bench::secondsByName()["ten"];
     state.counters["x_memcpy_per_area"] = apply / kAreas / memcpySeconds();
 }
 
@@ -385,7 +393,7 @@ void BM_PrepareToColorizeTwentyAreas(benchmark::State &state)
 BENCHMARK(BM_TenDialogsOfOneColour)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OneDialogOfTenColours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TenLaterApplies)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OneDialogOfTenColoursAfterwards)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OneDialogOfTenColoursAfterwards)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_WallFirstApply)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WallLaterApplies)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PrepareToColorizeTwentyAreas)->Unit(benchmark::kMillisecond)->Iterations(3);

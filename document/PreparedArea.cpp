@@ -1,6 +1,6 @@
 #include "PreparedArea.h"
 
-#include "AreaMask.h"
+#include "AreaRows.h"
 #include "Exception.h"
 #include "LargeBuffer.h"
 #include "ParallelBands.h"
@@ -44,10 +44,9 @@ TPreparedArea::TPreparedArea(const QRegion &region, const QImage &original)
     , m_pictureSize(original.size())
 {
     requireRgb32(original, "original");
-    TAreaMasks masks;
-    BuildAreaMask(masks, region, original.width(), original.height());
+    const TAreaRows masks(region, original.width(), original.height());
     m_colorizer.Region = region;
-    const QRect box = masks.box;
+    const QRect box = masks.box();
     if (box.isEmpty()) {
         m_colorizer.analyzeHistogram({});
         return;
@@ -65,9 +64,13 @@ TPreparedArea::TPreparedArea(const QRegion &region, const QImage &original)
         band.top = boxTop + first;
         band.rowEnd.reserve(std::size_t(last - first));
         std::array<std::int64_t, 256> counts{};
+        // Full-weight pixels of the band; a band holds far fewer than 2^32.
+        std::array<std::array<std::uint32_t, 256>, 4> spread{};
+        // One row of the masks at a time, where it stays in the cache.
+        std::vector<std::uint8_t> alphaRow(static_cast<std::size_t>(bw)), insideRow(static_cast<std::size_t>(bw));
+        const std::uint8_t *const a = alphaRow.data(), *const in = insideRow.data();
         for (int r = first; r < last; ++r) {
-            const std::uint8_t *a = masks.alpha.data() + std::size_t(r) * std::size_t(bw);
-            const std::uint8_t *in = masks.inside.data() + std::size_t(r) * std::size_t(bw);
+            masks.row(boxTop + r, alphaRow.data(), insideRow.data());
             const auto *src = reinterpret_cast<const QRgb *>(original.constScanLine(boxTop + r)) + box.left();
             int x = 0;
             while (x < bw) {
@@ -96,8 +99,21 @@ TPreparedArea::TPreparedArea(const QRegion &region, const QImage &original)
                 // Only a pixel of the area itself counts in the analysis; full weight
                 // means inside.
                 if (weight == 255) {
-                    for (int i = x; i < end; ++i)
-                        ++counts[*lum++ = std::uint8_t(luminanceOf(src[i]))];
+                    // The luminance first, in a loop the compiler can vectorise; then
+                    // the counts, spread over four tables so that equal neighbours do
+                    // not wait for each other's increment.
+                    const int n = end - x;
+                    for (int i = 0; i < n; ++i)
+                        lum[i] = std::uint8_t(luminanceOf(src[x + i]));
+                    int i = 0;
+                    for (; i + 4 <= n; i += 4) {
+                        ++spread[0][lum[i]];
+                        ++spread[1][lum[i + 1]];
+                        ++spread[2][lum[i + 2]];
+                        ++spread[3][lum[i + 3]];
+                    }
+                    for (; i < n; ++i)
+                        ++spread[0][lum[i]];
                 } else {
                     for (int i = x; i < end; ++i) {
                         *lum = std::uint8_t(luminanceOf(src[i]));
@@ -110,6 +126,9 @@ TPreparedArea::TPreparedArea(const QRegion &region, const QImage &original)
         }
         if (band.runs.empty())
             return;
+        for (const auto &table : spread)
+            for (std::size_t i = 0; i < 256; ++i)
+                counts[i] += table[i];
         const std::lock_guard lock(joinMutex);
         for (std::size_t i = 0; i < 256; ++i)
             histogram[i] += counts[i];

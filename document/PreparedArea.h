@@ -20,8 +20,9 @@ class QImage;
 class TPreparedArea
 {
 public:
-    // Builds the masks (BuildAreaMask) and the analysis of `region` (picture pixels) on
-    // `original` (RGB32); row bands run on several threads.
+    // Builds the masks (as BuildAreaMask, row by row through TAreaRows) and the
+    // analysis of `region` (picture pixels) on `original` (RGB32); row bands run on
+    // several threads.
     TPreparedArea(const QRegion &region, const QImage &original);
 
     // Whether this was built for `region` on `original` as it is now.

@@ -3,9 +3,12 @@
 #include "QORAreas.h"
 
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 QImage AreaBrushBitmap(bool selected)
@@ -21,6 +24,21 @@ QImage AreaBrushBitmap(bool selected)
     }
     return bitmap;
 }
+
+// The picture a painter fills, when setting its pixels here gives exactly what the
+// painter's own fills would: Qt spends tens of nanoseconds on each rectangle, and a frame
+// is thousands of one-pixel ones. That is a raster engine on a 32-bit image of its own,
+// moved by whole pixels only, at full opacity and without a clip of the painter's.
+struct TRasterTarget
+{
+    uchar *bits = nullptr;
+    qsizetype bytesPerLine = 0;
+    QPoint origin; // the painter's (0, 0) in the image
+    QRegion clip;  // the image's pixels the painter may change
+    QRect clipBounds;
+
+    QRgb *line(int y) const { return reinterpret_cast<QRgb *>(bits + y * bytesPerLine); }
+};
 
 namespace {
 
@@ -60,12 +78,117 @@ void fillRects(QPainter &canvas, const std::vector<QRect> &rects)
         canvas.drawRects(rects.data(), int(rects.size()));
 }
 
+std::optional<TRasterTarget> rasterTarget(const QPainter &canvas)
+{
+    QPaintEngine *engine = canvas.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || canvas.hasClipping() || canvas.opacity() != 1.0)
+        return std::nullopt;
+    QPaintDevice *device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return std::nullopt;
+    auto *image = static_cast<QImage *>(device);
+    if ((image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+        || !image->isDetached())
+        return std::nullopt;
+    const QTransform &transform = canvas.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate || transform.dx() != std::floor(transform.dx())
+        || transform.dy() != std::floor(transform.dy()))
+        return std::nullopt;
+    TRasterTarget target;
+    // The image is not shared (checked above), so this does not copy it under the painter.
+    target.bits = image->bits();
+    target.bytesPerLine = image->bytesPerLine();
+    target.origin = QPoint(int(transform.dx()), int(transform.dy()));
+    target.clip = QRegion(image->rect());
+    const QRegion system = engine->systemClip();
+    if (!system.isEmpty())
+        target.clip &= system;
+    target.clipBounds = target.clip.boundingRect();
+    return target;
+}
+
+// Calls `fill` with each part of `r` (painter pixels) inside `clip` (none: no clipping)
+// and the target's clip, in image pixels.
+template <typename Fill>
+void forEachTargetPart(const TRasterTarget &target, const QRect &r, const QRect &clip, Fill fill)
+{
+    const QRect device = (clip.isNull() ? r : r & clip).translated(target.origin) & target.clipBounds;
+    if (device.isEmpty())
+        return;
+    if (target.clip.rectCount() == 1) {
+        fill(device);
+        return;
+    }
+    for (const QRect &allowed : target.clip) {
+        const QRect part = device & allowed;
+        if (!part.isEmpty())
+            fill(part);
+    }
+}
+
+// `value` mod `size`, never negative.
+int wrap(int value, int size)
+{
+    const int m = value % size;
+    return m < 0 ? m + size : m;
+}
+
+// What a black pixel does in not-xor mode: the colour is inverted. Filled with a plain
+// black brush the alpha is kept; through the dotted pattern every pixel, black or
+// white, comes out opaque, as Qt's pattern fills leave it.
+constexpr QRgb invert(QRgb pixel)
+{
+    return pixel ^ 0x00FFFFFFu;
+}
+
+constexpr QRgb dotted(QRgb pixel, bool on)
+{
+    return (on ? invert(pixel) : pixel) | 0xFF000000u;
+}
+
+// InvertDottedRectangle straight into the target's pixels.
+void invertDottedRectangle(const TRasterTarget &target, const QRect &box, const QRect &clip)
+{
+    const int w = box.width(), h = box.height();
+    const int l = box.left(), t = box.top(), r = box.right(), b = box.bottom();
+    const auto invertAll = [&](const QRect &part) {
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            QRgb *line = target.line(y);
+            for (int x = part.left(); x <= part.right(); ++x)
+                line[x] = invert(line[x]);
+        }
+    };
+    if (w < 2 || h < 2) {
+        forEachTargetPart(target, box, clip, invertAll);
+        return;
+    }
+    // `position` gives a pixel's place on the way round, clockwise from the top-left
+    // corner; three on, three off.
+    const auto edge = [&](const QRect &line, auto position) {
+        forEachTargetPart(target, line, clip, [&](const QRect &part) {
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                QRgb *pixels = target.line(y);
+                for (int x = part.left(); x <= part.right(); ++x)
+                    pixels[x] = dotted(pixels[x], position(x - target.origin.x(), y - target.origin.y()) % 6 < 3);
+            }
+        });
+    };
+    edge(QRect(l, t, w - 1, 1), [&](int x, int) { return x - l; });
+    edge(QRect(r, t, 1, h - 1), [&](int, int y) { return (w - 1) + (y - t); });
+    edge(QRect(l + 1, b, w - 1, 1), [&](int x, int) { return (w - 1) + (h - 1) + (r - x); });
+    edge(QRect(l, t + 1, 1, h - 1), [&](int, int y) { return 2 * (w - 1) + (h - 1) + (b - y); });
+}
+
 } // namespace
 
 void InvertDottedRectangle(QPainter &canvas, const QRect &box, const QRect &clip)
 {
     if (box.isEmpty())
         return;
+    if (const auto target = rasterTarget(canvas)) {
+        invertDottedRectangle(*target, box, clip);
+        return;
+    }
     canvas.save();
     canvas.setPen(Qt::NoPen);
     // Black inverts, white keeps.
@@ -103,8 +226,10 @@ void InvertDottedRectangle(QPainter &canvas, const QRect &box, const QRect &clip
 
 TAreaPainter::TAreaPainter()
 {
-    m_brushes[0] = QBrush(AreaBrushBitmap(false));
-    m_brushes[1] = QBrush(AreaBrushBitmap(true));
+    for (const bool selected : {false, true}) {
+        m_bitmaps[selected] = AreaBrushBitmap(selected);
+        m_brushes[selected] = QBrush(m_bitmaps[selected]);
+    }
 }
 
 QRegion TAreaPainter::FrameRegion(const QRegion &region)
@@ -135,6 +260,53 @@ const TAreaPainter::TOutline &TAreaPainter::outlineOf(TQORArea &area, double zoo
     return outline;
 }
 
+void TAreaPainter::frameWithBrush(QPainter &canvas, const QRegion &frame, bool selected, const QRect &exposed,
+                                  int offsetX, int offsetY)
+{
+    const QRegion part = frame.intersected(exposed.translated(offsetX, offsetY)).translated(-offsetX, -offsetY);
+    if (part.isEmpty())
+        return;
+    canvas.save();
+    canvas.setPen(Qt::NoPen);
+    canvas.setBrush(m_brushes[selected ? 1 : 0]);
+    canvas.setBrushOrigin(0, 0);
+    canvas.setCompositionMode(QPainter::CompositionMode_Source);
+    m_rects.clear();
+    for (const QRect &r : part)
+        appendBands(m_rects, r, QRect());
+    fillRects(canvas, m_rects);
+    canvas.restore();
+}
+
+void TAreaPainter::frameInto(const TRasterTarget &target, const QRegion &frame, bool selected, const QRect &exposed,
+                             int offsetX, int offsetY)
+{
+    const QImage &bitmap = m_bitmaps[selected ? 1 : 0];
+    const int size = bitmap.width(); // square; its pixel (x mod size, y mod size) in client pixels
+    const uchar *bitmapBits = bitmap.constBits();
+    const QPoint toClient(-offsetX, -offsetY);
+    const QRect visible = exposed.translated(offsetX, offsetY);
+    // The frame's rectangles come in bands from the top: skip those above.
+    const auto first = std::lower_bound(frame.begin(), frame.end(), visible.top(),
+                                        [](const QRect &r, int top) { return r.bottom() < top; });
+    for (auto it = first; it != frame.end() && it->top() <= visible.bottom(); ++it) {
+        forEachTargetPart(target, it->translated(toClient), exposed, [&](const QRect &part) {
+            const int firstColumn = wrap(part.left() - target.origin.x(), size);
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                const auto *pattern = reinterpret_cast<const QRgb *>(
+                    bitmapBits + wrap(y - target.origin.y(), size) * bitmap.bytesPerLine());
+                QRgb *line = target.line(y);
+                int column = firstColumn;
+                for (int x = part.left(); x <= part.right(); ++x) {
+                    line[x] = pattern[column];
+                    if (++column == size)
+                        column = 0;
+                }
+            }
+        });
+    }
+}
+
 void TAreaPainter::PaintAreas(QPainter &canvas, TQORAreas &areas, TPictureHost::TEditMode mode,
                               const QRect &exposed, double zoom, int offsetX, int offsetY,
                               const TAreaPaintOptions &options)
@@ -160,24 +332,14 @@ void TAreaPainter::PaintArea(TQORArea &area, QPainter &canvas, TPictureHost::TEd
     if (mode == TPictureHost::emPrepare && !area.GetVisible())
         return;
     const TOutline &outline = outlineOf(area, zoom, offsetX, offsetY);
-    const QRect exposedWorkspace = exposed.translated(offsetX, offsetY);
     // Inclusive, in client pixels.
     const QRect box = outline.bounds.translated(-offsetX, -offsetY);
 
     if (mode == TPictureHost::emPrepare && box.intersects(exposed)) {
-        const QRegion part = outline.frame.intersected(exposedWorkspace).translated(-offsetX, -offsetY);
-        if (!part.isEmpty()) {
-            canvas.save();
-            canvas.setPen(Qt::NoPen);
-            canvas.setBrush(m_brushes[area.GetSelected() ? 1 : 0]);
-            canvas.setBrushOrigin(0, 0);
-            canvas.setCompositionMode(QPainter::CompositionMode_Source);
-            m_rects.clear();
-            for (const QRect &r : part)
-                appendBands(m_rects, r, QRect());
-            fillRects(canvas, m_rects);
-            canvas.restore();
-        }
+        if (const auto target = rasterTarget(canvas))
+            frameInto(*target, outline.frame, area.GetSelected(), exposed, offsetX, offsetY);
+        else
+            frameWithBrush(canvas, outline.frame, area.GetSelected(), exposed, offsetX, offsetY);
     }
 
     if (options.showBounds && (area.GetSelected() || mode != TPictureHost::emPrepare)

@@ -14,6 +14,7 @@
 
 class QPainter;
 class TQORAreas;
+struct TRasterTarget;
 
 // The striped brush bitmaps that frame areas in Prepare mode: 100 x 100 pixels, a pixel
 // (x, y) is black when (x + y) mod 10 < 4, else white (an unselected area) or
@@ -68,7 +69,14 @@ private:
     };
 
     const TOutline &outlineOf(TQORArea &area, double zoom, int offsetX, int offsetY);
+    // The frame (workspace pixels) inside `exposed` (client pixels), with the painter's
+    // brush fills or straight into the pixels of the painter's picture.
+    void frameWithBrush(QPainter &canvas, const QRegion &frame, bool selected, const QRect &exposed, int offsetX,
+                        int offsetY);
+    void frameInto(const TRasterTarget &target, const QRegion &frame, bool selected, const QRect &exposed,
+                   int offsetX, int offsetY);
 
+    QImage m_bitmaps[2];
     QBrush m_brushes[2];
     std::vector<QRect> m_rects; // a frame's rectangles, kept to spare an allocation per paint
     std::unordered_map<TQORArea::Id, TOutline> m_outlines;

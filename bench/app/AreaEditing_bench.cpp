@@ -179,6 +179,8 @@ BENCHMARK(BM_RegionFromRectsPeer)->UseManualTime()->Unit(benchmark::kMillisecond
 // in Colorize (bounds), against QPainter::drawImage of the same view. The view's scroll
 // position alternates between two places, so that nothing painted before answers.
 // Timed in processor time of the whole process: the machine may be busy with other work.
+// areas_ms is the part spent drawing the areas; the view alone (no areas) shows how far
+// the viewer's own paint is from the peer.
 
 namespace {
 
@@ -238,6 +240,8 @@ struct PaintingScene
     QImage target{1600, 1000, QImage::Format_RGB32};
     QPoint places[2];
     int turn = 0;
+    double areaSeconds = 0; // spent in PaintAreas, over areaPaints paints
+    int areaPaints = 0;
 
     PaintingScene(double zoom, TPictureHost::TEditMode editMode, bool withAreas)
         : mode(editMode)
@@ -256,8 +260,11 @@ struct PaintingScene
         options.showBounds = true;
         options.showLabels = false;
         QObject::connect(&viewer, &TImageViewer::afterPaint, [this](QPainter *canvas, const QRect &exposed) {
+            const double t0 = processSeconds();
             painter.PaintAreas(*canvas, areas, mode, exposed, viewer.zoom(), viewer.GetOffsetX(), viewer.GetOffsetY(),
                                options);
+            areaSeconds += processSeconds() - t0;
+            ++areaPaints;
         });
     }
 
@@ -299,11 +306,11 @@ double peerPaintSeconds(double zoom)
 }
 
 // range(0): zoom x 10; range(1): edit mode.
-void BM_PaintAreas(benchmark::State &state)
+void paintAreas(benchmark::State &state, bool withAreas)
 {
     const double zoom = state.range(0) / 10.0;
-    PaintingScene scene(zoom, TPictureHost::TEditMode(state.range(1)), true);
-    state.SetLabel(state.range(1) == TPictureHost::emPrepare ? "Prepare" : "Colorize");
+    PaintingScene scene(zoom, TPictureHost::TEditMode(state.range(1)), withAreas);
+    state.SetLabel(!withAreas ? "no areas" : state.range(1) == TPictureHost::emPrepare ? "Prepare" : "Colorize");
     scene.paint(); // frames made once per zoom
     double total = 0;
     for (auto _ : state) {
@@ -317,6 +324,18 @@ void BM_PaintAreas(benchmark::State &state)
     state.counters["zoom"] = zoom;
     state.counters["x_peer"] = total / double(state.iterations()) / peer;
     state.counters["peer_ms"] = peer * 1000;
+    state.counters["areas_ms"] = scene.areaSeconds / scene.areaPaints * 1000;
+}
+
+void BM_PaintAreas(benchmark::State &state)
+{
+    paintAreas(state, true);
+}
+
+// The view alone, without areas: the part of each ratio above that is not the areas'.
+void BM_PaintViewAlone(benchmark::State &state)
+{
+    paintAreas(state, false);
 }
 
 void BM_PaintPeer(benchmark::State &state)
@@ -355,6 +374,10 @@ BENCHMARK(BM_PaintAreas)
     ->Args({1000, TPictureHost::emColorize})
     ->Args({125, TPictureHost::emPrepare})
     ->Args({125, TPictureHost::emColorize})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintViewAlone)
+    ->Args({1000, TPictureHost::emPrepare})
+    ->Args({125, TPictureHost::emPrepare})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintPeer)->Arg(1000)->Arg(125)->Unit(benchmark::kMillisecond);
 

@@ -1,11 +1,14 @@
 #include "AreaPainter.h"
 
 #include "EditModes.h"
+#include "ImageViewer.h"
 #include "QORAreas.h"
 
 #include <gtest/gtest.h>
 
 #include <QPainter>
+
+#include <functional>
 
 namespace {
 
@@ -232,6 +235,194 @@ TEST(AreaPainter, LabelsAreCentredInTheBoundingBox)
     EXPECT_LE(drawn.right(), left + w + 3);
     EXPECT_GE(drawn.top(), top);
     EXPECT_LE(drawn.bottom(), top + metrics.height() + 3);
+}
+
+namespace {
+
+// Overlapping areas of every kind of edge: a rectangle, an ellipse, a ring, a star and a
+// line one pixel high (its box is filled, not dotted).
+void addMixedAreas(TQORAreas &areas)
+{
+    rectangleArea(areas, QRect(10, 10, 40, 20));
+    rectangleArea(areas, QRect(75, 2, 30, 1));
+    TQORArea &ellipse = areas.Add();
+    ellipse.BuildArea(QRegion(QRect(30, 5, 70, 50), QRegion::Ellipse), true);
+    ellipse.SetSelected(true);
+    TQORArea &ring = areas.Add();
+    ring.BuildArea(QRegion(QRect(55, 35, 60, 40), QRegion::Ellipse).subtracted(QRegion(70, 45, 25, 15)), true);
+    QPolygon star;
+    for (const QPoint &p : {QPoint(5, 75), QPoint(20, 40), QPoint(35, 75), QPoint(0, 52), QPoint(40, 52)})
+        star << p;
+    TQORArea &starArea = areas.Add();
+    starArea.BuildArea(QRegion(star, Qt::WindingFill), true);
+    starArea.SetChannelName(QStringLiteral("Star"));
+}
+
+// A picture with something in every channel, so that an inversion shows everywhere;
+// translucent where it can be.
+void paintBackground(QImage &canvas)
+{
+    const bool opaque = !canvas.hasAlphaChannel();
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            canvas.setPixel(x, y,
+                            opaque ? qRgb((x * 7) & 0xFF, (y * 11) & 0xFF, (x * y) & 0xFF)
+                                   : qPremultiply(qRgba(x & 0x3F, y & 0x3F, 0x10, 0x80 + (x & 0x7F))));
+}
+
+} // namespace
+
+// Painting onto a picture of its own, the painter sets the frames' and dotted boxes'
+// pixels itself; with a clip on the painter (or any other device) Qt's fills draw them.
+// Both must give the same picture.
+TEST(AreaPainter, SettingThePixelsGivesWhatThePaintersFillsGive)
+{
+    struct Case
+    {
+        const char *name;
+        TPictureHost::TEditMode mode;
+        double zoom;
+        QPoint offset;
+        QRect exposed;
+        QPoint translation; // of the painter
+        QImage::Format format;
+    };
+    const Case cases[] = {
+        {"prepare", TPictureHost::emPrepare, 100, {}, QRect(0, 0, 120, 80), {}, QImage::Format_RGB32},
+        {"colorize", TPictureHost::emColorize, 100, {}, QRect(0, 0, 120, 80), {}, QImage::Format_RGB32},
+        {"scrolled", TPictureHost::emPrepare, 100, {7, 3}, QRect(0, 0, 120, 80), {}, QImage::Format_RGB32},
+        {"scrolled boxes", TPictureHost::emColorize, 100, {7, 3}, QRect(0, 0, 120, 80), {}, QImage::Format_RGB32},
+        {"zoomed in", TPictureHost::emPrepare, 300, {40, 20}, QRect(0, 0, 120, 80), {}, QImage::Format_RGB32},
+        {"zoomed out", TPictureHost::emPrepare, 33, {}, QRect(0, 0, 120, 80), {}, QImage::Format_RGB32},
+        {"zoomed out boxes", TPictureHost::emColorize, 12.5, {}, QRect(0, 0, 120, 80), {}, QImage::Format_RGB32},
+        {"part exposed", TPictureHost::emPrepare, 100, {}, QRect(23, 17, 41, 29), {}, QImage::Format_RGB32},
+        {"part exposed boxes", TPictureHost::emColorize, 100, {}, QRect(23, 17, 41, 29), {}, QImage::Format_RGB32},
+        {"moved painter", TPictureHost::emPrepare, 100, {2, 1}, QRect(0, 0, 120, 80), {9, 13}, QImage::Format_RGB32},
+        {"moved painter boxes", TPictureHost::emColorize, 100, {}, QRect(0, 0, 120, 80), {-5, 4},
+         QImage::Format_RGB32},
+        {"premultiplied", TPictureHost::emPrepare, 100, {}, QRect(0, 0, 120, 80), {},
+         QImage::Format_ARGB32_Premultiplied},
+        {"premultiplied boxes", TPictureHost::emColorize, 100, {}, QRect(0, 0, 120, 80), {},
+         QImage::Format_ARGB32_Premultiplied},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool labels : {false, true}) {
+            TQORAreas areas;
+            addMixedAreas(areas);
+            TAreaPaintOptions options;
+            options.showBounds = true;
+            options.showLabels = labels;
+            const auto paintWith = [&](bool clipped) {
+                QImage canvas(130, 90, c.format);
+                paintBackground(canvas);
+                TAreaPainter painter;
+                QPainter p(&canvas);
+                p.translate(c.translation);
+                if (clipped)
+                    p.setClipRect(QRect(-20, -20, 200, 200));
+                painter.PaintAreas(p, areas, c.mode, c.exposed, c.zoom, c.offset.x(), c.offset.y(), options);
+                p.end();
+                return canvas;
+            };
+            const QImage direct = paintWith(false);
+            const QImage filled = paintWith(true);
+            ASSERT_EQ(direct.size(), filled.size());
+            for (int y = 0; y < direct.height(); ++y) {
+                const auto *got = reinterpret_cast<const QRgb *>(direct.constScanLine(y));
+                const auto *want = reinterpret_cast<const QRgb *>(filled.constScanLine(y));
+                for (int x = 0; x < direct.width(); ++x)
+                    ASSERT_EQ(got[x], want[x]) << x << "," << y << " labels " << labels;
+            }
+        }
+    }
+}
+
+namespace {
+
+// A viewer showing a picture with the areas painted after it, as the main window does.
+struct ViewerWithAreas
+{
+    TImageViewer viewer;
+    TQORAreas areas;
+    TAreaPainter painter;
+    TPictureHost::TEditMode mode = TPictureHost::emPrepare;
+    bool clipPainter = false; // lets Qt's fills draw the areas
+
+    ViewerWithAreas()
+    {
+        QImage picture(400, 300, QImage::Format_RGB32);
+        paintBackground(picture);
+        viewer.resize(200, 150);
+        viewer.SetBitmap(picture);
+        viewer.show();
+        addMixedAreas(areas);
+        QObject::connect(&viewer, &TImageViewer::afterPaint, [this](QPainter *canvas, const QRect &exposed) {
+            if (clipPainter)
+                canvas->setClipRect(exposed);
+            TAreaPaintOptions options;
+            options.showBounds = true;
+            painter.PaintAreas(*canvas, areas, mode, exposed, viewer.zoom(), viewer.GetOffsetX(),
+                               viewer.GetOffsetY(), options);
+        });
+    }
+
+    QImage render(QPoint at = {}, const QRegion &part = QRegion(), QSize size = {})
+    {
+        QImage out(size.isEmpty() ? viewer.size() : size, QImage::Format_RGB32);
+        out.fill(Qt::black);
+        viewer.render(&out, at, part);
+        return out;
+    }
+};
+
+} // namespace
+
+// Through the viewer: whole and partial renders, at an offset, after a scroll, a zoom and
+// a change of the areas, the pixels set directly agree with Qt's fills and with each other.
+TEST(AreaPainter, TheViewerShowsTheSameAreasWhicheverWayTheyAreDrawn)
+{
+    ViewerWithAreas view;
+    const std::pair<const char *, std::function<void()>> steps[] = {
+        {"as opened", [] {}},
+        {"scrolled", [&] { view.viewer.ScrollTo(37, 21); }},
+        {"zoomed in", [&] { view.viewer.SetZoom(200); }},
+        {"zoomed out", [&] { view.viewer.SetZoom(50); }},
+        {"areas changed", [&] {
+             view.areas.GetItem(0).BuildArea(QRegion(QRect(100, 100, 80, 60), QRegion::Ellipse), true);
+             view.areas.GetItem(2).SetSelected(false);
+             view.areas.GetItem(0).SetSelected(true);
+         }},
+        {"colorize", [&] { view.mode = TPictureHost::emColorize; }},
+    };
+    for (const auto &[name, step] : steps) {
+        SCOPED_TRACE(name);
+        step();
+        view.clipPainter = false;
+        const QImage direct = view.render();
+        view.clipPainter = true;
+        const QImage filled = view.render();
+        view.clipPainter = false;
+        ASSERT_EQ(direct, filled);
+        const QImage withoutAreas = [&] {
+            const TPictureHost::TEditMode mode = view.mode;
+            view.mode = TPictureHost::emOriginal;
+            QImage out = view.render();
+            view.mode = mode;
+            return out;
+        }();
+        EXPECT_NE(direct, withoutAreas);
+        // A part, drawn at an offset into a larger picture: that part and nothing else.
+        const QRect part(31, 17, 83, 61);
+        const QPoint at(9, 5);
+        const QImage partial = view.render(at, QRegion(part), view.viewer.size() + QSize(20, 20));
+        for (int y = 0; y < partial.height(); ++y)
+            for (int x = 0; x < partial.width(); ++x) {
+                const QPoint source = QPoint(x, y) - at + part.topLeft();
+                const QRgb want = part.contains(source) ? direct.pixel(source) : qRgb(0, 0, 0);
+                ASSERT_EQ(partial.pixel(x, y), want) << x << "," << y;
+            }
+    }
 }
 
 namespace {

@@ -11,9 +11,15 @@
 #include <optional>
 #include <vector>
 
+namespace {
+
+constexpr int kBrushSize = 100;
+
+} // namespace
+
 QImage AreaBrushBitmap(bool selected)
 {
-    constexpr int kSize = 100;
+    constexpr int kSize = kBrushSize;
     const QRgb light = selected ? qRgb(255, 16, 0) : qRgb(255, 255, 255);
     const QRgb dark = qRgb(0, 0, 0);
     QImage bitmap(kSize, kSize, QImage::Format_RGB32);
@@ -162,21 +168,27 @@ void invertDottedRectangle(const TRasterTarget &target, const QRect &box, const 
         forEachTargetPart(target, box, clip, invertAll);
         return;
     }
-    // `position` gives a pixel's place on the way round, clockwise from the top-left
-    // corner; three on, three off.
-    const auto edge = [&](const QRect &line, auto position) {
+    // Each edge is walked one way: `start` is the place on the way round, clockwise from
+    // the top-left corner, of the edge's first pixel (painter pixels), `step` +1 or -1
+    // per pixel to the right or down; three on, three off.
+    const auto edge = [&](const QRect &line, QPoint first, int start, int step) {
         forEachTargetPart(target, line, clip, [&](const QRect &part) {
+            const QPoint from = part.topLeft() - target.origin;
+            int phase = wrap(start + step * ((from.x() - first.x()) + (from.y() - first.y())), 6);
+            const int next = step > 0 ? 1 : 5; // +1 or -1, mod 6
             for (int y = part.top(); y <= part.bottom(); ++y) {
                 QRgb *pixels = target.line(y);
-                for (int x = part.left(); x <= part.right(); ++x)
-                    pixels[x] = dotted(pixels[x], position(x - target.origin.x(), y - target.origin.y()) % 6 < 3);
+                for (int x = part.left(); x <= part.right(); ++x) {
+                    pixels[x] = dotted(pixels[x], phase < 3);
+                    phase = (phase + next) % 6;
+                }
             }
         });
     };
-    edge(QRect(l, t, w - 1, 1), [&](int x, int) { return x - l; });
-    edge(QRect(r, t, 1, h - 1), [&](int, int y) { return (w - 1) + (y - t); });
-    edge(QRect(l + 1, b, w - 1, 1), [&](int x, int) { return (w - 1) + (h - 1) + (r - x); });
-    edge(QRect(l, t + 1, 1, h - 1), [&](int, int y) { return 2 * (w - 1) + (h - 1) + (b - y); });
+    edge(QRect(l, t, w - 1, 1), QPoint(l, t), 0, 1);
+    edge(QRect(r, t, 1, h - 1), QPoint(r, t), w - 1, 1);
+    edge(QRect(l + 1, b, w - 1, 1), QPoint(r, b), (w - 1) + (h - 1), -1);
+    edge(QRect(l, t + 1, 1, h - 1), QPoint(l, b), 2 * (w - 1) + (h - 1), -1);
 }
 
 } // namespace
@@ -282,28 +294,47 @@ void TAreaPainter::frameInto(const TRasterTarget &target, const QRegion &frame, 
                              int offsetX, int offsetY)
 {
     const QImage &bitmap = m_bitmaps[selected ? 1 : 0];
-    const int size = bitmap.width(); // square; its pixel (x mod size, y mod size) in client pixels
     const uchar *bitmapBits = bitmap.constBits();
-    const QPoint toClient(-offsetX, -offsetY);
+    const qsizetype bitmapLine = bitmap.bytesPerLine();
+    // From workspace to image pixels, and from image pixels to the client pixels the
+    // brush's pattern is laid from.
+    const int dx = target.origin.x() - offsetX, dy = target.origin.y() - offsetY;
+    const int ox = target.origin.x(), oy = target.origin.y();
     const QRect visible = exposed.translated(offsetX, offsetY);
     // The frame's rectangles come in bands from the top: skip those above.
-    const auto first = std::lower_bound(frame.begin(), frame.end(), visible.top(),
-                                        [](const QRect &r, int top) { return r.bottom() < top; });
-    for (auto it = first; it != frame.end() && it->top() <= visible.bottom(); ++it) {
-        forEachTargetPart(target, it->translated(toClient), exposed, [&](const QRect &part) {
-            const int firstColumn = wrap(part.left() - target.origin.x(), size);
-            for (int y = part.top(); y <= part.bottom(); ++y) {
-                const auto *pattern = reinterpret_cast<const QRgb *>(
-                    bitmapBits + wrap(y - target.origin.y(), size) * bitmap.bytesPerLine());
-                QRgb *line = target.line(y);
-                int column = firstColumn;
-                for (int x = part.left(); x <= part.right(); ++x) {
-                    line[x] = pattern[column];
-                    if (++column == size)
-                        column = 0;
-                }
+    const QRect *first = std::lower_bound(frame.begin(), frame.end(), visible.top(),
+                                          [](const QRect &r, int top) { return r.bottom() < top; });
+    const QRect *end = frame.end();
+    const auto fill = [&](int left, int top, int right, int bottom) {
+        const int firstColumn = wrap(left - ox, kBrushSize);
+        int row = wrap(top - oy, kBrushSize);
+        for (int y = top; y <= bottom; ++y) {
+            const auto *pattern = reinterpret_cast<const QRgb *>(bitmapBits + row * bitmapLine);
+            QRgb *line = target.line(y);
+            int column = firstColumn;
+            for (int x = left; x <= right; ++x) {
+                line[x] = pattern[column];
+                if (++column == kBrushSize)
+                    column = 0;
             }
-        });
+            if (++row == kBrushSize)
+                row = 0;
+        }
+    };
+    // Kept in plain integers: thousands of rectangles, each only a pixel or two.
+    const auto fillWithin = [&](const QRect *r, const QRect &limit) {
+        const int left = std::max(r->left() + dx, limit.left()), right = std::min(r->right() + dx, limit.right());
+        const int top = std::max(r->top() + dy, limit.top()), bottom = std::min(r->bottom() + dy, limit.bottom());
+        if (left <= right && top <= bottom)
+            fill(left, top, right, bottom);
+    };
+    const QRect shown = exposed.translated(target.origin);
+    for (const QRect &allowed : target.clip) {
+        const QRect limit = shown & allowed;
+        if (limit.isEmpty())
+            continue;
+        for (const QRect *r = first; r != end && r->top() <= visible.bottom(); ++r)
+            fillWithin(r, limit);
     }
 }
 
@@ -315,10 +346,11 @@ void TAreaPainter::PaintAreas(QPainter &canvas, TQORAreas &areas, TPictureHost::
         return;
     for (auto &[id, outline] : m_outlines)
         outline.seen = false;
+    const std::optional<TRasterTarget> target = rasterTarget(canvas);
     for (qsizetype i = 0; i < areas.Count(); ++i) {
         TQORArea &area = areas.GetItem(i);
         if (area.GetRectangles().Count() > 0)
-            PaintArea(area, canvas, mode, exposed, zoom, offsetX, offsetY, options);
+            paintArea(area, canvas, target ? &*target : nullptr, mode, exposed, zoom, offsetX, offsetY, options);
     }
     // Frames of areas that are gone, or hidden, are not kept.
     std::erase_if(m_outlines, [](const auto &entry) { return !entry.second.seen; });
@@ -326,6 +358,14 @@ void TAreaPainter::PaintAreas(QPainter &canvas, TQORAreas &areas, TPictureHost::
 
 void TAreaPainter::PaintArea(TQORArea &area, QPainter &canvas, TPictureHost::TEditMode mode, const QRect &exposed,
                              double zoom, int offsetX, int offsetY, const TAreaPaintOptions &options)
+{
+    const std::optional<TRasterTarget> target = rasterTarget(canvas);
+    paintArea(area, canvas, target ? &*target : nullptr, mode, exposed, zoom, offsetX, offsetY, options);
+}
+
+void TAreaPainter::paintArea(TQORArea &area, QPainter &canvas, const TRasterTarget *target,
+                             TPictureHost::TEditMode mode, const QRect &exposed, double zoom, int offsetX,
+                             int offsetY, const TAreaPaintOptions &options)
 {
     if (mode == TPictureHost::emOriginal)
         return;
@@ -336,7 +376,7 @@ void TAreaPainter::PaintArea(TQORArea &area, QPainter &canvas, TPictureHost::TEd
     const QRect box = outline.bounds.translated(-offsetX, -offsetY);
 
     if (mode == TPictureHost::emPrepare && box.intersects(exposed)) {
-        if (const auto target = rasterTarget(canvas))
+        if (target)
             frameInto(*target, outline.frame, area.GetSelected(), exposed, offsetX, offsetY);
         else
             frameWithBrush(canvas, outline.frame, area.GetSelected(), exposed, offsetX, offsetY);
@@ -344,7 +384,10 @@ void TAreaPainter::PaintArea(TQORArea &area, QPainter &canvas, TPictureHost::TEd
 
     if (options.showBounds && (area.GetSelected() || mode != TPictureHost::emPrepare)
         && box.adjusted(0, 0, 1, 1).intersects(exposed)) {
-        InvertDottedRectangle(canvas, box, exposed);
+        if (target)
+            invertDottedRectangle(*target, box, exposed);
+        else
+            InvertDottedRectangle(canvas, box, exposed);
     }
 
     if (options.showLabels) {

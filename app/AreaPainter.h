@@ -69,6 +69,9 @@ private:
     };
 
     const TOutline &outlineOf(TQORArea &area, double zoom, int offsetX, int offsetY);
+    // PaintArea, setting the pixels of `target` itself when there is one.
+    void paintArea(TQORArea &area, QPainter &canvas, const TRasterTarget *target, TPictureHost::TEditMode mode,
+                   const QRect &exposed, double zoom, int offsetX, int offsetY, const TAreaPaintOptions &options);
     // The frame (workspace pixels) inside `exposed` (client pixels), with the painter's
     // brush fills or straight into the pixels of the painter's picture.
     void frameWithBrush(QPainter &canvas, const QRegion &frame, bool selected, const QRect &exposed, int offsetX,

@@ -25,19 +25,6 @@ struct Write
 
 } // namespace
 
-template <typename Span>
-void TAreaRows::forEachSpan(int y, const Span &span) const
-{
-    const auto [first, last] = m_rects[std::size_t(y)];
-    const QRect *const rects = m_region.begin();
-    const int left = m_box.left(), right = m_box.right() + 1;
-    for (std::int32_t k = first; k < last; ++k) {
-        const int l = std::max(rects[k].left(), left), r = std::min(rects[k].right() + 1, right);
-        if (l < r)
-            span(l - left, r - left);
-    }
-}
-
 std::uint8_t TAreaRows::insideAt(int x, int y) const
 {
     const auto [first, last] = m_rects[std::size_t(y)];
@@ -82,19 +69,24 @@ TAreaRows::TAreaRows(const QRegion &region, int width, int height)
     // the rows beside it can ask for one. Each band keeps the inside of its rows (and
     // one either side) at hand; a ramp along a column that leaves them asks the region.
     const int bands = std::max(1, bh / kRowsPerBand);
-    std::vector<std::vector<Write>> written(static_cast<std::size_t>(bands));
+    const auto bandRows = [&](int b) {
+        return std::pair{int((long long)bh * b / bands), int((long long)bh * (b + 1) / bands)};
+    };
+    // Per band, the writes to its own rows and those to other bands' rows (from ramps
+    // along columns).
+    std::vector<std::vector<Write>> own(static_cast<std::size_t>(bands)), foreign(static_cast<std::size_t>(bands));
     tw::forEachBand(0, bands, 1, [&](int firstBand, int lastBand) {
         std::vector<std::uint8_t> rows;
         std::vector<int> seen(static_cast<std::size_t>(bw), -1);
         for (int b = firstBand; b < lastBand; ++b) {
-            const int top = int((long long)bh * b / bands), bottom = int((long long)bh * (b + 1) / bands);
+            const auto [top, bottom] = bandRows(b);
             const int from = std::max(0, top - 1), to = std::min(bh, bottom + 1);
             rows.resize(std::size_t(to - from) * std::size_t(bw));
             for (int y = from; y < to; ++y)
                 fillInside(y, rows.data() + std::size_t(y - from) * std::size_t(bw));
             const auto held = [&](int x, int y) { return rows[std::size_t(y - from) * std::size_t(bw) + std::size_t(x)]; };
             const auto in = [&](int x, int y) -> std::uint8_t { return y >= from && y < to ? held(x, y) : insideAt(x, y); };
-            std::vector<Write> &out = written[std::size_t(b)];
+            std::vector<Write> &mine = own[std::size_t(b)], &others = foreign[std::size_t(b)];
             // Events lie on the box's inner pixels, as in the whole-mask builder.
             for (int y = std::max(top, 1), last = std::min(bottom, bh - 1); y < last; ++y) {
                 const auto event = [&](int x) {
@@ -104,7 +96,8 @@ TAreaRows::TAreaRows(const QRegion &region, int width, int height)
                     const std::uint64_t order = (std::uint64_t(x) << 32) | (std::uint64_t(y) << 1);
                     tw::edge::applyRule(tw::edge::neighbourhood(held, x, y), x, y, bw, bh, in,
                                         [&](int wx, int wy, std::uint8_t weight, int ramp) {
-                                            out.push_back({wy, wx, order | std::uint64_t(ramp), weight});
+                                            (wy >= top && wy < bottom ? mine : others)
+                                                .push_back({wy, wx, order | std::uint64_t(ramp), weight});
                                         });
                 };
                 for (int near = y - 1; near <= y + 1; ++near) {
@@ -119,46 +112,47 @@ TAreaRows::TAreaRows(const QRegion &region, int width, int height)
         }
     });
 
-    // The writes by row, then per row by column with the last one of each kept.
-    std::vector<std::size_t> start(std::size_t(bh) + 1, 0);
-    for (const auto &band : written)
-        for (const Write &w : band)
-            ++start[std::size_t(w.y) + 1];
-    for (std::size_t k = 1; k < start.size(); ++k)
-        start[k] += start[k - 1];
-    std::vector<Write> byRow(start.back());
-    {
-        std::vector<std::size_t> next(start.begin(), start.end() - 1);
-        for (const auto &band : written)
-            for (const Write &w : band)
-                byRow[next[std::size_t(w.y)]++] = w;
-    }
-    written.clear();
-    m_softened.resize(byRow.size());
-    m_softenedRows.resize(std::size_t(bh));
-    tw::forEachBand(0, bh, 64, [&](int first, int last) {
-        for (int y = first; y < last; ++y) {
-            Write *const a = byRow.data() + start[std::size_t(y)], *const b = byRow.data() + start[std::size_t(y) + 1];
-            std::sort(a, b, [](const Write &l, const Write &r) { return l.x != r.x ? l.x < r.x : l.order < r.order; });
-            std::size_t kept = start[std::size_t(y)];
-            for (const Write *w = a; w != b; ++w) {
-                if (w + 1 != b && (w + 1)->x == w->x)
+    // Each band's writes, with those other bands made to its rows, by row and column;
+    // of several to one pixel the last is kept.
+    std::vector<Write> across;
+    for (const auto &band : foreign)
+        across.insert(across.end(), band.begin(), band.end());
+    std::sort(across.begin(), across.end(), [](const Write &l, const Write &r) { return l.y < r.y; });
+    m_softened.resize(std::size_t(bands));
+    m_softenedRows.assign(std::size_t(bh), {nullptr, nullptr});
+    tw::forEachBand(0, bands, 1, [&](int firstBand, int lastBand) {
+        for (int b = firstBand; b < lastBand; ++b) {
+            const auto [top, bottom] = bandRows(b);
+            std::vector<Write> &writes = own[std::size_t(b)];
+            const auto from = std::lower_bound(across.begin(), across.end(), top, [](const Write &w, int y) { return w.y < y; });
+            const auto to = std::lower_bound(from, across.end(), bottom, [](const Write &w, int y) { return w.y < y; });
+            writes.insert(writes.end(), from, to);
+            std::sort(writes.begin(), writes.end(), [](const Write &l, const Write &r) {
+                return l.y != r.y ? l.y < r.y : l.x != r.x ? l.x < r.x : l.order < r.order;
+            });
+            // Never outgrown, so that the rows' ranges can point into it.
+            std::vector<TSoftened> &kept = m_softened[std::size_t(b)];
+            kept.reserve(writes.size());
+            for (std::size_t k = 0; k < writes.size(); ++k) {
+                const Write &w = writes[k];
+                if (k + 1 < writes.size() && writes[k + 1].y == w.y && writes[k + 1].x == w.x)
                     continue;
-                m_softened[kept++] = {w->x, w->weight};
+                kept.push_back({w.x, w.weight});
+                auto &range = m_softenedRows[std::size_t(w.y)];
+                if (!range.first)
+                    range.first = &kept.back();
+                range.second = &kept.back() + 1;
             }
-            m_softenedRows[std::size_t(y)] = {start[std::size_t(y)], kept};
         }
     });
 }
 
 void TAreaRows::row(int y, std::uint8_t *alpha, std::uint8_t *inside) const
 {
-    const int bw = m_box.width();
-    const int r = y - m_box.top();
-    fillInside(r, inside);
-    std::memset(alpha, 0, std::size_t(bw));
-    forEachSpan(r, [&](int left, int right) { std::memset(alpha + left, 255, std::size_t(right - left)); });
-    const auto [first, last] = m_softenedRows[std::size_t(r)];
-    for (std::size_t k = first; k < last; ++k)
-        alpha[m_softened[k].x] = m_softened[k].weight;
+    std::memset(alpha, 0, std::size_t(m_box.width()));
+    std::memset(inside, 0, std::size_t(m_box.width()));
+    forEachPiece(y, [&](int left, int right, std::uint8_t weight, std::uint8_t in) {
+        std::memset(alpha + left, weight, std::size_t(right - left));
+        std::memset(inside + left, in, std::size_t(right - left));
+    });
 }

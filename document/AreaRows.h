@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QRegion>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -18,6 +19,9 @@ public:
     // The area `region` (picture pixels, those outside the picture dropped) on a
     // width x height picture.
     TAreaRows(const QRegion &region, int width, int height);
+    // Rows point into the object's own storage.
+    TAreaRows(const TAreaRows &) = delete;
+    TAreaRows &operator=(const TAreaRows &) = delete;
 
     // The pixels the masks cover, as TAreaMasks::box; null when none.
     QRect box() const noexcept { return m_box; }
@@ -25,6 +29,12 @@ public:
     // Row y of the picture (within box()), from the box's left column: box().width()
     // bytes each, the same bytes as TAreaMasks::alphaRow(y) and insideRow(y).
     void row(int y, std::uint8_t *alpha, std::uint8_t *inside) const;
+
+    // The same row as pieces, left to right: piece(left, right, weight, inside) for
+    // box columns [left, right) of one weight and one inside byte, for every pixel of
+    // the row but those with both 0. Neighbouring pieces may have the same weight.
+    template <typename Piece>
+    void forEachPiece(int y, const Piece &piece) const;
 
 private:
     // A pixel the edge rules gave a weight of its own; x in box columns.
@@ -46,7 +56,49 @@ private:
     QRect m_box;
     // Per box row, the region's rectangles on it: indices [first, last) into m_region.
     std::vector<std::pair<std::int32_t, std::int32_t>> m_rects;
-    // Per box row, [first, last) of m_softened, by x.
-    std::vector<std::pair<std::size_t, std::size_t>> m_softenedRows;
-    std::vector<TSoftened> m_softened;
+    // Per row band, its softened pixels by row and x; per box row, its own [first, last)
+    // of them.
+    std::vector<std::vector<TSoftened>> m_softened;
+    std::vector<std::pair<const TSoftened *, const TSoftened *>> m_softenedRows;
 };
+
+template <typename Span>
+void TAreaRows::forEachSpan(int y, const Span &span) const
+{
+    const auto [first, last] = m_rects[std::size_t(y)];
+    const QRect *const rects = m_region.begin();
+    const int left = m_box.left(), right = m_box.right() + 1;
+    for (std::int32_t k = first; k < last; ++k) {
+        const int l = std::max(rects[k].left(), left), r = std::min(rects[k].right() + 1, right);
+        if (l < r)
+            span(l - left, r - left);
+    }
+}
+
+template <typename Piece>
+void TAreaRows::forEachPiece(int y, const Piece &piece) const
+{
+    const int r = y - m_box.top();
+    auto [k, end] = m_softenedRows[std::size_t(r)];
+    forEachSpan(r, [&](int left, int right) {
+        // Softened pixels outside the area, before the span.
+        for (; k < end && k->x < left; ++k) {
+            if (k->weight != 0)
+                piece(k->x, k->x + 1, k->weight, std::uint8_t(0));
+        }
+        int x = left;
+        for (; k < end && k->x < right; ++k) {
+            const int at = k->x;
+            if (at > x)
+                piece(x, at, std::uint8_t(255), std::uint8_t(1));
+            piece(at, at + 1, k->weight, std::uint8_t(1));
+            x = at + 1;
+        }
+        if (x < right)
+            piece(x, right, std::uint8_t(255), std::uint8_t(1));
+    });
+    for (; k < end; ++k) {
+        if (k->weight != 0)
+            piece(k->x, k->x + 1, k->weight, std::uint8_t(0));
+    }
+}

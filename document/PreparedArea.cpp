@@ -24,13 +24,6 @@ void requireRgb32(const QImage &image, const char *role)
         throw Exception(QStringLiteral("The %1 picture is not a 32-bit RGB picture.").arg(QLatin1String(role)));
 }
 
-inline std::uint64_t word(const std::uint8_t *p) noexcept
-{
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
 inline int luminanceOf(QRgb p) noexcept
 {
     return colorizeLuminance(int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF));
@@ -55,7 +48,7 @@ TPreparedArea::TPreparedArea(const QRegion &region, const QImage &original)
     // Band by band: the runs of each row, the luminance of each pixel they hold and the
     // histogram of the area's own pixels (the analysis). The bands are kept as they
     // are: the recolour works band by band too.
-    const int rows = box.height(), bw = box.width();
+    const int rows = box.height();
     const int boxTop = box.top();
     std::array<std::int64_t, 256> histogram{};
     std::mutex joinMutex;
@@ -63,48 +56,29 @@ TPreparedArea::TPreparedArea(const QRegion &region, const QImage &original)
         TBand band;
         band.top = boxTop + first;
         band.rowEnd.reserve(std::size_t(last - first));
-        std::array<std::int64_t, 256> counts{};
-        // Full-weight pixels of the band; a band holds far fewer than 2^32.
+        // The counts of the band's pixels; a band holds far fewer than 2^32.
         std::array<std::array<std::uint32_t, 256>, 4> spread{};
-        // One row of the masks at a time, where it stays in the cache.
-        std::vector<std::uint8_t> alphaRow(static_cast<std::size_t>(bw)), insideRow(static_cast<std::size_t>(bw));
-        const std::uint8_t *const a = alphaRow.data(), *const in = insideRow.data();
+        // The band's pixels counted first: the luminance is written once into memory
+        // of its final size, not copied along as it grows.
+        std::size_t pixels = 0;
+        for (int r = first; r < last; ++r)
+            masks.forEachPiece(boxTop + r, [&](int left, int right, std::uint8_t, std::uint8_t) { pixels += std::size_t(right - left); });
+        if (pixels == 0)
+            return;
+        band.luminance.resize(pixels);
+        std::uint8_t *lum = band.luminance.data();
         for (int r = first; r < last; ++r) {
-            masks.row(boxTop + r, alphaRow.data(), insideRow.data());
-            const auto *src = reinterpret_cast<const QRgb *>(original.constScanLine(boxTop + r)) + box.left();
-            int x = 0;
-            while (x < bw) {
-                // Untouched stretches eight pixels at a time.
-                while (x + 8 <= bw && (word(a + x) | word(in + x)) == 0)
-                    x += 8;
-                if (x >= bw)
-                    break;
-                if ((a[x] | in[x]) == 0) {
-                    ++x;
-                    continue;
-                }
-                const std::uint8_t weight = a[x];
-                const int limit = std::min(bw, x + int(std::numeric_limits<std::uint16_t>::max()));
-                int end = x + 1;
-                if (weight == 255) {
-                    while (end + 8 <= limit && word(a + end) == ~std::uint64_t(0))
-                        end += 8;
-                }
-                while (end < limit && a[end] == weight && (weight != 0 || in[end] != 0))
-                    ++end;
-                band.runs.push_back({box.left() + x, std::uint16_t(end - x), weight});
-                const std::size_t at = band.luminance.size();
-                band.luminance.resize(at + std::size_t(end - x));
-                std::uint8_t *lum = band.luminance.data() + at;
-                // Only a pixel of the area itself counts in the analysis; full weight
-                // means inside.
-                if (weight == 255) {
-                    // The luminance first, in a loop the compiler can vectorise; then
-                    // the counts, spread over four tables so that equal neighbours do
-                    // not wait for each other's increment.
-                    const int n = end - x;
-                    for (int i = 0; i < n; ++i)
-                        lum[i] = std::uint8_t(luminanceOf(src[x + i]));
+            const int y = boxTop + r;
+            const auto *const src = reinterpret_cast<const QRgb *>(original.constScanLine(y)) + box.left();
+            const std::size_t rowStart = band.runs.size();
+            masks.forEachPiece(y, [&](int left, int right, std::uint8_t weight, std::uint8_t inside) {
+                const int n = right - left;
+                // The luminance first, in a loop the compiler can vectorise; then the
+                // counts of the area's own pixels, spread over four tables so that
+                // equal neighbours do not wait for each other's increment.
+                for (int i = 0; i < n; ++i)
+                    lum[i] = std::uint8_t(luminanceOf(src[left + i]));
+                if (inside) {
                     int i = 0;
                     for (; i + 4 <= n; i += 4) {
                         ++spread[0][lum[i]];
@@ -114,24 +88,31 @@ TPreparedArea::TPreparedArea(const QRegion &region, const QImage &original)
                     }
                     for (; i < n; ++i)
                         ++spread[0][lum[i]];
-                } else {
-                    for (int i = x; i < end; ++i) {
-                        *lum = std::uint8_t(luminanceOf(src[i]));
-                        counts[*lum++] += in[i];
-                    }
                 }
-                x = end;
-            }
+                // Pieces of one weight in a row make one run, as long as its length holds.
+                constexpr int kLongest = std::numeric_limits<std::uint16_t>::max();
+                for (int x = box.left() + left, to = box.left() + right; x < to;) {
+                    if (band.runs.size() > rowStart) {
+                        TRun &run = band.runs.back();
+                        if (run.weight == weight && run.x + run.length == x && run.length < kLongest) {
+                            const int take = std::min(to - x, kLongest - int(run.length));
+                            run.length = std::uint16_t(run.length + take);
+                            x += take;
+                            continue;
+                        }
+                    }
+                    const int take = std::min(to - x, kLongest);
+                    band.runs.push_back({x, std::uint16_t(take), weight});
+                    x += take;
+                }
+                lum += n;
+            });
             band.rowEnd.push_back(band.runs.size());
         }
-        if (band.runs.empty())
-            return;
+        const std::lock_guard lock(joinMutex);
         for (const auto &table : spread)
             for (std::size_t i = 0; i < 256; ++i)
-                counts[i] += table[i];
-        const std::lock_guard lock(joinMutex);
-        for (std::size_t i = 0; i < 256; ++i)
-            histogram[i] += counts[i];
+                histogram[i] += table[i];
         m_bands.push_back(std::move(band));
     });
     m_colorizer.analyzeHistogram(histogram);

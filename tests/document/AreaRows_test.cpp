@@ -1,9 +1,12 @@
 #include "AreaRows.h"
 
 #include "AreaMask.h"
+#include "Colorizer.h"
+#include "PreparedArea.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPolygon>
 #include <QRandomGenerator>
 #include <QRegion>
@@ -14,7 +17,8 @@
 
 namespace {
 
-// Holds the rows against the whole masks, byte for byte.
+// Holds the rows against the whole masks byte for byte, and the area prepared from
+// them against the plain recolour.
 void expectSameAsMasks(const QRegion &region, int w, int h, const std::string &what)
 {
     TAreaMasks masks;
@@ -32,6 +36,27 @@ void expectSameAsMasks(const QRegion &region, int w, int h, const std::string &w
         // Nothing past the row.
         ASSERT_EQ(alpha.back(), 7) << what;
         ASSERT_EQ(inside.back(), 7) << what;
+    }
+
+    // A prepared area, built from the rows, recolours as the plain path does from the
+    // masks; clNone gives back the original over the same pixels.
+    QImage original(w, h, QImage::Format_RGB32), start(w, h, QImage::Format_RGB32);
+    QRandomGenerator pixels(std::uint32_t(w * 7919 + h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            original.setPixel(x, y, qRgb(pixels.bounded(256), pixels.bounded(256), pixels.bounded(256)));
+            start.setPixel(x, y, qRgb(pixels.bounded(256), pixels.bounded(256), pixels.bounded(256)));
+        }
+    const TPreparedArea prepared(region, original);
+    for (const TColor color : {TColor::fromRgb(30, 160, 220), clNone}) {
+        QImage plain = start.copy(), fast = start.copy();
+        TColorizer c;
+        c.Region = region;
+        if (color != clNone)
+            c.Analyze(region, original, masks);
+        c.Recolor(original, plain, masks, color);
+        prepared.Recolor(original, fast, color);
+        ASSERT_EQ(fast, plain) << what;
     }
 }
 
@@ -94,7 +119,7 @@ QRegion shapes(QRandomGenerator &rng, int w, int h)
 
 } // namespace
 
-TEST(AreaRows, GiveTheWholeMasksRowsOnRandomRegions)
+TEST(AreaRows, GiveTheWholeMasksRowsAndThePlainRecolourOnRandomRegions)
 {
     const struct
     {
@@ -118,7 +143,7 @@ TEST(AreaRows, GiveTheWholeMasksRowsOnRandomRegions)
     }
 }
 
-TEST(AreaRows, GiveTheWholeMasksRowsOnSmallCases)
+TEST(AreaRows, GiveTheWholeMasksRowsAndThePlainRecolourOnSmallCases)
 {
     const struct
     {

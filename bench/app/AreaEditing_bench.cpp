@@ -291,39 +291,34 @@ struct PaintingScene
     }
 };
 
-double peerPaintSeconds(double zoom)
-{
-    PaintingScene scene(zoom, TPictureHost::emPrepare, false);
-    double best = 1e9;
-    for (int k = 0; k < 30; ++k) {
-        scene.nextPlace();
-        const double t0 = processSeconds();
-        scene.peerPaint();
-        benchmark::DoNotOptimize(scene.target.constBits());
-        best = std::min(best, processSeconds() - t0);
-    }
-    return best;
-}
-
 // range(0): zoom x 10; range(1): edit mode.
 void paintAreas(benchmark::State &state, bool withAreas)
 {
     const double zoom = state.range(0) / 10.0;
     PaintingScene scene(zoom, TPictureHost::TEditMode(state.range(1)), withAreas);
     state.SetLabel(!withAreas ? "no areas" : state.range(1) == TPictureHost::emPrepare ? "Prepare" : "Colorize");
+    // The peer paints the same place right after each paint, so both see the same load
+    // and both are averaged the same way.
+    PaintingScene peerScene(zoom, TPictureHost::emPrepare, false);
     scene.paint(); // frames made once per zoom
-    double total = 0;
+    double total = 0, peerTotal = 0;
     for (auto _ : state) {
         scene.nextPlace();
-        const double t0 = processSeconds();
+        double t0 = processSeconds();
         scene.paint();
         benchmark::DoNotOptimize(scene.target.constBits());
-        total += processSeconds() - t0;
+        const double seconds = processSeconds() - t0;
+        state.SetIterationTime(seconds);
+        total += seconds;
+        peerScene.nextPlace();
+        t0 = processSeconds();
+        peerScene.peerPaint();
+        benchmark::DoNotOptimize(peerScene.target.constBits());
+        peerTotal += processSeconds() - t0;
     }
-    const double peer = peerPaintSeconds(zoom);
     state.counters["zoom"] = zoom;
-    state.counters["x_peer"] = total / double(state.iterations()) / peer;
-    state.counters["peer_ms"] = peer * 1000;
+    state.counters["x_peer"] = total / peerTotal;
+    state.counters["peer_ms"] = peerTotal / double(state.iterations()) * 1000;
     state.counters["areas_ms"] = scene.areaSeconds / scene.areaPaints * 1000;
 }
 
@@ -374,10 +369,12 @@ BENCHMARK(BM_PaintAreas)
     ->Args({1000, TPictureHost::emColorize})
     ->Args({125, TPictureHost::emPrepare})
     ->Args({125, TPictureHost::emColorize})
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintViewAlone)
     ->Args({1000, TPictureHost::emPrepare})
     ->Args({125, TPictureHost::emPrepare})
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintPeer)->Arg(1000)->Arg(125)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../PictureAreasHost.h"
+#include "../libraries/PictureAreasHost.h"
 
 namespace tw::test {
 

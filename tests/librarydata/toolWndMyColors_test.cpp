@@ -1,4 +1,4 @@
-#include "../PictureAreasHost.h"
+#include "../libraries/PictureAreasHost.h"
 #include "ApplyColorsDlg.h"
 #include "BaseToolWindowForm.h"
 #include "ChooseColorDlg.h"

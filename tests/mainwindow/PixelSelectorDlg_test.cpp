@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -147,6 +148,14 @@ TEST_F(PixelSelectorTest, ApplyWaitsForItsHookAndHandsOverThePickedColour)
     EXPECT_EQ(applied, TColor::fromRgb(1, 2, 3));
 }
 
+// The least size a layout gives a control: its minimum size where one is set (the
+// magnifier's is fixed, whatever its picture and frame hint), else its hint.
+QSize smallestSize(const QWidget *control)
+{
+    const QSize set = control->minimumSize(), hint = control->minimumSizeHint();
+    return {set.width() > 0 ? set.width() : hint.width(), set.height() > 0 ? set.height() : hint.height()};
+}
+
 // The grabber as the View menu opens it: at the size of the layout, or larger where
 // the layout's size would squeeze its controls.
 class ColorGrabberLayoutTest : public MainWindowFixture, public ::testing::WithParamInterface<QSize>
@@ -178,9 +187,6 @@ TEST_P(ColorGrabberLayoutTest, OpensWithEveryControlWholeAndApart)
     QCoreApplication::processEvents();
     grabber->SetPickedColor(TColor::fromRgb(40, 90, 160));
     EXPECT_FALSE(grabber->lblQOR->text().isEmpty());
-    // The layout takes the code's width over a few turns of the event loop.
-    for (int turn = 0; turn < 100 && grabber->lblQOR->width() < grabber->lblQOR->minimumSizeHint().width(); ++turn)
-        QCoreApplication::processEvents();
 
     QToolButton *copy = nullptr;
     for (QToolButton *button : grabber->findChildren<QToolButton *>()) {
@@ -190,14 +196,22 @@ TEST_P(ColorGrabberLayoutTest, OpensWithEveryControlWholeAndApart)
     ASSERT_TRUE(copy);
     const QList<QWidget *> controls = {grabber->SpeedButtonDropper, grabber->lblQOR, copy, grabber->PanelColorPreview,
                                        grabber->ButtonSetColor, grabber->Slider, grabber->Image1, grabber->cbSrediste};
+    // The layout takes the code's width and the window's new size over a few turns of
+    // the event loop; what is checked is where it settles.
+    QTest::qWaitFor([&] {
+        return std::all_of(controls.begin(), controls.end(), [](const QWidget *control) {
+            const QSize least = smallestSize(control);
+            return control->width() >= least.width() && control->height() >= least.height();
+        });
+    });
     QList<QRect> placed;
     for (QWidget *control : controls) {
         const QRect at(control->mapTo(grabber, QPoint()), control->size());
         placed.append(at);
         EXPECT_TRUE(control->isVisible()) << control->metaObject()->className();
         EXPECT_TRUE(grabber->rect().contains(at)) << control->metaObject()->className();
-        EXPECT_GE(at.height(), control->minimumSizeHint().height()) << control->metaObject()->className();
-        EXPECT_GE(at.width(), control->minimumSizeHint().width()) << control->metaObject()->className();
+        EXPECT_GE(at.height(), smallestSize(control).height()) << control->metaObject()->className();
+        EXPECT_GE(at.width(), smallestSize(control).width()) << control->metaObject()->className();
     }
     for (qsizetype i = 0; i < placed.size(); ++i) {
         for (qsizetype j = i + 1; j < placed.size(); ++j)

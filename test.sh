@@ -5,13 +5,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/ensure-packages.sh"
 jobs=$(nproc)
-# Most tests wait on a service, a database or a window manager rather than compute,
-# so the suite runs a few more of them at once than there are cores.
-test_jobs=$(( jobs + 2 ))
 
 "$root/scripts/build.sh" "$root/build" -DTW_BUILD_TESTS=ON
-ctest --test-dir "$root/build" --output-on-failure -j "$test_jobs"
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
 "$root/scripts/build.sh" "$root/build-asan" -DTW_SANITIZE=ON -DTW_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$root/build-asan" --output-on-failure -j "$test_jobs"
+  ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"

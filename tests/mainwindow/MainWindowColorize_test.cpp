@@ -63,17 +63,12 @@ protected:
     void SetUp() override
     {
         MainWindowFixture::SetUp();
-        makeMainWindow();
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        showMainWindow();
     }
 
     void openPicture(const QImage &picture, const QString &name = QStringLiteral("photo.bmp"))
     {
-        const QString path = tempPath(name);
-        ASSERT_TRUE(picture.save(path, "BMP"));
-        window->OpenDocument(path, false, QString(), false);
+        MainWindowFixture::openPicture(picture, name);
         window->imgvMain->SetZoom(100.0);
         prepare();
     }

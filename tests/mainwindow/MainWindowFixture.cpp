@@ -7,6 +7,9 @@
 #include "frmImage.h"
 
 #include <QGuiApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
 
 void MainWindowFixture::SetUp()
 {
@@ -30,6 +33,32 @@ TfrmImage &MainWindowFixture::makeMainWindow()
 {
     window = std::make_unique<TfrmImage>(nullptr, tempPath(QStringLiteral("missing/liblumetra.so")));
     return *window;
+}
+
+void MainWindowFixture::showMainWindow()
+{
+    makeMainWindow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+}
+
+QString MainWindowFixture::openPicture(const QImage &picture, const QString &name)
+{
+    const QString path = tempPath(name);
+    if (!picture.save(path, "BMP")) {
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+        return path;
+    }
+    window->OpenDocument(path, false, QString(), false);
+    return path;
+}
+
+QImage filled(int w, int h, QRgb colour)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
 }
 
 QString exceptionText(const std::function<void()> &f)

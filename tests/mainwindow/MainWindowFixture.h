@@ -2,6 +2,7 @@
 
 #include "TempHomeTest.h"
 
+#include <QImage>
 #include <QString>
 
 #include <functional>
@@ -19,9 +20,17 @@ protected:
 
     // Builds the window, bound to a calibration library that is not there.
     TfrmImage &makeMainWindow();
+    // Builds the window, shows it and waits until it is the active one.
+    void showMainWindow();
+    // Saves `picture` as a BMP file in the home and opens it as the user would a
+    // photograph; returns the file's path.
+    QString openPicture(const QImage &picture, const QString &name = QStringLiteral("photo.bmp"));
 
     std::unique_ptr<TfrmImage> window;
 };
+
+// A w x h picture of one colour.
+QImage filled(int w, int h, QRgb colour);
 
 // The message of the project exception `f` raises, or "<no exception>".
 QString exceptionText(const std::function<void()> &f);

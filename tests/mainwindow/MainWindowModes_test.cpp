@@ -60,13 +60,6 @@ QString codeOf(TColor color)
 }
 
 
-QImage filled(int w, int h, QRgb colour)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
-
 const char *const kToolWindows[] = {"toolWndColorPreview", "toolWndZonepic",  "toolWndAlbums",
                                     "toolWndHistory",      "toolWndColor",    "toolWndTools",
                                     "toolWndMyColors",     "toolWndHarmonies", "toolWndIndustry",
@@ -78,10 +71,7 @@ protected:
     void SetUp() override
     {
         MainWindowFixture::SetUp();
-        makeMainWindow();
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        showMainWindow();
     }
 
     void TearDown() override
@@ -110,14 +100,6 @@ protected:
                 names.append(QLatin1String(name));
         }
         return names;
-    }
-
-    QString openPicture(const QImage &picture, const QString &name = QStringLiteral("photo.bmp"))
-    {
-        const QString path = tempPath(name);
-        EXPECT_TRUE(picture.save(path, "BMP"));
-        window->OpenDocument(path, false, QString(), false);
-        return path;
     }
 
     void clickTab(int index)

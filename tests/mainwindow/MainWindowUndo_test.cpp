@@ -27,30 +27,18 @@
 
 namespace {
 
-QImage filled(int w, int h, QRgb colour)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
-
 class MainWindowUndoTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
         MainWindowFixture::SetUp();
-        makeMainWindow();
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        showMainWindow();
     }
 
     void openPicture(const QImage &picture, const QString &name = QStringLiteral("photo.bmp"))
     {
-        const QString path = tempPath(name);
-        ASSERT_TRUE(picture.save(path, "BMP"));
-        window->OpenDocument(path, false, QString(), false);
+        MainWindowFixture::openPicture(picture, name);
         window->tsEdit->setCurrentIndex(TfrmImage::emPrepare);
     }
 

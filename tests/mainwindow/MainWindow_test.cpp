@@ -790,8 +790,9 @@ TEST_P(WelcomeSampleTest, ColorizeSampleImageOpensTheShippedSampleWhenTheFolderH
     const bool folderHoldsOne = GetParam();
     const QString folder = tempPath(QStringLiteral("Pictures"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    if (folderHoldsOne)
+    if (folderHoldsOne) {
         ASSERT_TRUE(QFile::copy(GetSampleDocumentPath(), folder + QStringLiteral("/mine.qor")));
+    }
     Options->ShowWelcomeScreen = true;
     Options->LastSaveFolder = folder;
     tw::test::ScopedUserInterfaceRecorder ui;

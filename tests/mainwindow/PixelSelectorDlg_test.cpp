@@ -197,13 +197,13 @@ TEST_P(ColorGrabberLayoutTest, OpensWithEveryControlWholeAndApart)
     const QList<QWidget *> controls = {grabber->SpeedButtonDropper, grabber->lblQOR, copy, grabber->PanelColorPreview,
                                        grabber->ButtonSetColor, grabber->Slider, grabber->Image1, grabber->cbSrediste};
     // The layout takes the code's width and the window's new size over a few turns of
-    // the event loop; what is checked is where it settles.
-    QTest::qWaitFor([&] {
+    // the event loop; what is checked below is where it settles.
+    static_cast<void>(QTest::qWaitFor([&] {
         return std::all_of(controls.begin(), controls.end(), [](const QWidget *control) {
             const QSize least = smallestSize(control);
             return control->width() >= least.width() && control->height() >= least.height();
         });
-    });
+    }));
     QList<QRect> placed;
     for (QWidget *control : controls) {
         const QRect at(control->mapTo(grabber, QPoint()), control->size());

@@ -65,8 +65,7 @@ void DataModuleTest::writeRemoteSettings(const QString &database, int port, int 
 
 QString DataModuleTest::clusterSocket()
 {
-    const PostgresEnvironment *env = PostgresEnvironment::instance();
-    return QStringLiteral("%1/.s.PGSQL.%2").arg(env->cluster().host()).arg(env->cluster().port());
+    return PostgresEnvironment::instance()->cluster().socketPath();
 }
 
 QString DataModuleTest::serviceDatabase()

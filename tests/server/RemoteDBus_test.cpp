@@ -61,6 +61,14 @@ protected:
             settings.setValue(it.key(), it.value());
         settings.sync();
     }
+    // The fixture's settings, reaching the database through `relay`.
+    static TLinkvaultSettings relayedSettings(const SilentRelay &relay)
+    {
+        TLinkvaultSettings s = fixtureSettings();
+        s.host = QStringLiteral("127.0.0.1");
+        s.port = relay.port();
+        return s;
+    }
     QDBusMessage call(const QString &objectPath, const QString &interface, const QString &method,
                       const QVariantList &args = {})
     {
@@ -148,13 +156,9 @@ TEST_F(RemoteDBus, DownloadsAndTheirErrors)
 // clients are answered meanwhile, and once the path is back so is the service.
 TEST_F(RemoteDBus, ASilentPathFailsTheCallWhileOtherClientsAreServed)
 {
-    const TLinkvaultSettings direct = fixtureSettings();
-    SilentRelay relay(QStringLiteral("%1/.s.PGSQL.%2").arg(direct.host).arg(direct.port));
+    SilentRelay relay(PostgresEnvironment::instance()->cluster().socketPath());
     ASSERT_TRUE(relay.isListening());
-    TLinkvaultSettings relayed = direct;
-    relayed.host = QStringLiteral("127.0.0.1");
-    relayed.port = relay.port();
-    writeSettings(relayed);
+    writeSettings(relayedSettings(relay));
     const QVariantList stored{
         QStringLiteral("select CompanyID, CompanyName, Phone, URL from ResCompanies where CompanyID = :CompanyID")};
     EXPECT_EQ(session("GetBrandingAction", {kTestProduct, 9}).arguments(), stored);
@@ -193,12 +197,9 @@ TEST_F(RemoteDBus, ASilentPathFailsTheCallWhileOtherClientsAreServed)
 // time-out (lowered here) passes without a row, and the local database is as it was.
 TEST_F(RemoteDBus, ADownloadWhosePathFallsSilentFailsAndWritesNothing)
 {
-    const TLinkvaultSettings direct = fixtureSettings();
-    SilentRelay relay(QStringLiteral("%1/.s.PGSQL.%2").arg(direct.host).arg(direct.port));
+    SilentRelay relay(PostgresEnvironment::instance()->cluster().socketPath());
     ASSERT_TRUE(relay.isListening());
-    TLinkvaultSettings relayed = direct;
-    relayed.host = QStringLiteral("127.0.0.1");
-    relayed.port = relay.port();
+    TLinkvaultSettings relayed = relayedSettings(relay);
     relayed.readTimeoutSeconds = 1;
     writeSettings(relayed);
     const QDBusMessage first = session("DownloadColorCharts", {kTestProduct, QStringLiteral("1"), QStringLiteral("10"),
@@ -224,13 +225,9 @@ TEST_F(RemoteDBus, ADownloadWhosePathFallsSilentFailsAndWritesNothing)
 // written, and the next download runs.
 TEST_F(RemoteDBus, ACancelledDownloadWritesNothing)
 {
-    const TLinkvaultSettings direct = fixtureSettings();
-    SilentRelay relay(QStringLiteral("%1/.s.PGSQL.%2").arg(direct.host).arg(direct.port));
+    SilentRelay relay(PostgresEnvironment::instance()->cluster().socketPath());
     ASSERT_TRUE(relay.isListening());
-    TLinkvaultSettings relayed = direct;
-    relayed.host = QStringLiteral("127.0.0.1");
-    relayed.port = relay.port();
-    writeSettings(relayed);
+    writeSettings(relayedSettings(relay));
     EXPECT_EQ(session("CancelDownload").type(), QDBusMessage::ReplyMessage); // nothing running
     const QDBusMessage first = session("DownloadColorCharts", {kTestProduct, QStringLiteral("1"), QStringLiteral("10"),
                                                                QStringLiteral("101")});

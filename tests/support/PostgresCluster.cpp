@@ -66,6 +66,11 @@ QString PostgresCluster::host() const
     return m_socketDir;
 }
 
+QString PostgresCluster::socketPath() const
+{
+    return QStringLiteral("%1/.s.PGSQL.%2").arg(m_socketDir).arg(m_port);
+}
+
 bool PostgresCluster::runAsServerUser(const QString &program, const QStringList &args,
                                       QString *error) const
 {

@@ -31,6 +31,8 @@ public:
     // Host for libpq/QPSQL: the socket folder (a path, so libpq uses the socket).
     QString host() const;
     int port() const noexcept { return m_port; }
+    // The server's socket file, for a relay to forward to.
+    QString socketPath() const;
     // The bootstrap superuser; trusted on the socket, nobody else is.
     static QString superuser() { return QStringLiteral("postgres"); }
 

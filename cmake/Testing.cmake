@@ -16,6 +16,10 @@ function(tw_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
+  # Each test is labelled with its folder, so a change can run the tests of the
+  # libraries it touches: ctest -L '^(app|controls)$'.
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  list(APPEND T_LABELS ${folder})
   set(properties TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)
     list(APPEND properties LABELS "${T_LABELS}")

@@ -5,9 +5,17 @@
 //   later one (60 successive colours);
 // - a list of ten colours to ten large areas in one dialog, against ten dialogs of one
 //   colour each (as a swatch's "Preview...") and against ten single later applies;
-// - the switch from Prepare to Colorize with "Apply All Colors" over 20 coloured areas.
+// - the switch from Prepare to Colorize with "Apply All Colors" over 20 coloured areas:
+//   with the areas ready from earlier colouring, and cold, as the user meets them after
+//   opening a document or editing areas in Prepare (every area's prepared data
+//   dropped, or one area edited);
+// - the first colour on the wall of a picture just opened, in a process that has applied
+//   nothing before, until the viewer has painted it: one apply per process, each in a
+//   process of its own, so that the memory it writes is as fresh as the user's.
 
 #include "ApplyColorsDlg.h"
+#include "AreaMask.h"
+#include "Colorizer.h"
 #include "ClientDataSet.h"
 #include "ColorManager.h"
 #include "PeerTiming.h"
@@ -18,7 +26,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegion>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -372,9 +386,15 @@ struct TwentyScene
     std::unique_ptr<TtoolWndZonepic> window;
 };
 
-void BM_PrepareToColorizeTwentyAreas(benchmark::State &state)
+TwentyScene &twentyScene()
 {
     static TwentyScene s;
+    return s;
+}
+
+void BM_PrepareToColorizeTwentyAreas(benchmark::State &state)
+{
+    TwentyScene &s = twentyScene();
     s.prepareToColorize(); // areas ready, as after earlier colouring
     const double floor = memcpySeconds();
     double total = 0;
@@ -390,6 +410,128 @@ void BM_PrepareToColorizeTwentyAreas(benchmark::State &state)
     }
 }
 
+// The same switch with cold areas: range(0) 0, every area's prepared data dropped (a
+// document just opened); 1, one area edited in Prepare (its region changed, the others
+// ready). The switch's result is checked against the plain engine once.
+void BM_PrepareToColorizeColdAreas(benchmark::State &state)
+{
+    TwentyScene &s = twentyScene();
+    const bool oneEdited = state.range(0) == 1;
+    TQORArea &edited = s.host.areas()->GetItem(7);
+    const TRectCollection before = edited.GetRectangles();
+    // The edit: a corner of the area taken off and given back, turn by turn.
+    const QRegion whole = before.toRegion();
+    const QRegion cut = whole.subtracted(QRect(0, 0, 700, kHeight));
+    int turn = 0;
+    const auto makeCold = [&] {
+        if (oneEdited)
+            edited.BuildArea(turn++ % 2 == 0 ? cut : whole, true);
+        else
+            s.host.areas()->DropPrepared();
+    };
+    s.prepareToColorize();
+    const double floor = memcpySeconds();
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        makeCold();
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        s.prepareToColorize();
+        total += seconds(std::chrono::steady_clock::now() - t0);
+    }
+    state.counters["x_memcpy"] = total / double(state.iterations()) / floor;
+    // Checked after timing: the cold switch gives the plain engine's pixels.
+    QImage expected = s.host.original.copy();
+    for (qsizetype i = 0; i < s.host.areas()->Count(); ++i) {
+        const TQORArea &area = s.host.areas()->GetItem(i);
+        const std::optional<QRegion> region = area.GetAreaRegion();
+        if (!region)
+            continue;
+        TAreaMasks masks;
+        BuildAreaMask(masks, *region, kWidth, kHeight);
+        TColorizer c;
+        c.Analyze(*region, s.host.original, masks);
+        c.Recolor(s.host.original, expected, masks, area.GetColor());
+    }
+    if (expected != s.host.colorize) {
+        std::fprintf(stderr, "the cold switch recoloured differently from the plain engine\n");
+        std::exit(1);
+    }
+    edited.SetRectangles(before);
+}
+
+// The first colour in a process: the wall picture as just opened (the Colorize picture
+// still sharing the photograph's pixels), the viewer on screen at 1600 x 1000 showing
+// the whole picture; from the typed code's handler until the viewer's pixels are
+// painted (a grab of the viewer). Runs only in a child started by the benchmark below,
+// which names the file that receives the seconds.
+void BM_FirstApplyInThisProcess(benchmark::State &state)
+{
+    const QString out = qEnvironmentVariable("TW_FIRST_APPLY_OUT");
+    WallWindow &s = wallWindow();
+    s.reset(true);
+    TImageViewer *viewer = s.host.viewer();
+    viewer->resize(1600, 1000);
+    viewer->show();
+    viewer->ZoomToFit();
+    QCoreApplication::processEvents();
+    double elapsed = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        s.apply(colorNumber(3));
+        const QPixmap painted = viewer->grab();
+        benchmark::DoNotOptimize(painted.cacheKey());
+        elapsed = seconds(std::chrono::steady_clock::now() - t0);
+    }
+    if (s.host.colorize == s.host.original)
+        std::exit(1);
+    QFile file(out);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(elapsed, 'g', 9)) <= 0)
+        std::_Exit(1);
+    file.close();
+    // Done: the window and the statics are not torn down after the application.
+    std::_Exit(0);
+}
+
+// Each iteration starts this program afresh for one first apply (above) and takes the
+// seconds it reports; the floor is this process's memcpy of the picture.
+void BM_WallFirstApplyFreshProcess(benchmark::State &state)
+{
+    const double floor = memcpySeconds();
+    QTemporaryDir dir;
+    double total = 0;
+    for (auto _ : state) {
+        const QString out = dir.filePath(QStringLiteral("seconds"));
+        QFile::remove(out);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TW_FIRST_APPLY_OUT"), out);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--benchmark_filter=^BM_FirstApplyInThisProcess/")});
+        QFile file(out);
+        if (!child.waitForFinished(300000) || child.exitCode() != 0 || !file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("the child apply failed");
+            return;
+        }
+        const double s = file.readAll().toDouble();
+        state.SetIterationTime(s);
+        total += s;
+    }
+    state.counters["x_memcpy"] = total / double(state.iterations()) / floor;
+    state.counters["memcpy_ms"] = floor * 1e3;
+}
+
+const bool childRegistered = [] {
+    if (qEnvironmentVariableIsSet("TW_FIRST_APPLY_OUT"))
+        benchmark::RegisterBenchmark("BM_FirstApplyInThisProcess", BM_FirstApplyInThisProcess)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
 BENCHMARK(BM_TenDialogsOfOneColour)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OneDialogOfTenColours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TenLaterApplies)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -397,5 +539,7 @@ BENCHMARK(BM_OneDialogOfTenColoursAfterwards)->Unit(benchmark::kMillisecond)->It
 BENCHMARK(BM_WallFirstApply)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WallLaterApplies)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PrepareToColorizeTwentyAreas)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrepareToColorizeColdAreas)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WallFirstApplyFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace

@@ -10,10 +10,12 @@
 #include "BenchHost.h"
 #include "EllipseSelectionTool.h"
 #include "ImageViewer.h"
+#include "MagicW.h"
 #include "PictureHost.h"
 #include "QORAreas.h"
 #include "RectSelectionTool.h"
 #include "Regions.h"
+#include "WallScene.h"
 #include "frmToolToolBars.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +31,7 @@
 #include <ctime>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -180,7 +183,9 @@ BENCHMARK(BM_RegionFromRectsPeer)->UseManualTime()->Unit(benchmark::kMillisecond
 // position alternates between two places, so that nothing painted before answers.
 // Timed in processor time of the whole process: the machine may be busy with other work.
 // areas_ms is the part spent drawing the areas; the view alone (no areas) shows how far
-// the viewer's own paint is from the peer.
+// the viewer's own paint is from the peer. range(2) 1 adds, first among the shapes, the
+// area a wand click makes on the recolouring benchmarks' textured wall: one jagged area
+// of about a hundred thousand rectangles, as the user's wand makes them.
 
 namespace {
 
@@ -206,9 +211,25 @@ const QImage &paintingPhoto()
     return image;
 }
 
-// 25 ellipses and 25 seven-pointed stars on a 10 x 5 grid, each about 520 x 700.
-void addPaintingAreas(TQORAreas &areas)
+// The wand's area on the textured wall, clicked in its middle at the default tolerance.
+const QRegion &wandWall()
 {
+    static const QRegion region = [] {
+        const QImage &photo = tw::bench::wallScene().photo;
+        const QPoint click(3001, 2101);
+        return TMagicW::Run(photo, click.x(), click.y(), 20, photo.pixel(click)).value_or(QRegion());
+    }();
+    return region;
+}
+
+// 25 ellipses and 25 seven-pointed stars on a 10 x 5 grid, each about 520 x 700; with
+// the wall, the wand's wall area before them.
+void addPaintingAreas(TQORAreas &areas, bool withWall)
+{
+    if (withWall) {
+        TQORArea &wall = areas.Add();
+        wall.BuildArea(wandWall(), true);
+    }
     for (int i = 0; i < 50; ++i) {
         const QRect cell((i % 10) * 600 + 40, (i / 10) * 800 + 50, 520, 700);
         QRegion region;
@@ -243,7 +264,7 @@ struct PaintingScene
     double areaSeconds = 0; // spent in PaintAreas, over areaPaints paints
     int areaPaints = 0;
 
-    PaintingScene(double zoom, TPictureHost::TEditMode editMode, bool withAreas)
+    PaintingScene(double zoom, TPictureHost::TEditMode editMode, bool withAreas, bool withWall = false)
         : mode(editMode)
     {
         viewer.SetOptions(TImageViewer::ivShowNavigator);
@@ -256,7 +277,7 @@ struct PaintingScene
         places[0] = QPoint(workspace.width() / 3, workspace.height() / 3);
         places[1] = places[0] + QPoint(7, 5);
         if (withAreas)
-            addPaintingAreas(areas);
+            addPaintingAreas(areas, withWall);
         options.showBounds = true;
         options.showLabels = false;
         QObject::connect(&viewer, &TImageViewer::afterPaint, [this](QPainter *canvas, const QRect &exposed) {
@@ -291,12 +312,16 @@ struct PaintingScene
     }
 };
 
-// range(0): zoom x 10; range(1): edit mode.
+// range(0): zoom x 10; range(1): edit mode; range(2): 1 with the wand's wall area.
 void paintAreas(benchmark::State &state, bool withAreas)
 {
     const double zoom = state.range(0) / 10.0;
-    PaintingScene scene(zoom, TPictureHost::TEditMode(state.range(1)), withAreas);
-    state.SetLabel(!withAreas ? "no areas" : state.range(1) == TPictureHost::emPrepare ? "Prepare" : "Colorize");
+    const bool withWall = withAreas && state.range(2) == 1;
+    PaintingScene scene(zoom, TPictureHost::TEditMode(state.range(1)), withAreas, withWall);
+    std::string label = !withAreas ? "no areas" : state.range(1) == TPictureHost::emPrepare ? "Prepare" : "Colorize";
+    if (withWall)
+        label += ", wand wall";
+    state.SetLabel(label);
     // The peer paints the same place right after each paint, so both see the same load
     // and both are averaged the same way.
     PaintingScene peerScene(zoom, TPictureHost::emPrepare, false);
@@ -320,6 +345,8 @@ void paintAreas(benchmark::State &state, bool withAreas)
     state.counters["x_peer"] = total / peerTotal;
     state.counters["peer_ms"] = peerTotal / double(state.iterations()) * 1000;
     state.counters["areas_ms"] = scene.areaSeconds / scene.areaPaints * 1000;
+    if (withWall)
+        state.counters["wall_rects"] = wandWall().rectCount();
 }
 
 void BM_PaintAreas(benchmark::State &state)
@@ -365,15 +392,19 @@ bool viewMatchesPeer()
 } // namespace
 
 BENCHMARK(BM_PaintAreas)
-    ->Args({1000, TPictureHost::emPrepare})
-    ->Args({1000, TPictureHost::emColorize})
-    ->Args({125, TPictureHost::emPrepare})
-    ->Args({125, TPictureHost::emColorize})
+    ->Args({1000, TPictureHost::emPrepare, 0})
+    ->Args({1000, TPictureHost::emColorize, 0})
+    ->Args({125, TPictureHost::emPrepare, 0})
+    ->Args({125, TPictureHost::emColorize, 0})
+    ->Args({1000, TPictureHost::emPrepare, 1})
+    ->Args({1000, TPictureHost::emColorize, 1})
+    ->Args({125, TPictureHost::emPrepare, 1})
+    ->Args({125, TPictureHost::emColorize, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintViewAlone)
-    ->Args({1000, TPictureHost::emPrepare})
-    ->Args({125, TPictureHost::emPrepare})
+    ->Args({1000, TPictureHost::emPrepare, 0})
+    ->Args({125, TPictureHost::emPrepare, 0})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintPeer)->Arg(1000)->Arg(125)->Unit(benchmark::kMillisecond);

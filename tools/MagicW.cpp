@@ -3,6 +3,8 @@
 #include "Regions.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -35,8 +37,7 @@ struct TAccept
     }
 };
 
-// Four pixels at a time: whether all four are accepted and unmarked, and whether none
-// is accepted. Long runs of the wall and of the marked pixels go by four at once.
+// Four pixels at a time: a bit per accepted pixel.
 struct TAccept4
 {
 #if defined(__SSE2__)
@@ -71,13 +72,6 @@ struct TAccept4
 #endif
 };
 
-inline std::uint32_t four(const std::uint8_t *m) noexcept
-{
-    std::uint32_t v;
-    std::memcpy(&v, m, sizeof v);
-    return v;
-}
-
 QImage asRgb32(const QImage &picture)
 {
     switch (picture.format()) {
@@ -101,13 +95,98 @@ TMagicW::TFill TMagicW::Fill(const QImage &source, int x, int y, int tolerance, 
     fill.height = h;
     if (x < 0 || y < 0 || x >= w || y >= h || tolerance < 0)
         return fill;
-    fill.mask.assign(std::size_t(w) * std::size_t(h), 0);
-    std::uint8_t *const mask = fill.mask.data();
     const uchar *const bits = picture.constBits();
     const qsizetype bpl = picture.bytesPerLine();
-    const auto row = [&](int ry) { return reinterpret_cast<const QRgb *>(bits + ry * bpl); };
     const TAccept accept(seed, tolerance);
     const TAccept4 accept4(accept);
+
+    // Per row, one bit per pixel: accepted, and accepted and not yet marked. A row's
+    // bits are worked out the first time the fill reaches it, so a small patch stays
+    // cheap; runs are then found and marked a 64-pixel word at a time, whatever the
+    // grain of the picture. At the end the accepted bits keep only the marked ones.
+    const int words = (w + 63) / 64;
+    std::vector<std::uint64_t> accepted(std::size_t(words) * std::size_t(h));
+    std::vector<std::uint64_t> open(std::size_t(words) * std::size_t(h));
+    std::vector<std::uint8_t> rowReady(std::size_t(h), 0);
+    const auto openRow = [&](int ry) -> std::uint64_t * {
+        const std::size_t first = std::size_t(ry) * std::size_t(words);
+        std::uint64_t *o = open.data() + first;
+        if (rowReady[std::size_t(ry)])
+            return o;
+        rowReady[std::size_t(ry)] = 1;
+        const auto *p = reinterpret_cast<const QRgb *>(bits + ry * bpl);
+        std::uint64_t *a = accepted.data() + first;
+        int px = 0;
+        for (int k = 0; k < words; ++k) {
+            std::uint64_t v = 0;
+            const int end = std::min(w, px + 64);
+            int bit = 0;
+            for (; px + 4 <= end; px += 4, bit += 4)
+                v |= std::uint64_t(accept4.accepted(p + px)) << bit;
+            for (; px < end; ++px, ++bit)
+                v |= std::uint64_t(accept(p[px])) << bit;
+            a[k] = v;
+            o[k] = v;
+        }
+        return o;
+    };
+    const auto isOpen = [](const std::uint64_t *o, int px) { return (o[px >> 6] >> (px & 63)) & 1u; };
+    // The first open pixel of [from, to] (to inclusive), or -1.
+    const auto nextOpen = [](const std::uint64_t *o, int from, int to) {
+        int k = from >> 6;
+        std::uint64_t v = o[k] & (~std::uint64_t(0) << (from & 63));
+        const int last = to >> 6;
+        while (true) {
+            if (v) {
+                const int px = (k << 6) + std::countr_zero(v);
+                return px <= to ? px : -1;
+            }
+            if (++k > last)
+                return -1;
+            v = o[k];
+        }
+    };
+    // The last pixel of the open run through px.
+    const auto runEnd = [w](const std::uint64_t *o, int px) {
+        int k = px >> 6;
+        // Closed bits from px on, within this word.
+        std::uint64_t closed = ~o[k] & (~std::uint64_t(0) << (px & 63));
+        while (!closed) {
+            if (((k + 1) << 6) >= w)
+                return w - 1;
+            closed = ~o[++k];
+        }
+        return std::min(w - 1, (k << 6) + std::countr_zero(closed) - 1);
+    };
+    // The first pixel of the open run through px.
+    const auto runStart = [](const std::uint64_t *o, int px) {
+        int k = px >> 6;
+        // Closed bits up to px, within this word.
+        const int shift = 63 - (px & 63);
+        std::uint64_t closed = (~o[k] << shift);
+        if (closed)
+            return px - std::countl_zero(closed) + 1;
+        while (k > 0) {
+            closed = ~o[--k];
+            if (closed)
+                return (k << 6) + 63 - std::countl_zero(closed) + 1;
+        }
+        return 0;
+    };
+    // Marks [xl, xr] as taken.
+    const auto close = [](std::uint64_t *o, int xl, int xr) {
+        const int k0 = xl >> 6, k1 = xr >> 6;
+        const std::uint64_t head = ~std::uint64_t(0) << (xl & 63);
+        const std::uint64_t tail = ~std::uint64_t(0) >> (63 - (xr & 63));
+        if (k0 == k1) {
+            o[k0] &= ~(head & tail);
+            return;
+        }
+        o[k0] &= ~head;
+        for (int k = k0 + 1; k < k1; ++k)
+            o[k] = 0;
+        o[k1] &= ~tail;
+    };
 
     // Marked runs whose neighbouring rows are still to be scanned: row y holds
     // [xl, xr]; it was found from row y - dy, whose run was [pl, pr] (pl > pr: none).
@@ -117,48 +196,22 @@ TMagicW::TFill TMagicW::Fill(const QImage &source, int x, int y, int tolerance, 
     };
     std::vector<TSpan> pending;
     pending.reserve(1024);
-    int minX = w, maxX = -1, minY = h, maxY = -1;
-    std::int64_t count = 0;
-
-    // The accepted, unmarked run of row `ry` through `x`, marked.
-    const auto markRun = [&](int ry, int x, int &xl, int &xr) {
-        const QRgb *p = row(ry);
-        std::uint8_t *m = mask + std::size_t(ry) * std::size_t(w);
-        xl = x;
-        while (xl >= 4 && four(m + xl - 4) == 0 && accept4.accepted(p + xl - 4) == 0xF)
-            xl -= 4;
-        while (xl > 0 && !m[xl - 1] && accept(p[xl - 1]))
-            --xl;
-        xr = x;
-        while (xr + 4 < w && four(m + xr + 1) == 0 && accept4.accepted(p + xr + 1) == 0xF)
-            xr += 4;
-        while (xr < w - 1 && !m[xr + 1] && accept(p[xr + 1]))
-            ++xr;
-        std::memset(m + xl, 1, std::size_t(xr - xl + 1));
-        count += xr - xl + 1;
-        minX = std::min(minX, xl);
-        maxX = std::max(maxX, xr);
-        minY = std::min(minY, ry);
-        maxY = std::max(maxY, ry);
+    // The open run of row `ry` through the open pixel `x`, marked.
+    const auto markRun = [&](std::uint64_t *o, int x, int &xl, int &xr) {
+        xl = runStart(o, x);
+        xr = runEnd(o, x);
+        close(o, xl, xr);
     };
     // Marks every run of row `ry` that touches [l, r] and queues it.
     const auto scan = [&](int ry, int l, int r, int dy, int pl, int pr) {
         if (ry < 0 || ry >= h || l > r)
             return;
-        const QRgb *p = row(ry);
-        const std::uint8_t *m = mask + std::size_t(ry) * std::size_t(w);
-        for (int x = l; x <= r; ++x) {
-            // Marked or rejected stretches four at a time.
-            while (x + 3 <= r && (four(m + x) == 0x01010101u || accept4.accepted(p + x) == 0))
-                x += 4;
-            if (x > r)
-                break;
-            if (m[x] || !accept(p[x]))
-                continue;
+        std::uint64_t *o = openRow(ry);
+        for (int px = nextOpen(o, l, r); px >= 0; px = px + 2 <= r ? nextOpen(o, px + 2, r) : -1) {
             int xl, xr;
-            markRun(ry, x, xl, xr);
+            markRun(o, px, xl, xr);
             pending.push_back({ry, xl, xr, dy, pl, pr});
-            x = xr + 1; // rejected, marked or outside
+            px = xr; // xr + 1 is closed or outside
         }
     };
 
@@ -167,10 +220,11 @@ TMagicW::TFill TMagicW::Fill(const QImage &source, int x, int y, int tolerance, 
     for (const QPoint n : neighbours) {
         if (n.x() < 0 || n.y() < 0 || n.x() >= w || n.y() >= h)
             continue;
-        if (mask[std::size_t(n.y()) * std::size_t(w) + std::size_t(n.x())] || !accept(row(n.y())[n.x()]))
+        std::uint64_t *o = openRow(n.y());
+        if (!isOpen(o, n.x()))
             continue;
         int xl, xr;
-        markRun(n.y(), n.x(), xl, xr);
+        markRun(o, n.x(), xl, xr);
         pending.push_back({n.y(), xl, xr, 1, 1, 0});
     }
     while (!pending.empty()) {
@@ -186,6 +240,30 @@ TMagicW::TFill TMagicW::Fill(const QImage &source, int x, int y, int tolerance, 
             scan(s.y - s.dy, std::max(s.xl, s.pr + 1), s.xr, -s.dy, s.xl, s.xr);
         }
     }
+    // The marked pixels: accepted and no longer open.
+    int minX = w, maxX = -1, minY = h, maxY = -1;
+    std::int64_t count = 0;
+    for (int ry = 0; ry < h; ++ry) {
+        if (!rowReady[std::size_t(ry)])
+            continue;
+        const std::size_t first = std::size_t(ry) * std::size_t(words);
+        bool any = false;
+        for (int k = 0; k < words; ++k) {
+            std::uint64_t &marked = accepted[first + std::size_t(k)];
+            marked &= ~open[first + std::size_t(k)];
+            if (!marked)
+                continue;
+            any = true;
+            count += std::popcount(marked);
+            minX = std::min(minX, (k << 6) + std::countr_zero(marked));
+            maxX = std::max(maxX, (k << 6) + 63 - std::countl_zero(marked));
+        }
+        if (any) {
+            minY = std::min(minY, ry);
+            maxY = ry;
+        }
+    }
+    fill.bits = std::move(accepted);
     fill.count = count;
     if (count > 0)
         fill.bounds = QRect(QPoint(minX, minY), QPoint(maxX, maxY));
@@ -205,21 +283,44 @@ QRegion TMagicW::RegionOf(const TFill &fill)
         for (const auto &[left, right] : band)
             rects.emplace_back(QPoint(left, bandTop), QPoint(right - 1, bottom - 1));
     };
+    const int firstWord = b.left() >> 6, lastWord = b.right() >> 6;
     for (int y = b.top(); y <= b.bottom(); ++y) {
         runs.clear();
-        const std::uint8_t *m = fill.mask.data() + std::size_t(y) * std::size_t(fill.width);
-        const std::uint8_t *const end = m + b.right() + 1;
-        const std::uint8_t *p = m + b.left();
-        while (p < end) {
-            const auto *start = static_cast<const std::uint8_t *>(std::memchr(p, 1, std::size_t(end - p)));
-            if (!start)
-                break;
-            const auto *stop = static_cast<const std::uint8_t *>(std::memchr(start, 0, std::size_t(end - start)));
-            if (!stop)
-                stop = end;
-            runs.emplace_back(int(start - m), int(stop - m));
-            p = stop;
+        const std::uint64_t *m = fill.row(y);
+        // Runs from the set bits, a word at a time: a run's start is a set bit whose
+        // left neighbour is clear, its end a set bit whose right neighbour is clear.
+        int start = -1;
+        for (int k = firstWord; k <= lastWord; ++k) {
+            std::uint64_t v = m[k];
+            const int base = k << 6;
+            while (true) {
+                if (start < 0) {
+                    if (!v)
+                        break;
+                    const int at = std::countr_zero(v);
+                    start = base + at;
+                    // Bits from `at` on that are set: skip them.
+                    v = ~v & (~std::uint64_t(0) << at);
+                    if (!v)
+                        break; // the run goes on into the next word
+                    const int end = std::countr_zero(v);
+                    runs.emplace_back(start, base + end);
+                    start = -1;
+                    v = ~v & (~std::uint64_t(0) << end);
+                } else {
+                    // Inside a run from an earlier word: its end is the first clear bit.
+                    const std::uint64_t clear = ~v;
+                    if (!clear)
+                        break;
+                    const int end = std::countr_zero(clear);
+                    runs.emplace_back(start, base + end);
+                    start = -1;
+                    v &= ~std::uint64_t(0) << end;
+                }
+            }
         }
+        if (start >= 0)
+            runs.emplace_back(start, std::min(fill.width, (lastWord + 1) << 6));
         if (runs != band) {
             flush(y);
             band.swap(runs);

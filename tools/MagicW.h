@@ -14,15 +14,23 @@
 class TMagicW
 {
 public:
-    // The marked pixels of one run: a row-major byte mask (1 marked) over the picture.
+    // The marked pixels of one run: one bit per pixel, rows of wordsPerRow() 64-bit
+    // words, bit x % 64 of word x / 64 for column x.
     struct TFill
     {
-        std::vector<std::uint8_t> mask;
+        std::vector<std::uint64_t> bits;
         int width = 0;
         int height = 0;
         // Bounding box of the marked pixels; null when none is marked.
         QRect bounds;
         std::int64_t count = 0;
+
+        int wordsPerRow() const noexcept { return (width + 63) / 64; }
+        const std::uint64_t *row(int y) const noexcept
+        {
+            return bits.data() + std::size_t(y) * std::size_t(wordsPerRow());
+        }
+        bool marked(int x, int y) const noexcept { return !bits.empty() && (row(y)[x >> 6] >> (x & 63) & 1u); }
     };
 
     // The wand's result for a click at (x, y) with the seed colour; none when the

@@ -152,6 +152,40 @@ TEST(MagicWTest, MatchesAPlainFillOnRandomPictures)
     }
 }
 
+// Rows of one to four 64-pixel words and a grain that straddles the tolerance: runs
+// begin, end and cross every word boundary; the fill and its mask agree with the plain
+// fill pixel for pixel.
+TEST(MagicWTest, MatchesAPlainFillOnWideGrainyPictures)
+{
+    QRandomGenerator random(20261215);
+    for (int round = 0; round < 30; ++round) {
+        const int w = 1 + int(random.bounded(256)), h = 1 + int(random.bounded(40));
+        QImage picture(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const auto grain = [&] { return int(random.bounded(45)) - 22; };
+                picture.setPixel(x, y, qRgb(120 + grain(), 100 + grain(), 80 + grain()));
+            }
+        }
+        const QPoint at(int(random.bounded(w)), int(random.bounded(h)));
+        const QRgb seed = qRgb(120, 100, 80);
+        const int tolerance = 20;
+        const auto expected = referenceFill(picture, at.x(), at.y(), tolerance, seed);
+        const TMagicW::TFill fill = TMagicW::Fill(picture, at.x(), at.y(), tolerance, seed);
+        std::vector<std::uint8_t> marked(std::size_t(w * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                marked[std::size_t(y * w + x)] = fill.marked(x, y);
+        ASSERT_EQ(marked, expected) << "round " << round << ", " << w << " x " << h;
+        const auto region = TMagicW::Run(picture, at.x(), at.y(), tolerance, seed);
+        const bool any = std::find(expected.begin(), expected.end(), 1) != expected.end();
+        ASSERT_EQ(region.has_value(), any) << "round " << round;
+        if (region) {
+            ASSERT_EQ(maskOf(*region, w, h), expected) << "round " << round;
+        }
+    }
+}
+
 class MagicSelectionToolTest : public ::testing::Test
 {
 protected:

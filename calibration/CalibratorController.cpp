@@ -409,11 +409,13 @@ void TCalibratorController::accept()
         FCurrentModel->ApplyOriginalRamp();
         ShowCalibrationMessage(QStringLiteral("The calibration result failed the ramp check and was not saved."),
                                QMessageBox::Warning);
-    } else if (TRegistryManager registry; registry.WriteRampCurve(ramp)) {
-        registry.WriteCalibrationDate(DateTimeToFloat(QDateTime::currentDateTime()));
-    } else {
+    } else if (const QString failure
+               = TRegistryManager().WriteCalibration(ramp, DateTimeToFloat(QDateTime::currentDateTime()));
+               !failure.isEmpty()) {
+        // Nothing was stored: the display goes back to the ramp the wizard found.
         FCurrentModel->ApplyOriginalRamp();
-        ShowCalibrationMessage(QStringLiteral("The calibration could not be saved."), QMessageBox::Warning);
+        ShowCalibrationMessage(QStringLiteral("The calibration could not be saved. %1").arg(failure),
+                               QMessageBox::Warning);
     }
     QDialog::accept();
 }

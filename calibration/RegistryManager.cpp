@@ -44,12 +44,14 @@ TRegistryManager::TRegistryManager()
 
 TRegistryManager::~TRegistryManager() = default;
 
-bool TRegistryManager::Update(const std::function<void(QSettings &)> &change)
+bool TRegistryManager::Update(const std::function<void(QSettings &)> &change, QString *reason)
 {
     // Through a checked copy: a full disk must not leave an empty or cut file behind.
     try {
         tw::updateIniFile(FRegistry->fileName(), change);
-    } catch (const Exception &) {
+    } catch (const Exception &e) {
+        if (reason)
+            *reason = e.message();
         return false;
     }
     FRegistry->sync();
@@ -60,12 +62,30 @@ bool TRegistryManager::WriteRampCurve(const TGammaRamp &ramp)
 {
     if (!IsRampValid(ramp))
         return false;
-    return Update([&](QSettings &settings) {
-        settings.beginGroup(FRampCurveKey);
-        for (int n = 0; n < TGammaRamp::WordCount; ++n)
-            settings.setValue(QString::number(n), int(ramp.words[static_cast<std::size_t>(n)]));
-        settings.endGroup();
-    });
+    return Update([&](QSettings &settings) { PutRampCurve(settings, ramp); });
+}
+
+void TRegistryManager::PutRampCurve(QSettings &settings, const TGammaRamp &ramp) const
+{
+    settings.beginGroup(FRampCurveKey);
+    for (int n = 0; n < TGammaRamp::WordCount; ++n)
+        settings.setValue(QString::number(n), int(ramp.words[static_cast<std::size_t>(n)]));
+    settings.endGroup();
+}
+
+QString TRegistryManager::WriteCalibration(const TGammaRamp &ramp, double dateTime)
+{
+    if (!IsRampValid(ramp))
+        return QStringLiteral("The calibration result failed the ramp check.");
+    QString reason;
+    if (!Update(
+            [&](QSettings &settings) {
+                PutRampCurve(settings, ramp);
+                settings.setValue(FCalibrationDateKey + QStringLiteral("/Date"), dateTime);
+            },
+            &reason))
+        return reason.isEmpty() ? QStringLiteral("The settings could not be written.") : reason;
+    return {};
 }
 
 bool TRegistryManager::ReadRampCurve(TGammaRamp &ramp)

@@ -28,13 +28,18 @@ public:
     bool ReadRampCurve(TGammaRamp &ramp);
 
     bool WriteCalibrationDate(double dateTime);
+    // The ramp and its date in one update of the file: both or neither. Empty when
+    // stored; otherwise why not, naming the file (the file is left as it was). A ramp
+    // that fails the ramp check is not stored.
+    QString WriteCalibration(const TGammaRamp &ramp, double dateTime);
     // 0 when no date is stored or the stored one does not parse.
     double ReadCalibrationDate();
 
 private:
     // Applies `change` to the settings file; false, leaving the file as it was, when it
-    // cannot be written in full.
-    bool Update(const std::function<void(QSettings &)> &change);
+    // cannot be written in full (`reason` then says why, naming the file).
+    bool Update(const std::function<void(QSettings &)> &change, QString *reason = nullptr);
+    void PutRampCurve(QSettings &settings, const TGammaRamp &ramp) const;
 
     std::unique_ptr<QSettings> FRegistry;
     const QString FRampCurveKey;

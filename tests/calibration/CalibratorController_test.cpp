@@ -20,7 +20,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -379,12 +381,58 @@ TEST_F(WizardVisualRun, OkOnAFullDiskKeepsTheOldStoreAndSaysSo)
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_EQ(stored.readAll(), before);
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0].text, QStringLiteral("The calibration could not be saved."));
+    EXPECT_EQ(m_messages[0].text, QStringLiteral("The calibration could not be saved. Cannot write \"%1\": No space "
+                                                 "left on device.")
+                                      .arg(file));
     EXPECT_EQ(m_display->ramp(), sampleRamp());
     TGammaRamp read;
     EXPECT_TRUE(TRegistryManager().ReadRampCurve(read));
     EXPECT_EQ(read, old);
     EXPECT_EQ(TRegistryManager().ReadCalibrationDate(), 1234.5);
 }
+
+// A settings file that cannot be written: neither the ramp nor the date is stored, the
+// display goes back to the ramp found, and the message names the file and the reason.
+enum class Unwritable { FileIsAFolder, FolderIsAFile };
+
+class WizardUnwritableStore : public WizardVisualRun, public ::testing::WithParamInterface<Unwritable>
+{
+};
+
+TEST_P(WizardUnwritableStore, OkStoresNothingAndSaysWhereAndWhy)
+{
+    const QString file = settingsFile();
+    const QString folder = QFileInfo(file).path();
+    QString reason;
+    switch (GetParam()) {
+    case Unwritable::FileIsAFolder:
+        ASSERT_TRUE(QDir().mkpath(file));
+        reason = QStringLiteral("Is a directory");
+        break;
+    case Unwritable::FolderIsAFile: {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).path()));
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        reason = QStringLiteral("Not a directory");
+        break;
+    }
+    }
+    runTo5();
+    m_wizard->ActionOK->trigger();
+    EXPECT_EQ(m_wizard->result(), QDialog::Accepted);
+    ASSERT_EQ(m_messages.size(), 1u);
+    const QString text = m_messages[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The calibration could not be saved. Cannot write \"%1\": ").arg(file)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(reason, Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_EQ(m_messages[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(m_display->ramp(), sampleRamp());
+    TGammaRamp read;
+    EXPECT_FALSE(TRegistryManager().ReadRampCurve(read));
+    EXPECT_EQ(TRegistryManager().ReadCalibrationDate(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, WizardUnwritableStore,
+                         ::testing::Values(Unwritable::FileIsAFolder, Unwritable::FolderIsAFile));
 
 } // namespace

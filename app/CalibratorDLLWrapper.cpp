@@ -43,10 +43,21 @@ bool TCalibratorDLLWrapper::ShowCalibratorModal()
     auto *show = reinterpret_cast<void (*)()>(resolve("_ShowCalibratorModal"));
     if (!show)
         return false;
-    // The wizard may put a ramp on the display.
-    m_appliedRamp = true;
+    // A new date means OK stored the wizard's ramp, which it leaves on the display.
+    const std::optional<double> before = LastCalibratedDateTime();
     show();
+    const std::optional<double> after = LastCalibratedDateTime();
+    if (!before || !after || *before != *after)
+        m_appliedRamp = true;
     return true;
+}
+
+std::optional<double> TCalibratorDLLWrapper::LastCalibratedDateTime() const
+{
+    auto *date = reinterpret_cast<double (*)()>(resolve("_GetLastCalibratedDateTime"));
+    if (!date)
+        return std::nullopt;
+    return date();
 }
 
 void TCalibratorDLLWrapper::RestoreRamp()

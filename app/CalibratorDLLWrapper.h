@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QLibrary;
 
@@ -23,6 +24,8 @@ public:
 
     bool isLoaded() const noexcept;
 
+    // Runs the wizard. It leaves a ramp of its own on the display only when it stored
+    // one; quitting puts back the ramp it found, which stays the user's.
     bool ShowCalibratorModal();
     void RestoreRamp();
     // 1 when a stored ramp was read (whether or not the display took it); 0 when
@@ -36,6 +39,8 @@ public:
 
 private:
     void *resolve(const char *name) const;
+    // The stored calibration's date; none when the library cannot say.
+    std::optional<double> LastCalibratedDateTime() const;
 
     std::unique_ptr<QLibrary> FLibrary;
     bool m_appliedRamp = false;

@@ -13,6 +13,12 @@ void TAbstractCalibratorModel::ReadSavedRamp()
     FSavedRamp = FSavedRampRead ? ramp : TGammaRamp{};
 }
 
+void TAbstractCalibratorModel::SetSavedRamp(const TGammaRamp &ramp)
+{
+    FSavedRamp = ramp;
+    FSavedRampRead = true;
+}
+
 TAbstractCalibratorModel::~TAbstractCalibratorModel() = default;
 
 void TAbstractCalibratorModel::Calibrate(const QString &, float, float, double, double, double, double, double,

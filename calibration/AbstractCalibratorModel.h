@@ -27,6 +27,8 @@ public:
 
     // Reads the ramp now on the display into the saved ramp (each wizard starts from it).
     void ReadSavedRamp();
+    // Takes `ramp` as the ramp found on the display.
+    void SetSavedRamp(const TGammaRamp &ramp);
 
     // Puts back exactly the ramp read from the display (a night-light ramp fails the
     // check but is the user's); false when none could be read.

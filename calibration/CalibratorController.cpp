@@ -4,6 +4,7 @@
 #include "CalibratorFrames.h"
 #include "CalibratorModelFactory.h"
 #include "Exception.h"
+#include "GammaRamp.h"
 #include "ProbeUI.h"
 #include "QORCalibratorModel.h"
 #include "RegistryManager.h"
@@ -26,6 +27,8 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QToolButton>
+
+#include <optional>
 
 namespace {
 
@@ -83,11 +86,18 @@ TCalibratorController::TCalibratorController(QWidget *parent)
     setWindowTitle(QStringLiteral("QOR Universal Color Calibrator"));
     setFixedSize(632, 442);
 
-    // Each wizard starts from the ramp on the display now.
+    // Each wizard starts from the ramp on the display now, or from the one the caller's
+    // reset replaced just before opening it (the main program's command makes the display
+    // linear first): Quit puts that one back.
     TQORCalibratorModel &visual = CalibratorModelFactory().GetVisualModel();
     TVnxProbeModel &probeModel = CalibratorModelFactory().GetProbeModel();
-    visual.ReadSavedRamp();
-    probeModel.ReadSavedRamp();
+    if (const std::optional<TGammaRamp> found = TakeRampBeforeLinear()) {
+        visual.SetSavedRamp(*found);
+        probeModel.SetSavedRamp(*found);
+    } else {
+        visual.ReadSavedRamp();
+        probeModel.ReadSavedRamp();
+    }
     FCurrentModel = &visual;
 
     ActionBack = MakeAction(QStringLiteral("< Back"), "ActionBack");

@@ -3,6 +3,24 @@
 #include "DisplayGamma.h"
 
 #include <cstdint>
+#include <utility>
+
+namespace {
+
+struct TRampBeforeLinear
+{
+    TGammaRamp replaced;
+    // The linear ramp as the display gave it back, to tell whether it is still there.
+    TGammaRamp linear;
+};
+
+std::optional<TRampBeforeLinear> &rampBeforeLinear()
+{
+    static std::optional<TRampBeforeLinear> remembered;
+    return remembered;
+}
+
+} // namespace
 
 bool IsRampValid(const TGammaRamp &ramp)
 {
@@ -23,11 +41,13 @@ bool ApplyRamp(const TGammaRamp &ramp)
 {
     if (!IsRampValid(ramp))
         return false;
+    rampBeforeLinear().reset();
     return CurrentDisplayGamma().writeRamp(ramp);
 }
 
 bool RestoreDeviceRamp(const TGammaRamp &ramp)
 {
+    rampBeforeLinear().reset();
     return CurrentDisplayGamma().writeRamp(ramp);
 }
 
@@ -46,6 +66,27 @@ const TGammaRamp &LinearRamp()
 bool RestoreLinearRamp()
 {
     return ApplyRamp(LinearRamp());
+}
+
+bool RestoreLinearRampRemembering()
+{
+    TGammaRamp replaced;
+    const bool read = ReadDeviceRamp(replaced);
+    if (!RestoreLinearRamp())
+        return false;
+    TGammaRamp linear;
+    if (read && ReadDeviceRamp(linear))
+        rampBeforeLinear() = TRampBeforeLinear{replaced, linear};
+    return true;
+}
+
+std::optional<TGammaRamp> TakeRampBeforeLinear()
+{
+    const std::optional<TRampBeforeLinear> remembered = std::exchange(rampBeforeLinear(), std::nullopt);
+    TGammaRamp now;
+    if (!remembered || !ReadDeviceRamp(now) || now != remembered->linear)
+        return std::nullopt;
+    return remembered->replaced;
 }
 
 bool ReadDeviceRamp(TGammaRamp &ramp)

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 // The display's gamma ramp in the display driver's layout: red words 0-255, then green,
 // then blue. Words are scaled 0..65025 (255 x 255), not 0..65535: the linear ramp has
@@ -33,6 +34,15 @@ bool RestoreDeviceRamp(const TGammaRamp &ramp);
 
 // Puts the linear ramp on the display.
 bool RestoreLinearRamp();
+
+// Puts the linear ramp on the display like RestoreLinearRamp, and remembers the ramp it
+// replaced: a wizard opened next takes that one as the ramp it found, so that Quit gives
+// the user's ramp back rather than the linear one made just before it opened.
+bool RestoreLinearRampRemembering();
+
+// The ramp RestoreLinearRampRemembering replaced, while the display still holds the
+// linear ramp it put there; forgotten once asked for, and when another ramp is applied.
+std::optional<TGammaRamp> TakeRampBeforeLinear();
 
 // Reads the ramp now on the display.
 bool ReadDeviceRamp(TGammaRamp &ramp);

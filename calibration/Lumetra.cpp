@@ -26,10 +26,11 @@ LUMETRA_EXPORT void _ShowCalibratorModal()
     }
 }
 
+// Remembers the ramp it replaces for a wizard opened next (see RestoreLinearRampRemembering).
 LUMETRA_EXPORT int _RestoreRamp()
 {
     try {
-        return RestoreLinearRamp() ? 1 : 0;
+        return RestoreLinearRampRemembering() ? 1 : 0;
     } catch (...) {
         return 0;
     }

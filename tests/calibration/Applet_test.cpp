@@ -1,3 +1,4 @@
+#include "CrtcGamma.h"
 #include "QORCalibratorApplet.h"
 #include "UserInterfaceRecorder.h"
 #include "XvfbServer.h"
@@ -121,6 +122,8 @@ TEST_F(Applet, TonaretShowsTheWizardAndEscapeClosesIt)
     if (!XTestQueryExtension(display, &event, &error, &major, &minor))
         GTEST_SKIP() << "the X server has no XTEST";
 
+    ASSERT_TRUE(writeCrtcGamma(xvfb.displayName(), nightLightRamp()));
+
     QProcess tonaret;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(xvfb.displayName()));
@@ -158,6 +161,8 @@ TEST_F(Applet, TonaretShowsTheWizardAndEscapeClosesIt)
     const QString ini = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
         + QStringLiteral("/Tintwise/QORColorCali.ini");
     EXPECT_FALSE(QFile::exists(ini));
+    // Quitting put back the ramp the wizard found.
+    EXPECT_EQ(readCrtcGamma(xvfb.displayName()), nightLightRamp());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "CalibratorFrames.h"
+#include "CrtcGamma.h"
 #include "FormWPManualDetect.h"
 #include "GammaRamp.h"
 #include "MemoryDisplayGamma.h"
@@ -293,19 +294,6 @@ TEST_F(WizardVisualRun, ResetRampPutsTheLinearRamp)
     EXPECT_EQ(m_display->ramp(), LinearRamp());
 }
 
-// A night-light tool's ramp: red linear, green at 80 %, blue at 45 %. It fails the ramp
-// check, but it is the user's display as the wizard found it.
-TGammaRamp nightLightRamp()
-{
-    TGammaRamp ramp;
-    for (int i = 0; i < TGammaRamp::ChannelSize; ++i) {
-        ramp.at(TGammaRamp::Red, i) = std::uint16_t(i * 255);
-        ramp.at(TGammaRamp::Green, i) = std::uint16_t(i * 255 * 80 / 100);
-        ramp.at(TGammaRamp::Blue, i) = std::uint16_t(i * 255 * 45 / 100);
-    }
-    return ramp;
-}
-
 // A ramp put on the display after the models were first made.
 TGammaRamp changedSampleRamp()
 {
@@ -316,9 +304,11 @@ TGammaRamp changedSampleRamp()
 
 enum class QuitWay { Quit, Escape, CloseBox };
 
-// Quit, Escape and the close box all put back the ramp the wizard found and write nothing.
+// Quit, Escape and the close box all put back the ramp the wizard found and write nothing,
+// also when the caller made the display linear just before opening it (the main program's
+// command does): the ramp the user had comes back, not the linear one.
 class WizardQuit : public WizardVisualRun,
-                   public ::testing::WithParamInterface<std::tuple<QuitWay, TGammaRamp (*)()>>
+                   public ::testing::WithParamInterface<std::tuple<QuitWay, TGammaRamp (*)(), bool>>
 {
 };
 
@@ -327,6 +317,10 @@ TEST_P(WizardQuit, PutsBackTheOpeningRampAndWritesNothing)
     CalibratorModelFactory().GetVisualModel();
     const TGammaRamp opening = std::get<1>(GetParam())();
     ASSERT_TRUE(m_display->writeRamp(opening));
+    if (std::get<2>(GetParam())) {
+        ASSERT_TRUE(RestoreLinearRampRemembering());
+        ASSERT_EQ(m_display->ramp(), LinearRamp());
+    }
     runTo5();
     ASSERT_NE(m_display->ramp(), opening);
     switch (std::get<0>(GetParam())) {
@@ -346,7 +340,30 @@ TEST_P(WizardQuit, PutsBackTheOpeningRampAndWritesNothing)
 
 INSTANTIATE_TEST_SUITE_P(QuitEscapeClose, WizardQuit,
                          ::testing::Combine(::testing::Values(QuitWay::Quit, QuitWay::Escape, QuitWay::CloseBox),
-                                            ::testing::Values(&changedSampleRamp, &nightLightRamp)));
+                                            ::testing::Values(&changedSampleRamp, &nightLightRamp),
+                                            ::testing::Bool()));
+
+// A ramp put on the display between the reset and the wizard is the one the wizard found.
+TEST_F(WizardVisualRun, ARampAppliedAfterTheResetIsTheOneFound)
+{
+    ASSERT_TRUE(m_display->writeRamp(nightLightRamp()));
+    ASSERT_TRUE(RestoreLinearRampRemembering());
+    ASSERT_TRUE(ApplyRamp(changedSampleRamp()));
+    runTo5();
+    m_wizard->ActionCancel->trigger();
+    EXPECT_EQ(m_display->ramp(), changedSampleRamp());
+
+    // The remembered ramp is used once: a second wizard finds what the display holds.
+    ASSERT_TRUE(m_display->writeRamp(nightLightRamp()));
+    ASSERT_TRUE(RestoreLinearRampRemembering());
+    runTo5();
+    m_wizard->ActionCancel->trigger();
+    ASSERT_EQ(m_display->ramp(), nightLightRamp());
+    ASSERT_TRUE(RestoreDeviceRamp(LinearRamp()));
+    runTo5();
+    m_wizard->ActionCancel->trigger();
+    EXPECT_EQ(m_display->ramp(), LinearRamp());
+}
 
 TEST_F(WizardVisualRun, BeforeShowsTheNightLightRampTheWizardFound)
 {

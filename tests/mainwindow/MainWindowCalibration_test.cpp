@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -52,18 +53,47 @@ TEST_P(MainWindowCalibration, OpensTheWizardThenReloadsTheStoredRampWhenAsked)
     }
     Options->Calibrator = GetParam();
     window = std::make_unique<TfrmImage>(nullptr, QStringLiteral(LUMETRA_PATH));
+    const std::optional<TGammaRamp> found = readCrtcGamma(m_xvfb.displayName());
+    ASSERT_TRUE(found);
 
     {
         TModalCloser closer;
         window->ToolsCalibration1Execute();
         EXPECT_EQ(closer.lastTitle(), QStringLiteral("QOR Universal Color Calibrator"));
     }
-    TGammaRamp linear;
-    for (int n = 0; n < 768; ++n)
-        linear.words[std::size_t(n)] = std::uint16_t((n % 256) * 255);
-    EXPECT_EQ(readCrtcGamma(m_xvfb.displayName()), GetParam() == 1 ? stored : linear);
+    // Closed without saving: the display's own ramp is back, or the stored one when the
+    // program is to show it.
+    EXPECT_EQ(readCrtcGamma(m_xvfb.displayName()), GetParam() == 1 ? stored : *found);
 }
 
 INSTANTIATE_TEST_SUITE_P(CalibratorOption, MainWindowCalibration, ::testing::Values(0, 1));
+
+class MainWindowCalibrationCancel : public MainWindowCalibration
+{
+};
+
+// The command makes the display linear for the wizard; closing the wizard without
+// saving gives the user's ramp back, and exiting the program leaves it there.
+TEST_F(MainWindowCalibrationCancel, PutsBackTheRampTheUserHadAndExitKeepsIt)
+{
+    ASSERT_TRUE(writeCrtcGamma(m_xvfb.displayName(), nightLightRamp()));
+    Options->Calibrator = 0;
+    window = std::make_unique<TfrmImage>(nullptr, QStringLiteral(LUMETRA_PATH));
+    for (int round = 0; round < 2; ++round) {
+        std::optional<TGammaRamp> inWizard;
+        {
+            TModalCloser closer([&] { inWizard = readCrtcGamma(m_xvfb.displayName()); });
+            window->ToolsCalibration1Execute();
+            EXPECT_EQ(closer.lastTitle(), QStringLiteral("QOR Universal Color Calibrator"));
+        }
+        TGammaRamp linear;
+        for (int n = 0; n < 768; ++n)
+            linear.words[std::size_t(n)] = std::uint16_t((n % 256) * 255);
+        EXPECT_EQ(inWizard, linear) << round;
+        EXPECT_EQ(readCrtcGamma(m_xvfb.displayName()), nightLightRamp()) << round;
+    }
+    window.reset();
+    EXPECT_EQ(readCrtcGamma(m_xvfb.displayName()), nightLightRamp());
+}
 
 } // namespace

@@ -301,7 +301,7 @@ void TReportFormV2::keyPressEvent(QKeyEvent *event)
 
 void TReportFormV2::UpdateSwatches()
 {
-    m_swatchColours = m_model.UpdateSwatches(m_swatchColours);
+    m_swatchColours = m_model.UpdateSwatches();
     for (size_t k = 0; k < 4; ++k)
         paintShape(FSwatchShapes[k], m_swatchColours[k]);
 }

@@ -7,6 +7,7 @@
 #include "StringTable.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -26,27 +27,6 @@ QByteArray swatchBlob(TColor colour)
 TColor codeColour(const QString &code)
 {
     return TColorManager::QORtoTColor(code, true);
-}
-
-// Runs `work` with the dataset filtered to the included rows; the filter and the
-// controls come back however it ends.
-template <typename Work>
-auto withIncludedRows(TClientDataSet &rows, Work work)
-{
-    struct TRestore
-    {
-        TClientDataSet &rows;
-        tw::TFilterState saved;
-        ~TRestore()
-        {
-            rows.setFilterState(saved);
-            rows.EnableControls();
-        }
-    } restore{rows, rows.filterState()};
-    rows.DisableControls();
-    rows.setFilter([](const tw::TRecordView &row) { return row.value(QStringLiteral("IncludeFlag")).toInt() == 1; });
-    rows.setFiltered(true);
-    return work();
 }
 
 } // namespace
@@ -85,28 +65,17 @@ void TSchemeReportModel::AppendRow(const QString &areaName, const QString &mater
     d.Post();
 }
 
-std::array<TColor, 4> TSchemeReportModel::UpdateSwatches(std::array<TColor, 4> shown) const
+std::array<TColor, 4> TSchemeReportModel::UpdateSwatches() const
 {
     auto &d = *m_reportData;
-    return withIncludedRows(d, [&] {
-        if (d.RecordCount() < 4)
-            shown.fill(clWhite);
-        // A swatch left on its default shows the k-th included row also beside chosen
-        // ones, as every output of the report does.
-        for (int k = 0; k < 4; ++k) {
-            const int tag = m_swatchTags[size_t(k)];
-            bool found = false;
-            if (tag != DefaultSwatch) {
-                found = d.Locate(QStringLiteral("ID"), tag);
-            } else if (k < d.RecordCount()) {
-                d.setRecNo(k + 1);
-                found = true;
-            }
-            if (found)
-                shown[size_t(k)] = codeColour(d.value(QStringLiteral("QOR")).toString());
-        }
-        return shown;
-    });
+    d.DisableControls();
+    const auto enable = qScopeGuard([&] { d.EnableControls(); });
+    // The tab shows what the report will print.
+    const std::array<QString, 4> codes = schemeSwatchCodes();
+    std::array<TColor, 4> shown;
+    for (size_t k = 0; k < 4; ++k)
+        shown[k] = codes[k].isEmpty() ? clWhite : codeColour(codes[k]);
+    return shown;
 }
 
 bool TSchemeReportModel::SetInclude(int id, bool included)

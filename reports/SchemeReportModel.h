@@ -41,10 +41,9 @@ public:
     void setSwatchTag(int k, int id) { m_swatchTags.at(size_t(k)) = id; }
     void ResetAll() { m_swatchTags.fill(DefaultSwatch); }
 
-    // The Customize swatches' colours after a change, from what they showed before:
-    // white for all when fewer than four rows are included; default choices take the
-    // included rows in order; a chosen row that is not included keeps its colour.
-    std::array<TColor, 4> UpdateSwatches(std::array<TColor, 4> shown) const;
+    // The Customize swatches' colours, by the rule every output of the report follows
+    // (schemeSwatchCodes): a swatch without a code is white.
+    std::array<TColor, 4> UpdateSwatches() const;
 
     // Row edits by ID; false when no row has the ID.
     bool SetInclude(int id, bool included);

@@ -48,15 +48,21 @@ TFileJobSink::TFileJobSink(QString folder)
 {
 }
 
+TFileJobSink::TFileJobSink(QString folder, QStringList &files)
+    : m_folder(std::move(folder))
+    , m_files(&files)
+{
+}
+
 void TFileJobSink::sendJob(const QStringList &lines)
 {
-    const QString path = QStringLiteral("%1/job-%2.ps").arg(m_folder).arg(m_files.size() + 1);
+    const QString path = QStringLiteral("%1/job-%2.ps").arg(m_folder).arg(m_files->size() + 1);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw EPostscriptPrintError(QStringLiteral("cannot write ") + path);
     for (const QString &line : lines)
         file.write(lineBytes(line));
-    m_files << path;
+    *m_files << path;
 }
 
 TProgramRun runProgram(const QString &program, const QStringList &arguments)

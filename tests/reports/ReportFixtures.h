@@ -23,12 +23,16 @@ class TFileJobSink : public TRawJobSink
 {
 public:
     explicit TFileJobSink(QString folder);
+    // Lists each job's file in `files`, a list the caller owns, so that the jobs can
+    // be read after the program has freed the sink.
+    TFileJobSink(QString folder, QStringList &files);
     void sendJob(const QStringList &lines) override;
-    const QStringList &files() const noexcept { return m_files; }
+    const QStringList &files() const noexcept { return *m_files; }
 
 private:
     QString m_folder;
-    QStringList m_files;
+    QStringList m_ownFiles;
+    QStringList *m_files = &m_ownFiles;
 };
 
 struct TProgramRun

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,12 +148,14 @@ TEST_F(ReportFormTest, ChosenAreaFillsItsSwatchUntilResetAll)
     EXPECT_FALSE(areaItem(1)->isChecked());
     form->pmAreas->hide();
 
-    // Excluding the chosen row: the Customize swatch keeps it, the preview shows white.
+    // Excluding the chosen row: the Customize swatch and the preview show white, also
+    // after the preview and back.
     QTest::mouseClick(row(5).include, Qt::LeftButton);
-    EXPECT_EQ(form->SwatchColor(2), colour(5));
+    EXPECT_EQ(form->SwatchColor(2), clWhite);
     preview();
     EXPECT_EQ(form->ReportContent().swatchColours[2], clWhite);
     customize();
+    EXPECT_EQ(form->SwatchColor(2), clWhite);
 
     form->ResetAllClick();
     EXPECT_EQ(form->SwatchColor(2), colour(2));
@@ -206,14 +209,20 @@ std::array<int, 4> swatchRows(const QImage &page, double scale)
     return rows;
 }
 
-// Swatch 1 chosen, the others left on their default: the Customize tab, the painted
-// print, the PDF export and the PostScript print show the same rows.
-TEST_F(ReportFormTest, EveryOutputShowsTheSwatchesTheCustomizeTabShows)
+// Swatch 1 chosen (Area 5), the others left on their default, and Area 5 then
+// excluded or not: the Customize tab, the painted print, the PDF export and the
+// PostScript print show the same rows (-1: white paper).
+class ReportOutputsTest : public ReportFormTest, public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(ReportOutputsTest, EveryOutputShowsTheSwatchesTheCustomizeTabShows)
+{
+    const bool excludeChosen = GetParam();
     QTemporaryDir dir;
-    // The form frees its sink after the job: its first page is read from the file.
+    QStringList jobs;
     TReportFormV2::SetPostscriptSink(
-        [&](const QString &) { return std::make_unique<tw::test::TFileJobSink>(dir.path()); });
+        [&](const QString &) { return std::make_unique<tw::test::TFileJobSink>(dir.path(), jobs); });
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
@@ -223,9 +232,13 @@ TEST_F(ReportFormTest, EveryOutputShowsTheSwatchesTheCustomizeTabShows)
     form->btnAreaSelectionClick(0);
     areaItem(5)->trigger();
     form->pmAreas->hide();
-    const std::array<int, 4> expected{4, 1, 2, 3};
+    if (excludeChosen)
+        QTest::mouseClick(row(4).include, Qt::LeftButton);
+    // Rows of the first page, which are also the areas shown (colour(i) is Area i + 1's).
+    const std::array<int, 4> expected = excludeChosen ? std::array<int, 4>{-1, 1, 2, 3}
+                                                      : std::array<int, 4>{4, 1, 2, 3};
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(form->SwatchColor(k), colour(expected[size_t(k)])) << k;
+        EXPECT_EQ(form->SwatchColor(k), expected[size_t(k)] < 0 ? clWhite : colour(expected[size_t(k)])) << k;
 
     preview();
     ui->printAnswers.push_back(true);
@@ -236,13 +249,17 @@ TEST_F(ReportFormTest, EveryOutputShowsTheSwatchesTheCustomizeTabShows)
     form->PrintPostscript->trigger();
     SetPrinter(std::move(previous));
     ASSERT_TRUE(ui->messages.empty());
+    ASSERT_FALSE(jobs.isEmpty());
+    customize();
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(form->SwatchColor(k), expected[size_t(k)] < 0 ? clWhite : colour(expected[size_t(k)])) << k;
 
     const QString png = dir.filePath(QStringLiteral("postscript.png"));
     const auto gs = tw::test::runProgram(
         QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
                                QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=png16m"), QStringLiteral("-r72"),
                                QStringLiteral("-sPAPERSIZE=letter"), QStringLiteral("-dFIXEDMEDIA"),
-                               QStringLiteral("-sOutputFile=") + png, dir.filePath(QStringLiteral("job-1.ps"))});
+                               QStringLiteral("-sOutputFile=") + png, jobs.first()});
     ASSERT_TRUE(gs.ok) << gs.output.toStdString();
     const QImage printed = tw::test::pdfFirstPage(dir.filePath(QStringLiteral("printed.pdf")), 96);
     const QImage exported = tw::test::pdfFirstPage(dir.filePath(QStringLiteral("exported.pdf")), 96);
@@ -252,6 +269,9 @@ TEST_F(ReportFormTest, EveryOutputShowsTheSwatchesTheCustomizeTabShows)
     EXPECT_EQ(swatchRows(exported, 1.0), expected);
     EXPECT_EQ(swatchRows(QImage(png), 0.75), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(ChosenRow, ReportOutputsTest, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "Excluded" : "Included"; });
 
 TEST_F(ReportFormTest, QuantityIsStoredOnLeavingAndAWordIsRefused)
 {
@@ -377,23 +397,31 @@ TEST_F(ReportFormTest, ExportsThePdfAndClearsPrinting)
 TEST_F(ReportFormTest, PostscriptPrintSendsEveryPageToTheChosenPrinter)
 {
     QTemporaryDir dir;
-    QString printerSeen;
-    tw::test::TFileJobSink *sink = nullptr;
+    // The form frees each sink after its print: the jobs and printers are listed here.
+    QStringList jobs;
+    QStringList printersSeen;
     TReportFormV2::SetPostscriptSink([&](const QString &printer) {
-        printerSeen = printer;
-        auto made = std::make_unique<tw::test::TFileJobSink>(dir.path());
-        sink = made.get();
-        return made;
+        printersSeen << printer;
+        return std::make_unique<tw::test::TFileJobSink>(dir.path(), jobs);
     });
     show(12);
     preview();
     ui->printAnswers.push_back(false);
     form->PrintPostscript->trigger();
-    EXPECT_EQ(sink, nullptr);
+    EXPECT_TRUE(printersSeen.isEmpty());
+    EXPECT_TRUE(jobs.isEmpty());
     ui->printAnswers.push_back(true);
     form->PrintPostscript->trigger();
-    ASSERT_NE(sink, nullptr);
-    EXPECT_EQ(sink->files().size(), 2);
+    EXPECT_EQ(printersSeen, QStringList{Printer()->printerName()});
+    // One job per page, each a whole page.
+    ASSERT_EQ(jobs.size(), 2);
+    for (const QString &job : jobs) {
+        QFile file(job);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << job.toStdString();
+        const QByteArray text = file.readAll();
+        EXPECT_TRUE(text.startsWith("%!PS-Adobe-2.0 EPSF-1.2  \r\n")) << job.toStdString();
+        EXPECT_TRUE(text.endsWith("showpage  \r\n")) << job.toStdString();
+    }
     EXPECT_FALSE(form->Printing());
     EXPECT_TRUE(ui->messages.empty());
 }

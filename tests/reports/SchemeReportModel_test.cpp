@@ -68,7 +68,7 @@ TEST_F(SchemeReportModelTest, RowsStartIncludedWithoutQuantityInGallons)
 TEST_F(SchemeReportModelTest, FewerThanFourIncludedRowsLeaveTheOtherSwatchesWhite)
 {
     addRows(2);
-    const auto shown = model.UpdateSwatches({TColor(1), TColor(2), TColor(3), TColor(4)});
+    const auto shown = model.UpdateSwatches();
     EXPECT_EQ(shown[0], colourOf(codes[0]));
     EXPECT_EQ(shown[1], colourOf(codes[1]));
     EXPECT_EQ(shown[2], clWhite);
@@ -78,28 +78,37 @@ TEST_F(SchemeReportModelTest, FewerThanFourIncludedRowsLeaveTheOtherSwatchesWhit
     EXPECT_TRUE(report.swatchCodes[2].isEmpty());
 }
 
-TEST_F(SchemeReportModelTest, ChosenRowFillsItsSwatchAndExcludedGoesWhiteInThePreview)
+TEST_F(SchemeReportModelTest, ChosenRowFillsItsSwatchAndExcludedGoesWhiteEverywhere)
 {
     addRows(6);
     model.setSwatchTag(0, 6);
-    auto shown = model.UpdateSwatches({clWhite, clWhite, clWhite, clWhite});
+    auto shown = model.UpdateSwatches();
     EXPECT_EQ(shown[0], colourOf(codes[5]));
     ASSERT_TRUE(model.SetInclude(6, false));
-    // On the Customize tab the swatch keeps its colour while four rows stay included.
-    shown = model.UpdateSwatches(shown);
-    EXPECT_EQ(shown[0], colourOf(codes[5]));
+    // Five rows stay included: the Customize swatch and the report both go white.
+    shown = model.UpdateSwatches();
     const auto report = build();
+    EXPECT_EQ(shown[0], clWhite);
     EXPECT_EQ(report.swatchColours[0], clWhite);
     EXPECT_TRUE(report.swatchCodes[0].isEmpty());
-    // A default swatch among chosen ones keeps its row in every output.
+    // A default swatch among chosen ones keeps its row in every output and on the tab.
+    EXPECT_EQ(shown[1], colourOf(codes[1]));
     EXPECT_EQ(report.swatchColours[1], colourOf(codes[1]));
     EXPECT_EQ(report.swatchCodes[1], codes[1]);
     EXPECT_EQ(report.rows.size(), 5u);
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(shown[k], report.swatchColours[k]) << k;
+
+    // Included again, the chosen row comes back on the tab.
+    ASSERT_TRUE(model.SetInclude(6, true));
+    EXPECT_EQ(model.UpdateSwatches()[0], colourOf(codes[5]));
 
     model.ResetAll();
     const auto reset = build();
-    for (size_t k = 0; k < 4; ++k)
+    for (size_t k = 0; k < 4; ++k) {
         EXPECT_EQ(reset.swatchColours[k], colourOf(codes[k]));
+        EXPECT_EQ(model.UpdateSwatches()[k], colourOf(codes[k]));
+    }
 }
 
 TEST_F(SchemeReportModelTest, ReportRowsCutLongTextsAndFormatTheQuantity)

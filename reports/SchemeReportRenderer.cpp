@@ -8,8 +8,11 @@
 
 #include <QPagedPaintDevice>
 #include <QBuffer>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPdfWriter>
+
+#include <algorithm>
 
 using namespace ReportLayout;
 
@@ -116,9 +119,16 @@ void TSchemeReportRenderer::paintFooter(QPainter &painter, int page) const
     painter.drawText(inBand(PurchaseMemo, FooterTop), flags | Qt::TextWordWrap, QString::fromLatin1(PurchaseText));
     painter.drawText(inBand(NoteMemo, FooterTop), flags | Qt::TextWordWrap, QString::fromLatin1(NoteText));
     painter.drawText(inBand(DateText, FooterTop), flags, m_report.date);
-    painter.drawText(inBand(PageText, FooterTop), flags, QStringLiteral("Page"));
-    painter.drawText(inBand(PageNumberText, FooterTop).translated(0, 0), Qt::AlignRight | Qt::AlignTop,
-                     QString::number(page + 1));
+    const QRect word = inBand(PageText, FooterTop);
+    painter.drawText(word, flags, QStringLiteral("Page"));
+    // The number stands right-aligned in its box while it fits beside "Page"; a longer
+    // one (10 and up) grows to the right instead of over the word.
+    const QFontMetrics metrics = painter.fontMetrics();
+    const QString number = QString::number(page + 1);
+    const QRect box = inBand(PageNumberText, FooterTop);
+    const int left = std::max(box.left() + box.width() - metrics.horizontalAdvance(number),
+                              word.left() + metrics.horizontalAdvance(QStringLiteral("Page ")));
+    painter.drawText(QRect(left, box.top(), BandLeft + BandWidth - left, box.height()), flags, number);
 }
 
 void TSchemeReportRenderer::paintPage(QPainter &painter, int page) const

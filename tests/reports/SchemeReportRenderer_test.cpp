@@ -3,6 +3,7 @@
 #include "PdfPages.h"
 #include "ReportFixtures.h"
 #include "ReportFont.h"
+#include "ReportLayout.h"
 #include "SchemeReportRenderer.h"
 #include "SmallFileSystem.h"
 
@@ -10,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -105,6 +109,57 @@ TEST(SchemeReportPdfDiskTest, FullDiskKeepsTheExistingFile)
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(QFileInfo(pdf).path()).entryList({QStringLiteral("report*")}, QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("report.pdf")});
+}
+
+// "Page" and its number on every page of every output, whatever the number's length.
+TEST(SchemeReportFooterTest, NumbersFromTenOnLeaveTheWordPageWhole)
+{
+    using namespace ReportLayout;
+    // Enough rows for 100 pages and more.
+    const auto report = sampleReport(2200);
+    const TSchemeReportRenderer renderer(report);
+    ASSERT_GE(renderer.pageCount(), 100);
+    const auto paintedPage = [&](int page) {
+        QImage image(PageWidth, PageHeight, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        renderer.paintPage(painter, page);
+        return image;
+    };
+    const QFontMetrics metrics(ReportFont(QStringLiteral("Times New Roman"), FooterPixels));
+    const QRect word(BandLeft + PageText.left(), FooterTop + PageText.top(),
+                     metrics.horizontalAdvance(QStringLiteral("Page")), PageText.height());
+    const QRect after(word.right() + 1, word.top(), BandLeft + BandWidth - word.right() - 1, word.height());
+    QImage blank(after.size(), QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    const QImage first = paintedPage(0);
+    for (const int page : {9, 10, 99}) {
+        const QImage image = paintedPage(page);
+        EXPECT_EQ(image.copy(word), first.copy(word)) << "page " << page + 1;
+        EXPECT_NE(image.copy(after), blank) << "page " << page + 1;
+    }
+
+    // The PDF export and a print on a printer of its own resolution read the same.
+    QTemporaryDir dir;
+    const auto eleven = sampleReport(220);
+    const TSchemeReportRenderer short11(eleven);
+    const QString exported = dir.filePath(QStringLiteral("exported.pdf"));
+    short11.exportPdf(exported);
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        short11.paint(printer);
+    }
+    for (const QString &pdf : {exported, printed}) {
+        const auto text
+            = runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        ASSERT_TRUE(text.ok);
+        const QString all = QString::fromUtf8(text.output);
+        for (int page = 1; page <= 11; ++page)
+            EXPECT_TRUE(all.contains(QStringLiteral("Page %1\n").arg(page))) << pdf.toStdString() << " " << page;
+    }
 }
 
 } // namespace

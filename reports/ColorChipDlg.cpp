@@ -159,5 +159,7 @@ void TColorChipDlg::PrintPrintExecute()
     QPrinter &printer = *Printer();
     if (!userInterface().printDialog(this, printer))
         return;
-    TChipReportRenderer(m_content).paint(*ReportPrinter(printer));
+    const auto job = ReportPrinter(printer);
+    SendPrintJob(printer, *job, QStringLiteral("The harmony report"),
+                 [&](QPrinter &device) { TChipReportRenderer(m_content).paint(device); });
 }

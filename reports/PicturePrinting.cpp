@@ -52,22 +52,24 @@ void PrintGraphic(const QString &title, const QImage &picture, const TPrintOptio
         return;
     printer->setDocName(title);
 
-    QPainter painter;
-    try {
-        if (!painter.begin(printer))
-            throw Exception(QStringLiteral("The printer could not start the print job."));
-        const QRect target = PrintTargetRect(picture.size(), QSize(printer->width(), printer->height()), options);
-        // The shared picture itself: the printer scales it while it writes the page.
-        painter.drawImage(target, picture);
-        if (!painter.end())
-            throw Exception(QStringLiteral("The print job could not be completed."));
-    } catch (...) {
-        if (painter.isActive()) {
-            printer->abort();
-            painter.end();
+    SendPrintJob(*printer, *printer, QStringLiteral("The picture"), [&](QPrinter &device) {
+        QPainter painter;
+        try {
+            if (!painter.begin(&device))
+                throw Exception(QStringLiteral("The printer could not start the print job."));
+            const QRect target = PrintTargetRect(picture.size(), QSize(device.width(), device.height()), options);
+            // The shared picture itself: the printer scales it while it writes the page.
+            painter.drawImage(target, picture);
+            if (!painter.end())
+                throw Exception(QStringLiteral("The print job could not be completed."));
+        } catch (...) {
+            if (painter.isActive()) {
+                device.abort();
+                painter.end();
+            }
+            throw;
         }
-        throw;
-    }
+    });
 }
 
 bool PrintPIMImage(const QString &, const QString &path, const TPrintOptions &)

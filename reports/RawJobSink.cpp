@@ -2,6 +2,8 @@
 
 #include <cups/cups.h>
 
+#include <memory>
+
 TRawJobSink::~TRawJobSink() = default;
 
 QByteArray TRawJobSink::lineBytes(const QString &line)
@@ -10,10 +12,30 @@ QByteArray TRawJobSink::lineBytes(const QString &line)
     return line.toLatin1() + QByteArrayLiteral(" \r\n");
 }
 
+QString CupsFailureReason(const QByteArray &queue)
+{
+    const QString reason = QString::fromUtf8(cupsLastErrorString());
+    if (cupsLastError() != IPP_STATUS_ERROR_INTERNAL)
+        return reason;
+    const QString missing = CupsMissingQueueReason(queue);
+    return missing.isEmpty() ? reason : missing;
+}
+
+QString CupsMissingQueueReason(const QByteArray &queue)
+{
+    if (cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(), nullptr)) {
+        cupsFreeDests(1, dest);
+        return {};
+    }
+    return QString::fromUtf8(cupsLastErrorString());
+}
+
 TCupsCalls TCupsCalls::system()
 {
     TCupsCalls calls;
-    calls.createJob = [](const QByteArray &printer) {
+    auto queue = std::make_shared<QByteArray>();
+    calls.createJob = [queue](const QByteArray &printer) {
+        *queue = printer;
         return cupsCreateJob(CUPS_HTTP_DEFAULT, printer.constData(), "", 0, nullptr);
     };
     calls.startDocument = [](const QByteArray &printer, int job) {
@@ -26,7 +48,7 @@ TCupsCalls TCupsCalls::system()
     calls.finishDocument = [](const QByteArray &printer) {
         return cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.constData()) <= IPP_STATUS_OK_EVENTS_COMPLETE;
     };
-    calls.lastError = [] { return QString::fromUtf8(cupsLastErrorString()); };
+    calls.lastError = [queue] { return CupsFailureReason(*queue); };
     return calls;
 }
 

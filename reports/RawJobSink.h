@@ -27,6 +27,13 @@ public:
     static QByteArray lineBytes(const QString &line);
 };
 
+// The print system's reason for the last failed CUPS call of this thread on `queue`. A
+// queue that does not exist (removed while the print dialog was open) is said so in the
+// scheduler's words, where the job calls only give "No such file or directory".
+QString CupsFailureReason(const QByteArray &queue);
+// Why `queue` cannot take jobs when the scheduler does not know it; empty when it does.
+QString CupsMissingQueueReason(const QByteArray &queue);
+
 // The four CUPS calls a raw job needs, replaceable in tests. Each answers true on
 // success; lastError gives the print system's reason after a failure.
 struct TCupsCalls

@@ -506,7 +506,11 @@ void TReportFormV2::PrintPrintExecute()
     QPrinter &printer = *Printer();
     if (!userInterface().printDialog(this, printer))
         return;
-    whilePrinting([&] { TSchemeReportRenderer(m_content).paint(*ReportPrinter(printer)); });
+    whilePrinting([&] {
+        const auto job = ReportPrinter(printer);
+        SendPrintJob(printer, *job, QStringLiteral("The report"),
+                     [&](QPrinter &device) { TSchemeReportRenderer(m_content).paint(device); });
+    });
 }
 
 void TReportFormV2::PrintPostscriptExecute()

@@ -2,6 +2,7 @@
 // Printing from the main window: the options, the print dialog, the picture or the
 // photo-matching file, and the printer set-up.
 
+#include "CupsServer.h"
 #include "Options.h"
 #include "PdfPages.h"
 #include "PicturePrinting.h"
@@ -183,6 +184,34 @@ TEST_F(MainWindowPrint, PhotoMatchingCanBeSwitchedOff)
     EXPECT_TRUE(w.sbPnlPIMEnabled->text().isEmpty());
     EXPECT_TRUE(ui->messages.empty());
     EXPECT_TRUE(library->opened.empty());
+}
+
+// File > Print on a queue of a private CUPS scheduler that refuses the job: the user is
+// told, in the program's words with the print system's reason.
+TEST_F(MainWindowPrint, APrintTheQueueRefusesIsReported)
+{
+    tw::test::TCupsServer cups;
+    if (!cups.isRunning())
+        GTEST_SKIP() << cups.error().toStdString();
+    ASSERT_TRUE(cups.addQueue(QStringLiteral("q1"))) << cups.error().toStdString();
+    ASSERT_TRUE(cups.rejectJobs(QStringLiteral("q1"))) << cups.error().toStdString();
+    auto fixtures = SetPrinter(nullptr);
+    ui->onPrintDialog = [](QPrinter &printer) { printer.setPrinterName(QStringLiteral("q1")); };
+    TfrmImage &w = makeMainWindow();
+    w.OpenDocument(photo, false, QString(), false);
+
+    answerPrintOptions(true, true, false);
+    ui->printAnswers = {true};
+    w.FilePrint1->trigger();
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].text, QStringLiteral("The picture could not be sent to the printer \"q1\": Destination "
+                                                   "\"q1\" is not accepting jobs."));
+    EXPECT_EQ(ui->messages[0].type, TMsgDlgType::mtError);
+    EXPECT_EQ(cups.jobCount(QStringLiteral("q1")), 0);
+    // The printer is the user's again, not a file: the next print goes to the queue.
+    EXPECT_EQ(Printer()->outputFormat(), QPrinter::NativeFormat);
+    EXPECT_TRUE(Printer()->outputFileName().isEmpty());
+    SetPrinter(std::move(fixtures));
 }
 
 } // namespace

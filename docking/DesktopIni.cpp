@@ -10,13 +10,7 @@
 
 size_t qHash(const TDesktopIni::KeyRef &ref, size_t seed) noexcept
 {
-    // Folded character by character, without a folded copy of the key. Surrogates are
-    // left out: keys that differ only there are told apart by the comparison.
-    size_t hash = qHash(ref.section, seed);
-    for (const QChar c : ref.key)
-        if (!c.isSurrogate())
-            hash = hash * 31 + c.toCaseFolded().unicode();
-    return hash;
+    return qHashMulti(seed, ref.section, ref.foldedKey);
 }
 
 TDesktopIni TDesktopIni::Parse(const QByteArray &text)
@@ -115,13 +109,13 @@ void TDesktopIni::addSection(const QString &name)
 
 qsizetype TDesktopIni::findKey(qsizetype section, const QString &key) const
 {
-    return m_keyIndex.value({section, key}, -1);
+    return m_keyIndex.value({section, key.toCaseFolded()}, -1);
 }
 
 void TDesktopIni::addKey(qsizetype section, const QString &key, const QString &value)
 {
     QList<std::pair<QString, QString>> &values = m_sections[section].values;
-    m_keyIndex.insert({section, key}, values.size());
+    m_keyIndex.insert({section, key.toCaseFolded()}, values.size());
     values.append({key, value});
 }
 

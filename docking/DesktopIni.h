@@ -24,6 +24,17 @@ public:
     // Layout files are a few kilobytes; anything this large is not one.
     static constexpr qint64 MaxFileSize = 1 << 20;
 
+    // The index entry of a key: its section and its case-folded name, so that it equals
+    // the same key in any case. Hashed with Qt's seeded hash of the whole folded name, so
+    // that a file cannot choose keys that collide.
+    struct KeyRef
+    {
+        qsizetype section;
+        QString foldedKey;
+        bool operator==(const KeyRef &other) const = default;
+    };
+    friend size_t qHash(const KeyRef &ref, size_t seed) noexcept;
+
     static TDesktopIni Parse(const QByteArray &text);
     QByteArray Serialize() const;
 
@@ -55,17 +66,6 @@ private:
     void addKey(qsizetype section, const QString &key, const QString &value);
 
     QList<Section> m_sections;
-    // A key of a section, equal to the same key in any case.
-    struct KeyRef
-    {
-        qsizetype section;
-        QString key;
-        bool operator==(const KeyRef &other) const
-        {
-            return section == other.section && key.compare(other.key, Qt::CaseInsensitive) == 0;
-        }
-    };
-    friend size_t qHash(const KeyRef &ref, size_t seed) noexcept;
 
     // Lookups by name, so that reading a file (and every value of it) stays linear in
     // its length: section name -> index, and key -> index in its section. One table for

@@ -2,6 +2,9 @@
 // start (every section with its eight values), against QSettings reading the same bytes
 // as an INI file and the same values. Two shapes: sections as the program writes them,
 // and a damaged file of some 90,000 sections of one key each. Subjects report `vs_peer`.
+// Then one section of 28,000 keys made to collide under a polynomial hash of the name
+// ("a[" and "b<" blocks), against as many plain keys of the same length in the same
+// number of bytes.
 
 #include "DesktopIni.h"
 #include "Desktops.h"
@@ -9,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -29,6 +33,8 @@ const char *const kKeys[] = {"Left", "Top", "Width", "Height", "Visible", "Minim
     std::fprintf(stderr, "layout benchmark: %s\n", what);
     std::exit(1);
 }
+
+constexpr int kKeyCount = 28000;
 
 // A layout file of up to 1 MiB in the given shape; its path, and its section count.
 struct Layout
@@ -103,7 +109,47 @@ void ParseDesktopFile(benchmark::State &state)
     record(state, "layout" + std::to_string(state.range(0)), start, peer.c_str());
 }
 
+// One section of keys of 30 characters: plain ones, or blocks of "a[" and "b<".
+QString keyLayout(bool colliding)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(colliding ? QStringLiteral("colliding.dst") : QStringLiteral("plain.dst"));
+    if (QFile::exists(path))
+        return path;
+    QByteArray text = "[toolWndColor]\n";
+    for (int i = 0; i < kKeyCount; ++i) {
+        QByteArray key;
+        if (colliding) {
+            for (int b = 0; b < 15; ++b)
+                key += (i >> b & 1) ? "b<" : "a[";
+        } else {
+            key = QByteArray::number(i).rightJustified(30, 'k');
+        }
+        text += key + "=0\n";
+    }
+    if (text.size() > TDesktopIni::MaxFileSize)
+        die("the key layout does not fit");
+    TDesktopIni::WriteBytes(path, text);
+    return path;
+}
+
+void ReadLayoutKeys(benchmark::State &state)
+{
+    const bool colliding = state.range(0) != 0;
+    const QString path = keyLayout(colliding);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const TDesktopIni ini = TDesktopIni::ReadFile(path);
+        if (ini.Sections().first().values.size() != kKeyCount)
+            die("the layout lost keys");
+    }
+    record(state, colliding ? "colliding" : "plain", start, colliding ? "plain" : nullptr);
+}
+
 } // namespace
+
+// Argument: 0 plain keys (the peer), 1 keys made to collide.
+BENCHMARK(ReadLayoutKeys)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Argument: 0 sections as written, 1 the damaged file of small sections.
 BENCHMARK(Peer_QSettings)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSet>
 
 namespace {
 
@@ -33,6 +34,48 @@ TEST(DesktopIni, ReadsSectionsAndKeysInOrderFirstDuplicateWinning)
     EXPECT_EQ(ini.ReadInteger("A@Host", "left", 0), 5);
     EXPECT_EQ(ini.ReadString("a@host", "Left"), std::nullopt);
     EXPECT_EQ(ini.Sections().first().values.size(), 1);
+}
+
+// Keys of "a[" and "b<" blocks, which all hash alike under h = h * 31 + c (97 * 31 + 91 =
+// 98 * 31 + 60) whatever the start: the shape of a layout file made to be slow to read.
+QStringList collidingKeys(int blocks)
+{
+    QStringList keys;
+    for (int bits = 0; bits < (1 << blocks); ++bits) {
+        QString key;
+        for (int b = 0; b < blocks; ++b)
+            key += (bits >> b & 1) ? QStringLiteral("b<") : QStringLiteral("a[");
+        keys.append(key);
+    }
+    return keys;
+}
+
+TEST(DesktopIni, KeysMadeToCollideUnderAPolynomialHashSpreadOverTheIndex)
+{
+    const QStringList keys = collidingKeys(12);
+    QSet<size_t> polynomial, index;
+    for (const QString &key : keys) {
+        size_t h = 0;
+        for (const QChar c : key)
+            h = h * 31 + c.unicode();
+        polynomial.insert(h);
+        index.insert(qHash(TDesktopIni::KeyRef{0, key.toCaseFolded()}, QHashSeed::globalSeed()));
+    }
+    ASSERT_EQ(polynomial.size(), 1); // the input is what it claims to be
+    EXPECT_EQ(index.size(), keys.size());
+}
+
+TEST(DesktopIni, EveryOneOfManyCollidingKeysIsFoundInAnyCase)
+{
+    const QStringList keys = collidingKeys(15).mid(0, 28000); // as many as fit in a layout file
+    QByteArray text = "[toolWndColor]\n";
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        text += keys.at(i).toLatin1() + '=' + QByteArray::number(i) + '\n';
+    ASSERT_LE(text.size(), TDesktopIni::MaxFileSize);
+    const TDesktopIni ini = TDesktopIni::Parse(text);
+    ASSERT_EQ(ini.Sections().first().values.size(), keys.size());
+    for (qsizetype i = 0; i < keys.size(); i += 997)
+        EXPECT_EQ(ini.ReadInteger("toolWndColor", keys.at(i).toUpper(), -1), i);
 }
 
 TEST(DesktopIni, IntegersFallBackToTheirDefault)

@@ -78,6 +78,9 @@ TOptions::TOptions()
 
 TOptions::~TOptions()
 {
+    // The desktop's list is updated off the GUI thread; what is queued is written before
+    // the program ends, unless the list's file system has stopped answering.
+    WaitForRecentDocuments(10000);
     try {
         Save();
         SaveRecentFiles();
@@ -193,7 +196,7 @@ void TOptions::AddRecentFile(const QString &path)
 {
     const QString canonical = canonicalPath(path);
     // The desktop's list counts every use, also of a file already in this list.
-    AddToRecentDocuments(canonical);
+    AddToRecentDocumentsLater(canonical);
     for (const QString &entry : FRecentFiles)
         if (canonicalPath(entry) == canonical)
             return;

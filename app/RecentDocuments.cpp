@@ -10,6 +10,7 @@
 #include <QMimeDatabase>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QThreadPool>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -207,9 +208,52 @@ std::optional<TListText> readList(const QString &listFile)
     // The decoder drops a byte order mark; it is written back as it was.
     QStringDecoder decoder(QStringDecoder::Utf8);
     TListText list{decoder.decode(bytes), bytes.startsWith(kByteOrderMark)};
-    if (decoder.hasError())
+    // A second mark, kept by the decoder as text, makes the list not well-formed.
+    if (decoder.hasError() || list.text.startsWith(QChar(0xFEFF)))
         return std::nullopt;
     return list;
+}
+
+// Whether no element of the list has more attributes than the bound and the list
+// declares no document type of its own, found in one pass over the text. The XML reader
+// checks each attribute against every earlier one of its element, and applies attribute
+// defaults declared inline to every element: both cost time quadratic in what a list
+// made to be slow holds. Anything the scan does not understand is left to the reader.
+bool withinAttributeBound(QStringView text)
+{
+    const qsizetype size = text.size();
+    const auto skipPast = [&](qsizetype from, QLatin1StringView end) {
+        const qsizetype at = text.indexOf(end, from);
+        return at < 0 ? size : at + end.size();
+    };
+    for (qsizetype i = text.indexOf(QLatin1Char('<')); i >= 0 && i < size; i = text.indexOf(QLatin1Char('<'), i)) {
+        const QStringView rest = text.sliced(i);
+        if (rest.startsWith(QLatin1StringView("<!--"))) {
+            i = skipPast(i + 4, QLatin1StringView("-->"));
+        } else if (rest.startsWith(QLatin1StringView("<![CDATA["))) {
+            i = skipPast(i + 9, QLatin1StringView("]]>"));
+        } else if (rest.startsWith(QLatin1StringView("<?"))) {
+            i = skipPast(i + 2, QLatin1StringView("?>"));
+        } else {
+            // A tag: its quoted values, up to the '>' that closes it.
+            const bool declaration = rest.startsWith(QLatin1StringView("<!"));
+            int values = 0;
+            for (++i; i < size && text.at(i) != QLatin1Char('>'); ++i) {
+                const QChar c = text.at(i);
+                if (declaration && c == QLatin1Char('['))
+                    return false;
+                if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                    const qsizetype close = text.indexOf(c, i + 1);
+                    if (close < 0)
+                        return true;
+                    if (++values > MaxRecentListAttributes)
+                        return false;
+                    i = close;
+                }
+            }
+        }
+    }
+    return true;
 }
 
 bool writeList(const QString &listFile, const TListText &list)
@@ -243,6 +287,8 @@ bool AddToRecentDocuments(const QString &path, const QString &listFile)
     if (!list)
         return false;
     const QString &text = list->text;
+    if (!withinAttributeBound(text))
+        return false;
 
     // One pass over the whole list: it must be well-formed, and it gives where the
     // root's start tag and end tag lie in the text. This file's bookmark is brought up to
@@ -386,4 +432,26 @@ bool AddToRecentDocuments(const QString &path, const QString &listFile)
         edits.push_back({tagClose, 0, declarations});
     list->text = applied(text, std::move(edits));
     return writeList(listFile, *list);
+}
+
+namespace {
+
+QThreadPool &recentListUpdates()
+{
+    static QThreadPool pool;
+    static const bool oneAtATime = (pool.setMaxThreadCount(1), true);
+    Q_UNUSED(oneAtATime);
+    return pool;
+}
+
+} // namespace
+
+void AddToRecentDocumentsLater(const QString &path, const QString &listFile)
+{
+    recentListUpdates().start([path, listFile] { AddToRecentDocuments(path, listFile); });
+}
+
+bool WaitForRecentDocuments(int msecs)
+{
+    return recentListUpdates().waitForDone(msecs);
 }

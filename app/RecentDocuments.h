@@ -12,5 +12,17 @@ QString RecentDocumentsFile();
 // beside it; every byte but the changed parts of this file's entry is kept as it was. A
 // missing file is created. A file that cannot be read, is not a bookmark file in UTF-8
 // or is larger than a few megabytes is left untouched and the answer is false; nothing
-// is shown to the user.
+// is shown to the user. So is a file that is not well-formed (two byte order marks, say),
+// or one with an element of more than MaxRecentListAttributes attributes or an inline
+// document type definition: the XML reader would take time quadratic in those.
 bool AddToRecentDocuments(const QString &path, const QString &listFile = RecentDocumentsFile());
+
+// Bookmarks of the desktop's toolkits carry four or five attributes an element.
+constexpr int MaxRecentListAttributes = 64;
+
+// Queues AddToRecentDocuments on a thread of its own, one update at a time in call order:
+// the list is another program's file too, and an open never waits on it.
+void AddToRecentDocumentsLater(const QString &path, const QString &listFile = RecentDocumentsFile());
+
+// Waits until every queued update is done; false when `msecs` passed first (-1: no bound).
+bool WaitForRecentDocuments(int msecs = -1);

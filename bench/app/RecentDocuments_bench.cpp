@@ -1,6 +1,8 @@
 // Adding a picture to the desktop's list of recent files, against a plain copy of the
 // same file, in the same run: a list of 50 MB (far larger than a desktop's list; left
 // alone) and one of 4 MiB (the largest that is updated). Subjects report `vs_peer`.
+// Then a list made to be slow, another program's bookmark with 100,000 attributes (about
+// 1.5 MB, left alone), against the update of an ordinary list of the same size.
 
 #include "PeerTiming.h"
 #include "RecentDocuments.h"
@@ -8,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -95,7 +98,62 @@ void AddToRecentDocuments(benchmark::State &state)
     record(state, "add" + std::to_string(state.range(0)), start, peer.c_str());
 }
 
+// An ordinary list whose first bookmark is given `count` attributes a0="0" a1="1" ...
+const QString &craftedList(int count)
+{
+    static QString path;
+    if (!path.isEmpty())
+        return path;
+    QByteArray attributes;
+    for (int i = 0; i < count; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + '"';
+    QFile plain(list(attributes.size() + 8192));
+    if (!plain.open(QIODevice::ReadOnly))
+        die("the list cannot be read");
+    QByteArray text = plain.readAll();
+    text.insert(text.indexOf("<bookmark ") + 9, attributes);
+    path = folder().filePath(QStringLiteral("crafted.xbel"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        die("the list cannot be written");
+    return path;
+}
+
+constexpr int kCraftedAttributes = 100000;
+
+qint64 craftedSize()
+{
+    return QFileInfo(craftedList(kCraftedAttributes)).size();
+}
+
+void Peer_AddToOrdinaryList(benchmark::State &state)
+{
+    const QString &path = list(craftedSize());
+    const QString photo = folder().filePath(QStringLiteral("room.jpg"));
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        if (!::AddToRecentDocuments(photo, path))
+            die("the ordinary list was not updated");
+    record(state, "ordinary", start);
+    state.counters["bytes"] = double(QFileInfo(path).size());
+}
+
+void AddToCraftedList(benchmark::State &state)
+{
+    const QString &path = craftedList(kCraftedAttributes);
+    const QString photo = folder().filePath(QStringLiteral("room.jpg"));
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        if (::AddToRecentDocuments(photo, path))
+            die("the crafted list was updated");
+    record(state, "crafted", start, "ordinary");
+    state.counters["bytes"] = double(QFileInfo(path).size());
+}
+
 } // namespace
+
+BENCHMARK(Peer_AddToOrdinaryList)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(AddToCraftedList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Argument: the list's size in MiB.
 BENCHMARK(Peer_CopyList)->Arg(4)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();

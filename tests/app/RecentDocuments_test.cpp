@@ -300,6 +300,65 @@ TEST_F(RecentDocumentsTest, AByteOrderMarkIsKept)
     EXPECT_EQ(readBookmarks(list).size(), 3u);
 }
 
+// `count` attributes a0="0" a1="1" ... as another program could write them.
+QByteArray manyAttributes(int count)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + '"';
+    return text;
+}
+
+// Lists that the XML reader would take time quadratic in their size to read, or that are
+// not well-formed, are left as they are; one attribute fewer than the bound is updated.
+TEST_F(RecentDocumentsTest, AListMadeToBeSlowOrNotWellFormedIsLeftAlone)
+{
+    const QString photo = tempPath(QStringLiteral("room.jpg"));
+    const QByteArray ours = QUrl::fromLocalFile(photo).toEncoded();
+    const QByteArray full(kForeignList);
+    const qsizetype firstBookmark = full.indexOf("<bookmark ") + 9;
+    const qsizetype root = full.indexOf("<xbel") + 5;
+    const QByteArray bom("\xEF\xBB\xBF");
+    struct Case
+    {
+        const char *what;
+        QByteArray text;
+        bool updated;
+    };
+    const Case cases[] = {
+        {"another program's bookmark with 100,000 attributes",
+         full.left(firstBookmark) + manyAttributes(100000) + full.mid(firstBookmark), false},
+        {"our own bookmark with 100,000 attributes",
+         full.left(firstBookmark) + manyAttributes(100000) + " href=\"" + ours + "\" x=\"1\""
+             + full.mid(full.indexOf('>', firstBookmark)), false},
+        {"an element with one attribute more than the bound",
+         full.left(firstBookmark) + manyAttributes(MaxRecentListAttributes - 3) + full.mid(firstBookmark), false},
+        {"the root with one attribute more than the bound",
+         full.left(root) + manyAttributes(MaxRecentListAttributes - 2) + full.mid(root), false},
+        {"attribute defaults declared inline",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE xbel [<!ATTLIST bookmark" + QByteArray(" b CDATA \"0\"") + ">]>\n"
+             + full.mid(full.indexOf("<xbel")), false},
+        {"two byte order marks", bom + bom + full, false},
+        {"an element at the bound", full.left(firstBookmark) + manyAttributes(MaxRecentListAttributes - 4)
+             + full.mid(firstBookmark), true},
+        {"a document type without declarations of its own",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE xbel PUBLIC \"+//IDN python.org//DTD XML Bookmark Exchange Language "
+         "1.0//EN//XML\" \"http://www.python.org/topics/xml/dtds/xbel-1.0.dtd\">\n"
+             + full.mid(full.indexOf("<xbel")), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString list = tempPath(QStringLiteral("recently-used.xbel"));
+        tw::test::writeFile(list, c.text);
+        ASSERT_LE(c.text.size(), 4 << 20);
+        EXPECT_EQ(AddToRecentDocuments(photo, list), c.updated);
+        if (c.updated)
+            EXPECT_EQ(readBookmarks(list).count(QString::fromLatin1(ours)), 1u);
+        else
+            EXPECT_EQ(contents(list), c.text);
+    }
+}
+
 // Adds `photo` to `list` with only `headroom` bytes of address space left, then ends the
 // process: 0 when the list was updated, 1 when it was left alone.
 [[noreturn]] void addUnderCap(const QString &photo, const QString &list, qint64 headroom)
@@ -340,6 +399,7 @@ TEST_F(RecentDocumentsTest, TheOptionsRecentFilesReachTheDesktopsList)
     TOptions options;
     options.AddRecentFile(photo);
     options.AddRecentFile(photo);
+    ASSERT_TRUE(WaitForRecentDocuments());
     auto bookmarks = readBookmarks(RecentDocumentsFile());
     ASSERT_EQ(bookmarks.size(), 1u);
     EXPECT_EQ(bookmarks.begin()->first, QUrl::fromLocalFile(photo).toString(QUrl::FullyEncoded));

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
+#include <QUrl>
 
 #include <csignal>
 
@@ -127,6 +128,56 @@ TEST_F(ProgramTest, LaterLaunchesHandTheirFilesOverInOrderAndEndAtOnce)
     EXPECT_EQ(settings.value(QStringLiteral("RecentFiles/File1")).toString(), a);
     EXPECT_EQ(settings.value(QStringLiteral("RecentFiles/File2")).toString(), c);
     EXPECT_FALSE(settings.contains(QStringLiteral("RecentFiles/File3")));
+}
+
+// The desktop's list of recent files, shared with every other program: a photo opened at
+// start and one handed over by a later launch reach an ordinary list by the time the
+// program has ended; a list with an element of 100,000 attributes (1.5 MB, under the size
+// bound) is left exactly as it was, and neither holds up the opens.
+TEST_F(ProgramTest, OpenedPhotosReachTheDesktopsRecentListUnlessItIsMadeToBeSlow)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"\n"
+                            "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
+                            "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\"\n>\n"
+                            "  <bookmark href=\"file:///home/ann/notes.txt\" added=\"2026-01-02T10:00:00Z\"";
+    const QByteArray tail = " modified=\"2026-01-02T10:00:00Z\" visited=\"2026-01-02T10:00:00Z\"/>\n</xbel>\n";
+    QByteArray attributes;
+    for (int i = 0; i < 100000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + '"';
+    const QString pictures = tempPath(QStringLiteral("pictures"));
+    const QString a = writeJpeg(pictures, QStringLiteral("a.jpg"));
+    const QString b = writeJpeg(pictures, QStringLiteral("b.jpg"));
+    const QString list = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/recently-used.xbel");
+    for (const bool crafted : {false, true}) {
+        SCOPED_TRACE(crafted ? "crafted list" : "ordinary list");
+        const QByteArray before = head + (crafted ? attributes : QByteArray()) + tail;
+        QDir().mkpath(QFileInfo(list).absolutePath());
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(before);
+        file.close();
+
+        QProcess *first = startFirst({a});
+        expectCleanExit(start({b}));
+        ::kill(pid_t(first->processId()), SIGTERM);
+        expectCleanExit(first);
+
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        EXPECT_EQ(settings.value(QStringLiteral("RecentFiles/File0")).toString(), b);
+        EXPECT_EQ(settings.value(QStringLiteral("RecentFiles/File1")).toString(), a);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        file.close();
+        if (crafted) {
+            EXPECT_EQ(after, before);
+        } else {
+            EXPECT_TRUE(after.contains("notes.txt"));
+            for (const QString &photo : {a, b})
+                EXPECT_TRUE(after.contains("href=\"" + QUrl::fromLocalFile(photo).toEncoded() + '"'))
+                    << photo.toStdString();
+            EXPECT_EQ(after.count("name=\"qorhuevant\""), 2);
+        }
+    }
 }
 
 TEST_F(ProgramTest, TerminationSavesTheOptionsAndTheWindowPosition)

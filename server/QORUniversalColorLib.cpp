@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 namespace tw {
 
@@ -120,22 +121,82 @@ public:
                            {QStringLiteral("Dataset"), TFieldType::Text, 0, false}};
     }
 
+    // The server's field of `def` that a delta's field updates; refused when there is none of its type.
+    static const TPacketField &checkedField(const TQueryDef &def, const TPacketField &f, const QString &provider)
+    {
+        if (def.table.isEmpty())
+            throw EServerError(TServerErrorKind::NotSupported, QStringLiteral("%1 is read-only.").arg(def.name));
+        const int i = serverField(def, f.name);
+        const bool sameType = i >= 0
+            && (def.fields.at(i).type == f.type
+                || (def.fields.at(i).type == TFieldType::Memo && f.type == TFieldType::Text)
+                || (def.fields.at(i).type == TFieldType::Text && f.type == TFieldType::Memo));
+        if (!sameType)
+            throw EServerError(TServerErrorKind::InvalidArgs,
+                               QStringLiteral("The field \"%1\" cannot be updated through %2.").arg(f.name, provider));
+        return def.fields.at(i);
+    }
+
+    // Checks a delta while it is read, before any of it is kept: each packet's fields
+    // against its query as soon as they are known, and the rows of all levels together
+    // against maxDeltaRows as they come.
+    class TStreamCheck : public TPacketSink
+    {
+    public:
+        TStreamCheck(const TQueryDef &def, const QString &provider, qsizetype &rows)
+            : m_def(def)
+            , m_provider(provider)
+            , m_rows(rows)
+        {
+        }
+        void beginRows(const QList<TPacketField> &fields, qsizetype rowCount) override
+        {
+            m_fields = fields;
+            for (const TPacketField &f : fields)
+                checkedField(m_def, f, m_provider);
+            checkRoom(rowCount);
+        }
+        void beginRow() override
+        {
+            checkRoom(1);
+            ++m_rows;
+        }
+        void cell(int, QVariant &&) override {}
+        TPacketSink *beginNested(int field) override
+        {
+            const TQueryDef *detail = m_def.detail(m_fields.at(field).name);
+            m_child = detail ? std::make_unique<TStreamCheck>(*detail, m_provider, m_rows) : nullptr;
+            return m_child.get();
+        }
+        void endNested(int) override { m_child.reset(); }
+        void endRow() override {}
+        void statuses(const QList<TRowStatus> &) override {}
+
+    private:
+        // Announced counts are checked at once, rows of unannounced lists as they come.
+        void checkRoom(qsizetype rows) const
+        {
+            if (rows > TQORUniversalColorLib::maxDeltaRows - m_rows)
+                throw EServerError(TServerErrorKind::InvalidArgs,
+                                   QStringLiteral("The changes hold more than %1 rows, at most %1 at a time. "
+                                                  "Send them in parts.")
+                                       .arg(TQORUniversalColorLib::maxDeltaRows));
+        }
+
+        const TQueryDef &m_def;
+        const QString &m_provider;
+        qsizetype &m_rows;
+        QList<TPacketField> m_fields;
+        std::unique_ptr<TStreamCheck> m_child;
+    };
+
     static void validate(const TQueryDef &def, const TDataPacket &packet, const QString &provider)
     {
         if (def.table.isEmpty())
             throw EServerError(TServerErrorKind::NotSupported, QStringLiteral("%1 is read-only.").arg(def.name));
         bool hasKey = false;
-        for (const TPacketField &f : packet.fields) {
-            const int i = serverField(def, f.name);
-            const bool sameType = i >= 0
-                && (def.fields.at(i).type == f.type
-                    || (def.fields.at(i).type == TFieldType::Memo && f.type == TFieldType::Text)
-                    || (def.fields.at(i).type == TFieldType::Text && f.type == TFieldType::Memo));
-            if (!sameType)
-                throw EServerError(TServerErrorKind::InvalidArgs,
-                                   QStringLiteral("The field \"%1\" cannot be updated through %2.").arg(f.name, provider));
-            hasKey = hasKey || def.fields.at(i).key;
-        }
+        for (const TPacketField &f : packet.fields)
+            hasKey = checkedField(def, f, provider).key || hasKey;
         if (!hasKey && !packet.rows.isEmpty())
             throw EServerError(TServerErrorKind::InvalidArgs,
                                QStringLiteral("The changes of %1 do not carry its key.").arg(def.name));
@@ -818,6 +879,11 @@ TUpdateResult TQORUniversalColorLib::ApplyUpdates(const QString &provider, const
                                .arg(maxDeltaBytes));
     TDataPacket changes;
     try {
+        // Checked while streamed, so that fields the provider does not have or too many
+        // rows are refused before anything is built of them.
+        qsizetype rows = 0;
+        TUpdater::TStreamCheck check(def->root, provider, rows);
+        readPacket(delta, check);
         changes = TDataPacket::fromCbor(delta);
     } catch (const EPacketError &e) {
         throw EServerError(TServerErrorKind::InvalidArgs, e.message());

@@ -116,11 +116,15 @@ public:
     TRecords GetRecords(const QString &provider, const QVariantMap &params, int maxRows);
     // Stops at the first failure past maxErrors (-1: any number); the count is of the
     // failures met, the packet lists at most maxErrors + 1 of them. A delta over
-    // maxDeltaBytes is refused: what the server takes in stays far below what one
-    // reply can carry back. A colour inserted into a harmony that already holds
+    // maxDeltaBytes or of more than maxDeltaRows rows is refused, its fields checked
+    // against the provider before its rows are read: what the server takes in stays far
+    // below what one reply can carry back, and no client holds the others for long. A colour inserted into a harmony that already holds
     // maxColorsPerProject is a failed row, whatever the client counted.
     TUpdateResult ApplyUpdates(const QString &provider, const QByteArray &delta, int maxErrors);
     static constexpr qsizetype maxDeltaBytes = 16 * 1024 * 1024;
+    // Rows of all levels in one delta. The program's windows send a few at a time; one
+    // call of this many takes a fraction of a second, and every other client waits on it.
+    static constexpr qsizetype maxDeltaRows = 10000;
     static constexpr int maxColorsPerProject = 5;
 
     bool VerifyUserPassword(int userId, const QString &password);

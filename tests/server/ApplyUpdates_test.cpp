@@ -159,7 +159,7 @@ TEST_F(ApplyUpdates, TheErrorPacketIsBoundedAndAHugeDeltaRefused)
 {
     // Rows that do not exist fail one by one; applying stops past maxErrors.
     QList<TPacketRow> missing;
-    for (qint64 id = 1000; id < 1000 + 50000; ++id)
+    for (qint64 id = 1000; id < 1000 + TQORUniversalColorLib::maxDeltaRows; ++id)
         missing.append({Mod, {id, QStringLiteral("Nobody"), U, N}});
     const QByteArray d = delta(missing);
     TUpdateResult r = session->ApplyUpdates(QStringLiteral("pvUsers"), d, 25);
@@ -168,12 +168,12 @@ TEST_F(ApplyUpdates, TheErrorPacketIsBoundedAndAHugeDeltaRefused)
     ASSERT_EQ(errors.rows.size(), 26);
     EXPECT_EQ(errors.rows.last().cells.at(1).toLongLong(), 1025);
 
-    // Any number allowed: every failure is counted, the packet keeps the first 10,000.
-    missing.resize(12000);
+    // Any number allowed: every failure is counted and kept, up to the most rows a delta holds.
+    missing.removeLast();
     missing.append({Mod, {qint64(1), QStringLiteral("Anne"), U, N}});
     r = session->ApplyUpdates(QStringLiteral("pvUsers"), delta(missing), -1);
-    EXPECT_EQ(r.errorCount, 12000);
-    EXPECT_EQ(TDataPacket::fromCbor(r.errors).rows.size(), 10000);
+    EXPECT_EQ(r.errorCount, TQORUniversalColorLib::maxDeltaRows - 1);
+    EXPECT_EQ(TDataPacket::fromCbor(r.errors).rows.size(), TQORUniversalColorLib::maxDeltaRows - 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM Users WHERE UserID = 1")).toString(), QStringLiteral("Anne"));
 
     try {
@@ -184,6 +184,69 @@ TEST_F(ApplyUpdates, TheErrorPacketIsBoundedAndAHugeDeltaRefused)
         EXPECT_EQ(e.message(), QStringLiteral("The changes are too large: 16777217 bytes, at most 16777216 at a time. "
                                               "Send them in parts."));
     }
+}
+
+// More rows than one call takes, counted over every level and whether the lists announce
+// their length or not, are refused with nothing applied; so are fields the provider does
+// not have, before a row of the delta is read.
+TEST_F(ApplyUpdates, DeltasOfTooManyRowsOrForeignFieldsAreRefusedBeforeTheirRowsAreRead)
+{
+    const auto insertedUsers = [](qsizetype count) {
+        QList<TPacketRow> rows;
+        for (qsizetype i = 0; i < count; ++i)
+            rows.append({Ins, {qint64(5000 + i), QStringLiteral("user %1").arg(i), qint64(0), N}});
+        return rows;
+    };
+    // One user holding projects in its nested dataset: the rows of both levels count.
+    QList<TPacketRow> projects;
+    for (qint64 id = 0; id < TQORUniversalColorLib::maxDeltaRows; ++id)
+        projects.append({Ins, {9000 + id, qint64(4999), QStringLiteral("p"), qint64(0), N}});
+    // The same rows with a list of unannounced length (an indefinite CBOR array).
+    QByteArray unannounced = delta(insertedUsers(TQORUniversalColorLib::maxDeltaRows + 1));
+    const qsizetype rowsAt = unannounced.indexOf("rows") + 4;
+    ASSERT_EQ(quint8(unannounced.at(rowsAt)), 0x99); // an array of a 16-bit length
+    unannounced.remove(rowsAt, 3);
+    unannounced.insert(rowsAt, char(0x9F));
+    unannounced.insert(unannounced.indexOf("status") - 1, char(0xFF));
+    const QString tooMany = QStringLiteral("The changes hold more than 10000 rows, at most 10000 at a time. "
+                                           "Send them in parts.");
+    struct Case
+    {
+        const char *what;
+        QByteArray delta;
+        QString message;
+    };
+    QList<TPacketField> foreign;
+    for (int i = 0; i < 1024; ++i)
+        foreign.append(f(qPrintable(QStringLiteral("F%1").arg(i, 4, 10, QLatin1Char('0'))), TFieldType::Integer));
+    TDataPacket foreignRows;
+    foreignRows.fields = foreign;
+    foreignRows.rows.append({Ins, QVariantList(1024)});
+    const Case cases[] = {
+        {"one row more than the bound", delta(insertedUsers(TQORUniversalColorLib::maxDeltaRows + 1)), tooMany},
+        {"rows of two levels", delta({{Ins, {qint64(4999), QStringLiteral("u"), qint64(0), packet(projectFields, projects)}}}),
+         tooMany},
+        {"rows in a list of unannounced length", unannounced, tooMany},
+        {"fields the provider does not have", foreignRows.toCbor(),
+         QStringLiteral("The field \"F0000\" cannot be updated through pvUsers.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            session->ApplyUpdates(QStringLiteral("pvUsers"), c.delta, -1);
+            ADD_FAILURE() << "accepted";
+        } catch (const EServerError &e) {
+            EXPECT_EQ(e.kind(), TServerErrorKind::InvalidArgs);
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Users WHERE UserID >= 4999")).toInt(), 0);
+    }
+    // At the bound the delta is applied whole.
+    const TUpdateResult r =
+        session->ApplyUpdates(QStringLiteral("pvUsers"), delta(insertedUsers(TQORUniversalColorLib::maxDeltaRows)), -1);
+    EXPECT_EQ(r.errorCount, 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Users WHERE UserID >= 5000")).toInt(),
+              TQORUniversalColorLib::maxDeltaRows);
 }
 
 TEST_F(ApplyUpdates, RefusesColumnsProvidersAndMalformedDeltas)

@@ -246,6 +246,66 @@ QString serviceDatabase()
         + QStringLiteral("/Tintwise/QORUCLSrvr/QORUCL.db");
 }
 
+// One client sends the largest deltas the bus takes while another asks what the program
+// asks at start, with the program's own budget for it (5 s): too many rows, or fields
+// the provider does not have, are refused before they are applied or even kept, and a
+// delta at the row bound holds the other client for less than that budget.
+TEST_F(DBus, AHugeDeltaIsRefusedWhileAnotherClientIsAnsweredWithinItsBudget)
+{
+    constexpr int startCheckBudgetMs = 5000;
+    QDBusConnection a = bus->client(QStringLiteral("a"));
+    QDBusConnection b = bus->client(QStringLiteral("b"));
+    const QString pathA = connectSession(a);
+    const QString pathB = connectSession(b);
+    const QList<TPacketField> userFields{{QStringLiteral("UserID"), TFieldType::Integer, 0, true},
+                                         {QStringLiteral("Name"), TFieldType::Text, 50, false},
+                                         {QStringLiteral("Email"), TFieldType::Text, 0, false},
+                                         {QStringLiteral("Deleted"), TFieldType::Integer, 0, false}};
+    const auto users = [&](int count) {
+        TDataPacket p;
+        p.fields = userFields;
+        p.rows.reserve(count);
+        for (int i = 1; i <= count; ++i)
+            p.rows.append({TRowStatus::Inserted, {qint64(i), QStringLiteral("user %1").arg(i), QVariant(), qint64(0)}});
+        return p.toCbor();
+    };
+    TDataPacket foreign;
+    for (int i = 0; i < 1024; ++i)
+        foreign.fields.append({QStringLiteral("F%1").arg(i, 4, 10, QLatin1Char('0')), TFieldType::Integer, 0, false});
+    foreign.rows.fill({TRowStatus::Inserted, QVariantList(1024)}, 15000);
+    const struct
+    {
+        const char *what;
+        QByteArray delta;
+        const char *error;
+    } cases[] = {
+        {"700,000 new users", users(700000),
+         "The changes hold more than 10000 rows, at most 10000 at a time. Send them in parts."},
+        {"rows of 1,024 fields pvUsers does not have", foreign.toCbor(),
+         "The field \"F0000\" cannot be updated through pvUsers."},
+        {"10,000 new users", users(10000), nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.delta.size(), 16 << 20);
+        QDBusMessage apply = QDBusMessage::createMethodCall(dbus::serviceName, pathA, dbus::sessionInterface,
+                                                            QStringLiteral("ApplyUpdates"));
+        apply.setArguments({QStringLiteral("pvUsers"), c.delta, -1});
+        QDBusPendingCall applied = a.asyncCall(apply, callTimeoutMs);
+        QDBusMessage check = QDBusMessage::createMethodCall(dbus::serviceName, pathB, dbus::sessionInterface,
+                                                            QStringLiteral("NeedCleanup"));
+        const QDBusMessage answer = b.call(check, QDBus::Block, startCheckBudgetMs);
+        EXPECT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+        applied.waitForFinished();
+        if (c.error) {
+            EXPECT_EQ(applied.reply().errorName(), dbus::errorPrefix + QStringLiteral("InvalidArgs"));
+            EXPECT_EQ(applied.reply().errorMessage().toStdString(), c.error);
+        } else {
+            EXPECT_EQ(applied.reply().arguments().value(0), QVariant(0)) << applied.reply().errorMessage().toStdString();
+        }
+    }
+}
+
 // A user whose two projects carry 35 MB of comments each: more than the bus carries
 // in one reply (libdbus would end the whole service on it).
 TEST_F(DBus, AReplyTooLargeForTheBusIsAnErrorAndTheServiceGoesOn)

@@ -169,8 +169,13 @@ QString TBranding::GetActionSQL(int action) const
     if (m_actionLookup)
         text = m_actionLookup(GetProductID(), action);
     if (text.isEmpty())
-        throw Exception(QStringLiteral("The update query %1 of product %2 could not be read from the colour library.")
-                            .arg(action)
-                            .arg(GetProductID()));
+        throw Exception(ActionMissingText(action, GetProductID()));
     return text;
+}
+
+QString TBranding::ActionMissingText(int action, int productId)
+{
+    return QStringLiteral("The update query %1 of product %2 could not be read from the colour library.")
+        .arg(action)
+        .arg(productId);
 }

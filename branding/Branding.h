@@ -40,6 +40,8 @@ public:
     // lookup gives nothing. The lookup is set by the data module that owns the
     // server connection.
     QString GetActionSQL(int action) const;
+    // What a failed lookup of `action` says.
+    static QString ActionMissingText(int action, int productId);
     void setActionLookup(ActionLookup lookup) { m_actionLookup = std::move(lookup); }
 
     QString LoadBrandString(int id) const;

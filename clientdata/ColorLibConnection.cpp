@@ -22,10 +22,22 @@ bool serviceMissing(const QString &errorName)
            || errorName.startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn."));
 }
 
+// The bus's own text for a call it gave up on ("Did not receive a reply...") names
+// causes a user cannot act on.
+bool noAnswer(const QString &errorName)
+{
+    return errorName == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+           || errorName == QLatin1String("org.freedesktop.DBus.Error.Timeout");
+}
+
 QString errorMessageOf(const QDBusMessage &reply, const QString &method)
 {
     if (serviceMissing(reply.errorName()))
         return TColorLibConnection::ServiceMissingMessage();
+    if (noAnswer(reply.errorName()))
+        return QStringLiteral("The colour-library service did not answer %1 in time; it may be busy or stopped. "
+                              "Try again later, or restart the program.")
+            .arg(method);
     return reply.errorMessage().isEmpty() ? QStringLiteral("The colour-library service did not answer %1.").arg(method)
                                           : reply.errorMessage();
 }
@@ -201,6 +213,8 @@ void TPendingCall::answered(const QDBusMessage &reply)
     if (m_finished)
         return;
     m_finished = true;
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        m_arguments = reply.arguments();
     if (reply.type() != QDBusMessage::ReplyMessage) {
         m_failed = true;
         if (m_connection) {
@@ -273,6 +287,11 @@ QMap<QString, QString> TColorLibConnection::GetVexoConnectionString()
             settings.insert(it.key(), it.value().toString());
     }
     return settings;
+}
+
+std::unique_ptr<TPendingCall> TColorLibConnection::StartGetBrandingActions(int productId, const QList<int> &actions)
+{
+    return start(QStringLiteral("GetBrandingActions"), {productId, QVariant::fromValue(actions)});
 }
 
 QString TColorLibConnection::GetBrandingAction(int productId, int action)

@@ -48,6 +48,8 @@ public:
     // The service's message when the call failed.
     const QString &errorMessage() const noexcept { return m_errorMessage; }
     const QString &errorName() const noexcept { return m_errorName; }
+    // The answer's arguments once it succeeded.
+    const QVariantList &arguments() const noexcept { return m_arguments; }
     // Throws EColorLibError when the call failed.
     void check() const;
 
@@ -65,6 +67,7 @@ private:
     bool m_failed = false;
     QString m_errorMessage;
     QString m_errorName;
+    QVariantList m_arguments;
 };
 
 // The program's connection to the colour-library service: one session of the
@@ -106,6 +109,11 @@ public:
     // remote update database.
     QMap<QString, QString> GetVexoConnectionString();
     QString GetBrandingAction(int productId, int action);
+    // The stored update SQL of several actions in one call, without blocking: the
+    // answer's first argument lists the texts in the order asked, an empty one where
+    // none is stored. The service bounds the remote read by its read time-out;
+    // CancelDownload ends it. Connects first (blocking, within callTimeout) when needed.
+    std::unique_ptr<TPendingCall> StartGetBrandingActions(int productId, const QList<int> &actions);
     void SetupColorChartsSearch(const QString &column, const QString &value);
     void SetupHarmoniesSearch(const QString &column, const QString &value);
     int NeedCleanup();

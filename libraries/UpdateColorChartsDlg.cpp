@@ -1,6 +1,5 @@
 #include "UpdateColorChartsDlg.h"
 
-#include "Branding.h"
 #include "ColorLibConnection.h"
 #include "Exception.h"
 #include "UpdateWaitDlg.h"
@@ -23,14 +22,16 @@ TUpdateColorChartsDlg::TUpdateColorChartsDlg(QWidget *owner, TdmCCSchemes &modul
     updatesLayout()->insertWidget(0, lblIntro);
 }
 
-TDownloadCatalog TUpdateColorChartsDlg::makeCatalog(TdmMain &module) const
+QList<int> TUpdateColorChartsDlg::catalogActions() const
 {
-    if (!Branding)
-        throw Exception(QStringLiteral("The download queries come with the brand, and none is loaded."));
-    // Looked up in order, so a missing text is the first one missing.
-    const QString industries = Branding->GetActionSQL(4);
-    const QString companies = Branding->GetActionSQL(5);
-    const QString products = Branding->GetActionSQL(6);
+    return {4, 5, 6};
+}
+
+TDownloadCatalog TUpdateColorChartsDlg::makeCatalog(TdmMain &module, const QStringList &texts) const
+{
+    const QString industries = texts.value(0);
+    const QString companies = texts.value(1);
+    const QString products = texts.value(2);
     return TDownloadCatalog(module, {industries, QStringLiteral("CategoryID"), QStringLiteral("Category"), {}},
                             {companies, QStringLiteral("CompanyID"), QStringLiteral("CompanyName"),
                              QStringLiteral("CategoryID")},

@@ -18,7 +18,8 @@ public:
     QLabel *lblIntro = nullptr;
 
 protected:
-    TDownloadCatalog makeCatalog(TdmMain &module) const override;
+    QList<int> catalogActions() const override;
+    TDownloadCatalog makeCatalog(TdmMain &module, const QStringList &texts) const override;
     bool checkable(TLevel level) const override { return level == TLevel::Leaf; }
     std::vector<TCatalogRow> leavesOf(qint32 companyId) override;
     void noLeaves(QTreeWidgetItem *company) override;

@@ -1,6 +1,5 @@
 #include "UpdateColorSchemesDlg.h"
 
-#include "Branding.h"
 #include "ColorLibConnection.h"
 #include "Exception.h"
 #include "QORTreeView.h"
@@ -29,13 +28,15 @@ TUpdateColorSchemesDlg::TUpdateColorSchemesDlg(QWidget *owner, TdmHarmoniesSchem
     updatesLayout()->addLayout(estimate);
 }
 
-TDownloadCatalog TUpdateColorSchemesDlg::makeCatalog(TdmMain &module) const
+QList<int> TUpdateColorSchemesDlg::catalogActions() const
 {
-    if (!Branding)
-        throw Exception(QStringLiteral("The download queries come with the brand, and none is loaded."));
-    // Looked up in order, so a missing text is the first one missing.
-    const QString industries = Branding->GetActionSQL(2);
-    const QString companies = Branding->GetActionSQL(3);
+    return {2, 3};
+}
+
+TDownloadCatalog TUpdateColorSchemesDlg::makeCatalog(TdmMain &module, const QStringList &texts) const
+{
+    const QString industries = texts.value(0);
+    const QString companies = texts.value(1);
     return TDownloadCatalog(module, {industries, QStringLiteral("CategoryID"), QStringLiteral("Category"), {}},
                             {companies, QStringLiteral("CompanyID"), QStringLiteral("CompanyName"),
                              QStringLiteral("CategoryID")},

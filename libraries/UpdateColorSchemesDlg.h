@@ -25,7 +25,8 @@ public:
     QLabel *lblEstimate = nullptr;
 
 protected:
-    TDownloadCatalog makeCatalog(TdmMain &module) const override;
+    QList<int> catalogActions() const override;
+    TDownloadCatalog makeCatalog(TdmMain &module, const QStringList &texts) const override;
     bool checkable(TLevel) const override { return true; }
     std::vector<TCatalogRow> leavesOf(qint32 companyId) override;
     void noLeaves(QTreeWidgetItem *company) override;

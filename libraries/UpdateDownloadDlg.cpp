@@ -84,7 +84,7 @@ TUpdateWizardDlg::TLoaded TUpdateDownloadDlg::Loading()
 {
     std::vector<TCatalogRow> industries;
     try {
-        m_catalog.emplace(makeCatalog(*dmMain));
+        m_catalog.emplace(makeCatalog(*dmMain, tw::wizard::fetchActionTexts(this, catalogActions())));
         industries = m_catalog->Industries();
     } catch (const EAbort &) {
         return TLoaded::Failed;
@@ -159,25 +159,38 @@ void TUpdateDownloadDlg::loadChildren(QTreeWidgetItem *node)
         return;
     const TWaitCursor wait;
     node->setData(0, LoadedRole, true);
-    ++m_filling;
+    // The user goes on ticking while the rows come; only "&Next" waits for them, so a
+    // download never starts from a half-built tree.
+    const Qt::CheckState before = node->checkState(0);
+    ++m_loading;
+    btnNext->setEnabled(false);
     struct TDone
     {
-        int &filling;
-        ~TDone() { --filling; }
-    } done{m_filling};
-    if (levelOf(node) == TLevel::Industry) {
-        addNodes(node, m_catalog->Companies(qint32(*id)), TLevel::Company);
+        TUpdateDownloadDlg &dlg;
+        ~TDone()
+        {
+            if (--dlg.m_loading == 0 && dlg.fcUpdates->isEnabled())
+                dlg.btnNext->setEnabled(true);
+        }
+    } done{*this};
+    const bool industry = levelOf(node) == TLevel::Industry;
+    std::vector<TCatalogRow> rows = industry ? m_catalog->Companies(qint32(*id)) : leavesOf(qint32(*id));
+    ++m_filling;
+    if (industry) {
+        addNodes(node, std::move(rows), TLevel::Company);
         if (node->childCount() == 0) {
             markChildless(node);
             removeCheckBox(node);
         }
-        return;
-    }
-    std::vector<TCatalogRow> leaves = leavesOf(qint32(*id));
-    if (leaves.empty())
+    } else if (rows.empty()) {
         noLeaves(node);
-    else
-        addNodes(node, std::move(leaves), TLevel::Leaf);
+    } else {
+        addNodes(node, std::move(rows), TLevel::Leaf);
+    }
+    --m_filling;
+    // A tick given to the node while its children were read reaches them now.
+    if (hasCheckBox(node) && node->checkState(0) != before && node->childCount() > 0)
+        parentChecked(node, node->checkState(0));
 }
 
 void TUpdateDownloadDlg::nodeExpanded(QTreeWidgetItem *node)

@@ -4,6 +4,8 @@
 #include "DownloadSelection.h"
 #include "UpdateWizardDlg.h"
 
+#include <QList>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -66,8 +68,10 @@ protected:
     QVBoxLayout *updatesLayout() const noexcept { return m_updatesLayout; }
     const TDownloadCatalog &catalog() const { return *m_catalog; }
 
-    // The remote queries, with the brand's stored texts; throws when one is missing.
-    virtual TDownloadCatalog makeCatalog(TdmMain &module) const = 0;
+    // The brand's stored texts the remote queries need (fetched in one call while the
+    // wizard loads), and the queries made of them.
+    virtual QList<int> catalogActions() const = 0;
+    virtual TDownloadCatalog makeCatalog(TdmMain &module, const QStringList &texts) const = 0;
     // Whether nodes of a level carry a check box (leaves always do).
     virtual bool checkable(TLevel level) const = 0;
     // The leaves of a company to offer.
@@ -99,5 +103,8 @@ private:
     std::optional<TDownloadCatalog> m_catalog;
     TDownloadSelection m_selection;
     QVBoxLayout *m_updatesLayout = nullptr;
+    // Raised while the program itself adds nodes: their check boxes are not the user's.
     int m_filling = 0;
+    // Nodes whose children are being read.
+    int m_loading = 0;
 };

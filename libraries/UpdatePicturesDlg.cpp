@@ -1,6 +1,5 @@
 #include "UpdatePicturesDlg.h"
 
-#include "Branding.h"
 #include "Exception.h"
 #include "MessageDlg.h"
 #include "PictureUpdates.h"
@@ -117,9 +116,7 @@ TUpdateWizardDlg::TLoaded TUpdatePicturesDlg::Loading()
 {
     std::vector<TPictureUpdate> listed;
     try {
-        if (!Branding)
-            throw Exception(QStringLiteral("The update queries come with the brand, and none is loaded."));
-        listed = m_updates->List(Branding->GetActionSQL(m_action));
+        listed = m_updates->List(tw::wizard::fetchActionTexts(this, {m_action}).value(0));
     } catch (const EAbort &) {
         return TLoaded::Failed;
     } catch (const std::exception &e) {

@@ -1,6 +1,7 @@
 #include "UpdateWizardParts.h"
 
 #include "Branding.h"
+#include "ColorLibConnection.h"
 #include "Exception.h"
 #include "MessageDlg.h"
 #include "UpdateDatabase.h"
@@ -8,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -121,6 +123,48 @@ bool handleMessage(QDialog *wizard, QEvent *event, const std::function<void()> &
 bool canCancel(const QPushButton *cancel)
 {
     return cancel->isEnabled() && cancel->isVisible();
+}
+
+void waitFor(QDialog *wizard, tw::TPendingCall &call)
+{
+    if (call.isFinished())
+        return;
+    if (!wizard->isVisible())
+        throw EAbort();
+    QEventLoop loop;
+    QObject::connect(&call, &tw::TPendingCall::finished, &loop, &QEventLoop::quit);
+    QObject::connect(wizard, &QDialog::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    // Else the wizard closed, or the program's end told every loop to exit.
+    if (!call.isFinished())
+        throw EAbort();
+}
+
+QStringList fetchActionTexts(QDialog *wizard, const QList<int> &actions)
+{
+    if (!Branding)
+        throw Exception(QStringLiteral("The update queries come with the brand, and none is loaded."));
+    if (!dmMain)
+        throw Exception(QStringLiteral("The update needs the main data module."));
+    const int product = Branding->GetProductID();
+    const std::unique_ptr<tw::TPendingCall> call = dmMain->connUCL.StartGetBrandingActions(product, actions);
+    try {
+        waitFor(wizard, *call);
+    } catch (const EAbort &) {
+        try {
+            if (dmMain)
+                dmMain->connUCL.CancelDownload();
+        } catch (const Exception &) {
+            // The service is gone; nothing of ours runs there.
+        }
+        throw;
+    }
+    call->check();
+    const QStringList texts = call->arguments().value(0).toStringList();
+    for (qsizetype i = 0; i < actions.size(); ++i)
+        if (texts.value(i).isEmpty())
+            throw Exception(TBranding::ActionMissingText(actions[i], product));
+    return texts;
 }
 
 bool connectUpdateDatabase(QDialog *wizard)

@@ -959,6 +959,31 @@ private:
     QString m_text;
 };
 
+class TBrandingActionsCall : public TQORUniversalColorLib::TRemoteCall
+{
+public:
+    TBrandingActionsCall(TRemoteUpdates updates, int productId, QList<int> actions)
+        : m_updates(std::move(updates))
+        , m_watchdog(std::make_shared<TRemoteWatchdog>(std::chrono::seconds(m_updates.settings().readTimeoutSeconds)))
+        , m_productId(productId)
+        , m_actions(std::move(actions))
+    {
+    }
+    void fetch() override
+    {
+        failedOnError([&] { m_texts = m_updates.GetBrandingActions(m_productId, m_actions, m_watchdog); });
+    }
+    QVariantList finish(TQORUniversalColorLib &) override { return {m_texts}; }
+    void cancel() override { m_watchdog->abort(); }
+
+private:
+    TRemoteUpdates m_updates;
+    std::shared_ptr<TRemoteWatchdog> m_watchdog;
+    int m_productId;
+    QList<int> m_actions;
+    QStringList m_texts;
+};
+
 // The client's open cursors are dropped before the rows are written, so its next
 // provider request reads the downloaded rows. A local database error fails the
 // download like a remote one.
@@ -992,6 +1017,15 @@ std::unique_ptr<TQORUniversalColorLib::TRemoteCall> TQORUniversalColorLib::Brand
                                                                                               int ActionID)
 {
     return std::make_unique<TBrandingActionCall>(remoteUpdates(), ProductID, ActionID);
+}
+
+std::unique_ptr<TQORUniversalColorLib::TRemoteCall> TQORUniversalColorLib::BrandingActionsCall(int ProductID,
+                                                                                               const QList<int> &Actions)
+{
+    if (Actions.size() > maxBrandingActions)
+        throw EServerError(TServerErrorKind::InvalidArgs,
+                           QStringLiteral("At most %1 update queries can be asked for at once.").arg(maxBrandingActions));
+    return std::make_unique<TBrandingActionsCall>(remoteUpdates(), ProductID, Actions);
 }
 
 std::unique_ptr<TQORUniversalColorLib::TRemoteCall>

@@ -145,6 +145,9 @@ public:
     };
     // Arguments are checked here, at once.
     std::unique_ptr<TRemoteCall> BrandingActionCall(int ProductID, int ActionID);
+    // The texts of several actions at once (at most maxBrandingActions of them).
+    std::unique_ptr<TRemoteCall> BrandingActionsCall(int ProductID, const QList<int> &Actions);
+    static constexpr int maxBrandingActions = 32;
     std::unique_ptr<TRemoteCall> DownloadColorChartsCall(int ProductID, const QString &CategoriesStr,
                                                          const QString &CompaniesStr, const QString &ProductsStr);
     std::unique_ptr<TRemoteCall> DownloadHarmoniesCall(int ProductID, const QString &CategoriesStr,

@@ -57,8 +57,14 @@ qint64 replyBytes(const TBackUpDateTime &) { return sizeof(TBackUpDateTime); }
 qint64 replyBytes(const QVariantList &args)
 {
     qint64 bytes = 0;
-    for (const QVariant &a : args)
-        bytes += a.metaType() == QMetaType::fromType<QString>() ? replyBytes(a.toString()) : 8;
+    for (const QVariant &a : args) {
+        if (a.metaType() == QMetaType::fromType<QString>())
+            bytes += replyBytes(a.toString());
+        else if (a.metaType() == QMetaType::fromType<QStringList>())
+            bytes += replyBytes(a.toStringList());
+        else
+            bytes += 8;
+    }
     return bytes;
 }
 
@@ -330,6 +336,12 @@ QString TQORUniversalColorLibImpl::GetBrandingAction(int ProductID, int ActionID
 {
     startRemote([&] { return m_session->BrandingActionCall(ProductID, ActionID); });
     return QString();
+}
+
+QStringList TQORUniversalColorLibImpl::GetBrandingActions(int ProductID, const QList<int> &Actions)
+{
+    startRemote([&] { return m_session->BrandingActionsCall(ProductID, Actions); });
+    return QStringList();
 }
 
 void TQORUniversalColorLibImpl::DownloadColorCharts(int ProductID, const QString &CategoriesStr,

@@ -64,6 +64,8 @@ public slots:
     void SetUserPassword(int userId, const QString &password);
     QMap<QString, QString> GetVexoConnectionString();
     QString GetBrandingAction(int ProductID, int ActionID);
+    // The texts of several actions, in the order asked, from one remote read.
+    QStringList GetBrandingActions(int ProductID, const QList<int> &Actions);
     void DownloadColorCharts(int ProductID, const QString &CategoriesStr, const QString &CompaniesStr,
                              const QString &ProductsStr);
     void DownloadHarmonies(int ProductID, const QString &CategoriesStr, const QString &CompaniesStr,

@@ -66,6 +66,10 @@ public:
     QMap<QString, QString> GetVexoConnectionString() const;
     // Empty when no text is stored; ERemoteDatabase when the database cannot answer.
     QString GetBrandingAction(int productId, int action);
+    // The texts of several actions in list order, read on one connection in one
+    // snapshot; `watchdog` (when given) can end the read from another thread.
+    QStringList GetBrandingActions(int productId, const QList<int> &actions,
+                                   std::shared_ptr<TRemoteWatchdog> watchdog = {});
 
     // Throw EInvalidIdList (nothing read or written), ERemoteDatabase or EDownloadCopy.
     // `beforeCopy` runs once the lists are accepted, before anything is read.

@@ -178,6 +178,7 @@ TEST_F(DBus, SessionMethodsHaveTheirSignatures)
         {"SetUserPassword", "is->"},
         {"GetVexoConnectionString", "->a{ss}"},
         {"GetBrandingAction", "ii->s"},
+        {"GetBrandingActions", "iai->as"},
         {"DownloadColorCharts", "isss->"},
         {"DownloadHarmonies", "isss->"},
         {"CancelDownload", "->"},

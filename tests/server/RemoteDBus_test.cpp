@@ -117,6 +117,18 @@ TEST_F(RemoteDBus, ConnectionFieldsAndStoredSqlOverTheBus)
               (QVariantList{QStringLiteral(
                   "select CompanyID, CompanyName, Phone, URL from ResCompanies where CompanyID = :CompanyID")}));
     EXPECT_EQ(session("GetBrandingAction", {kTestProduct, 99}).arguments(), (QVariantList{QString()}));
+
+    // Several texts in one call, in the order asked; a missing one is empty.
+    const QDBusMessage several =
+        session("GetBrandingActions", {kTestProduct, QVariant::fromValue(QList<int>{9, 99, 9})});
+    ASSERT_EQ(several.type(), QDBusMessage::ReplyMessage) << several.errorMessage().toStdString();
+    EXPECT_EQ(several.signature(), QStringLiteral("as"));
+    const QString companies =
+        QStringLiteral("select CompanyID, CompanyName, Phone, URL from ResCompanies where CompanyID = :CompanyID");
+    EXPECT_EQ(several.arguments().value(0).toStringList(), QStringList({companies, QString(), companies}));
+    const QDBusMessage tooMany =
+        session("GetBrandingActions", {kTestProduct, QVariant::fromValue(QList<int>(33, 1))});
+    EXPECT_EQ(tooMany.errorName(), dbus::errorPrefix + QStringLiteral("InvalidArgs"));
 }
 
 TEST_F(RemoteDBus, DownloadsAndTheirErrors)

@@ -1,6 +1,7 @@
 #include "DownloadMaterialsDlg.h"
 
 #include "MessageDlg.h"
+#include "UpdateConnection.h"
 #include "dmMain.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 TDownloadMaterialsDlg::TDownloadMaterialsDlg(TdmMain &module, QWidget *parent)
@@ -29,7 +31,9 @@ TDownloadMaterialsDlg::TDownloadMaterialsDlg(TdmMain &module, QWidget *parent)
     ProgressBar1->setRange(0, 2);
     ProgressBar1->setValue(0);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setEnabled(false);
+    connect(btnCancel, &QPushButton::clicked, this, &TDownloadMaterialsDlg::btnCancelClick);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnCancel);
@@ -60,6 +64,13 @@ void TDownloadMaterialsDlg::download()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents();
+    // The reading waits off the GUI thread: the dialog paints, steps its bar per
+    // industry, and its "Cancel" ends the reading.
+    m_module.OnIndustriesProgress = [this](int read, int total) {
+        ProgressBar1->setRange(0, std::max(total, 1));
+        ProgressBar1->setValue(read);
+    };
+    btnCancel->setEnabled(true);
     bool opened = false;
     std::exception_ptr failure;
     try {
@@ -68,9 +79,27 @@ void TDownloadMaterialsDlg::download()
     } catch (...) {
         failure = std::current_exception();
     }
+    m_module.OnIndustriesProgress = nullptr;
+    btnCancel->setEnabled(false);
     QApplication::restoreOverrideCursor();
-    if (failure)
+    // A cancelled reading ends quietly.
+    if (failure && !m_cancelled)
         showException(failure);
     // A failed download must not be taken for an empty library and cached.
     done(opened ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void TDownloadMaterialsDlg::btnCancelClick()
+{
+    m_cancelled = true;
+    btnCancel->setEnabled(false);
+    if (tw::TUpdateConnection *connection = m_module.updateConnection())
+        connection->Cancel();
+}
+
+void TDownloadMaterialsDlg::reject()
+{
+    // Escape cancels like the button, and only while it does.
+    if (btnCancel->isEnabled())
+        btnCancelClick();
 }

@@ -8,8 +8,10 @@ class QPushButton;
 class TdmMain;
 
 // Fills the material libraries from the remote update database on first run. The
-// work starts once the dialog is painted; the dialog ends with OK when the
-// libraries opened and with Cancel (after showing why) when they did not.
+// work starts once the dialog is painted and waits off the GUI thread, the bar
+// counting the industries read; "Cancel" ends it. The dialog ends with OK when the
+// libraries opened and with Cancel when they did not (after showing why, unless the
+// user cancelled).
 class TDownloadMaterialsDlg : public QDialog
 {
     Q_OBJECT
@@ -24,12 +26,16 @@ public:
 
     static constexpr int StartMessage = 2026;
 
+    void btnCancelClick();
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
+    void reject() override;
 
 private:
     void download();
 
     TdmMain &m_module;
+    bool m_cancelled = false;
 };

@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <mutex>
 
 namespace tw {
 
@@ -27,6 +28,26 @@ int readTimeoutSeconds(const QMap<QString, QString> &settings)
 }
 
 } // namespace
+
+// The worker's way back to the connection, which may be gone by the time a connect
+// or a query ends.
+struct TUpdateConnection::TLink
+{
+    std::mutex mutex;
+    TUpdateConnection *owner = nullptr;
+
+    void notify()
+    {
+        const std::lock_guard lock(mutex);
+        if (owner)
+            QMetaObject::invokeMethod(owner, &TUpdateConnection::workDone, Qt::QueuedConnection);
+    }
+    void forget()
+    {
+        const std::lock_guard lock(mutex);
+        owner = nullptr;
+    }
+};
 
 struct TUpdateConnection::TJob
 {
@@ -151,31 +172,18 @@ void TUpdateConnection::applySettings(QSqlDatabase &db, const QMap<QString, QStr
 }
 
 TUpdateConnection::TUpdateConnection(const QMap<QString, QString> &settings)
+    : m_link(std::make_shared<TLink>())
+    , m_settings(settings)
 {
     if (!usable(settings))
         throw Exception(TdmMain::SettingsMissingText());
     const int readTimeout = readTimeoutSeconds(settings);
     m_watchdog = std::make_shared<TRemoteWatchdog>(std::chrono::seconds(readTimeout));
+    m_link->owner = this;
     m_thread = new QThread;
     m_worker = new TWorker(m_watchdog, readTimeout);
     m_worker->moveToThread(m_thread);
     m_thread->start();
-    auto job = std::make_shared<TJob>();
-    try {
-        QMetaObject::invokeMethod(m_worker, [this, job, settings] {
-            m_worker->open(settings, *job);
-            job->done = true;
-            QMetaObject::invokeMethod(this, &TUpdateConnection::workDone, Qt::QueuedConnection);
-        }, Qt::QueuedConnection);
-        wait(job);
-    } catch (...) {
-        shutdown();
-        throw;
-    }
-    if (job->openFailed) {
-        shutdown();
-        throw EDbMainOpen(job->error);
-    }
 }
 
 TUpdateConnection::~TUpdateConnection()
@@ -183,21 +191,44 @@ TUpdateConnection::~TUpdateConnection()
     shutdown();
 }
 
+void TUpdateConnection::post(const std::shared_ptr<TJob> &job, std::function<void(TWorker &, TJob &)> work)
+{
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, link = m_link, job, work = std::move(work)] {
+        work(*worker, *job);
+        job->done = true;
+        link->notify();
+    }, Qt::QueuedConnection);
+}
+
+void TUpdateConnection::Open()
+{
+    if (m_cancelled)
+        throw EAbort();
+    auto job = std::make_shared<TJob>();
+    post(job, [settings = m_settings](TWorker &worker, TJob &j) { worker.open(settings, j); });
+    wait(job);
+    if (job->openFailed)
+        throw EDbMainOpen(job->error);
+}
+
 void TUpdateConnection::shutdown()
 {
     if (!m_thread)
         return;
+    m_link->forget();
     // Nothing runs after this: a statement still waiting ends now.
     m_watchdog->abort();
-    // The thread ends once the connection is closed, not before.
+    // The worker closes the connection and ends its thread after whatever it is
+    // doing; a statement ends at once, but a connect only at its time-out, which the
+    // window must not wait for. The thread then deletes itself.
+    QThread *thread = m_thread;
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     QMetaObject::invokeMethod(m_worker, [worker = m_worker] {
         worker->close();
+        // Deleted as the thread ends.
+        worker->deleteLater();
         QThread::currentThread()->quit();
     }, Qt::QueuedConnection);
-    // Bounded: a statement ends at once, a connect within its time-out.
-    m_thread->wait();
-    delete m_worker;
-    delete m_thread;
     m_worker = nullptr;
     m_thread = nullptr;
 }
@@ -207,11 +238,7 @@ TRemoteRows TUpdateConnection::Run(const QString &sql, const QVariantMap &params
     if (m_cancelled)
         throw EAbort();
     auto job = std::make_shared<TJob>();
-    QMetaObject::invokeMethod(m_worker, [this, job, sql, params] {
-        m_worker->run(sql, params, *job);
-        job->done = true;
-        QMetaObject::invokeMethod(this, &TUpdateConnection::workDone, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+    post(job, [sql, params](TWorker &worker, TJob &j) { worker.run(sql, params, j); });
     wait(job);
     if (!job->error.isEmpty())
         throw Exception(job->error);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 class QSqlDatabase;
@@ -27,14 +28,17 @@ class TUpdateConnection : public QObject
     Q_OBJECT
 
 public:
-    // Connects with `settings` (Host, Port, Database, User, Password, SSLMode,
-    // ReadTimeout as the service gives them). Throws EDbMainOpen when the database
-    // refused or did not answer, Exception when the settings are unusable, EAbort
-    // when cancelled or the program is ending.
+    // A connection for `settings` (Host, Port, Database, User, Password, SSLMode,
+    // ReadTimeout as the service gives them), not yet open. Throws Exception when the
+    // settings are unusable.
     explicit TUpdateConnection(const QMap<QString, QString> &settings);
-    // Ends a running query and closes the connection on its thread.
+    // Ends a running query; the connection closes on its thread, which ends on its
+    // own when a connect is still running (bounded by the connect time-out).
     ~TUpdateConnection() override;
 
+    // Connects. Throws EDbMainOpen when the database refused or did not answer, EAbort
+    // when cancelled meanwhile or the program is ending.
+    void Open();
     // Runs one query in a read-only transaction of its own (RunUpdateQuery). Throws
     // Exception with the database's message, EAbort when cancelled.
     TRemoteRows Run(const QString &sql, const QVariantMap &params);
@@ -52,13 +56,17 @@ signals:
 
 private:
     struct TJob;
+    struct TLink;
     class TWorker;
+    void post(const std::shared_ptr<TJob> &job, std::function<void(TWorker &, TJob &)> work);
     void wait(const std::shared_ptr<TJob> &job);
     void shutdown();
 
     QThread *m_thread = nullptr;
     TWorker *m_worker = nullptr;
     std::shared_ptr<TRemoteWatchdog> m_watchdog;
+    std::shared_ptr<TLink> m_link;
+    QMap<QString, QString> m_settings;
     bool m_cancelled = false;
 };
 

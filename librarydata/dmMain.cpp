@@ -4,11 +4,11 @@
 #include "RemoteSql.h"
 #include "StringTable.h"
 #include "UpdateConnection.h"
+#include "UpdateDatabase.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -66,8 +66,12 @@ QVariant cell(const QVariant &v, TFieldType type)
     }
 }
 
-// pvIndustries: each industry with its pictures nested. Columns are taken by
-// position, since PostgreSQL folds the names to lower case.
+// pvIndustries: each industry with its pictures nested, read through the update
+// connection (UpdateConnection.h): off the GUI thread, under the read time-out, and
+// ended by its Cancel. A wizard's open connection is used as it is; otherwise one is
+// opened for the reading and closed after it, so a session the server ended
+// meanwhile is never reused. Columns are taken by position, since PostgreSQL folds
+// the names to lower case.
 class TIndustriesProvider : public TDataProvider
 {
 public:
@@ -77,43 +81,42 @@ public:
     }
     TDataPacket getRecords(const QVariantMap &, int, bool, bool &eof) override
     {
-        m_module.connectDbMain();
-        // One connection per reading: a session the server ended meanwhile is never reused.
+        const bool own = !m_module.updateConnection();
         struct TClose
         {
-            QSqlDatabase &db;
-            ~TClose() { db.close(); }
-        } close{m_module.dbMain()};
+            TdmMain *module;
+            ~TClose()
+            {
+                if (module)
+                    module->closeUpdateConnection();
+            }
+        } close{own ? &m_module : nullptr};
+        if (own)
+            m_module.openUpdateConnection();
         const std::vector<TFieldDef> industries = industryFields();
         const std::vector<TFieldDef> &bitmaps = industries[2].nested;
         TDataPacket packet;
         for (const TFieldDef &f : industries)
             packet.fields.append(f.packetField());
-        QSqlQuery qryIndustries(m_module.dbMain());
-        qryIndustries.setForwardOnly(true);
-        if (!qryIndustries.exec(TdmMain::qryIndustriesSQL))
-            throw Exception(qryIndustries.lastError().text());
-        QSqlQuery qryBitmaps(m_module.dbMain());
-        qryBitmaps.setForwardOnly(true);
-        if (!qryBitmaps.prepare(TdmMain::qryBitmapsSQL))
-            throw Exception(qryBitmaps.lastError().text());
-        while (qryIndustries.next()) {
+        const TRemoteRows qryIndustries = RunUpdateQuery(m_module, TdmMain::qryIndustriesSQL);
+        const int total = int(qryIndustries.rows.size());
+        progress(0, total);
+        for (const QVariantList &industry : qryIndustries.rows) {
             TDataPacket nested;
             for (const TFieldDef &f : bitmaps)
                 nested.fields.append(f.packetField());
-            const QVariant id = cell(qryIndustries.value(0), TFieldType::Integer);
-            qryBitmaps.bindValue(QStringLiteral(":CategoryID"), id);
-            if (!qryBitmaps.exec())
-                throw Exception(qryBitmaps.lastError().text());
-            while (qryBitmaps.next()) {
+            const QVariant id = cell(industry.value(0), TFieldType::Integer);
+            const TRemoteRows qryBitmaps =
+                RunUpdateQuery(m_module, TdmMain::qryBitmapsSQL, {{QStringLiteral("CategoryID"), id}});
+            for (const QVariantList &picture : qryBitmaps.rows) {
                 TPacketRow row;
                 for (int c = 0; c < int(bitmaps.size()); ++c)
-                    row.cells << cell(qryBitmaps.value(c), bitmaps[size_t(c)].type);
+                    row.cells << cell(picture.value(c), bitmaps[size_t(c)].type);
                 nested.rows.append(row);
             }
             packet.rows.append(
-                {TRowStatus::Unmodified,
-                 {id, cell(qryIndustries.value(1), TFieldType::Text), QVariant::fromValue(nested)}});
+                {TRowStatus::Unmodified, {id, cell(industry.value(1), TFieldType::Text), QVariant::fromValue(nested)}});
+            progress(int(packet.rows.size()), total);
         }
         eof = true;
         return packet;
@@ -124,6 +127,12 @@ public:
     }
 
 private:
+    void progress(int done, int total) const
+    {
+        if (m_module.OnIndustriesProgress)
+            m_module.OnIndustriesProgress(done, total);
+    }
+
     TdmMain &m_module;
 };
 
@@ -205,6 +214,13 @@ void TdmMain::openUpdateConnection()
 {
     m_updateConnection.reset();
     m_updateConnection = std::make_unique<TUpdateConnection>(remoteSettings());
+    // Held while it connects, so that a wizard's "Cancel" reaches it.
+    try {
+        m_updateConnection->Open();
+    } catch (...) {
+        m_updateConnection.reset();
+        throw;
+    }
 }
 
 void TdmMain::closeUpdateConnection()

@@ -42,6 +42,9 @@ public:
     const QString FDataPath;
     // Fired by OpenIndustries when there is no cache to open.
     std::function<void(TdmMain &)> OnIndustriesMissing;
+    // While cdsIndustries is filled from the remote database: how many of its
+    // industries are read, of how many.
+    std::function<void(int done, int total)> OnIndustriesProgress;
 
     // The remote update database of the material libraries; opened for each reading
     // and closed after it. Each open asks the service for the connection settings

@@ -359,11 +359,12 @@ TEST_F(UpdateWizardsTest, TexturesAreCopiedAndComparedByTheirDate)
 
 TEST_F(UpdateWizardsTest, UpdateMaterialsSavesTheCacheAndTheComboListsTheNewMaterial)
 {
+    module->cdsIndustries.Open();
+    // Added remotely after the local libraries were read.
     remoteSql("INSERT INTO CoreCats (CategoryID, Category, HasSphere, Downloadable) VALUES (16, 'Floors', 1, 0);"
               "INSERT INTO MaterialBitmaps2 (BitmapID, IndustryID, Description, IsFull, CreationDate, ModifiedDate, "
               "SortOrder, Bitmap) VALUES (7, 16, 'Oak', 1, '2024-05-01 10:00:00', '2024-05-02 11:12:13', 4, "
               + byteaLiteral(picture(6, 6, 0xff123456)) + ");");
-    module->cdsIndustries.Open();
     test::FakePictureHost host;
     QWidget owner;
     auto *window = new TtoolWndColor(&owner, host, dataPath);

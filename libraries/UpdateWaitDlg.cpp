@@ -29,6 +29,13 @@ TUpdateWaitDlg::TUpdateWaitDlg(QWidget *owner)
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setEnabled(false);
     connect(btnCancel, &QPushButton::clicked, this, &TUpdateWaitDlg::reject);
+    // A service that does not answer a cancelled download within this time is left.
+    m_giveUp.setSingleShot(true);
+    m_giveUp.setInterval(tw::TColorLibConnection::callTimeoutMs);
+    connect(&m_giveUp, &QTimer::timeout, this, [this] {
+        m_call.reset();
+        done(QDialog::Rejected);
+    });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lblText);
     layout->addWidget(Animate1);
@@ -71,10 +78,13 @@ void TUpdateWaitDlg::Start()
         return;
     }
     const auto finished = [this] {
-        if (m_call->failed())
-            fail(m_call->errorMessage());
+        m_giveUp.stop();
+        if (!m_call->failed())
+            done(QDialog::Accepted); // also when cancelled too late: the download was written
+        else if (m_cancelled)
+            done(QDialog::Rejected);
         else
-            done(QDialog::Accepted);
+            fail(m_call->errorMessage());
     };
     if (m_call->isFinished()) {
         finished();
@@ -90,13 +100,14 @@ void TUpdateWaitDlg::reject()
         return;
     m_cancelled = true;
     btnCancel->setEnabled(false);
-    // The answer, whenever it comes, goes nowhere.
-    m_call.reset();
+    // The service stops reading at once; a download it is already writing completes,
+    // and its answer is what the wizard shows.
+    lblText->setText(QStringLiteral("Cancelling..."));
     guarded([this] {
         if (OnCancel)
             OnCancel();
     });
-    done(QDialog::Rejected);
+    m_giveUp.start();
 }
 
 void TUpdateWaitDlg::fail(const QString &text)

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -23,8 +24,10 @@ inline constexpr char OnlineLibraryName[] = "Vexo";
 // for). The window keeps painting while the call runs. It closes with OK when the
 // work succeeded; when the callback throws or the call fails it closes with Cancel
 // and keeps the error's text (`errorText`) for its caller to show. "Cancel" (or
-// Escape) while the call runs runs `OnCancel`, leaves the call unanswered and
-// closes with Cancel at once, `cancelled` and without an error.
+// Escape) while the call runs runs `OnCancel`, shows "Cancelling..." and waits for
+// the service's answer: a download the service had already begun to write completes
+// and closes with OK; otherwise it closes with Cancel, `cancelled` and without an
+// error (also when the service gives no answer within the call time limit).
 class TUpdateWaitDlg : public QDialog
 {
     Q_OBJECT
@@ -59,4 +62,5 @@ private:
     std::unique_ptr<tw::TPendingCall> m_call;
     QString m_error;
     bool m_cancelled = false;
+    QTimer m_giveUp;
 };

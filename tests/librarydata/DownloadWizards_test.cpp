@@ -1,7 +1,13 @@
 #include "DataModuleFixture.h"
+#include "DownloadMaterialsDlg.h"
+#include "FakePictureHost.h"
 #include "UpdateColorChartsDlg.h"
 #include "UpdateColorSchemesDlg.h"
+#include "UpdateMaterialsDlg.h"
+#include "UpdateTexturesDlg.h"
 #include "UpdateWaitDlg.h"
+#include "toolWndColor.h"
+#include "toolWndZonepic.h"
 
 #include "Branding.h"
 #include "ColorLibConnection.h"
@@ -15,11 +21,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QProgressBar>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -572,6 +582,347 @@ TEST_F(DownloadWizardsTest, ATenMegabyteCategoryIsCutToItsColumn)
     const QString cut = QStringLiteral("Endless ").repeated(7).left(50);
     EXPECT_EQ(texts(dlg.fcUpdates), QStringList({cut, "Interior paints", "Tiles"}));
     EXPECT_TRUE(recorder->messages.empty());
+}
+
+// Runs `step` every 10 ms while the test waits in the program's own loops.
+class TPoller
+{
+public:
+    explicit TPoller(std::function<void()> step)
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, std::move(step));
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// The first-run materials download, as the user meets it (the colour window finds no
+// cache and asks): on a path that falls silent after the pictures' query is sent, the
+// program keeps running while it waits, and the read time-out or "Cancel" ends the
+// wait without a cache; on a passing path the bar counts the industries read.
+TEST_F(DownloadWizardsTest, TheFirstRunMaterialsDownloadWaitsOffTheGuiThread)
+{
+    struct Case
+    {
+        const char *name;
+        bool silent;
+        int readTimeout;
+        bool cancel;
+    };
+    // The passing case last: a window that had materials remembers the last one.
+    const Case cases[] = {
+        {"silent until the read time-out", true, 1, false},
+        {"silent until Cancel", true, 60, true},
+        {"passing", false, 60, false},
+    };
+    const QString cache = dataPath + TdmMain::cacheFileName;
+    // A second industry with pictures: every industry is read, not only the first.
+    remoteSql("INSERT INTO CoreCats (CategoryID, Category, HasSphere, Downloadable) VALUES (17, 'Decking', 1, 0);"
+              "INSERT INTO MaterialBitmaps2 (BitmapID, IndustryID, Description, IsFull, CreationDate, ModifiedDate, "
+              "SortOrder, Bitmap) VALUES (9, 17, 'Teak', 1, '2024-05-01', '2024-05-01', 1, '\\x00'::bytea);");
+    struct TRemove
+    {
+        ~TRemove()
+        {
+            remoteSql("DELETE FROM MaterialBitmaps2 WHERE BitmapID = 9; DELETE FROM CoreCats WHERE CategoryID = 17;");
+        }
+    } remove;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SilentRelay relay(clusterSocket());
+        ASSERT_TRUE(relay.isListening());
+        writeRemoteSettings(PostgresEnvironment::instance()->database(), relay.port(), c.readTimeout);
+        if (c.silent)
+            relay.silenceWhenSeen("MaterialBitmaps2");
+        module->cdsIndustries.Close();
+        QFile::remove(cache);
+        test::ScopedUserInterfaceRecorder recorder;
+        recorder->answers.push_back(mrYes);
+        test::FakePictureHost host;
+        QWidget owner;
+        auto *window = new TtoolWndColor(&owner, host, dataPath);
+        int silentTicks = 0;
+        int progressMax = -1;
+        int progress = -1;
+        bool cancelled = false;
+        const TPoller poller([&] {
+            auto *dlg = qobject_cast<TDownloadMaterialsDlg *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            if (progressMax < 0) {
+                progressMax = dlg->ProgressBar1->maximum();
+                QObject::connect(dlg->ProgressBar1, &QProgressBar::valueChanged, dlg, [&, dlg](int value) {
+                    progressMax = dlg->ProgressBar1->maximum();
+                    progress = std::max(progress, value);
+                });
+            }
+            if (!relay.isSilent())
+                return;
+            ++silentTicks;
+            if (c.cancel && !cancelled && silentTicks > 10 && dlg->btnCancel->isEnabled()) {
+                cancelled = true;
+                QTest::mouseClick(dlg->btnCancel, Qt::LeftButton);
+            }
+        });
+        window->ReloadMaterials();
+        ASSERT_FALSE(recorder->messages.empty());
+        EXPECT_EQ(recorder->messages[0].text, LoadStr(1005));
+        if (!c.silent) {
+            EXPECT_EQ(recorder->messages.size(), 1u);
+            EXPECT_TRUE(module->cdsIndustries.Active());
+            EXPECT_GE(module->cdsIndustries.RecordCount(), 1);
+            EXPECT_TRUE(QFile::exists(cache));
+            EXPECT_EQ(progressMax, module->cdsIndustries.RecordCount());
+            EXPECT_EQ(progress, progressMax);
+            ASSERT_TRUE(module->cdsIndustries.Locate(QStringLiteral("CategoryID"), 17));
+            ASSERT_EQ(module->cdsBitmaps.RecordCount(), 1);
+            EXPECT_EQ(module->cdsBitmaps.value(QStringLiteral("Description")).toString(), "Teak");
+            ASSERT_TRUE(module->cdsIndustries.Locate(QStringLiteral("CategoryID"), 1));
+            EXPECT_EQ(module->cdsBitmaps.RecordCount(), 2);
+            continue;
+        }
+        // The GUI thread ran its timers all through the silent wait.
+        EXPECT_GT(silentTicks, 10);
+        EXPECT_EQ(cancelled, c.cancel);
+        EXPECT_FALSE(module->cdsIndustries.Active());
+        EXPECT_FALSE(QFile::exists(cache));
+        if (c.cancel) {
+            EXPECT_EQ(recorder->messages.size(), 1u) << recorder->messages.back().text.toStdString();
+        } else {
+            ASSERT_EQ(recorder->messages.size(), 2u);
+            EXPECT_EQ(recorder->messages[1].type, TMsgDlgType::mtError);
+            EXPECT_TRUE(recorder->messages[1].text.contains(QStringLiteral("sent nothing for 1 ")))
+                << recorder->messages[1].text.toStdString();
+        }
+    }
+}
+
+// Each download and update wizard opens while the service's read of the stored
+// queries has gone silent: the window keeps running and painting, and the wizard
+// closes with the program's own message once the read time-out has passed.
+TEST_F(DownloadWizardsTest, EveryWizardOpensOnASilentStoredQueryRead)
+{
+    test::SilentRelay relay(clusterSocket());
+    ASSERT_TRUE(relay.isListening());
+    writeRemoteSettings(PostgresEnvironment::instance()->database(), relay.port(), 1);
+    TClientDataSet textures;
+    struct Case
+    {
+        const char *name;
+        std::function<std::unique_ptr<TUpdateWizardDlg>()> make;
+    };
+    const Case cases[] = {
+        {"colour charts", [&] { return std::make_unique<TUpdateColorChartsDlg>(nullptr, *charts); }},
+        {"harmonies", [&] { return std::make_unique<TUpdateColorSchemesDlg>(nullptr, *harmonies); }},
+        {"materials", [] { return std::make_unique<TUpdateMaterialsDlg>(); }},
+        {"textures", [&] { return std::make_unique<TUpdateTexturesDlg>(nullptr, textures); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        relay.setSilent(false);
+        relay.silenceWhenSeen("ProductActions");
+        test::ScopedUserInterfaceRecorder recorder;
+        const std::unique_ptr<TUpdateWizardDlg> dlg = c.make();
+        int silentTicks = 0;
+        int paints = 0;
+        struct TPaintCounter : QObject
+        {
+            int &count;
+            explicit TPaintCounter(int &c)
+                : count(c)
+            {
+            }
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    ++count;
+                return false;
+            }
+        } counter(paints);
+        dlg->Animate1->installEventFilter(&counter);
+        const TPoller poller([&] {
+            if (relay.isSilent() && dlg->isVisible()) {
+                ++silentTicks;
+                if (silentTicks == 1)
+                    paints = 0;
+            }
+        });
+        dlg->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg->isVisible(), 20000);
+        EXPECT_TRUE(relay.isSilent());
+        EXPECT_GT(silentTicks, 10);
+        EXPECT_GT(paints, 0);
+        EXPECT_EQ(dlg->result(), QDialog::Rejected);
+        ASSERT_EQ(recorder->messages.size(), 1u);
+        EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtError);
+        EXPECT_TRUE(recorder->messages[0].text.contains(QStringLiteral("sent nothing for 1 ")))
+            << recorder->messages[0].text.toStdString();
+        EXPECT_FALSE(recorder->messages[0].text.contains(QStringLiteral("Did not receive a reply")));
+    }
+}
+
+// "Cancel" while the stored queries are still being read closes the wizard at once
+// and nothing is reported afterwards.
+TEST_F(DownloadWizardsTest, CancelWhileTheStoredQueriesAreReadReportsNothing)
+{
+    test::SilentRelay relay(clusterSocket());
+    ASSERT_TRUE(relay.isListening());
+    writeRemoteSettings(PostgresEnvironment::instance()->database(), relay.port(), 60);
+    relay.silenceWhenSeen("ProductActions");
+    test::ScopedUserInterfaceRecorder recorder;
+    TUpdateColorChartsDlg dlg(nullptr, *charts);
+    bool cancelled = false;
+    const TPoller poller([&] {
+        if (!cancelled && relay.isSilent() && dlg.btnCancel->isEnabled()) {
+            cancelled = true;
+            QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
+        }
+    });
+    dlg.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 20000);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    // What the service still answers, late, goes nowhere.
+    relay.setSilent(false);
+    QTest::qWait(300);
+    EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
+}
+
+// "Cancel" while the wizard's own connection is still being made (the path answers
+// nothing, so only the connect time-out would end it): the wizard closes at once,
+// and the connect that ends later reports nothing.
+TEST_F(DownloadWizardsTest, CancelWhileConnectingReportsNothing)
+{
+    test::SilentRelay relay(clusterSocket());
+    ASSERT_TRUE(relay.isListening());
+    writeRemoteSettings(PostgresEnvironment::instance()->database(), relay.port(), 60);
+    relay.setSilent(true);
+    test::ScopedUserInterfaceRecorder recorder;
+    TUpdateColorChartsDlg dlg(nullptr, *charts);
+    QElapsedTimer shown;
+    bool cancelled = false;
+    const TPoller poller([&] {
+        if (!shown.isValid() && dlg.isVisible())
+            shown.start();
+        if (!cancelled && shown.isValid() && shown.elapsed() > 500 && dlg.btnCancel->isEnabled()) {
+            cancelled = true;
+            QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
+        }
+    });
+    dlg.show();
+    QTRY_VERIFY_WITH_TIMEOUT(cancelled, 10000);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    // Past the connect time-out of 15 seconds.
+    QTest::qWait(17000);
+    EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
+}
+
+// The user ticks while a node's children are read: the tick counts. In the colour
+// charts a product elsewhere in the tree; in the harmonies the loading industry
+// itself, whose tick reaches every harmony once they are there. "&Next" waits.
+TEST_F(DownloadWizardsTest, ATickWhileANodeLoadsCounts)
+{
+    test::SilentRelay relay(clusterSocket());
+    ASSERT_TRUE(relay.isListening());
+    writeRemoteSettings(PostgresEnvironment::instance()->database(), relay.port(), 60);
+    test::ScopedUserInterfaceRecorder recorder;
+    const auto tickWhileLoading = [&](TUpdateDownloadDlg &dlg, QTreeWidgetItem *expand, QTreeWidgetItem *tick) {
+        bool ticked = false;
+        bool nextWhileLoading = true;
+        const TPoller poller([&] {
+            if (ticked || !relay.isSilent())
+                return;
+            ticked = true;
+            nextWhileLoading = dlg.btnNext->isEnabled();
+            dlg.fcUpdates->setCurrentItem(tick);
+            QTest::keyClick(dlg.fcUpdates, Qt::Key_Space);
+            relay.setSilent(false);
+        });
+        // Silent once the companies' query has gone out.
+        relay.silenceWhenSeen("CoreLink");
+        expand->setExpanded(true);
+        EXPECT_TRUE(ticked);
+        EXPECT_FALSE(nextWhileLoading);
+        EXPECT_TRUE(dlg.btnNext->isEnabled());
+    };
+    {
+        TUpdateColorChartsDlg dlg(nullptr, *charts);
+        load(dlg);
+        ASSERT_TRUE(dlg.isVisible());
+        QTreeWidgetItem *matt = node(dlg.fcUpdates, {"Interior paints", "Acme Paints", "Acme Matt"});
+        QTreeWidgetItem *tiles = dlg.fcUpdates->topLevelItem(1);
+        tickWhileLoading(dlg, tiles, matt);
+        EXPECT_EQ(matt->checkState(0), Qt::Checked);
+        EXPECT_EQ(dlg.selection().LeafIDs(), "100");
+        EXPECT_EQ(texts(dlg.fcUpdates, tiles), QStringList({"Brightcoat", "Claystone"}));
+    }
+    {
+        TUpdateColorSchemesDlg dlg(nullptr, *harmonies);
+        load(dlg);
+        ASSERT_TRUE(dlg.isVisible());
+        QTreeWidgetItem *paints = dlg.fcUpdates->topLevelItem(0);
+        tickWhileLoading(dlg, paints, paints);
+        EXPECT_EQ(paints->checkState(0), Qt::Checked);
+        EXPECT_EQ(dlg.selection().size(), 3);
+        EXPECT_EQ(dlg.lblSize->text(), "3.8KB");
+    }
+    EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
+}
+
+// "Cancel" once the service is writing the download: the write completes, and the
+// wizard shows it as done instead of claiming it was cancelled.
+TEST_F(DownloadWizardsTest, CancelDuringTheLocalWriteShowsTheWrittenDownload)
+{
+    test::ScopedUserInterfaceRecorder recorder;
+    TUpdateColorChartsDlg dlg(nullptr, *charts);
+    load(dlg);
+    ASSERT_TRUE(dlg.isVisible());
+    node(dlg.fcUpdates, {"Interior paints", "Acme Paints", "Acme Matt"})->setCheckState(0, Qt::Checked);
+
+    // Another writer holds the local database, so the service's write waits for it.
+    const QString lockName = QStringLiteral("local-writer");
+    {
+        QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockName);
+        lock.setDatabaseName(serviceDatabase());
+        ASSERT_TRUE(lock.open());
+        QSqlQuery begin(lock);
+        ASSERT_TRUE(begin.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    }
+    QElapsedTimer shown;
+    bool cancelled = false;
+    bool released = false;
+    QString textAfterCancel;
+    bool cancelEnabledAfterCancel = true;
+    const TPoller poller([&] {
+        auto *wait = qobject_cast<TUpdateWaitDlg *>(QApplication::activeModalWidget());
+        if (wait && !shown.isValid())
+            shown.start();
+        if (!shown.isValid())
+            return;
+        if (!cancelled && wait && shown.elapsed() > 2000) {
+            cancelled = true;
+            QTest::mouseClick(wait->btnCancel, Qt::LeftButton);
+            textAfterCancel = wait->lblText->text();
+            cancelEnabledAfterCancel = wait->btnCancel->isEnabled();
+        }
+        if (cancelled && !released && shown.elapsed() > 3500) {
+            released = true;
+            QSqlQuery(QSqlDatabase::database(lockName)).exec(QStringLiteral("COMMIT"));
+        }
+    });
+    QTest::mouseClick(dlg.btnNext, Qt::LeftButton);
+    QSqlDatabase::removeDatabase(lockName);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(released);
+    EXPECT_EQ(textAfterCancel, "Cancelling...");
+    EXPECT_FALSE(cancelEnabledAfterCancel);
+    EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
+    EXPECT_EQ(dlg.pgMain->currentWidget(), dlg.tsDone);
+    EXPECT_EQ(localColors(1000), QStringList({"Linen", "Night", "Sand"}));
 }
 
 TEST(DownloadCatalog, HarmoniesAreOfferedWhenMissingOrChangedOnALaterDay)

@@ -104,7 +104,7 @@ TfrmColorConvert::TfrmColorConvert(QWidget *parent)
     html->addWidget(edtHTML);
 
     grpResult = new QGroupBox(QStringLiteral("Result "), this);
-    edtResult = new QLineEdit(QStringLiteral("WWWW-WWWW-WWWW"), grpResult);
+    edtResult = new QLineEdit(grpResult);
     edtResult->setObjectName(QStringLiteral("edtResult"));
     edtResult->setReadOnly(true);
     EditCopy1 = new QAction(QStringLiteral("&Copy"), this);
@@ -141,7 +141,8 @@ TfrmColorConvert::TfrmColorConvert(QWidget *parent)
     layout->addWidget(grpHTML);
     layout->addWidget(grpResult);
     layout->addStretch();
-    ShowResultColor();
+    // The code shown is always that of the colour shown: black's at the start.
+    ShowResult(0, 0, 0);
 }
 
 void TfrmColorConvert::edtRGBChange()

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -31,18 +32,27 @@ void typeInto(QWidget *edit, const char *keys)
     QTest::keyClicks(edit, QString::fromLatin1(keys));
 }
 
-TEST(ColorConvert, StartsBlackWithThePlaceholderCode)
+// The code shown and copied at the start is black's, the colour the page shows.
+TEST(ColorConvert, StartsBlackWithBlacksCodeAndCopiesIt)
 {
     TfrmColorConvert frame;
+    frame.show();
     EXPECT_EQ(frame.edtR->text(), "0");
     EXPECT_EQ(frame.edtG->text(), "0");
     EXPECT_EQ(frame.edtB->text(), "0");
     EXPECT_EQ(frame.edtHTML->text(), "000000");
-    EXPECT_EQ(frame.edtResult->text(), "WWWW-WWWW-WWWW");
+    EXPECT_EQ(frame.edtResult->text(), codeOf(0, 0, 0));
+    EXPECT_NE(frame.edtResult->text(), codeOf(255, 255, 255));
+    EXPECT_EQ(frame.GetResultColor().value(), 0);
+    EXPECT_EQ(frame.pnlResult->palette().color(QPalette::Window), QColor(0, 0, 0));
     EXPECT_TRUE(frame.edtResult->isReadOnly());
     EXPECT_EQ(frame.edtHTML->maxLength(), 6);
     EXPECT_EQ(frame.edtR->maximum(), 255);
     EXPECT_TRUE(frame.btnApply->isDefault());
+    QApplication::clipboard()->clear();
+    ASSERT_TRUE(frame.btnCopy->isEnabled());
+    QTest::mouseClick(frame.btnCopy, Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), codeOf(0, 0, 0));
 }
 
 // A short HTML text is read padded on the left; the edit keeps what was typed.

@@ -474,7 +474,7 @@ void TCustomShellListView::Refresh()
     FThumbnails->SetPathName(QString());
     FModel->thumbnails.clear();
     showFolder(tw::shell::NearestExistingFolder(FFolder));
-    if (selected >= 0 && selected < Count() - 1)
+    if (selected >= 0 && selected < Count())
         SelectItem(selected);
 }
 

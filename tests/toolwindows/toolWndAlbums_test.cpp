@@ -134,6 +134,27 @@ TEST_F(AlbumsWindowTest, ListsThePicturesOnly)
     EXPECT_EQ(names, (QStringList{QStringLiteral("IMG.JPG"), QStringLiteral("a.jpg"), QStringLiteral("b.bmp")}));
 }
 
+// F5 on the list shows the folder again and keeps the picture clicked, wherever it sits
+// in the list.
+TEST_F(AlbumsWindowTest, F5KeepsTheSelectedPictureTheLastOneToo)
+{
+    showAt(at(QStringLiteral("pics")));
+    ASSERT_EQ(window->shlvFolder->Count(), 3);
+    QAbstractItemView *view = window->shlvFolder->ItemView();
+    for (int row = 0; row < window->shlvFolder->Count(); ++row) {
+        SCOPED_TRACE(row);
+        const QModelIndex index = view->model()->index(row, 0);
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        ASSERT_NE(window->shlvFolder->SelectedFolder(), nullptr);
+        const QString name = window->shlvFolder->SelectedFolder()->DisplayName();
+        ASSERT_EQ(name, window->shlvFolder->GetFolder(row)->DisplayName());
+        QTest::keyClick(view, Qt::Key_F5);
+        ASSERT_NE(window->shlvFolder->SelectedFolder(), nullptr);
+        EXPECT_EQ(window->shlvFolder->SelectedFolder()->DisplayName(), name);
+    }
+}
+
 TEST_F(AlbumsWindowTest, SetAlbumsFolderWhileHiddenOnlyRemembers)
 {
     window->shtvFolders->SetRoot(root);

@@ -29,8 +29,6 @@ public:
     // Moves the bar to `value`; it is drawn with the next messages.
     void Step(int value);
 
-    void SetMessageInterval(std::chrono::milliseconds interval) noexcept { m_messageInterval = interval; }
-
     QLabel *Label1 = nullptr;
     // The busy animation: a bar without range moves by itself.
     QProgressBar *Animate1 = nullptr;

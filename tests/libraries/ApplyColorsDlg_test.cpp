@@ -21,8 +21,11 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -40,6 +43,19 @@ QImage grey(int width, int height)
     picture.fill(qRgb(101, 101, 101));
     return picture;
 }
+
+// The main window whose every recoloured row takes `rowDelay`, as a large picture does.
+class SlowAreasHost : public PictureAreasHost
+{
+public:
+    using PictureAreasHost::PictureAreasHost;
+    void SetModified() override
+    {
+        PictureAreasHost::SetModified();
+        std::this_thread::sleep_for(rowDelay);
+    }
+    std::chrono::milliseconds rowDelay{0};
+};
 
 class ApplyColorsDlgTest : public tw::test::TempHomeTest
 {
@@ -86,7 +102,7 @@ protected:
     QRgb pixel(int x, int y) const { return host.colorize.pixel(x, y); }
 
     tw::test::ScopedUserInterfaceRecorder recorder;
-    PictureAreasHost host{grey(200, 100)};
+    SlowAreasHost host{grey(200, 100)};
     std::unique_ptr<QWidget> owner;
     TtoolWndZonepic *window = nullptr;
     tw::TClientDataSet source;
@@ -259,24 +275,34 @@ TEST_F(ApplyColorsDlgTest, AppliedColoursShowInTheAreasListAndInThePicture)
     EXPECT_EQ(pixel(25, 10), qRgb(101, 101, 101));
 }
 
-// Pending messages go through between rows: a Cancel waiting in the queue stops the
-// apply before its first row.
-TEST_F(ApplyColorsDlgTest, ACancelWaitingInTheQueueStopsBeforeTheFirstRow)
+// At the window's own message interval, a Cancel clicked while slow rows are applied
+// is taken between two rows: the rows after it are left as they were.
+TEST_F(ApplyColorsDlgTest, ACancelClickedPartwayThroughSlowRowsStopsBeforeTheLastRow)
 {
-    for (int i = 0; i < 2; ++i) {
-        addArea(QStringLiteral("Area %1").arg(i + 1), QRect(10 * i, 0, 10, 10));
-        addColor(QStringLiteral("C%1").arg(i), codeOf(TColor::fromRgb(40, 80 * i, 200)));
+    constexpr int rows = 40;
+    for (int i = 0; i < rows; ++i) {
+        addArea(QStringLiteral("Area %1").arg(i + 1), QRect(5 * (i % 40), 10 * (i / 40), 5, 10));
+        addColor(QStringLiteral("C%1").arg(i), codeOf(TColor::fromRgb(40, 5 * i, 200)));
     }
+    // Each row takes 20 ms: the whole list well over half a second.
+    host.rowDelay = std::chrono::milliseconds(20);
     const auto d = dialog();
+    QTimer cancel;
+    cancel.setSingleShot(true);
     QObject::connect(d.get(), &TApplyColorsDlg::progressShown, [&](TApplyProgressDlg *progress) {
-        progress->SetMessageInterval(std::chrono::milliseconds(0));
-        QMetaObject::invokeMethod(progress->btnCancel, &QPushButton::click, Qt::QueuedConnection);
+        QObject::connect(&cancel, &QTimer::timeout, progress->btnCancel, [progress] {
+            QTest::mouseClick(progress->btnCancel, Qt::LeftButton);
+        });
+        cancel.start(100);
     });
     d->Apply1->trigger();
-    EXPECT_TRUE(area(0).GetQOR().isEmpty());
-    EXPECT_TRUE(area(1).GetQOR().isEmpty());
-    EXPECT_EQ(host.colorize, host.original);
-    EXPECT_FALSE(d->Apply1->isEnabled());
+    int applied = 0;
+    while (applied < rows && !area(applied).GetQOR().isEmpty())
+        ++applied;
+    for (int i = applied; i < rows; ++i)
+        EXPECT_TRUE(area(i).GetQOR().isEmpty()) << i;
+    EXPECT_LT(applied, rows);
+    EXPECT_FALSE(cancel.isActive());
 }
 
 TEST_F(ApplyColorsDlgTest, ATypedCodeThatDoesNotDecodeIsRefused)

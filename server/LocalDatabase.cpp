@@ -11,6 +11,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 
+#include <sqlite3.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,6 +40,14 @@ void createPrivateFile(const QString &path)
     if (fd >= 0)
         ::close(fd);
 }
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        throw EServerError(TServerErrorKind::Exception, QStringLiteral("The database driver gives no SQLite handle."));
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
 } // namespace
 
 QSqlDatabase openSqlite(const QString &connectionName, const QString &path, bool readOnly)
@@ -48,12 +58,18 @@ QSqlDatabase openSqlite(const QString &connectionName, const QString &path, bool
     if (readOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
-    if (!db.open()) {
-        const QString text = db.lastError().text();
+    const auto refuse = [&](const QString &text) {
+        db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
         throw EServerError(TServerErrorKind::Failed, QStringLiteral("Cannot open the database %1: %2").arg(path, text));
-    }
+    };
+    if (!db.open())
+        refuse(db.lastError().text());
+    // SQLite falls back to reading when the file cannot be opened for writing; such a
+    // connection would fail every write of its session.
+    if (!readOnly && sqlite3_db_readonly(sqliteHandle(db), "main") != 0)
+        refuse(QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN)));
     // A database file from outside must not run functions named in its schema.
     sql::exec(db, QStringLiteral("PRAGMA trusted_schema = OFF"));
     return db;
@@ -101,10 +117,7 @@ const QSqlDatabase &TLocalDatabase::reader()
 
 sqlite3 *TLocalDatabase::handle() const
 {
-    const QVariant v = m_db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        throw EServerError(TServerErrorKind::Exception, QStringLiteral("The database driver gives no SQLite handle."));
-    return *static_cast<sqlite3 *const *>(v.constData());
+    return sqliteHandle(m_db);
 }
 
 } // namespace tw

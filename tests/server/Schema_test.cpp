@@ -9,12 +9,62 @@
 #include <QRegularExpression>
 #include <QSqlError>
 
+#include <sqlite3.h>
+
+#include <cstring>
+
 namespace {
 
 using namespace tw;
 
 class Schema : public test::ServerFixture
 {
+};
+
+// The default file system of SQLite with one difference: the next read-write open of
+// the chosen database file gets only reading, as SQLite itself falls back to when the
+// system refuses writing (a full or failing disk, a lock, a permission).
+class TReadOnlyOnce
+{
+public:
+    explicit TReadOnlyOnce(QString path)
+        : m_path(QFile::encodeName(std::move(path)))
+    {
+        s_self = this;
+        m_base = sqlite3_vfs_find(nullptr);
+        m_vfs = *m_base;
+        m_vfs.zName = "read-only-once";
+        m_vfs.szOsFile = m_base->szOsFile;
+        m_vfs.xOpen = &TReadOnlyOnce::open;
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~TReadOnlyOnce()
+    {
+        sqlite3_vfs_unregister(&m_vfs);
+        sqlite3_vfs_register(m_base, 1);
+        s_self = nullptr;
+    }
+    TReadOnlyOnce(const TReadOnlyOnce &) = delete;
+    TReadOnlyOnce &operator=(const TReadOnlyOnce &) = delete;
+
+    int fallbacks = 0;
+
+private:
+    static int open(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags)
+    {
+        TReadOnlyOnce &self = *s_self;
+        if (self.fallbacks == 0 && name && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_READWRITE)
+            && self.m_path == name) {
+            ++self.fallbacks;
+            flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+        }
+        return self.m_base->xOpen(self.m_base, name, file, flags, outFlags);
+    }
+
+    static inline TReadOnlyOnce *s_self = nullptr;
+    QByteArray m_path;
+    sqlite3_vfs *m_base = nullptr;
+    sqlite3_vfs m_vfs{};
 };
 
 TEST_F(Schema, FirstStartCreatesAPrivateFileWithTheWholeSchema)
@@ -274,6 +324,32 @@ TEST_F(Schema, ConnectionCountFollowsSessionsAndMaintenanceBlocksNewOnes)
     }
     EXPECT_NO_THROW(b = connect());
     EXPECT_EQ(seen, (QList<int>{1, 2, 1, 2}));
+}
+
+} // namespace
+
+namespace {
+
+// A session whose database could be opened for reading only is refused, as a session
+// whose log cannot be opened is: it could not store a single change. The next session
+// writes as usual.
+TEST_F(Schema, ASessionOpenedReadOnlyIsRefusedAndTheNextOneWrites)
+{
+    const int before = connect()->GetNextProjectID();
+    {
+        TReadOnlyOnce fault(config().databasePath);
+        try {
+            const auto refused = connect();
+            ADD_FAILURE() << "a session that cannot write was opened";
+        } catch (const EServerError &e) {
+            EXPECT_EQ(e.kind(), TServerErrorKind::Failed);
+            EXPECT_TRUE(e.message().contains(QStringLiteral("unable to open database file"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(fault.fallbacks, 1);
+        EXPECT_EQ(server->activeConnections(), 0);
+        const auto next = connect();
+        EXPECT_EQ(next->GetNextProjectID(), before + 1);
+    }
 }
 
 } // namespace

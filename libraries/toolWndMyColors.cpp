@@ -173,6 +173,8 @@ void TtoolWndMyColors::buildControls()
     tvSchemes->setObjectName(QStringLiteral("tvSchemes"));
     tvSchemes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvSchemes->setAutoScroll(true);
+    // The tree gives way first: at the window's smallest the swatches below keep their room.
+    tvSchemes->setMinimumHeight(2 * tvSchemes->fontMetrics().height() + 2 * tvSchemes->frameWidth());
     treeLayout->addWidget(tvSchemes, 1);
     tbHarmonies = new QToolBar(treePanel);
     tbHarmonies->setObjectName(QStringLiteral("tbHarmonies"));
@@ -227,7 +229,8 @@ void TtoolWndMyColors::buildControls()
     DBColorScheme2->addAction(CopyQOR1);
     connect(DBColorScheme2, &TDBColorScheme::doubleClicked, this, [this] { guarded([&] { DBColorScheme2DblClick(); }); });
     // A harmony's five colours show with their names from the start; the pane is never
-    // squeezed away by the tree.
+    // squeezed away by the tree, and the window is never smaller than the pane and its
+    // bar below (FormShow), so the bar never lies over the swatches.
     const QMargins border = DBColorScheme2->contentsMargins();
     DBColorScheme2->setMinimumHeight(DBColorSchemeMath::FiveSwatchesHeight(DBColorScheme2->fontMetrics().height())
                                      + border.top() + border.bottom());
@@ -295,6 +298,9 @@ void TtoolWndMyColors::SaveSettings()
 void TtoolWndMyColors::FormShow()
 {
     TDockingForm::FormShow();
+    // Polished, the controls know their final sizes: smaller, the layout would lay the
+    // colour bar over the last row of swatches.
+    SetNormalMinimumSize(minimumSizeHint());
     // Once: a host's tab switching back to the window keeps the user and the tree.
     if (!m_loginPosted) {
         m_loginPosted = true;

@@ -37,6 +37,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QStatusBar>
 
 #include <deque>
 
@@ -749,6 +751,70 @@ TEST_F(toolWndMyColorsTest, FloatingTheSwatchPaneShowsAHarmonysFiveColoursWithTh
                       color.toQRgb())
                 << caption.toStdString();
         }
+        window->hide();
+    }
+}
+
+// The colour bar lies below the swatches at every size the window takes: the size it is
+// made with, its floating size in the layouts and a smaller one a user drags it to. Each
+// swatch and its caption show whole, and a right-click low on a bottom-row swatch lands
+// on that swatch, not on the bar.
+TEST_F(toolWndMyColorsTest, TheColourBarNeverCoversASwatchAtAnySize)
+{
+    const char *const names[] = {"Dark one", "Dark two", "Dark three", "Dark four", "Dark five"};
+    QString dark;
+    TColorManager::RGBtoQOR(30, 30, 60, dark, true);
+    for (const char *name : names)
+        addColor(ann, walls, QLatin1String(name), dark);
+    settings(ann, true);
+    window = new TtoolWndMyColors(owner.get(), module->connUCL, nullptr, nullptr);
+    for (const QSize size : {window->size(), QSize(365, 325), QSize(240, 200)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        window->resize(size);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        select(child(root(), QStringLiteral("Walls")));
+        ASSERT_EQ(colors().RecordCount(), 5);
+        QApplication::processEvents();
+        EXPECT_EQ(window->size(), size.expandedTo(window->minimumSize()));
+        if (size == QSize(365, 325)) {
+            EXPECT_EQ(window->size(), size);
+        }
+
+        TDBColorScheme *grid = window->DBColorScheme2;
+        const auto inWindow = [&](const QWidget *w, const QRect &r) {
+            return QRect(w->mapTo(window.data(), r.topLeft()), r.size());
+        };
+        const QRect bar = inWindow(window->tbColors, window->tbColors->rect());
+        ASSERT_TRUE(window->tbColors->isVisible());
+        EXPECT_TRUE(window->rect().contains(bar));
+        // What the window shows of the grid.
+        QRect shown = inWindow(grid, grid->rect());
+        for (const QWidget *p = grid->parentWidget(); p != window.data(); p = p->parentWidget())
+            shown &= inWindow(p, p->rect());
+        const QFontMetrics fm = grid->fontMetrics();
+        const int name = colors().fieldIndex(QStringLiteral("Name"));
+        ASSERT_EQ(grid->Identifiers().size(), 5u);
+        for (const TDBColorScheme::TRecordIdentifier &swatch : grid->Identifiers()) {
+            const QRect r = inWindow(grid, swatch.rect.translated(grid->contentsRect().topLeft()));
+            const QString caption = colors().valueAt(swatch.record, name).toString();
+            SCOPED_TRACE(caption.toStdString());
+            EXPECT_TRUE(shown.contains(r));
+            EXPECT_FALSE(r.intersects(bar));
+            EXPECT_GE(r.height() - 25, fm.height());
+            EXPECT_GE(r.width() - 4, fm.horizontalAdvance(caption));
+        }
+        // A right-click on the lower third of a bottom-row swatch (the last) picks it.
+        const TDBColorScheme::TRecordIdentifier &last = grid->Identifiers().back();
+        const QRect r = inWindow(grid, last.rect.translated(grid->contentsRect().topLeft()));
+        const QPoint low(r.center().x(), r.bottom() - r.height() / 6);
+        QWidget *under = window->childAt(low);
+        ASSERT_EQ(under, grid);
+        colors().First();
+        QTest::mouseClick(under, Qt::RightButton, {}, under->mapFrom(window.data(), low));
+        EXPECT_EQ(colors().RecNo() - 1, last.record);
         window->hide();
     }
 }

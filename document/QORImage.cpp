@@ -233,34 +233,42 @@ QString documentPathFor(const QString &path)
 
 namespace {
 
-// An older backup is replaced only by a complete copy; a copy that cannot be made
-// is skipped and the save goes on.
-void copyToBackup(const QString &source, const QString &backup)
+// An older backup is replaced only by a complete copy. Answers why the copy could not
+// be made, or an empty text when it was.
+QString copyToBackup(const QString &source, const QString &backup)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return;
+        return in.errorString();
     try {
         tw::TSafeFileWriter copy(backup);
         while (!in.atEnd()) {
             const QByteArray chunk = in.read(1 << 20);
             if (chunk.isEmpty())
-                return;
+                break;
             copy.write(chunk);
         }
-        if (in.error() == QFileDevice::NoError)
-            copy.commit();
-    } catch (const tw::EFileWriteError &) {
+        if (in.error() != QFileDevice::NoError || !in.atEnd())
+            return in.errorString();
+        copy.commit();
+    } catch (const tw::EFileWriteError &e) {
+        return e.reason();
     }
+    return {};
 }
 
 } // namespace
 
-QString saveDocument(TQORImage &image, const QString &path, bool createBackupFile)
+QString saveDocument(TQORImage &image, const QString &path, bool createBackupFile,
+                     const TSaveWithoutBackup &saveWithoutBackup)
 {
     const QString target = documentPathFor(path);
-    if (createBackupFile && QFileInfo(target).isFile())
-        copyToBackup(target, target.left(target.size() - 4) + QStringLiteral(".bak"));
+    if (createBackupFile && QFileInfo(target).isFile()) {
+        const QString backup = target.left(target.size() - 4) + QStringLiteral(".bak");
+        const QString reason = copyToBackup(target, backup);
+        if (!reason.isEmpty() && !(saveWithoutBackup && saveWithoutBackup(backup, reason)))
+            return {};
+    }
     image.SaveToFile(target);
     return target;
 }

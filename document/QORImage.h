@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QIODevice;
 class QPainter;
@@ -86,9 +87,16 @@ QDate parseHeaderDate(const QString &text);
 // The document path a save really writes: the extension replaced by ".qor".
 QString documentPathFor(const QString &path);
 
+// Asked when the backup copy cannot be made (the backup's path and the system's
+// reason): true saves the document without it.
+using TSaveWithoutBackup = std::function<bool(const QString &backup, const QString &reason)>;
+
 // Saves `image` at documentPathFor(path) and answers that path. With
 // `createBackupFile`, an existing document of that path is first copied to the same
-// name with ".bak", replacing an older backup; a backup that cannot be made is skipped.
-QString saveDocument(TQORImage &image, const QString &path, bool createBackupFile);
+// name with ".bak", replacing an older backup only by a complete copy. When that copy
+// cannot be made, nothing is written unless `saveWithoutBackup` answers true; the
+// answer is then an empty text.
+QString saveDocument(TQORImage &image, const QString &path, bool createBackupFile,
+                     const TSaveWithoutBackup &saveWithoutBackup = {});
 
 } // namespace tw::document

@@ -808,8 +808,18 @@ void TfrmImage::SaveDocument(const QString &path)
     document.SetOriginalCompression(100);
 
     // The backup is of the document really written, never of the picture it came from.
-    const QString saved =
-        tw::document::saveDocument(document, path, Options && Options->CreateBackupFile);
+    // Without it the user's last good copy would be gone: the user chooses.
+    const QString saved = tw::document::saveDocument(
+        document, path, Options && Options->CreateBackupFile, [](const QString &backup, const QString &reason) {
+            return ShowMessageDlg(QStringLiteral("The backup file \"%1\" could not be made: %2\n\n"
+                                                 "Do you want to save without a backup?")
+                                      .arg(QDir::toNativeSeparators(backup), reason),
+                                  TMsgDlgType::mtWarning, TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo)
+                   == mrYes;
+        });
+    // Not saved: whatever asked for the save (closing, opening another file) stops too.
+    if (saved.isEmpty())
+        throw EAbort();
 
     FModified = false;
     if (Options && Options->UndoAfterSave)

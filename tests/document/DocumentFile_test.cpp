@@ -16,6 +16,9 @@
 
 #include <turbojpeg.h>
 
+#include <optional>
+#include <vector>
+
 namespace {
 
 class DocumentFile : public tw::test::TempHomeTest
@@ -168,6 +171,48 @@ TEST_F(DocumentFile, SaveForcesTheExtensionAndBacksUpTheFinalPath)
     tw::document::saveDocument(image, target, false);
     EXPECT_EQ(readFile(backup), first);
     EXPECT_NE(readFile(target), second);
+}
+
+// A backup that cannot be written (a folder holds its name) is never skipped silently:
+// the caller is asked with the reason; no answer, or No, leaves the document as it was.
+TEST_F(DocumentFile, ABackupThatCannotBeWrittenAsksBeforeTheDocumentIsReplaced)
+{
+    const QString target = tempPath(QStringLiteral("room.qor"));
+    const QString backup = tempPath(QStringLiteral("room.bak"));
+    TQORImage image = sample();
+    image.SaveToFile(target);
+    const QByteArray before = readFile(target);
+    ASSERT_TRUE(QDir().mkpath(backup + QStringLiteral("/kept")));
+    image.Author = QStringLiteral("Bob");
+
+    struct Row
+    {
+        const char *name;
+        std::optional<bool> answer; // nullopt: nobody to ask
+    };
+    for (const Row &row : {Row{"nobody asked", std::nullopt}, Row{"No", false}}) {
+        SCOPED_TRACE(row.name);
+        int asked = 0;
+        tw::document::TSaveWithoutBackup ask;
+        if (row.answer)
+            ask = [&](const QString &path, const QString &reason) {
+                ++asked;
+                EXPECT_EQ(path, backup);
+                EXPECT_FALSE(reason.isEmpty());
+                return *row.answer;
+            };
+        EXPECT_TRUE(tw::document::saveDocument(image, target, true, ask).isEmpty());
+        EXPECT_EQ(asked, row.answer ? 1 : 0);
+        EXPECT_EQ(readFile(target), before);
+    }
+    EXPECT_EQ(tw::document::saveDocument(image, target, true, [](const QString &, const QString &) { return true; }),
+              target);
+    TQORImage read;
+    read.LoadFromFile(target);
+    EXPECT_EQ(read.Author, QStringLiteral("Bob"));
+    EXPECT_TRUE(QFileInfo(backup).isDir());
+    EXPECT_EQ(QDir(tempPath(QString())).entryList({QStringLiteral("room*")}, QDir::Files),
+              QStringList{QStringLiteral("room.qor")});
 }
 
 TEST_F(DocumentFile, DocumentPathsTakeTheQorExtension)
@@ -373,11 +418,19 @@ TEST_F(DocumentFile, ABackupThatCannotBeMadeKeepsTheOlderBackup)
     writeFile(backup, "an older backup");
     ASSERT_TRUE(disk.fill(4096));
 
-    // The copy does not fit, the smaller document does: the save goes on without it.
+    // The copy does not fit, the smaller document does: asked, the user saves without it.
     TQORImage image = sample();
     image.Author = QStringLiteral("Bob");
     ASSERT_LE(encoded(image).size(), 4096);
-    EXPECT_EQ(tw::document::saveDocument(image, target, true), target);
+    std::vector<QString> asked;
+    EXPECT_EQ(tw::document::saveDocument(image, target, true,
+                                         [&](const QString &path, const QString &reason) {
+                                             asked.push_back(path);
+                                             EXPECT_FALSE(reason.isEmpty());
+                                             return true;
+                                         }),
+              target);
+    EXPECT_EQ(asked, std::vector<QString>{backup});
     EXPECT_EQ(readFile(backup), "an older backup");
     TQORImage read;
     read.LoadFromFile(target);

@@ -420,6 +420,57 @@ TEST_F(MainWindowTest, BackupIsOfTheDocumentAndReplacesAnOlderBackup)
     EXPECT_EQ(tw::test::readFile(photo), photoBytes);
 }
 
+// A backup copy that cannot be made is not skipped behind the user's back: the user is
+// told why and chooses; No writes nothing and keeps the document open and modified.
+TEST_F(MainWindowTest, ABackupThatCannotBeMadeAsksAndNoSavesNothing)
+{
+    TfrmImage &w = mainWindow();
+    w.show();
+    Options->CreateBackupFile = true;
+    const QString document = tempPath(QStringLiteral("room.qor"));
+    const QString backup = tempPath(QStringLiteral("room.bak"));
+    w.OpenDocument(writeJpeg(QStringLiteral("room.jpg"), quadrants(40, 30)), true, QString(), false);
+    w.SaveDocument(document);
+    const QByteArray first = tw::test::readFile(document);
+    // A folder in the backup's place: no file can be written there.
+    ASSERT_TRUE(QDir().mkpath(backup + QStringLiteral("/kept")));
+    const QString question = QStringLiteral("The backup file \"%1\" could not be made: ")
+                                 .arg(QDir::toNativeSeparators(backup));
+
+    w.FQORAreas->Add().SetChannelName(QStringLiteral("Roof"));
+    w.SetModified();
+    w.UpdateActions();
+    ASSERT_TRUE(w.FileSave1->isEnabled());
+    ui->messages.clear();
+    ui->answers = {mrNo};
+    w.FileSave1->trigger();
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_TRUE(ui->messages[0].text.startsWith(question)) << ui->messages[0].text.toStdString();
+    EXPECT_TRUE(ui->messages[0].text.endsWith(QStringLiteral("\n\nDo you want to save without a backup?")));
+    EXPECT_EQ(ui->messages[0].type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(ui->messages[0].buttons, TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo);
+    EXPECT_EQ(tw::test::readFile(document), first);
+    EXPECT_TRUE(w.FModified);
+
+    // Closing: Yes to saving, No to saving without the backup: the window stays.
+    ui->messages.clear();
+    ui->answers = {mrYes, mrNo};
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(ui->messages.size(), 2u);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(tw::test::readFile(document), first);
+    EXPECT_TRUE(w.FModified);
+
+    ui->messages.clear();
+    ui->answers = {mrYes};
+    w.UpdateActions();
+    w.FileSave1->trigger();
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_NE(tw::test::readFile(document), first);
+    EXPECT_FALSE(w.FModified);
+    EXPECT_TRUE(QFileInfo(backup).isDir());
+}
+
 TEST_F(MainWindowTest, RecentFilesFollowOpensAndKeepTheirOrderOnAReopen)
 {
     TfrmImage &w = mainWindow();

@@ -50,6 +50,17 @@ QString DefaultSaveFolder()
     return DefaultAlbumsFolder() + QStringLiteral("/QOR Zonepics");
 }
 
+QString DocumentDialogFolder(const QString &folder)
+{
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    const QString documents = DefaultSaveFolder();
+    if (QDir().mkpath(documents))
+        return documents;
+    const QString pictures = DefaultAlbumsFolder();
+    return QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
+
 QByteArray TMainWindowPosition::toBytes() const
 {
     QByteArray bytes(ByteSize, '\0');

@@ -86,3 +86,7 @@ QString GetRegistryBaseKey();
 // The user's Pictures folder, and the default folder for saved documents in it.
 QString DefaultAlbumsFolder();
 QString DefaultSaveFolder();
+// The folder a document's file dialog starts in: `folder` when it is one, else the
+// default folder for saved documents, made when missing. A dialog given a folder that
+// does not exist starts in the working folder and takes the missing name as a file name.
+QString DocumentDialogFolder(const QString &folder);

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -211,8 +212,10 @@ void TOptionsDlg::FormShow()
 
 void TOptionsDlg::btnBrowseClick()
 {
-    const QString folder =
-        userInterface().getExistingDirectory(this, QStringLiteral("Choose albums folder"), edtAlbumsFolder->text());
+    // A folder that is gone would start the dialog in the working folder.
+    const QString typed = edtAlbumsFolder->text();
+    const QString folder = userInterface().getExistingDirectory(
+        this, QStringLiteral("Choose albums folder"), QFileInfo(typed).isDir() ? typed : DefaultAlbumsFolder());
     if (!folder.isEmpty())
         edtAlbumsFolder->setText(folder);
 }

@@ -838,13 +838,16 @@ void TfrmImage::SaveDocument(const QString &path)
 QString TfrmImage::PrepareSaveDialog(const QString &extension) const
 {
     const QFileInfo info(FFileName);
-    if (info.suffix().compare(extension, Qt::CaseInsensitive) == 0 && info.isAbsolute())
+    // A folder that is gone (or an untitled picture's) starts at the documents' folder.
+    const QString folder =
+        DocumentDialogFolder(info.isAbsolute() ? info.absolutePath() : (Options ? Options->LastSaveFolder : QString()));
+    if (info.suffix().compare(extension, Qt::CaseInsensitive) == 0 && info.isAbsolute()
+        && folder == info.absolutePath())
         return FFileName;
     QString name = info.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot > 0)
         name.truncate(dot);
-    const QString folder = info.isAbsolute() ? info.absolutePath() : (Options ? Options->LastSaveFolder : QString());
     return QDir(folder).filePath(name + QLatin1Char('.') + extension);
 }
 
@@ -927,7 +930,8 @@ QString TfrmImage::CheckUpdatesURL(int productId)
 
 void TfrmImage::FileOpen1Execute()
 {
-    const QString path = userInterface().getOpenFileName(this, QString(), FOpenDialogFolder, GetOpenPictureFilter());
+    const QString path =
+        userInterface().getOpenFileName(this, QString(), DocumentDialogFolder(FOpenDialogFolder), GetOpenPictureFilter());
     if (!path.isEmpty())
         OpenDocument(path, true, QString(), false);
 }

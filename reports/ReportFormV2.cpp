@@ -6,6 +6,7 @@
 #include "FramedPicture.h"
 #include "Help.h"
 #include "MessageDlg.h"
+#include "Options.h"
 #include "PreviewActions.h"
 #include "PostscriptWriter.h"
 #include "Printer.h"
@@ -540,7 +541,9 @@ void TReportFormV2::sendPostscript()
 
 void TReportFormV2::PDFExport1Execute()
 {
-    QString path = userInterface().getSaveFileName(this, QStringLiteral("Export to PDF"), QString(),
+    // Beside the user's documents, never in the folder the program happened to start in.
+    QString path = userInterface().getSaveFileName(this, QStringLiteral("Export to PDF"),
+                                                   DocumentDialogFolder(Options ? Options->LastSaveFolder : QString()),
                                                    QStringLiteral("Adobe PDF files (*.pdf)"));
     if (path.isEmpty())
         return;

@@ -18,9 +18,10 @@ int TUserInterfaceRecorder::messageDlg(const QString &text, TMsgDlgType type, TM
     return mrCancel;
 }
 
-QString TUserInterfaceRecorder::nextFileAnswer(const QString &caption)
+QString TUserInterfaceRecorder::nextFileAnswer(const QString &caption, const QString &path)
 {
     fileDialogs.push_back(caption);
+    fileDialogPaths.push_back(path);
     if (fileAnswers.empty())
         return {};
     QString answer = fileAnswers.front();
@@ -28,21 +29,21 @@ QString TUserInterfaceRecorder::nextFileAnswer(const QString &caption)
     return answer;
 }
 
-QString TUserInterfaceRecorder::getOpenFileName(QWidget *, const QString &caption, const QString &,
+QString TUserInterfaceRecorder::getOpenFileName(QWidget *, const QString &caption, const QString &folder,
                                                 const QString &)
 {
-    return nextFileAnswer(caption);
+    return nextFileAnswer(caption, folder);
 }
 
-QString TUserInterfaceRecorder::getSaveFileName(QWidget *, const QString &caption, const QString &,
+QString TUserInterfaceRecorder::getSaveFileName(QWidget *, const QString &caption, const QString &path,
                                                 const QString &)
 {
-    return nextFileAnswer(caption);
+    return nextFileAnswer(caption, path);
 }
 
-QString TUserInterfaceRecorder::getExistingDirectory(QWidget *, const QString &caption, const QString &)
+QString TUserInterfaceRecorder::getExistingDirectory(QWidget *, const QString &caption, const QString &folder)
 {
-    return nextFileAnswer(caption);
+    return nextFileAnswer(caption, folder);
 }
 
 QString TUserInterfaceRecorder::startProgram(const QString &program, const QStringList &arguments,

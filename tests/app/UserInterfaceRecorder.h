@@ -39,6 +39,7 @@ public:
 
     std::vector<Message> messages;
     std::vector<QString> fileDialogs; // captions
+    std::vector<QString> fileDialogPaths; // the folder or path each dialog starts at
     std::vector<Launch> launches;
     std::vector<QUrl> openedUrls;
 
@@ -69,7 +70,7 @@ public:
     QStringList printerNames() override { return printers; }
 
 private:
-    QString nextFileAnswer(const QString &caption);
+    QString nextFileAnswer(const QString &caption, const QString &path);
 };
 
 // Installs a recorder for its lifetime and puts the previous service back afterwards.

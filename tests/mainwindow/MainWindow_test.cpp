@@ -1144,6 +1144,37 @@ namespace {
 
 // Every extension the open dialog offers is one that opening accepts, and a picture
 // written with it opens; an extension it does not offer is refused as before.
+// On a fresh account the documents' folder does not exist yet: Open, Save As and the
+// exports start in it (made now), Open with no name in it.
+TEST_F(MainWindowTest, FileDialogsStartInTheDocumentsFolderMadeWhenMissing)
+{
+    TfrmImage &w = mainWindow();
+    const QString documents = DefaultSaveFolder();
+    ASSERT_TRUE(documents.startsWith(QDir::homePath())) << documents.toStdString();
+    ASSERT_TRUE(documents.endsWith(QStringLiteral("/QOR Zonepics")));
+    ASSERT_FALSE(QFileInfo::exists(documents));
+
+    w.FileOpen1->trigger();
+    ASSERT_EQ(ui->fileDialogPaths.size(), 1u);
+    EXPECT_EQ(ui->fileDialogPaths[0], documents);
+    EXPECT_TRUE(QFileInfo(documents).isDir());
+
+    QGuiApplication::clipboard()->setImage(quadrants(10, 10));
+    w.NewFromClipboard();
+    ASSERT_TRUE(w.isUntitled());
+    // Gone again while the program runs: made again.
+    ASSERT_TRUE(QDir(documents).removeRecursively());
+    w.FileSaveAs1->trigger();
+    w.FileExportJPG1->trigger();
+    ASSERT_EQ(ui->fileDialogPaths.size(), 3u);
+    for (std::size_t i = 1; i < 3; ++i) {
+        const QFileInfo proposed(ui->fileDialogPaths[i]);
+        EXPECT_EQ(proposed.absolutePath(), documents) << i;
+        EXPECT_TRUE(proposed.dir().exists()) << i;
+        EXPECT_EQ(proposed.completeBaseName(), QStringLiteral("Image 1")) << i;
+    }
+}
+
 TEST_F(MainWindowTest, WhatTheOpenDialogOffersOpens)
 {
     TfrmImage &w = mainWindow();

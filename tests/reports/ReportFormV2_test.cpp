@@ -1,5 +1,6 @@
 #include "ClientDataSet.h"
 #include "ColorManager.h"
+#include "Options.h"
 #include "PdfPages.h"
 #include "PostscriptWriter.h"
 #include "PreviewActions.h"
@@ -16,6 +17,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -383,6 +385,10 @@ TEST_F(ReportFormTest, ExportsThePdfAndClearsPrinting)
     ui->fileAnswers.push_back(dir.filePath(QStringLiteral("report")));
     form->PDFExport1->trigger();
     EXPECT_TRUE(ui->messages.empty());
+    // The dialog starts beside the user's documents, a folder that exists.
+    ASSERT_EQ(ui->fileDialogPaths.size(), 1u);
+    EXPECT_EQ(ui->fileDialogPaths[0], DefaultSaveFolder());
+    EXPECT_TRUE(QFileInfo(ui->fileDialogPaths[0]).isDir());
     EXPECT_EQ(tw::test::pdfPageCount(dir.filePath(QStringLiteral("report.pdf"))), 2);
     EXPECT_FALSE(form->Printing());
     EXPECT_TRUE(form->PDFExport1->isEnabled());

@@ -1,5 +1,6 @@
 #include "AboutDlg.h"
 
+#include "Help.h"
 #include "StringTable.h"
 #include "UserInterface.h"
 
@@ -31,7 +32,7 @@ TAboutDlg::TAboutDlg(const QString &applicationTitle, const QString &homePageUrl
     lblHomePage->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     lblHomePage->setOpenExternalLinks(false);
     connect(lblHomePage, &QLabel::linkActivated, this,
-            [this](const QString &) { userInterface().openUrl(QUrl(m_homePage)); });
+            [this](const QString &) { OpenUrlOrSay(QUrl(m_homePage)); });
     lblOS = new QLabel(OperatingSystemDescription(), this);
     lblOS->setWordWrap(true);
     lblMemory = new QLabel(MemoryDescription(), this);

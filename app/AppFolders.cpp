@@ -1,5 +1,6 @@
 #include "AppFolders.h"
 
+#include "Help.h"
 #include "UserInterface.h"
 
 #include <QCoreApplication>
@@ -55,7 +56,7 @@ QString GetTutorialProgramPath()
 void RunTutorialProgram(const QString &program)
 {
     if (QFileInfo::exists(program))
-        userInterface().openUrl(QUrl::fromLocalFile(program));
+        OpenUrlOrSay(QUrl::fromLocalFile(program));
 }
 
 QString GetSampleDocumentPath()

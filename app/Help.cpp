@@ -1,11 +1,40 @@
 #include "Help.h"
 
 #include "AppFolders.h"
+#include "MessageDlg.h"
 #include "UserInterface.h"
 
+#include <QDir>
 #include <QUrl>
+
+namespace {
+
+// What the user would look for: a file's path, a web page's address.
+QString shown(const QUrl &url)
+{
+    return url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+}
+
+} // namespace
 
 void ShowHelpContext(int context)
 {
-    userInterface().openUrl(QUrl::fromLocalFile(GetAppFolder() + QStringLiteral("Help/%1.html").arg(context)));
+    const QUrl page = QUrl::fromLocalFile(GetAppFolder() + QStringLiteral("Help/%1.html").arg(context));
+    if (!userInterface().openUrl(page))
+        ShowMessageDlg(QStringLiteral("The help could not be opened: no program on this desktop opens \"%1\".")
+                           .arg(shown(page)),
+                       TMsgDlgType::mtError, TMsgDlgBtn::mbOK);
+}
+
+bool OpenUrlOrSay(const QUrl &url)
+{
+    if (userInterface().openUrl(url))
+        return true;
+    ShowMessageDlg((url.isLocalFile() ? QStringLiteral("The file \"%1\" could not be opened: no program on this "
+                                                       "desktop opens it.")
+                                      : QStringLiteral("The page \"%1\" could not be opened: no program on this "
+                                                       "desktop opens it."))
+                       .arg(shown(url)),
+                   TMsgDlgType::mtError, TMsgDlgBtn::mbOK);
+    return false;
 }

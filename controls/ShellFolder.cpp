@@ -1,6 +1,7 @@
 #include "ShellFolder.h"
 
 #include "FileOperations.h"
+#include "Help.h"
 #include "UserInterface.h"
 
 #include <QDir>
@@ -108,7 +109,7 @@ void TShellFolder::Rename(const QString &newName)
 
 void TShellFolder::ExecuteDefault() const
 {
-    userInterface().openUrl(QUrl::fromLocalFile(m_path));
+    OpenUrlOrSay(QUrl::fromLocalFile(m_path));
 }
 
 QString TShellFolder::GetDetails(int column) const

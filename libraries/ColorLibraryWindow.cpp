@@ -5,6 +5,7 @@
 #include "CompanyLink.h"
 #include "CurrentColor.h"
 #include "DragColorObject.h"
+#include "Help.h"
 #include "MessageDlg.h"
 #include "Mixwell.h"
 #include "PictureHost.h"
@@ -232,7 +233,7 @@ void TColorLibraryWindow::lblURLClick()
         return;
     const QUrl url = CompanyLinkUrl(companies.value(QStringLiteral("URL")).toString());
     if (url.isValid())
-        userInterface().openUrl(url);
+        OpenUrlOrSay(url);
 }
 
 QString TColorLibraryWindow::CurrentCode() const

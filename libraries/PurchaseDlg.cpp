@@ -2,6 +2,7 @@
 
 #include "AppFolders.h"
 #include "Branding.h"
+#include "Help.h"
 #include "MessageDlg.h"
 #include "Options.h"
 #include "Registry.h"
@@ -69,7 +70,7 @@ QAction *TPurchaseDlg::browseAction(const QString &name)
     connect(action, &QAction::triggered, this, [action] {
         const QUrl url = action->data().toUrl();
         if (url.isValid() && !url.isEmpty())
-            guarded([&] { userInterface().openUrl(url); });
+            guarded([&] { OpenUrlOrSay(url); });
     });
     return action;
 }

@@ -348,16 +348,16 @@ void TfrmImage::createActions()
     connect(action(Tutorials1, "Tutorials1", QStringLiteral("&Tutorials...")), &QAction::triggered, this, [] {
         guarded([] {
             if (Options)
-                userInterface().openUrl(QUrl::fromUserInput(Options->Tutorials));
+                OpenUrlOrSay(QUrl::fromUserInput(Options->Tutorials));
         });
     });
     DisableWhenMissing(Tutorials1, Options ? Options->Tutorials : GetDefaultTutorialsPath());
     run(action(TipoftheDay1, "TipoftheDay1", QStringLiteral("Tip of the Day...")), &TfrmImage::ShowTipOfTheDay);
     connect(action(CheckUpdates1, "CheckUpdates1", QStringLiteral("Check for updates...")), &QAction::triggered,
-            this, [this] { guarded([this] { userInterface().openUrl(QUrl(FCheckUpdatesURL)); }); });
+            this, [this] { guarded([this] { OpenUrlOrSay(QUrl(FCheckUpdatesURL)); }); });
     connect(action(TechSupport1, "TechSupport1", QStringLiteral("Technical Support...")), &QAction::triggered,
             this, [] {
-                guarded([] { userInterface().openUrl(QUrl(QLatin1String(MakerHost) + QStringLiteral("/support/"))); });
+                guarded([] { OpenUrlOrSay(QUrl(QLatin1String(MakerHost) + QStringLiteral("/support/"))); });
             });
     action(Suggestions1, "Suggestions1", QStringLiteral("&Suggestions..."))->setVisible(false);
     action(Recommend1, "Recommend1", QStringLiteral("&Recommend..."))->setVisible(false);
@@ -1258,7 +1258,7 @@ bool TfrmImage::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::MouseButtonRelease && watched->objectName() == QLatin1String("Image2")
         && Branding)
-        guarded([] { userInterface().openUrl(QUrl(Branding->GetLink1URL())); });
+        guarded([] { OpenUrlOrSay(QUrl(Branding->GetLink1URL())); });
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -10,6 +10,7 @@
 #include "DockingForm.h"
 #include "EditModes.h"
 #include "Exception.h"
+#include "Help.h"
 #include "ImageViewer.h"
 #include "MessageDlg.h"
 #include "DragColorObject.h"
@@ -540,7 +541,7 @@ void TfrmImage::createViewActions()
     const QString chartCaption = Branding ? Branding->GetLink2Caption() : QString();
     const QString chartUrl = Branding ? Branding->GetLink2URL() : QString();
     run(action(ViewColorChartLink1, "ViewColorChartLink1", chartCaption),
-        [chartUrl] { userInterface().openUrl(QUrl(chartUrl)); });
+        [chartUrl] { OpenUrlOrSay(QUrl(chartUrl)); });
     ViewColorChartLink1->setVisible(!chartCaption.isEmpty() && !chartUrl.isEmpty());
     if (ViewColorChartLink1->isVisible())
         DisableWhenMissing(ViewColorChartLink1, chartUrl);

@@ -2,6 +2,7 @@
 
 #include "ColorSelector.h"
 #include "ColorWheel.h"
+#include "Help.h"
 #include "MessageDlg.h"
 #include "UserInterface.h"
 
@@ -78,7 +79,7 @@ TfrmColorWheel::TfrmColorWheel(QWidget *parent)
     connect(RadioButtons, &QButtonGroup::idClicked, this, [this] { guarded([&] { RadioGroup1Click(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([&] { Button1Click(); }); });
     connect(LinkLabel1, &QLabel::linkActivated, this,
-            [](const QString &link) { guarded([&] { userInterface().openUrl(QUrl(link)); }); });
+            [](const QString &link) { guarded([&] { OpenUrlOrSay(QUrl(link)); }); });
 }
 
 void TfrmColorWheel::ComboBox1Change()

@@ -2,6 +2,7 @@
 
 #include "DocumentError.h"
 #include "Exception.h"
+#include "Help.h"
 #include "ImageViewer.h"
 #include "MessageDlg.h"
 #include "Options.h"
@@ -326,7 +327,7 @@ void TtoolWndAlbums::Refresh1Execute()
 
 void TtoolWndAlbums::SearchImages1Execute()
 {
-    userInterface().openUrl(QUrl(QLatin1String(kSearchImagesUrl)));
+    OpenUrlOrSay(QUrl(QLatin1String(kSearchImagesUrl)));
 }
 
 void TtoolWndAlbums::ShowList()

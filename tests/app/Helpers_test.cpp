@@ -18,12 +18,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <limits>
@@ -65,6 +67,28 @@ TEST(MessageDlg, TheBoxShowsOutsideTextLiterally)
               mrNo);
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_EQ(shown, QStringLiteral("<b>refused</b>\nby the server"));
+}
+
+// With no opener on the PATH the desktop service answers that nothing opened the page,
+// which the program's callers turn into a message.
+TEST(MessageDlg, TheDesktopServiceAnswersFalseWithoutAnOpener)
+{
+    const QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    QFile page(empty.filePath(QStringLiteral("page.html")));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    qputenv("PATH", QFile::encodeName(empty.path() + QStringLiteral("/bin")));
+    qunsetenv("BROWSER");
+    qunsetenv("DEFAULT_BROWSER");
+    TQtUserInterface ui;
+    const bool opened = ui.openUrl(QUrl::fromLocalFile(page.fileName()));
+    qputenv("PATH", path);
+    if (!browser.isEmpty())
+        qputenv("BROWSER", browser);
+    EXPECT_FALSE(opened);
 }
 
 TEST(MessageDlg, RecorderIsRemovedWithItsScope)
@@ -296,18 +320,26 @@ TEST_F(AppFoldersTest, WritableFolderLiesInTheUsersDataFolder)
         << folder.toStdString();
 }
 
-TEST_F(AppFoldersTest, TutorialIsOpenedByTheDesktopAndFailureIsSilent)
+// An installed tutorial that no program on the desktop opens is not a silent click.
+TEST_F(AppFoldersTest, TutorialIsOpenedByTheDesktopAndADesktopWithoutAnOpenerSaysSo)
 {
     const QString program = tempPath(QStringLiteral("Primerun"));
     QFile file(program);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     ScopedUserInterfaceRecorder ui;
-    ui->openUrlResult = false;
     RunTutorialProgram(program);
     ASSERT_EQ(ui->openedUrls.size(), 1u);
     EXPECT_EQ(ui->openedUrls[0], QUrl::fromLocalFile(program));
     EXPECT_TRUE(ui->messages.empty());
+
+    ui->openUrlResult = false;
+    RunTutorialProgram(program);
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].text,
+              QStringLiteral("The file \"%1\" could not be opened: no program on this desktop opens it.")
+                  .arg(QDir::toNativeSeparators(program)));
+    EXPECT_EQ(ui->messages[0].type, TMsgDlgType::mtError);
 }
 
 TEST_F(AppFoldersTest, AMissingTutorialIsNotStartedAndMissingTargetsSayWhy)

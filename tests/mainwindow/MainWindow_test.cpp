@@ -1307,6 +1307,34 @@ TEST_F(MainWindowTest, ALargeClipboardPicturePastesAndAFailedPasteSaysSo)
 
 namespace {
 
+// Without a desktop opener nothing opens the help or a web page: each says so instead
+// of doing nothing visible.
+TEST_F(MainWindowTest, WithoutADesktopOpenerHelpAndWebLinksSaySo)
+{
+    TfrmImage &w = mainWindow();
+    w.show();
+    w.activateWindow();
+    settle(50);
+    ASSERT_EQ(QApplication::activeWindow(), &w);
+    ui->openUrlResult = false;
+    QTest::keyClick(&w, Qt::Key_F1);
+    w.CheckUpdates1->trigger();
+    w.TechSupport1->trigger();
+    ASSERT_EQ(ui->openedUrls.size(), 3u);
+    ASSERT_EQ(ui->messages.size(), 3u);
+    EXPECT_EQ(ui->messages[0].text,
+              QStringLiteral("The help could not be opened: no program on this desktop opens \"%1\".")
+                  .arg(QDir::toNativeSeparators(ui->openedUrls[0].toLocalFile())));
+    for (std::size_t i = 1; i < 3; ++i)
+        EXPECT_EQ(ui->messages[i].text,
+                  QStringLiteral("The page \"%1\" could not be opened: no program on this desktop opens it.")
+                      .arg(ui->openedUrls[i].toString()));
+    for (const auto &message : ui->messages) {
+        EXPECT_EQ(message.type, TMsgDlgType::mtError);
+        EXPECT_EQ(message.buttons, TMsgDlgButtons(TMsgDlgBtn::mbOK));
+    }
+}
+
 // Help contents belong to the main window: a floating tool window or a dialog in front
 // disables them, and F1 there does not open them.
 TEST_F(MainWindowTest, HelpContentsOnlyWhileTheMainWindowIsActive)

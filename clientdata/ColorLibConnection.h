@@ -55,6 +55,8 @@ public:
 
 signals:
     void finished();
+    // The service began to write what it downloaded: a cancel would come too late.
+    void writing();
 
 private:
     friend class TColorLibConnection;
@@ -135,6 +137,11 @@ public:
 
 signals:
     void connectedChanged(bool connected);
+    // The service began writing a download of this session into the local database.
+    void downloadWriting();
+
+private slots:
+    void downloadWritingArrived();
 
 private:
     friend class TPendingCall;

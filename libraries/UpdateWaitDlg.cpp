@@ -90,13 +90,18 @@ void TUpdateWaitDlg::Start()
         finished();
     } else {
         connect(m_call.get(), &tw::TPendingCall::finished, this, finished);
+        connect(m_call.get(), &tw::TPendingCall::writing, this, [this] {
+            m_writing = true;
+            btnCancel->setEnabled(false);
+            lblText->setText(QStringLiteral("Writing the download into the colour library. Please wait..."));
+        });
         btnCancel->setEnabled(true);
     }
 }
 
 void TUpdateWaitDlg::reject()
 {
-    if (!m_call || m_call->isFinished() || m_cancelled)
+    if (!m_call || m_call->isFinished() || m_cancelled || m_writing)
         return;
     m_cancelled = true;
     btnCancel->setEnabled(false);

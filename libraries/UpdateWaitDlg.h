@@ -27,7 +27,9 @@ inline constexpr char OnlineLibraryName[] = "Vexo";
 // Escape) while the call runs runs `OnCancel`, shows "Cancelling..." and waits for
 // the service's answer: a download the service had already begun to write completes
 // and closes with OK; otherwise it closes with Cancel, `cancelled` and without an
-// error (also when the service gives no answer within the call time limit).
+// error (also when the service gives no answer within the call time limit). Once
+// the service writes the download into the local database the text says so and
+// "Cancel" is disabled: the write completes.
 class TUpdateWaitDlg : public QDialog
 {
     Q_OBJECT
@@ -62,5 +64,6 @@ private:
     std::unique_ptr<tw::TPendingCall> m_call;
     QString m_error;
     bool m_cancelled = false;
+    bool m_writing = false;
     QTimer m_giveUp;
 };

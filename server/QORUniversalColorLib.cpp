@@ -1005,6 +1005,7 @@ public:
         return {};
     }
     void cancel() override { m_download->cancel(); }
+    bool writes() const override { return !m_download->cancelled(); }
 
 private:
     std::unique_ptr<TRemoteDownload> m_download;

@@ -142,6 +142,8 @@ public:
         virtual QVariantList finish(TQORUniversalColorLib &session) = 0;
         // Ends a running fetch and keeps finish() from writing; from any thread.
         virtual void cancel() {}
+        // Whether finish() writes the local database (it may take a while).
+        virtual bool writes() const { return false; }
     };
     // Arguments are checked here, at once.
     std::unique_ptr<TRemoteCall> BrandingActionCall(int ProductID, int ActionID);

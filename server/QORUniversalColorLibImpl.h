@@ -71,7 +71,8 @@ public slots:
     void DownloadHarmonies(int ProductID, const QString &CategoriesStr, const QString &CompaniesStr,
                            const QString &HarmoniesStr);
     // Ends the session's running downloads: each fails with "The download was
-    // cancelled." and writes nothing.
+    // cancelled." and writes nothing. A download whose local write has begun is not
+    // ended; its caller was sent the signal "DownloadWriting" when the write began.
     void CancelDownload();
     void Disconnect();
 

@@ -873,9 +873,10 @@ TEST_F(DownloadWizardsTest, ATickWhileANodeLoadsCounts)
     EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
 }
 
-// "Cancel" once the service is writing the download: the write completes, and the
-// wizard shows it as done instead of claiming it was cancelled.
-TEST_F(DownloadWizardsTest, CancelDuringTheLocalWriteShowsTheWrittenDownload)
+// Once the service writes the download, the wait dialog says so and "Cancel" is
+// disabled (a click does nothing); the write completes and the wizard shows it as
+// done instead of claiming it was cancelled.
+TEST_F(DownloadWizardsTest, CancelIsRefusedOnceTheLocalWriteHasBegun)
 {
     test::ScopedUserInterfaceRecorder recorder;
     TUpdateColorChartsDlg dlg(nullptr, *charts);
@@ -892,34 +893,27 @@ TEST_F(DownloadWizardsTest, CancelDuringTheLocalWriteShowsTheWrittenDownload)
         QSqlQuery begin(lock);
         ASSERT_TRUE(begin.exec(QStringLiteral("BEGIN IMMEDIATE")));
     }
-    QElapsedTimer shown;
-    bool cancelled = false;
-    bool released = false;
-    QString textAfterCancel;
-    bool cancelEnabledAfterCancel = true;
+    bool writingShown = false;
+    bool cancelEnabledWhileWriting = true;
+    bool stayedAfterClick = false;
     const TPoller poller([&] {
         auto *wait = qobject_cast<TUpdateWaitDlg *>(QApplication::activeModalWidget());
-        if (wait && !shown.isValid())
-            shown.start();
-        if (!shown.isValid())
+        if (writingShown || !wait || !wait->lblText->text().startsWith(QStringLiteral("Writing")))
             return;
-        if (!cancelled && wait && shown.elapsed() > 2000) {
-            cancelled = true;
-            QTest::mouseClick(wait->btnCancel, Qt::LeftButton);
-            textAfterCancel = wait->lblText->text();
-            cancelEnabledAfterCancel = wait->btnCancel->isEnabled();
-        }
-        if (cancelled && !released && shown.elapsed() > 3500) {
-            released = true;
-            QSqlQuery(QSqlDatabase::database(lockName)).exec(QStringLiteral("COMMIT"));
-        }
+        writingShown = true;
+        cancelEnabledWhileWriting = wait->btnCancel->isEnabled();
+        QTest::mouseClick(wait->btnCancel, Qt::LeftButton);
+        QTest::keyClick(wait, Qt::Key_Escape);
+        stayedAfterClick = wait->isVisible();
+        QSqlQuery(QSqlDatabase::database(lockName)).exec(QStringLiteral("COMMIT"));
     });
     QTest::mouseClick(dlg.btnNext, Qt::LeftButton);
+    if (!writingShown)
+        QSqlQuery(QSqlDatabase::database(lockName)).exec(QStringLiteral("COMMIT"));
     QSqlDatabase::removeDatabase(lockName);
-    EXPECT_TRUE(cancelled);
-    EXPECT_TRUE(released);
-    EXPECT_EQ(textAfterCancel, "Cancelling...");
-    EXPECT_FALSE(cancelEnabledAfterCancel);
+    EXPECT_TRUE(writingShown);
+    EXPECT_FALSE(cancelEnabledWhileWriting);
+    EXPECT_TRUE(stayedAfterClick);
     EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
     EXPECT_EQ(dlg.pgMain->currentWidget(), dlg.tsDone);
     EXPECT_EQ(localColors(1000), QStringList({"Linen", "Night", "Sand"}));

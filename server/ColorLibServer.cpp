@@ -6,6 +6,9 @@
 
 #include <QStandardPaths>
 
+#include <cstdio>
+#include <utility>
+
 namespace tw {
 
 TServerConfig TServerConfig::standard()
@@ -24,14 +27,61 @@ TColorLibServer::TColorLibServer(TServerConfig config, QObject *parent)
 {
 }
 
-TColorLibServer::~TColorLibServer() = default;
+TColorLibServer::~TColorLibServer()
+{
+    finishPasswordUpgrade();
+}
 
 std::unique_ptr<TQORUniversalColorLib> TColorLibServer::connect()
 {
     if (m_maintenance)
         throw EServerError(TServerErrorKind::Failed,
                            QStringLiteral("The colour database is being maintained; connect again later."));
-    return std::make_unique<TQORUniversalColorLib>(*this);
+    auto session = std::make_unique<TQORUniversalColorLib>(*this);
+    hashPendingPasswords();
+    return session;
+}
+
+void TColorLibServer::hashPendingPasswords()
+{
+    if (m_hashing.joinable())
+        return;
+    QList<TPasswordUpgrade::TEntry> entries;
+    try {
+        const TLocalDatabase database(m_config.databasePath);
+        entries = TPasswordUpgrade::pending(database.db());
+    } catch (const std::exception &) {
+        return; // each Connect reports a database that cannot be opened
+    }
+    if (entries.isEmpty())
+        return;
+    m_hashing = std::thread([this, entries = std::move(entries)]() mutable {
+        try {
+            TPasswordUpgrade::hashAll(entries);
+        } catch (const std::exception &e) {
+            // Left pending, to be tried again at the next start.
+            std::fprintf(stderr, "qoruclsrvr: cannot hash the passwords of the old database: %s\n", e.what());
+            entries.clear();
+        }
+        m_hashed = std::move(entries);
+        QMetaObject::invokeMethod(this, &TColorLibServer::finishPasswordUpgrade, Qt::QueuedConnection);
+    });
+}
+
+void TColorLibServer::finishPasswordUpgrade()
+{
+    if (!m_hashing.joinable())
+        return;
+    m_hashing.join();
+    const QList<TPasswordUpgrade::TEntry> hashed = std::exchange(m_hashed, {});
+    if (hashed.isEmpty())
+        return;
+    try {
+        const TLocalDatabase database(m_config.databasePath);
+        TPasswordUpgrade::store(database.db(), hashed);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "qoruclsrvr: cannot store the hashed passwords of the old database: %s\n", e.what());
+    }
 }
 
 QString TColorLibServer::prepareDatabase() const

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "PasswordUpgrade.h"
+
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace tw {
 
@@ -40,10 +44,18 @@ public:
     // Failed) while maintenance runs or when the database cannot be opened.
     std::unique_ptr<TQORUniversalColorLib> connect();
 
-    // Opens the database once, so that bringing an old file up to date (hashing
-    // every password it holds) is done before any client calls. Empty when the
-    // database opened; otherwise why not, which each Connect will then report.
+    // Opens the database once, so that bringing an old file up to date is done before
+    // any client calls. Empty when the database opened; otherwise why not, which each
+    // Connect will then report.
     QString prepareDatabase() const;
+
+    // Hashes the clear passwords that an old file's upgrade left pending, on a thread of
+    // their own, and writes the hashes once all are made (see TPasswordUpgrade): clients
+    // are served meanwhile. Does nothing when none are pending or the work runs already.
+    // Each connect starts it too, for a file restored from an old backup.
+    void hashPendingPasswords();
+    // Waits for that work and writes its hashes: at the end of the process, and in tests.
+    void finishPasswordUpgrade();
 
     int activeConnections() const { return m_count; }
     bool TooManyConnections() const { return m_count > 1; }
@@ -71,6 +83,8 @@ private:
     void SetConnectionCount(int count);
 
     TServerConfig m_config;
+    std::thread m_hashing;
+    QList<TPasswordUpgrade::TEntry> m_hashed; // written by m_hashing, read once it has ended
     int m_count = 0;
     bool m_maintenance = false;
 };

@@ -1,20 +1,16 @@
 #include "DatabaseSchema.h"
 
-#include "PasswordHash.h"
+#include "PasswordUpgrade.h"
 #include "ServerError.h"
 #include "Sql.h"
 
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QThread>
 
-#include <atomic>
 #include <exception>
 #include <limits>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace tw {
@@ -225,84 +221,6 @@ void upgradeTable(const QSqlDatabase &db, const TTableDef &table)
     createIndexes(db, table);
 }
 
-struct TClearPassword
-{
-    qint64 userId = 0;
-    QString password;
-    QByteArray hash;
-};
-
-// Old files keep the user's password in the clear in Users.Pwd.
-QList<TClearPassword> takeClearPasswords(const QSqlDatabase &db)
-{
-    QList<TClearPassword> result;
-    if (!containsIgnoringCase(existingColumns(db, QStringLiteral("Users")), QStringLiteral("Pwd")))
-        return result;
-    QSqlQuery query = sql::exec(db, QStringLiteral("SELECT UserID, Pwd FROM Users WHERE Pwd IS NOT NULL AND Pwd <> ''"));
-    while (query.next())
-        result.append({query.value(0).toLongLong(), query.value(1).toString(), {}});
-    return result;
-}
-
-// Each hash is slow by design: the users of an old file share the cores.
-void hashAll(QList<TClearPassword> &passwords)
-{
-    // Detached once here, so the workers only write their own elements.
-    TClearPassword *const items = passwords.data();
-    const qsizetype size = passwords.size();
-    std::atomic<qsizetype> next = 0;
-    std::mutex failureLock;
-    std::exception_ptr failure;
-    const auto work = [&] {
-        for (qsizetype i = next++; i < size; i = next++) {
-            try {
-                items[i].hash = TPasswordHash::make(items[i].password);
-            } catch (...) {
-                const std::lock_guard lock(failureLock);
-                failure = std::current_exception();
-                next = size;
-            }
-        }
-    };
-    const qsizetype count = std::min<qsizetype>(size, std::max(1, QThread::idealThreadCount()));
-    std::vector<std::thread> workers;
-    for (qsizetype t = 1; t < count; ++t)
-        workers.emplace_back(work);
-    work();
-    for (std::thread &worker : workers)
-        worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
-// The old layout's upgrade writes hashes over clear passwords: the pages that held
-// them are zeroed when freed, and the log is copied into the file and emptied, so no
-// clear byte is left in either once the upgrade returns.
-class TSecureDelete
-{
-public:
-    explicit TSecureDelete(const QSqlDatabase &db)
-        : m_db(db)
-        , m_previous(sql::scalar(db, QStringLiteral("PRAGMA secure_delete")).toInt())
-    {
-        sql::exec(m_db, QStringLiteral("PRAGMA secure_delete = ON"));
-    }
-    ~TSecureDelete()
-    {
-        try {
-            sql::exec(m_db, QStringLiteral("PRAGMA secure_delete = %1").arg(m_previous));
-        } catch (const EServerError &) {
-            // The setting only costs speed; the connection stays usable.
-        }
-    }
-    TSecureDelete(const TSecureDelete &) = delete;
-    TSecureDelete &operator=(const TSecureDelete &) = delete;
-
-private:
-    QSqlDatabase m_db;
-    int m_previous;
-};
-
 } // namespace
 
 const TColumnDef *TTableDef::column(const QString &name) const
@@ -359,18 +277,16 @@ void TDatabaseSchema::upgrade(QSqlDatabase &db)
                            QStringLiteral("The colour database was written by a newer version of this server."));
     if (current == version)
         return;
-    std::optional<TSecureDelete> secureDelete;
+    std::optional<sql::TSecureDelete> secureDelete;
     if (current < 1)
         secureDelete.emplace(db);
     sql::TTransaction transaction(db);
     if (current < 1) {
-        auto clearPasswords = takeClearPasswords(db);
-        hashAll(clearPasswords);
+        // Hashed later, off every client's way: see TPasswordUpgrade.
+        const QList<TPasswordUpgrade::TEntry> clearPasswords = TPasswordUpgrade::takeClear(db);
         for (const TTableDef &table : tables())
             upgradeTable(db, table);
-        for (const TClearPassword &p : std::as_const(clearPasswords))
-            sql::exec(db, QStringLiteral("UPDATE Users SET PwdHash = ? WHERE UserID = ?"),
-                      {QString::fromLatin1(p.hash), p.userId});
+        TPasswordUpgrade::keepPending(db, clearPasswords);
     } else {
         // A file of version 1 lacks only the download keys.
         for (const TTableDef &table : tables())

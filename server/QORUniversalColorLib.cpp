@@ -4,6 +4,7 @@
 #include "DataPacket.h"
 #include "DatabaseSchema.h"
 #include "PasswordHash.h"
+#include "PasswordUpgrade.h"
 #include "ProviderCursor.h"
 #include "Providers.h"
 #include "RemoteUpdates.h"
@@ -907,9 +908,12 @@ bool TQORUniversalColorLib::VerifyUserPassword(int userId, const QString &passwo
     if (!query.next())
         throw EServerError(TServerErrorKind::InvalidArgs, QStringLiteral("There is no user with the ID %1.").arg(userId));
     const QByteArray stored = query.value(0).toString().toLatin1();
-    // A user who never set a password has the empty one.
-    if (stored.isEmpty())
+    if (stored.isEmpty()) {
+        // An old file's password waits for its hash; a user who never set one has the empty one.
+        if (const std::optional<bool> pending = TPasswordUpgrade::verifyPending(m_db->db(), userId, password))
+            return *pending;
         return password.isEmpty();
+    }
     return TPasswordHash::verify(password, stored);
 }
 
@@ -920,6 +924,7 @@ void TQORUniversalColorLib::SetUserPassword(int userId, const QString &password)
         QSqlQuery query = sql::exec(m_db->db(), QStringLiteral("UPDATE Users SET PwdHash = ? WHERE UserID = ?"), {hash, userId});
         if (query.numRowsAffected() == 0)
             throw EServerError(TServerErrorKind::InvalidArgs, QStringLiteral("There is no user with the ID %1.").arg(userId));
+        TPasswordUpgrade::forget(m_db->db(), userId);
     });
 }
 

@@ -87,4 +87,20 @@ void TSavepoint::release()
     m_open = false;
 }
 
+TSecureDelete::TSecureDelete(const QSqlDatabase &db)
+    : m_db(db)
+    , m_previous(scalar(db, QStringLiteral("PRAGMA secure_delete")).toInt())
+{
+    exec(m_db, QStringLiteral("PRAGMA secure_delete = ON"));
+}
+
+TSecureDelete::~TSecureDelete()
+{
+    try {
+        exec(m_db, QStringLiteral("PRAGMA secure_delete = %1").arg(m_previous));
+    } catch (const EServerError &) {
+        // The setting only costs speed; the connection stays usable.
+    }
+}
+
 } // namespace tw::sql

@@ -49,4 +49,19 @@ private:
     bool m_open = true;
 };
 
+// Deleted rows have their pages zeroed while it lives (PRAGMA secure_delete), for the
+// clear passwords of old files; the setting goes back to what it was.
+class TSecureDelete
+{
+public:
+    explicit TSecureDelete(const QSqlDatabase &db);
+    ~TSecureDelete();
+    TSecureDelete(const TSecureDelete &) = delete;
+    TSecureDelete &operator=(const TSecureDelete &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    int m_previous;
+};
+
 } // namespace tw::sql

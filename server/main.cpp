@@ -120,6 +120,7 @@ int main(int argc, char **argv)
             return fail(error);
         // The bus name is ours: no other server works on these files now.
         tw::TQORUniversalColorLib::removeLeftovers(server.config());
+        server.hashPendingPasswords();
         if (mode == Mode::Automation)
             service.exitWhenIdle(idleExitMs);
         return app.exec();

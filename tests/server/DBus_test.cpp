@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace {
 
@@ -336,9 +337,12 @@ TEST_F(DBus, AReplyTooLargeForTheBusIsAnErrorAndTheServiceGoesOn)
 // left it: the clients that start the service with their first Connect are answered
 // within their own call limit, and by then no clear password is left in the file or
 // its log.
+// 400 users with clear passwords take the cores for many seconds to hash: the clients
+// that start the service are answered within the program's own start-up budget
+// meanwhile, their users can log in at once, and no clear password is left at the end.
 TEST_F(DBus, AnOldDatabaseOfManyUsersIsUpgradedWithoutLeavingAClearPassword)
 {
-    constexpr int users = 40;
+    constexpr int users = 400;
     const QString file = serviceDatabase();
     QDir().mkpath(QFileInfo(file).absolutePath());
     ASSERT_EQ(QProcess::execute(
@@ -351,8 +355,9 @@ TEST_F(DBus, AnOldDatabaseOfManyUsersIsUpgradedWithoutLeavingAClearPassword)
                              .arg(users)}),
               0);
 
-    // Two clients call at once, the way the program's own connection does.
-    constexpr int clientLimitMs = 25000;
+    // Two clients call at once, the way the program's own connection does, with the
+    // time the program allows its check at start.
+    constexpr int clientLimitMs = 5000;
     QDBusConnection a = bus->client(QStringLiteral("a"));
     QDBusConnection b = bus->client(QStringLiteral("b"));
     const auto connectCall = [](QDBusConnection &c) {
@@ -367,13 +372,30 @@ TEST_F(DBus, AnOldDatabaseOfManyUsersIsUpgradedWithoutLeavingAClearPassword)
     ASSERT_FALSE(first.isError()) << first.error().message().toStdString();
     ASSERT_FALSE(second.isError()) << second.error().message().toStdString();
     const QString path = first.reply().arguments().value(0).value<QDBusObjectPath>().path();
+    const auto checkPasswords = [&] {
+        for (const int user : {1, users / 2, users}) {
+            const QString password = QStringLiteral("clear-pw-%1").arg(user, 4, 10, QLatin1Char('0'));
+            EXPECT_EQ(session(a, path, "VerifyUserPassword", {user, password}).arguments(), (QVariantList{true})) << user;
+            EXPECT_EQ(session(a, path, "VerifyUserPassword", {user, QStringLiteral("clear-pw")}).arguments(),
+                      (QVariantList{false}))
+                << user;
+        }
+    };
+    checkPasswords();
 
-    for (const QString &name : {file, file + QStringLiteral("-wal")}) {
-        QFile f(name);
-        if (!f.open(QIODevice::ReadOnly))
-            continue; // no log at all
-        EXPECT_FALSE(f.readAll().contains("clear-pw-")) << name.toStdString();
-    }
+    // The hashes are written once all are made; the bound only turns a hang into a failure.
+    const auto clearLeft = [&] {
+        for (const QString &name : {file, file + QStringLiteral("-wal")}) {
+            QFile f(name);
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains("clear-pw-"))
+                return true;
+        }
+        return false;
+    };
+    const QDeadlineTimer deadline(600000);
+    while (clearLeft() && !deadline.hasExpired())
+        QThread::msleep(200);
+    EXPECT_FALSE(clearLeft());
     // Every user's password still lets that user in.
     for (const int user : {1, users / 2, users}) {
         const QString password = QStringLiteral("clear-pw-%1").arg(user, 4, 10, QLatin1Char('0'));

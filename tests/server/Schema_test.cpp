@@ -220,8 +220,14 @@ TEST_F(Schema, AnOldFileIsUpgradedOnceAndKeepsItsRows)
               QStringLiteral("warm"));
     EXPECT_EQ(session->NeedCleanup(), 1);
 
-    // The clear password is gone; its hash still lets the user in.
+    // The clear password left the users' table at once and lets the user in while its hash is made.
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info('Users') WHERE name = 'Pwd'")).toInt(), 0);
+    EXPECT_TRUE(session->VerifyUserPassword(1, QStringLiteral("secret")));
+    EXPECT_FALSE(session->VerifyUserPassword(1, QStringLiteral("secre")));
+    EXPECT_TRUE(session->VerifyUserPassword(2, QString()));
+    // Then its hash stands in its place, and the clear one is gone.
+    server->finishPasswordUpgrade();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'PendingPasswords'")).toInt(), 0);
     const QString hash = scalar(QStringLiteral("SELECT PwdHash FROM Users WHERE UserID = 1")).toString();
     EXPECT_TRUE(hash.startsWith(QStringLiteral("$y$"))) << hash.toStdString();
     EXPECT_TRUE(session->VerifyUserPassword(1, QStringLiteral("secret")));
@@ -233,6 +239,20 @@ TEST_F(Schema, AnOldFileIsUpgradedOnceAndKeepsItsRows)
     session.reset();
     session = connect();
     EXPECT_EQ(scalar(QStringLiteral("SELECT ModifiedDate FROM ColorSchemes")).toString(), QStringLiteral("2001-01-01"));
+}
+
+// A password set while an old file's passwords are being hashed is the one that stays.
+TEST_F(Schema, APasswordSetWhileTheOldOnesAreHashedIsKept)
+{
+    QDir().mkpath(QFileInfo(config().databasePath).absolutePath());
+    run(QString::fromLatin1(oldSchema));
+    auto session = connect();
+    session->SetUserPassword(1, QStringLiteral("fresh"));
+    EXPECT_FALSE(session->VerifyUserPassword(1, QStringLiteral("secret")));
+    server->finishPasswordUpgrade();
+    EXPECT_TRUE(session->VerifyUserPassword(1, QStringLiteral("fresh")));
+    EXPECT_FALSE(session->VerifyUserPassword(1, QStringLiteral("secret")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'PendingPasswords'")).toInt(), 0);
 }
 
 TEST_F(Schema, AFileFromANewerServerIsRefused)

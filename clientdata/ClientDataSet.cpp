@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QVarLengthArray>
 
+#include <memory>
 #include <algorithm>
 #include <iterator>
 #include <new>
@@ -484,6 +485,55 @@ public:
 private:
     bool &m_flag;
     bool m_was;
+};
+
+// Hands a packet on to `target` and refuses it once it holds more values (cells and
+// nested packets, all levels together) than `left` allows.
+class TValueLimit : public TPacketSink
+{
+public:
+    TValueLimit(TPacketSink &target, qint64 limit, qint64 &left)
+        : m_target(target)
+        , m_limit(limit)
+        , m_left(left)
+    {
+    }
+    void beginRows(const QList<TPacketField> &fields, qsizetype rowCount) override
+    {
+        m_target.beginRows(fields, rowCount);
+    }
+    void beginRow() override { m_target.beginRow(); }
+    void cell(int field, QVariant &&value) override
+    {
+        take();
+        m_target.cell(field, std::move(value));
+    }
+    TPacketSink *beginNested(int field) override
+    {
+        take();
+        TPacketSink *nested = m_target.beginNested(field);
+        m_child = nested ? std::make_unique<TValueLimit>(*nested, m_limit, m_left) : nullptr;
+        return m_child.get();
+    }
+    void endNested(int field) override
+    {
+        m_child.reset();
+        m_target.endNested(field);
+    }
+    void endRow() override { m_target.endRow(); }
+    void statuses(const QList<TRowStatus> &status) override { m_target.statuses(status); }
+
+private:
+    void take()
+    {
+        if (--m_left < 0)
+            throw EPacketError(QStringLiteral("it holds more than %1 values.").arg(m_limit));
+    }
+
+    TPacketSink &m_target;
+    qint64 m_limit;
+    qint64 &m_left;
+    std::unique_ptr<TValueLimit> m_child;
 };
 
 } // namespace
@@ -1631,7 +1681,13 @@ void TClientDataSet::LoadFromFile(const QString &path)
         if (file.error() != QFileDevice::NoError)
             fail(file.errorString());
         bool changes = false;
-        store = readStore([&](TPacketSink &sink) { readPacket(bytes, sink); }, &changes);
+        store = readStore(
+            [&](TPacketSink &sink) {
+                qint64 left = maxFileValues;
+                TValueLimit limited(sink, maxFileValues, left);
+                readPacket(bytes, limited);
+            },
+            &changes);
         if (changes)
             why = QStringLiteral("it holds changes, not rows.");
     } catch (const EPacketError &e) {

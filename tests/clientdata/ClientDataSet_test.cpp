@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 
 #include <QCborStreamWriter>
+#include <QDir>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -722,6 +723,40 @@ TEST(ClientDataSet, DamagedFilesAreRefusedNamingTheFile)
     }
     TClientDataSet ds;
     EXPECT_THROW(ds.LoadFromFile(dir.path()), EClientDataSetError);
+}
+
+// A file of many one-byte values would take tens of bytes in memory for each: past the
+// bound of values it is refused with the reason, whatever its size in bytes.
+TEST(ClientDataSet, AFileOfMoreValuesThanACacheHoldsIsRefused)
+{
+    QTemporaryDir dir;
+    const auto file = [](int fields, int rows) {
+        TDataPacket p;
+        for (int f = 0; f < fields; ++f)
+            p.fields.append({QStringLiteral("F%1").arg(f), TFieldType::Integer, 0, false});
+        QVariantList zeros;
+        for (int f = 0; f < fields; ++f)
+            zeros.append(qint64(0));
+        p.rows.fill({TRowStatus::Unmodified, zeros}, rows);
+        return p.toCbor();
+    };
+    // 1024 values a row, 1025 rows: one row more than the bound, in about a megabyte.
+    const QByteArray many = file(1024, 1025);
+    ASSERT_LT(many.size(), 2 << 20);
+    const QString path = dir.filePath(QStringLiteral("Industries.cds"));
+    test::writeFile(path, many);
+    TClientDataSet ds;
+    try {
+        ds.LoadFromFile(path);
+        ADD_FAILURE() << "loaded";
+    } catch (const EClientDataSetError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The file \"%1\" cannot be read: it holds more than 1048576 values.")
+                                   .arg(QDir::toNativeSeparators(path)));
+    }
+    EXPECT_FALSE(ds.Active());
+    test::writeFile(path, file(8, 1000));
+    ds.LoadFromFile(path);
+    EXPECT_EQ(ds.RecordCount(), 1000);
 }
 
 // The address space this process holds now, in bytes.

@@ -107,7 +107,7 @@ const QString &craftedList(int count)
     QByteArray attributes;
     for (int i = 0; i < count; ++i)
         attributes += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + '"';
-    QFile plain(list(attributes.size() + 8192));
+    QFile plain(list(8192)); // a few bookmarks; the attributes make up the size
     if (!plain.open(QIODevice::ReadOnly))
         die("the list cannot be read");
     QByteArray text = plain.readAll();

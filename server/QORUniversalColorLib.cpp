@@ -613,6 +613,10 @@ void TQORUniversalColorLib::restoreFrom(const QString &source)
         QFile::remove(temp);
         if (!QFile::copy(source, temp))
             throw EServerError(TServerErrorKind::Exception, QStringLiteral("Cannot copy %1.").arg(source));
+        // The copy keeps the source's permissions; the check opens it for writing (a
+        // connection that can only read is refused) and may bring its schema up to date.
+        if (!QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner))
+            throw EServerError(TServerErrorKind::Exception, QStringLiteral("Cannot write %1.").arg(temp));
         {
             QSqlDatabase check = openSqlite(checkName, temp);
             try {

@@ -45,10 +45,13 @@ TEST_F(Maintenance, BackupWritesASoundCopyAndRecordsIt)
               QByteArray("e50c8a9cb784e640"));
     EXPECT_EQ(QSettings(config().settingsPath, QSettings::IniFormat).value(QStringLiteral("7500/7502")).toString(), target);
 
-    // The copy restores.
+    // The copy restores, also when the user made it read-only.
     run(QStringLiteral("UPDATE Users SET Name = 'Changed'"));
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner));
     EXPECT_EQ(session->RestoreDataBase(target), TRUE_RESTORE_OK);
     EXPECT_EQ(userName(), QStringLiteral("Ann"));
+    EXPECT_FALSE(QFile::permissions(target).testFlag(QFile::WriteOwner)); // the source is left as it was
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
 
     // A second backup to the same path overwrites it and updates both values.
     now = now.addDays(1);

@@ -522,9 +522,10 @@ void TD3DSphere::paintEvent(QPaintEvent *)
         painter.drawImage(0, 0, notice());
         return;
     }
-    // The first frame is drawn here; later ones are drawn off the GUI thread, which keeps
-    // showing the last frame until the new one is ready.
-    if (m_frame.isNull() && !m_lastFrame.isNull() && m_lastFrame.size() == size()) {
+    // The first frame is drawn here, and so is the first after the sphere shows again (it
+    // may have been turned to a colour meanwhile); later ones are drawn off the GUI
+    // thread, which keeps showing the last frame until the new one is ready.
+    if (m_frame.isNull() && !m_freshlyShown && !m_lastFrame.isNull() && m_lastFrame.size() == size()) {
         requestFrame();
         painter.drawImage(0, 0, withMarker(m_lastFrame));
     } else {
@@ -532,6 +533,7 @@ void TD3DSphere::paintEvent(QPaintEvent *)
     }
     m_shownPosition = m_lastFramePosition;
     m_shown = true;
+    m_freshlyShown = false;
 }
 
 void TD3DSphere::resizeEvent(QResizeEvent *event)
@@ -543,6 +545,7 @@ void TD3DSphere::resizeEvent(QResizeEvent *event)
 
 void TD3DSphere::showEvent(QShowEvent *event)
 {
+    m_freshlyShown = true;
     m_thread->SetSphereVisible(true);
     QWidget::showEvent(event);
 }

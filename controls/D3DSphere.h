@@ -136,6 +136,9 @@ private:
     QQuaternion m_lastFramePosition; // the orientation m_lastFrame shows
     QQuaternion m_shownPosition;     // the orientation of the frame last painted
     bool m_shown = false;
+    // No frame painted since the sphere last showed: the next paint draws the current
+    // one, never the frame of before it was hidden.
+    bool m_freshlyShown = true;
     int m_generation = 0;
     bool m_jobRunning = false;
     int m_renders = 0;

@@ -89,7 +89,8 @@ TtoolWndColor::TtoolWndColor(QWidget *owner, TPictureHost &host, const QString &
     setWindowTitle(QStringLiteral("Color Palette"));
     SetHelpContext(1140);
     SetAcceptsClients(false);
-    setMinimumSize(293, 344);
+    // Not sizeable below its designed size; a restore from the roll-up gives that size back.
+    SetNormalMinimumSize(QSize(293, 344));
     buildControls();
     sphFrame1->SetShowFineness(true);
 
@@ -217,20 +218,6 @@ bool TtoolWndColor::eventFilter(QObject *watched, QEvent *event)
 }
 
 // --- Window ---------------------------------------------------------------------------
-
-void TtoolWndColor::SetMinimized(bool value)
-{
-    if (value == Minimized())
-        return;
-    if (!value) {
-        TDockingForm::SetMinimized(false);
-        // Unrolled, the window is as tall as it was designed with its status line.
-        setMinimumSize(293, 363);
-    } else {
-        setMinimumSize(0, 0);
-        TDockingForm::SetMinimized(true);
-    }
-}
 
 void TtoolWndColor::btnMinimizeClick()
 {

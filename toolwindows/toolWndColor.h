@@ -57,7 +57,6 @@ public:
 
     bool IsDockable() const override { return false; }
     bool FormDockOver() const override { return false; }
-    void SetMinimized(bool value) override;
 
     void ReloadMaterials();
     void FillMaterials();

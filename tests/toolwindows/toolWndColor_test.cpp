@@ -18,6 +18,7 @@
 #include "SphereFrame.h"
 #include "StringTable.h"
 #include "TempHomeTest.h"
+#include "TinyButton.h"
 #include "UserInterfaceRecorder.h"
 #include "ZonepicAreaList.h"
 #include "dmMain.h"
@@ -348,14 +349,23 @@ TEST_F(ColorWindowTest, PagesSetTheHelpAndTheDarkenButtons)
     EXPECT_EQ(window->tabsMain->tabText(3), QStringLiteral("Convert"));
 }
 
-TEST_F(ColorWindowTest, RestoringTheRolledUpWindowAsksForItsFullHeight)
+// Rolled up and restored by its caption button, any number of times, the window is as
+// large as it opened: the tabs stay where the user saw them.
+TEST_F(ColorWindowTest, RollingUpAndRestoringKeepsTheWindowsSize)
 {
     open();
-    window->btnMinimizeClick();
-    EXPECT_TRUE(window->Minimized());
-    window->btnMinimizeClick();
-    EXPECT_FALSE(window->Minimized());
-    EXPECT_EQ(window->minimumSize(), QSize(293, 363));
+    showAtItsSize();
+    const QRect tabs = window->tabsMain->geometry();
+    for (int round = 0; round < 3; ++round) {
+        QTest::mouseClick(window->btnMinimize(), Qt::LeftButton);
+        ASSERT_TRUE(window->Minimized());
+        QTest::mouseClick(window->btnMinimize(), Qt::LeftButton);
+        ASSERT_FALSE(window->Minimized());
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(window->size(), QSize(293, 344)) << "after " << round + 1 << " roll-ups";
+        EXPECT_EQ(window->minimumSize(), QSize(293, 344));
+        EXPECT_EQ(window->tabsMain->geometry(), tabs);
+    }
 }
 
 TEST_F(ColorWindowTest, WithoutACacheTheFirstRunOfferIsMadeAndNoLeavesItEmpty)
@@ -737,8 +747,8 @@ TEST_F(ColorWindowTest, APageShownAfterASyncShowsTheColourItWasMovedTo)
     EXPECT_EQ(picker->GetSelectedColor(), picked);
     EXPECT_EQ(shownAt(shot(), picker, picker->SelectorPoint()), picked.toQRgb());
 
-    // A pick on the picture while the sphere's page is hidden and the window grows, as
-    // it does when rolled up and restored: the sphere shows the colour at its centre.
+    // A pick on the picture while the sphere's page is hidden, then a roll-up and restore
+    // that lays the pages out again: the sphere shows the colour at its centre.
     const QPoint on = picker->DrawingRect().topLeft() + QPoint(40, 30);
     QTest::mouseClick(picker, Qt::LeftButton, {}, on);
     const TColor gradient = window->CurrentColor();
@@ -746,7 +756,7 @@ TEST_F(ColorWindowTest, APageShownAfterASyncShowsTheColourItWasMovedTo)
     window->btnMinimizeClick();
     window->btnMinimizeClick();
     QCoreApplication::sendPostedEvents();
-    ASSERT_EQ(window->height(), 363);
+    ASSERT_EQ(window->height(), 344);
     clickTab(0);
     const QImage frame = shot();
     const int centre = sphere->SphereSize() / 2;

@@ -7,6 +7,13 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace {
+
+// Set on a modal window whose stay-on-top wish was added here, not by its maker.
+constexpr char kAddedOnTop[] = "twStackingAddedOnTop";
+
+} // namespace
+
 TDialogStacking::TDialogStacking(QObject *parent)
     : QObject(parent)
 {
@@ -36,6 +43,12 @@ bool TDialogStacking::eventFilter(QObject *watched, QEvent *event)
         auto *widget = static_cast<QWidget *>(watched);
         if (widget->isWindow() && widget->isModal() && widget->windowHandle())
             placeModal(widget);
+    } else if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+        // A dialog object shown again later, when no palette shows, must not stay above
+        // every program's windows.
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget->isWindow() && widget->property(kAddedOnTop).toBool())
+            dropAddedOnTop(widget);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -52,12 +65,17 @@ void TDialogStacking::placeModal(QWidget *modal)
             // Told to the window system without re-creating the window.
             modal->overrideWindowFlags(modal->windowFlags() | Qt::WindowStaysOnTopHint);
             handle->setFlags(modal->windowFlags());
+            modal->setProperty(kAddedOnTop, true);
         }
         handle->setTransientParent(nullptr);
-    } else if (!handle->transientParent()) {
-        QWidget *owner = QApplication::activeWindow();
-        if (owner && owner != modal && owner->windowHandle())
-            handle->setTransientParent(owner->windowHandle());
+    } else {
+        if (modal->property(kAddedOnTop).toBool())
+            dropAddedOnTop(modal);
+        if (!handle->transientParent()) {
+            QWidget *owner = QApplication::activeWindow();
+            if (owner && owner != modal && owner->windowHandle())
+                handle->setTransientParent(owner->windowHandle());
+        }
     }
     // A window manager may place a window that opens while another has the focus under
     // that window; once mapped, the dialog asks to be on top.
@@ -67,4 +85,17 @@ void TDialogStacking::placeModal(QWidget *modal)
             modal->activateWindow();
         }
     });
+}
+
+void TDialogStacking::dropAddedOnTop(QWidget *modal)
+{
+    modal->setProperty(kAddedOnTop, QVariant());
+    modal->overrideWindowFlags(modal->windowFlags() & ~Qt::WindowStaysOnTopHint);
+    QWindow *handle = modal->windowHandle();
+    if (!handle)
+        return;
+    handle->setFlags(modal->windowFlags());
+    // It was made transient for the whole program; it belongs to its owner again.
+    if (QWidget *owner = modal->parentWidget())
+        handle->setTransientParent(owner->window()->windowHandle());
 }

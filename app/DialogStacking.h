@@ -9,8 +9,8 @@ class QWidget;
 // a dialog without that wish opens underneath the palettes, and a dialog that opens
 // while a palette has the focus may be placed under it. Each modal window that shows
 // is raised once it is on the screen; while a stay-on-top tool window shows it asks to
-// stay on top too and belongs to the whole program, otherwise it belongs to the active
-// window.
+// stay on top too and belongs to the whole program (until it hides), otherwise it belongs
+// to its owner or the active window.
 class TDialogStacking : public QObject
 {
 public:
@@ -26,4 +26,6 @@ protected:
 
 private:
     static void placeModal(QWidget *modal);
+    // Takes back the stay-on-top wish placeModal added.
+    static void dropAddedOnTop(QWidget *modal);
 };

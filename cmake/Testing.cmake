@@ -5,7 +5,7 @@ function(tw_add_test)
   cmake_parse_arguments(T "GUI;XDESKTOP" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_XDESKTOP)
-    # Windows under openbox on a private Xvfb.
+    # Windows under a window manager (openbox, or xfwm4) on a private Xvfb.
     target_link_libraries(${T_NAME} PRIVATE tw_testmain_xdesktop)
   elseif(T_GUI)
     target_link_libraries(${T_NAME} PRIVATE tw_testmain_gui)

@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
@@ -81,6 +82,47 @@ QTreeWidgetItem *childWithId(QTreeWidgetItem *node, quint32 id)
 
 } // namespace
 
+// Hides a main window's palettes while it is minimized and shows them again when it is
+// restored; one per main window, made by its first palette.
+class TOwnerStateWatcher : public QObject
+{
+public:
+    static void watch(QWidget *owner)
+    {
+        if (!owner)
+            return;
+        QWidget *window = owner->window();
+        if (!window->findChild<TOwnerStateWatcher *>(QString(), Qt::FindDirectChildrenOnly))
+            new TOwnerStateWatcher(window);
+    }
+    static bool ownerMinimized(const QWidget *owner) { return owner && owner->window()->isMinimized(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && event->type() == QEvent::WindowStateChange) {
+            const auto *window = static_cast<QWidget *>(parent());
+            const bool minimized = window->isMinimized();
+            for (TBaseToolWindowForm *form : TBaseToolWindowForm::GetToolWindowList()) {
+                if (!form->m_owner || form->m_owner->window() != window)
+                    continue;
+                if (minimized)
+                    form->hideWithOwner();
+                else
+                    form->showWithOwner();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    explicit TOwnerStateWatcher(QWidget *window)
+        : QObject(window)
+    {
+        window->installEventFilter(this);
+    }
+};
+
 TBaseToolWindowForm::TBaseToolWindowForm(QWidget *owner, const QString &name, QSize designSize)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint)
     , m_owner(owner)
@@ -105,6 +147,7 @@ TBaseToolWindowForm::TBaseToolWindowForm(QWidget *owner, const QString &name, QS
     resize(designSize.expandedTo(m_normalMinimum));
     toolWndList().append(this);
     InitParams();
+    TOwnerStateWatcher::watch(owner);
 }
 
 TBaseToolWindowForm::~TBaseToolWindowForm()
@@ -210,14 +253,63 @@ void TBaseToolWindowForm::setVisible(bool visible)
     // own state, and neither are the hides that re-parenting makes.
     if (!m_host && m_internalVisibility == 0)
         m_shown = visible;
+    if (deferredWhileOwnerMinimized(visible))
+        return;
     QWidget::setVisible(visible);
 }
 
 void TBaseToolWindowForm::setQtVisible(bool visible)
 {
+    if (deferredWhileOwnerMinimized(visible))
+        return;
     ++m_internalVisibility;
     const auto done = qScopeGuard([this] { --m_internalVisibility; });
     QWidget::setVisible(visible);
+}
+
+bool TBaseToolWindowForm::deferredWhileOwnerMinimized(bool visible)
+{
+    if (!visible || !isWindow() || !TOwnerStateWatcher::ownerMinimized(m_owner))
+        return false;
+    // Shown while the main window is minimized (a layout loaded then): it comes with
+    // the main window, where it is placed by then.
+    if (!m_hiddenWithOwner) {
+        m_hiddenWithOwner = true;
+        m_boundsBeforeOwnerMinimized = QRect();
+    }
+    return true;
+}
+
+void TBaseToolWindowForm::hideWithOwner()
+{
+    // A docked window goes with its host.
+    if (m_hiddenWithOwner || !isWindow() || !isVisible())
+        return;
+    m_boundsBeforeOwnerMinimized = geometry();
+    m_hiddenWithOwner = true;
+    ++m_internalVisibility;
+    const auto done = qScopeGuard([this] { --m_internalVisibility; });
+    QWidget::setVisible(false);
+}
+
+void TBaseToolWindowForm::showWithOwner()
+{
+    if (!m_hiddenWithOwner)
+        return;
+    m_hiddenWithOwner = false;
+    // Hidden meanwhile, or docked: nothing to bring back.
+    if (!isWindow() || !m_shown)
+        return;
+    // A manager that minimized it with the main window left that state with it; shown
+    // minimized, it would stay on the task bar.
+    if (windowState() & Qt::WindowMinimized) {
+        m_changingState = true;
+        const auto done = qScopeGuard([this] { m_changingState = false; });
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
+    if (m_boundsBeforeOwnerMinimized.isValid())
+        setGeometry(m_boundsBeforeOwnerMinimized);
+    setQtVisible(true);
 }
 
 bool TBaseToolWindowForm::GetAvailable() const
@@ -494,19 +586,18 @@ void TBaseToolWindowForm::FormShow()
 void TBaseToolWindowForm::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && windowState().testFlag(Qt::WindowMinimized) && m_owner
-        && m_owner->window()->isMinimized()) {
-        // The window manager minimizes the tool windows with the main window they belong
-        // to: they hide with it and come back as they were, not rolled up.
-        return;
-    }
-    if (event->type() == QEvent::WindowStateChange && !m_changingState
-        && (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        // Minimize and maximize requests roll the window up or down instead.
-        m_changingState = true;
-        const auto done = qScopeGuard([this] { m_changingState = false; });
-        setWindowState(Qt::WindowNoState);
-        btnMinimize()->Click();
+    if (event->type() == QEvent::WindowStateChange && !m_changingState && windowState().testFlag(Qt::WindowMinimized)) {
+        // A manager minimizes the tool windows with the main window they belong to, and
+        // may tell them before it tells the main window: wait for its news. Minimized
+        // with the main window, they are hidden by it and come back as they were.
+        QTimer::singleShot(0, this, [this] {
+            if (windowState().testFlag(Qt::WindowMinimized) && !TOwnerStateWatcher::ownerMinimized(m_owner)
+                && !m_hiddenWithOwner)
+                rollUpInsteadOfWindowState();
+        });
+    } else if (event->type() == QEvent::WindowStateChange && !m_changingState
+               && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        rollUpInsteadOfWindowState();
     } else if (event->type() == QEvent::ActivationChange) {
         m_titleBar->update();
     } else if (event->type() == QEvent::WindowTitleChange) {
@@ -514,6 +605,15 @@ void TBaseToolWindowForm::changeEvent(QEvent *event)
         if (m_host)
             m_host->PageControl1()->setTabText(m_host->PageControl1()->indexOf(this), windowTitle());
     }
+}
+
+void TBaseToolWindowForm::rollUpInsteadOfWindowState()
+{
+    // Minimize and maximize requests roll the window up or down instead.
+    m_changingState = true;
+    const auto done = qScopeGuard([this] { m_changingState = false; });
+    setWindowState(Qt::WindowNoState);
+    btnMinimize()->Click();
 }
 
 bool TBaseToolWindowForm::event(QEvent *event)

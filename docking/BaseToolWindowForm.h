@@ -16,6 +16,10 @@ class TToolWindowTitleBar;
 // window (so it stays above that window only), with a caption of its own that carries
 // the roll-up button. It can be rolled up to its caption and docked into a tab host.
 //
+// While the main window is minimized its palettes are hidden by the program itself, not
+// left to the window manager (not every manager minimizes a window's tool windows with
+// it), and come back at their places and sizes when it is restored.
+//
 // Qt reports a window on a hidden tab page as not visible, so each tool window keeps its
 // own shown state: IsShown(). Floating windows follow show() and hide(); for a docked
 // window use SetShown().
@@ -140,6 +144,14 @@ protected:
 
 private:
     friend class TTabHostForm;
+    friend class TOwnerStateWatcher;
+
+    // Whether the window stays hidden now because its main window is minimized; it is
+    // then remembered and shown when the main window comes back.
+    bool deferredWhileOwnerMinimized(bool visible);
+    void hideWithOwner();
+    void showWithOwner();
+    void rollUpInsteadOfWindowState();
 
     // Moves between floating and docked form; the host handles its page control.
     void becomeDocked(TTabHostForm *host);
@@ -161,6 +173,9 @@ private:
     int m_internalVisibility = 0;
     bool m_onResizeAttached = true;
     bool m_changingState = false;
+    // Hidden because the main window is minimized, with the bounds to come back at.
+    bool m_hiddenWithOwner = false;
+    QRect m_boundsBeforeOwnerMinimized;
     int m_helpContext = 0;
     QList<quint32> m_idList;
     quint64 m_raiseSerial = 0;

@@ -112,12 +112,17 @@ void FreeGlobals()
 
 void MakeToolWindowsStayOnTop()
 {
+    // Above the program's own windows only: each tool window belongs to the main window,
+    // which the window manager keeps it above. A window that asked to stay above every
+    // window would float over the program the user switched to.
     for (TBaseToolWindowForm *window : TBaseToolWindowForm::GetToolWindowList()) {
-        const bool shown = window->isVisible();
-        window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            const bool shown = window->isVisible();
+            window->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+            if (shown)
+                window->show();
+        }
         window->setEnabled(true);
-        if (shown)
-            window->show();
     }
 }
 

@@ -41,7 +41,8 @@ bool CreateGlobals(const QString &dataFolder);
 // Frees the options (which writes them) and then the brand.
 void FreeGlobals();
 
-// Every tool window stays above other windows and takes input.
+// Every tool window stays above the program's own windows (not above other programs')
+// and takes input.
 void MakeToolWindowsStayOnTop();
 
 // Whether Qt has a screen to open windows on; `reason` says why not.

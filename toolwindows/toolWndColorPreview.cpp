@@ -87,7 +87,6 @@ TtoolWndColorPreview::TtoolWndColorPreview(QWidget *owner, QString dataPath)
 {
     setWindowTitle(QStringLiteral("Color Chip"));
     SetHelpContext(1195);
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     for (TFieldDef &field : textureFields())
         cdsTextures.addField(std::move(field));
     buildControls();

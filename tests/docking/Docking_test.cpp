@@ -311,6 +311,7 @@ TEST_F(RollUp, DoubleClickAndWindowStateRequestsToggleTheRollUp)
     EXPECT_EQ(a->windowState(), Qt::WindowNoState);
     EXPECT_EQ(a->height(), 200);
     a->showMinimized();
+    flushEvents(); // a manager may tell a tool window of its minimize before its main window
     EXPECT_TRUE(a->Minimized());
     EXPECT_EQ(a->windowState(), Qt::WindowNoState);
 }

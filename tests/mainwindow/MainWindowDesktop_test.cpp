@@ -6,7 +6,10 @@
 #include "StringTable.h"
 #include "XDesktop.h"
 #include "frmImage.h"
+#include "TabHostForm.h"
+#include "toolWndAlbums.h"
 #include "toolWndColor.h"
+#include "toolWndHarmonies.h"
 #include "toolWndTools.h"
 #include "toolWndZonepic.h"
 
@@ -26,9 +29,11 @@
 
 namespace {
 
-// The main window and its tool windows under openbox, as a user meets them on a desktop:
-// what the window manager stacks, minimizes and frames, read back from the manager.
-class MainWindowDesktopTest : public MainWindowFixture
+using WindowManager = XDesktop::WindowManager;
+
+// The main window and its tool windows under each window manager, as a user meets them on
+// a desktop: what the manager stacks, minimizes and frames, read back from the manager.
+class MainWindowDesktopTest : public MainWindowFixture, public ::testing::WithParamInterface<WindowManager>
 {
 protected:
     void SetUp() override
@@ -37,11 +42,32 @@ protected:
         desktop = XDesktop::instance();
         if (!desktop || !desktop->isRunning())
             GTEST_SKIP() << (desktop ? desktop->error() : QStringLiteral("no desktop was started")).toStdString();
+        if (!desktop->useWindowManager(GetParam())) {
+            if (desktop->error().endsWith(QStringLiteral("is not installed")))
+                GTEST_SKIP() << desktop->error().toStdString();
+            FAIL() << desktop->error().toStdString();
+        }
     }
     void TearDown() override
     {
+        for (unsigned long foreign : std::as_const(foreignWindows))
+            desktop->destroyForeignWindow(foreign);
         window.reset();
         MainWindowFixture::TearDown();
+    }
+
+    // Another program's window, activated as a task bar does.
+    unsigned long activateAnotherProgram()
+    {
+        const unsigned long other = desktop->createForeignWindow(QRect(300, 200, 700, 600), QStringLiteral("Browser"));
+        foreignWindows.append(other);
+        EXPECT_TRUE(XDesktop::waitFor([&] {
+            return desktop->wmState(other) == 1 && desktop->clientList().contains(other);
+        })) << "the other program's window was never managed";
+        desktop->requestActivate(other);
+        EXPECT_TRUE(XDesktop::waitFor([&] { return desktop->activeWindow() == other; }))
+            << "the other program's window never became active";
+        return other;
     }
 
     // The program's start: the window, its tool windows on top, shown, its layout loaded.
@@ -62,9 +88,9 @@ protected:
 
     bool managed(QWidget *w)
     {
-        return XDesktop::waitFor([&] { return desktop->wmState(xid(w)) == 1 && stackIndex(w) >= 0; });
+        return XDesktop::waitFor(
+            [&] { return desktop->wmState(xid(w)) == 1 && desktop->clientList().contains(xid(w)); });
     }
-    qsizetype stackIndex(QWidget *w) const { return desktop->clientStacking().indexOf(xid(w)); }
 
     // The floating tool windows that show.
     static QList<TBaseToolWindowForm *> shownToolWindows()
@@ -101,8 +127,49 @@ protected:
         m_poll.start();
     }
 
+    // Whether every window of `below` lies under every window of `above` in the
+    // manager's stacking (bottom first); windows it does not manage count as not.
+    bool stackedBelow(const QList<unsigned long> &below, const QList<unsigned long> &above) const
+    {
+        const QList<unsigned long> stacking = desktop->clientStacking();
+        for (unsigned long low : below) {
+            const qsizetype at = stacking.indexOf(low);
+            if (at < 0)
+                return false;
+            for (unsigned long high : above) {
+                if (stacking.indexOf(high) <= at)
+                    return false;
+            }
+        }
+        return true;
+    }
+    QString stackingText() const
+    {
+        QStringList names;
+        for (unsigned long id : desktop->clientStacking()) {
+            QString name = QString::number(id, 16);
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top->isVisible() && xid(top) == id)
+                    name = top->windowTitle().isEmpty() ? QLatin1String(top->metaObject()->className())
+                                                        : top->windowTitle();
+            }
+            if (foreignWindows.contains(id))
+                name = QStringLiteral("other program");
+            names.append(name);
+        }
+        return names.join(QStringLiteral(" < "));
+    }
+    static QList<unsigned long> xids(const QList<TBaseToolWindowForm *> &forms)
+    {
+        QList<unsigned long> ids;
+        for (TBaseToolWindowForm *form : forms)
+            ids.append(xid(form));
+        return ids;
+    }
+
     int modalsSeen = 0;
     XDesktop *desktop = nullptr;
+    QList<unsigned long> foreignWindows;
 
 private:
     std::function<void(QWidget *)> m_check;
@@ -110,9 +177,9 @@ private:
     bool m_busy = false;
 };
 
-// With a stay-on-top tool window showing, the program's question and its file dialog
-// open above it, for the window they belong to.
-TEST_F(MainWindowDesktopTest, DialogsOpenAboveTheToolWindows)
+// With a tool window showing, the program's question and its file dialog open above it,
+// for the window they belong to.
+TEST_P(MainWindowDesktopTest, DialogsOpenAboveTheToolWindows)
 {
     QStringList asked;
     watchModals([&](QWidget *modal) {
@@ -137,7 +204,8 @@ TEST_F(MainWindowDesktopTest, DialogsOpenAboveTheToolWindows)
     w.ViewColor1->trigger();
     ASSERT_TRUE(XDesktop::waitFor([&] { return modalsSeen == 1; }));
     ASSERT_TRUE(managed(toolWndColor));
-    EXPECT_TRUE(desktop->netWmState(xid(toolWndColor)).contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
+    // Above the program's windows only, not above every program's.
+    EXPECT_FALSE(desktop->netWmState(xid(toolWndColor)).contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
     // File > Open.
     w.FileOpen1Execute();
     EXPECT_EQ(modalsSeen, 2);
@@ -146,62 +214,141 @@ TEST_F(MainWindowDesktopTest, DialogsOpenAboveTheToolWindows)
                                   QStringLiteral("QFileDialog")}));
 }
 
-// The main window's minimize takes the tool windows with it; they come back as they
-// were, none rolled up to its caption.
-TEST_F(MainWindowDesktopTest, MinimizingTheMainWindowMinimizesTheProgram)
+// The main window's minimize, as its title-bar button asks the manager for it, hides
+// every palette of the mode with it, tab hosts included; restored from the task bar,
+// they come back at their places and sizes, rolled up only if they were before.
+TEST_P(MainWindowDesktopTest, MinimizingTheMainWindowHidesItsPalettesAndRestoringBringsThemBack)
 {
+    watchModals([](QWidget *) {});
     TfrmImage &w = start();
-    w.tsEdit->setCurrentIndex(1); // Prepare
-    QCoreApplication::sendPostedEvents();
-    w.ViewZonepic1->trigger();
-    w.ViewTools1->trigger();
-    const QList<TBaseToolWindowForm *> tools{toolWndZonepic, toolWndTools};
-    QList<int> heights;
-    for (TBaseToolWindowForm *form : tools) {
-        ASSERT_TRUE(managed(form)) << form->windowTitle().toStdString();
-        heights.append(form->height());
-    }
+    for (int mode : {int(TfrmImage::emPrepare), int(TfrmImage::emColorize)}) {
+        SCOPED_TRACE(mode == TfrmImage::emPrepare ? "Prepare" : "Colorize");
+        w.tsEdit->setCurrentIndex(mode);
+        QCoreApplication::sendPostedEvents();
+        const QList<TBaseToolWindowForm *> palettes = shownToolWindows();
+        ASSERT_GE(palettes.size(), 2);
+        if (mode == TfrmImage::emPrepare)
+            EXPECT_TRUE(palettes.contains(toolWndTools));
+        else
+            EXPECT_TRUE(palettes.contains(toolWndAlbums));
+        QList<QRect> bounds;
+        QList<bool> rolledUp;
+        for (TBaseToolWindowForm *form : palettes) {
+            ASSERT_TRUE(managed(form)) << form->windowTitle().toStdString();
+            ASSERT_TRUE(XDesktop::waitFor([&] { return form->windowHandle()->isExposed(); }));
+            bounds.append(desktop->geometry(xid(form)));
+            rolledUp.append(form->Minimized());
+        }
+        // Minimized once the manager has settled on an active window of ours, as it has
+        // long before a user's click.
+        ASSERT_TRUE(XDesktop::waitFor([&] {
+            const unsigned long active = desktop->activeWindow();
+            return active == xid(&w) || xids(palettes).contains(active);
+        })) << "active " << desktop->activeWindow();
 
-    // The ICCCM states the manager gives the main window and the tools: 3 iconic, 1 normal.
-    const auto allInState = [&](int state) {
-        return XDesktop::waitFor([&] {
-            if (desktop->wmState(xid(&w)) != state)
-                return false;
-            return std::all_of(tools.begin(), tools.end(),
-                               [&](TBaseToolWindowForm *form) { return desktop->wmState(xid(form)) == state; });
-        });
-    };
-    // A window shown just now may still ask to be activated once it is mapped, and an
-    // activation brings a minimized group back: minimize once the manager has settled
-    // on an active window of ours, as it has long before a user's click.
-    const auto settled = [&] {
-        if (!std::all_of(tools.begin(), tools.end(),
-                         [](TBaseToolWindowForm *form) { return form->windowHandle()->isExposed(); }))
-            return false;
-        const unsigned long active = desktop->activeWindow();
-        return active == xid(&w) || std::any_of(tools.begin(), tools.end(), [&](TBaseToolWindowForm *form) {
-                   return active == xid(form);
-               });
-    };
-    ASSERT_TRUE(XDesktop::waitFor(settled)) << "active " << desktop->activeWindow();
-    w.showMinimized();
-    EXPECT_TRUE(allInState(3)) << "main " << desktop->wmState(xid(&w)) << ", tools "
-                               << desktop->wmState(xid(toolWndZonepic)) << " " << desktop->wmState(xid(toolWndTools));
-    EXPECT_TRUE(XDesktop::waitFor([&] { return w.isMinimized(); }));
-    for (TBaseToolWindowForm *form : tools)
-        EXPECT_FALSE(form->Minimized()) << form->windowTitle().toStdString() << " rolled up";
+        desktop->requestIconify(xid(&w));
+        EXPECT_TRUE(XDesktop::waitFor([&] { return desktop->wmState(xid(&w)) == 3 && w.isMinimized(); }));
+        const auto allHidden = [&] {
+            return std::none_of(palettes.begin(), palettes.end(), [&](TBaseToolWindowForm *form) {
+                return desktop->isMapped(xid(form)) || desktop->wmState(xid(form)) == 1;
+            });
+        };
+        EXPECT_TRUE(XDesktop::waitFor(allHidden)) << "still on the desktop: " << stackingText().toStdString();
+        // Nothing of the program is left on the desktop, and no palette rolled up.
+        for (qsizetype i = 0; i < palettes.size(); ++i)
+            EXPECT_EQ(palettes[i]->Minimized(), rolledUp[i]) << palettes[i]->windowTitle().toStdString();
 
-    w.showNormal();
-    EXPECT_TRUE(allInState(1));
-    for (qsizetype i = 0; i < tools.size(); ++i) {
-        EXPECT_FALSE(tools[i]->Minimized()) << tools[i]->windowTitle().toStdString() << " rolled up";
-        EXPECT_TRUE(tools[i]->isVisible());
-        EXPECT_EQ(tools[i]->height(), heights[i]) << tools[i]->windowTitle().toStdString();
+        desktop->requestActivate(xid(&w));
+        EXPECT_TRUE(XDesktop::waitFor([&] { return desktop->wmState(xid(&w)) == 1 && !w.isMinimized(); }));
+        for (qsizetype i = 0; i < palettes.size(); ++i) {
+            TBaseToolWindowForm *form = palettes[i];
+            const std::string title = form->windowTitle().toStdString() + " " + form->objectName().toStdString();
+            EXPECT_TRUE(XDesktop::waitFor([&] {
+                return desktop->wmState(xid(form)) == 1 && desktop->isMapped(xid(form))
+                       && desktop->geometry(xid(form)) == bounds[i];
+            })) << title << " state " << desktop->wmState(xid(form)) << " mapped " << desktop->isMapped(xid(form))
+                << " at " << desktop->geometry(xid(form)).x() << "," << desktop->geometry(xid(form)).y() << " "
+                << desktop->geometry(xid(form)).width() << "x" << desktop->geometry(xid(form)).height()
+                << ", was " << bounds[i].x() << "," << bounds[i].y() << " " << bounds[i].width() << "x"
+                << bounds[i].height();
+            EXPECT_EQ(form->Minimized(), rolledUp[i]) << title;
+            EXPECT_TRUE(form->IsShown()) << title;
+            EXPECT_FALSE(form->windowState() & Qt::WindowMinimized) << title;
+        }
+        // Above the main window again.
+        EXPECT_TRUE(XDesktop::waitFor([&] { return stackedBelow({xid(&w)}, xids(palettes)); }))
+            << stackingText().toStdString();
     }
 }
 
+// The palettes lie above the program's own windows only: another program's window the
+// user activates comes above them all, and the program's window brings them back above it.
+TEST_P(MainWindowDesktopTest, PalettesStayAboveTheProgramsWindowsOnlyNotAboveAnotherProgram)
+{
+    watchModals([](QWidget *) {});
+    TfrmImage &w = start();
+    w.tsEdit->setCurrentIndex(TfrmImage::emColorize);
+    QCoreApplication::sendPostedEvents();
+    const QList<TBaseToolWindowForm *> palettes = shownToolWindows();
+    ASSERT_GE(palettes.size(), 3); // the areas, the albums and the harmonies' tab host
+    for (TBaseToolWindowForm *form : palettes) {
+        ASSERT_TRUE(managed(form)) << form->windowTitle().toStdString();
+        EXPECT_FALSE(desktop->netWmState(xid(form)).contains(QStringLiteral("_NET_WM_STATE_ABOVE")))
+            << form->windowTitle().toStdString();
+    }
+    ASSERT_TRUE(XDesktop::waitFor([&] { return stackedBelow({xid(&w)}, xids(palettes)); }))
+        << stackingText().toStdString();
+
+    const unsigned long other = activateAnotherProgram();
+    QList<unsigned long> ours = xids(palettes);
+    ours.append(xid(&w));
+    EXPECT_TRUE(XDesktop::waitFor([&] { return stackedBelow(ours, {other}); })) << stackingText().toStdString();
+
+    // Back to the program: its palettes above its window and above the other program.
+    desktop->requestActivate(xid(&w));
+    EXPECT_TRUE(XDesktop::waitFor([&] { return desktop->activeWindow() == xid(&w); }));
+    EXPECT_TRUE(XDesktop::waitFor([&] { return stackedBelow({xid(&w), other}, xids(palettes)); }))
+        << stackingText().toStdString();
+}
+
+// A dialog that had to stay on top while a stay-on-top tool window showed does not keep
+// that wish when it is shown again without one: it is not above another program then.
+TEST_P(MainWindowDesktopTest, ADialogShownAgainWithoutAStayOnTopToolWindowIsNotAboveOtherPrograms)
+{
+    TfrmImage &w = start();
+    QWidget onTop(&w, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    onTop.setGeometry(40, 400, 150, 120);
+    onTop.show();
+    ASSERT_TRUE(managed(&onTop));
+    QDialog dialog(&w);
+    dialog.setWindowTitle(QStringLiteral("Question"));
+    dialog.resize(300, 200);
+    dialog.setModal(true);
+    const auto above = [&] {
+        return desktop->netWmState(xid(&dialog)).contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
+    };
+    dialog.show();
+    ASSERT_TRUE(managed(&dialog));
+    EXPECT_TRUE(XDesktop::waitFor(above)) << "over a stay-on-top tool window the dialog must stay on top too";
+    EXPECT_TRUE(XDesktop::waitFor([&] { return stackedBelow({xid(&onTop)}, {xid(&dialog)}); }))
+        << stackingText().toStdString();
+    dialog.hide();
+    onTop.hide();
+    EXPECT_TRUE(XDesktop::waitFor([&] { return !desktop->isMapped(xid(&dialog)); }));
+
+    dialog.show();
+    ASSERT_TRUE(managed(&dialog));
+    EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(above());
+    EXPECT_EQ(desktop->transientFor(xid(&dialog)), xid(&w));
+    const unsigned long other = activateAnotherProgram();
+    EXPECT_TRUE(XDesktop::waitFor([&] { return stackedBelow({xid(&dialog)}, {other}); }))
+        << stackingText().toStdString();
+    dialog.hide();
+}
+
 // First start: the whole window, frame included, fills the manager's work area.
-TEST_F(MainWindowDesktopTest, TheFirstStartFillsTheWorkAreaFrameIncluded)
+TEST_P(MainWindowDesktopTest, TheFirstStartFillsTheWorkAreaFrameIncluded)
 {
     TfrmImage &w = start();
     const QRect work = desktop->workArea();
@@ -218,7 +365,7 @@ TEST_F(MainWindowDesktopTest, TheFirstStartFillsTheWorkAreaFrameIncluded)
 
 // Tool windows the View menu opens where the layout has them land neither on the mode
 // tabs nor on the title bar of a window already showing.
-TEST_F(MainWindowDesktopTest, OpenedToolWindowsCoverNeitherTheModeTabsNorATitleBar)
+TEST_P(MainWindowDesktopTest, OpenedToolWindowsCoverNeitherTheModeTabsNorATitleBar)
 {
     watchModals([](QWidget *) {});
     TfrmImage &w = start();
@@ -247,5 +394,11 @@ TEST_F(MainWindowDesktopTest, OpenedToolWindowsCoverNeitherTheModeTabsNorATitleB
     }
     EXPECT_GE(opened.size(), 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, MainWindowDesktopTest,
+                         ::testing::Values(WindowManager::Openbox, WindowManager::Xfwm4),
+                         [](const ::testing::TestParamInfo<WindowManager> &info) {
+                             return XDesktop::name(info.param).toStdString();
+                         });
 
 } // namespace

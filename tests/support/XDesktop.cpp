@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -49,26 +51,11 @@ int ignoreErrors(Display *, XErrorEvent *)
 
 } // namespace
 
-XDesktop::XDesktop(QSize screen)
+XDesktop::XDesktop(QSize screen, WindowManager manager)
     : m_xvfb(screen)
 {
     if (!m_xvfb.isRunning()) {
         m_error = m_xvfb.error();
-        return;
-    }
-    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    if (openbox.isEmpty()) {
-        m_error = QStringLiteral("openbox is not installed");
-        return;
-    }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_xvfb.displayName()));
-    m_openbox.setProcessEnvironment(environment);
-    m_openbox.setStandardOutputFile(QProcess::nullDevice());
-    m_openbox.setStandardErrorFile(QProcess::nullDevice());
-    m_openbox.start(openbox, {QStringLiteral("--sm-disable")});
-    if (!m_openbox.waitForStarted(10000)) {
-        m_error = QStringLiteral("openbox did not start");
         return;
     }
     Display *display = XOpenDisplay(m_xvfb.displayName().constData());
@@ -77,30 +64,242 @@ XDesktop::XDesktop(QSize screen)
         return;
     }
     XSetErrorHandler(ignoreErrors);
-    // The manager is ready once it names itself on the root window.
-    const QDeadlineTimer deadline(30000);
-    while (readProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).isEmpty()) {
-        if (deadline.hasExpired() || m_openbox.state() == QProcess::NotRunning) {
-            XCloseDisplay(display);
-            m_error = QStringLiteral("openbox did not take the display");
-            return;
-        }
-        QThread::msleep(20);
-    }
     m_display = display;
+    if (!startManager(manager)) {
+        XCloseDisplay(m_display);
+        m_display = nullptr;
+    }
 }
 
 XDesktop::~XDesktop()
 {
+    stopManager();
     if (m_display)
         XCloseDisplay(m_display);
-    if (m_openbox.state() != QProcess::NotRunning) {
-        m_openbox.terminate();
-        if (!m_openbox.waitForFinished(5000)) {
-            m_openbox.kill();
-            m_openbox.waitForFinished(5000);
+}
+
+QString XDesktop::name(WindowManager manager)
+{
+    return manager == WindowManager::Xfwm4 ? QStringLiteral("xfwm4") : QStringLiteral("openbox");
+}
+
+bool XDesktop::useWindowManager(WindowManager manager)
+{
+    if (!m_display)
+        return false;
+    if (manager == m_kind && m_manager.state() == QProcess::Running)
+        return true;
+    stopManager();
+    return startManager(manager);
+}
+
+bool XDesktop::startManagerBus(QProcessEnvironment &environment)
+{
+    m_managerHome = std::make_unique<QTemporaryDir>();
+    if (!m_managerHome->isValid()) {
+        m_error = QStringLiteral("no temporary folder for the window manager");
+        return false;
+    }
+    const QDir home(m_managerHome->path());
+    for (const char *folder : {"config", "cache", "data", "runtime"})
+        home.mkpath(QLatin1String(folder));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    // No accessibility bus and no session manager: nothing else gets started.
+    environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("SESSION_MANAGER"));
+
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty()) {
+        m_error = QStringLiteral("dbus-daemon is not installed");
+        return false;
+    }
+    // The settings daemon the manager asks for is started by this bus, and ends with it.
+    m_managerBus.setProcessEnvironment(environment);
+    m_managerBus.setStandardErrorFile(QProcess::nullDevice());
+    m_managerBus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                QStringLiteral("--print-address=1")});
+    if (!m_managerBus.waitForStarted(10000)) {
+        m_error = QStringLiteral("the window manager's session bus did not start");
+        return false;
+    }
+    const QDeadlineTimer deadline(20000);
+    while (!m_managerBus.canReadLine() && !deadline.hasExpired())
+        m_managerBus.waitForReadyRead(100);
+    const QString address = QString::fromLocal8Bit(m_managerBus.readLine()).trimmed();
+    if (address.isEmpty()) {
+        m_error = QStringLiteral("the window manager's session bus gave no address");
+        return false;
+    }
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    return true;
+}
+
+bool XDesktop::startManager(WindowManager manager)
+{
+    m_kind = manager;
+    const QString program = QStandardPaths::findExecutable(name(manager));
+    if (program.isEmpty()) {
+        m_error = name(manager) + QStringLiteral(" is not installed");
+        return false;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_xvfb.displayName()));
+    QStringList arguments;
+    if (manager == WindowManager::Xfwm4) {
+        if (!startManagerBus(environment))
+            return false;
+        arguments = {QStringLiteral("--compositor=off"), QStringLiteral("--sm-client-disable")};
+    } else {
+        arguments = {QStringLiteral("--sm-disable")};
+    }
+    // The manager is ready once it names itself on the root window; the name a manager
+    // that ran before left there is no sign.
+    const Window root = DefaultRootWindow(m_display);
+    XDeleteProperty(m_display, root, XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False));
+    XSync(m_display, False);
+
+    m_manager.setProcessEnvironment(environment);
+    m_manager.setStandardOutputFile(QProcess::nullDevice());
+    m_manager.setStandardErrorFile(QProcess::nullDevice());
+    m_manager.start(program, arguments);
+    if (!m_manager.waitForStarted(10000)) {
+        m_error = name(manager) + QStringLiteral(" did not start");
+        return false;
+    }
+    const QDeadlineTimer deadline(30000);
+    while (readProperty(m_display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).isEmpty()) {
+        if (deadline.hasExpired() || m_manager.state() == QProcess::NotRunning) {
+            m_error = name(manager) + QStringLiteral(" did not take the display");
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    // A manager names itself before it is ready, and a window mapped in between may
+    // never be managed: ready once a window mapped now is listed among the clients
+    // (mapped again while it is not), and gone from them again. (xfwm4 lists a new
+    // window in the stacking only once something is restacked.)
+    const Window probe = XCreateSimpleWindow(m_display, root, 0, 0, 10, 10, 0, 0, 0);
+    const auto listed = [&] {
+        return readProperty(m_display, root, "_NET_CLIENT_LIST", XA_WINDOW).contains(long(probe));
+    };
+    bool ready = false;
+    while (!ready && !deadline.hasExpired() && m_manager.state() != QProcess::NotRunning) {
+        XUnmapWindow(m_display, probe);
+        XMapWindow(m_display, probe);
+        XSync(m_display, False);
+        const QDeadlineTimer retry(500);
+        while (!(ready = listed()) && !retry.hasExpired())
+            QThread::msleep(20);
+    }
+    XDestroyWindow(m_display, probe);
+    XSync(m_display, False);
+    if (!ready) {
+        m_error = name(manager) + QStringLiteral(" did not manage a window");
+        return false;
+    }
+    while (listed() && !deadline.hasExpired())
+        QThread::msleep(20);
+    m_error.clear();
+    return true;
+}
+
+void XDesktop::stopManager()
+{
+    for (QProcess *process : {&m_manager, &m_managerBus}) {
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        process->terminate();
+        if (!process->waitForFinished(5000)) {
+            process->kill();
+            process->waitForFinished(5000);
         }
     }
+    m_managerHome.reset();
+}
+
+void XDesktop::sendToRoot(unsigned long window, const char *message, const QList<long> &data) const
+{
+    if (!m_display)
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(m_display, message, False);
+    event.xclient.format = 32;
+    for (qsizetype i = 0; i < data.size() && i < 5; ++i)
+        event.xclient.data.l[i] = data[i];
+    XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XFlush(m_display);
+}
+
+void XDesktop::requestIconify(unsigned long window) const
+{
+    sendToRoot(window, "WM_CHANGE_STATE", {IconicState});
+}
+
+void XDesktop::requestActivate(unsigned long window) const
+{
+    // Source 2: a pager or task bar, which managers obey without focus-stealing checks.
+    sendToRoot(window, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
+}
+
+unsigned long XDesktop::createForeignWindow(const QRect &bounds, const QString &title)
+{
+    if (!m_display)
+        return 0;
+    const int screen = DefaultScreen(m_display);
+    const Window window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), bounds.x(), bounds.y(),
+                                              unsigned(bounds.width()), unsigned(bounds.height()), 0,
+                                              BlackPixel(m_display, screen), WhitePixel(m_display, screen));
+    const QByteArray name = title.toUtf8();
+    XStoreName(m_display, window, name.constData());
+    // Placed where asked, as a program that restores its own geometry is.
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = bounds.x();
+    hints.y = bounds.y();
+    hints.width = bounds.width();
+    hints.height = bounds.height();
+    XSetWMNormalHints(m_display, window, &hints);
+    XMapWindow(m_display, window);
+    XSync(m_display, False);
+    return window;
+}
+
+void XDesktop::destroyForeignWindow(unsigned long window)
+{
+    if (!m_display || !window)
+        return;
+    XDestroyWindow(m_display, window);
+    XSync(m_display, False);
+}
+
+QRect XDesktop::geometry(unsigned long window) const
+{
+    if (!m_display)
+        return {};
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(m_display, window, &attributes))
+        return {};
+    int x = 0;
+    int y = 0;
+    Window child = None;
+    XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
+    return QRect(x, y, attributes.width, attributes.height);
+}
+
+bool XDesktop::isMapped(unsigned long window) const
+{
+    if (!m_display)
+        return false;
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(m_display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
 QList<long> XDesktop::cardinals(unsigned long window, const char *property) const
@@ -131,6 +330,11 @@ unsigned long XDesktop::activeWindow() const
 QList<unsigned long> XDesktop::clientStacking() const
 {
     return windowList(0, "_NET_CLIENT_LIST_STACKING");
+}
+
+QList<unsigned long> XDesktop::clientList() const
+{
+    return windowList(0, "_NET_CLIENT_LIST");
 }
 
 QStringList XDesktop::netWmState(unsigned long window) const

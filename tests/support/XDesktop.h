@@ -9,28 +9,58 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 
 // A desktop for tests of what a window manager decides (stacking, minimizing, frames):
-// a private Xvfb with openbox managing it, and a connection of the fixture's own that
-// reads what the manager publishes. A test process that needs it starts it before its
-// application object (see main_xdesktop.cpp) and runs its Qt windows on it.
+// a private Xvfb with a window manager managing it (openbox, or xfwm4 without its
+// compositor), and a connection of the fixture's own that reads what the manager
+// publishes. A test process that needs it starts it before its application object (see
+// main_xdesktop.cpp) and runs its Qt windows on it; a test may then swap the manager.
 class XDesktop
 {
 public:
-    explicit XDesktop(QSize screen = QSize(1280, 1024));
+    enum class WindowManager { Openbox, Xfwm4 };
+
+    explicit XDesktop(QSize screen = QSize(1280, 1024), WindowManager manager = WindowManager::Openbox);
     ~XDesktop();
     XDesktop(const XDesktop &) = delete;
     XDesktop &operator=(const XDesktop &) = delete;
 
     bool isRunning() const { return m_display != nullptr; }
-    // Why the desktop is not there (Xvfb or openbox missing or not starting).
+    // Why the desktop is not there (Xvfb or the manager missing or not starting).
     QString error() const { return m_error; }
     QByteArray displayName() const { return m_xvfb.displayName(); }
 
-    // The managed client windows, bottom first (_NET_CLIENT_LIST_STACKING).
+    // Ends the running manager and starts `manager` on the same display; nothing when
+    // it already runs. Call it while the test has no windows mapped. False (with
+    // error()) when the manager cannot be started.
+    bool useWindowManager(WindowManager manager);
+    WindowManager windowManager() const { return m_kind; }
+    static QString name(WindowManager manager);
+
+    // Asks the manager to minimize the window as its title-bar button or a task bar
+    // does (WM_CHANGE_STATE to IconicState, ICCCM 4.1.4).
+    void requestIconify(unsigned long window) const;
+    // Asks the manager to activate the window as a task bar does (_NET_ACTIVE_WINDOW
+    // from a pager); an iconic window is restored.
+    void requestActivate(unsigned long window) const;
+    // A plain top-level window of another client than the test's Qt application, as
+    // another program's window is: mapped at `bounds` with the title `title`.
+    unsigned long createForeignWindow(const QRect &bounds, const QString &title);
+    void destroyForeignWindow(unsigned long window);
+    // The window's place on the root window and its size, as the X server has them.
+    QRect geometry(unsigned long window) const;
+    // Whether the window is mapped (and so could show).
+    bool isMapped(unsigned long window) const;
+
+    // The managed client windows, bottom first (_NET_CLIENT_LIST_STACKING). xfwm4
+    // publishes a new window here only once it restacks something.
     QList<unsigned long> clientStacking() const;
+    // The managed client windows, oldest first (_NET_CLIENT_LIST).
+    QList<unsigned long> clientList() const;
     // The atom names of the window's _NET_WM_STATE.
     QStringList netWmState(unsigned long window) const;
     // The window the manager has made active (_NET_ACTIVE_WINDOW), 0 when none.
@@ -56,9 +86,18 @@ public:
 private:
     QList<unsigned long> windowList(unsigned long window, const char *property) const;
     QList<long> cardinals(unsigned long window, const char *property) const;
+    void sendToRoot(unsigned long window, const char *message, const QList<long> &data) const;
+    bool startManager(WindowManager manager);
+    void stopManager();
+    // xfwm4 reads its settings over a session bus: a bus of its own, and XDG folders
+    // in a temporary folder of its own.
+    bool startManagerBus(QProcessEnvironment &environment);
 
     XvfbServer m_xvfb;
-    QProcess m_openbox;
+    WindowManager m_kind = WindowManager::Openbox;
+    QProcess m_manager;
+    QProcess m_managerBus;
+    std::unique_ptr<QTemporaryDir> m_managerHome;
     struct _XDisplay *m_display = nullptr;
     QString m_error;
 };

@@ -12,7 +12,8 @@
 
 // The main of tests that run their windows under a real window manager: the desktop
 // comes up before the application object so that Qt connects to it. Listing the tests
-// needs none; without Xvfb or openbox the windows go offscreen and the tests skip.
+// needs none; without Xvfb or openbox the windows go offscreen and the tests skip. The desktop
+// starts with openbox; a test may swap the manager (XDesktop::useWindowManager).
 int main(int argc, char **argv)
 {
     tw::test::setUpProcessEnvironment();

@@ -137,7 +137,8 @@ TEST_F(ColorPreviewTest, IsTheOneColourChip)
     EXPECT_EQ(window->objectName(), QStringLiteral("toolWndColorPreview"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Color Chip"));
     EXPECT_EQ(window->HelpContext(), 1195);
-    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    // Above the program's windows only, as every palette: not above other programs'.
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(window->NoColorYet());
     EXPECT_TRUE(window->Notexture1->isChecked());
 }

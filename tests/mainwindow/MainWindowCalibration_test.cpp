@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -94,6 +96,43 @@ TEST_F(MainWindowCalibrationCancel, PutsBackTheRampTheUserHadAndExitKeepsIt)
     }
     window.reset();
     EXPECT_EQ(readCrtcGamma(m_xvfb.displayName()), nightLightRamp());
+}
+
+// A calibration saved with OK stays on the display for the rest of the run (the option
+// does not ask for the stored ramp to be reloaded), and exiting takes it off again: the
+// program put it there, unlike the ramp the user had.
+TEST_F(MainWindowCalibrationCancel, ARampSavedInTheWizardIsTakenOffAtExit)
+{
+    ASSERT_TRUE(writeCrtcGamma(m_xvfb.displayName(), nightLightRamp()));
+    Options->Calibrator = 0;
+    window = std::make_unique<TfrmImage>(nullptr, QStringLiteral(LUMETRA_PATH));
+    bool saved = false;
+    {
+        // The visual run on its defaults, to the success page, then OK.
+        TModalCloser closer([&] {
+            QWidget *wizard = QApplication::activeModalWidget();
+            auto *next = wizard->findChild<QAction *>(QStringLiteral("ActionNext"));
+            auto *ok = wizard->findChild<QAction *>(QStringLiteral("ActionOK"));
+            if (!next || !ok || saved)
+                return;
+            for (int page = 0; page < 6; ++page)
+                next->trigger();
+            saved = ok->isEnabled();
+            ok->trigger();
+        });
+        window->ToolsCalibration1Execute();
+        EXPECT_EQ(closer.lastTitle(), QStringLiteral("QOR Universal Color Calibrator"));
+    }
+    ASSERT_TRUE(saved);
+    TGammaRamp linear;
+    for (int n = 0; n < 768; ++n)
+        linear.words[std::size_t(n)] = std::uint16_t((n % 256) * 255);
+    const std::optional<TGammaRamp> calibrated = readCrtcGamma(m_xvfb.displayName());
+    ASSERT_TRUE(calibrated);
+    EXPECT_NE(*calibrated, linear);
+    EXPECT_NE(*calibrated, nightLightRamp());
+    window.reset();
+    EXPECT_EQ(readCrtcGamma(m_xvfb.displayName()), linear);
 }
 
 } // namespace

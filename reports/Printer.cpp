@@ -40,49 +40,33 @@ void watchApplicationEnd()
 
 // The options Qt's CUPS engine sends with a job: paper, copies, sides, orientation,
 // and what the user set on the print dialog's options page (its private key 0xfe00).
-class TJobOptions
+TCupsOptions jobOptions(const QPrinter &printer)
 {
-public:
-    explicit TJobOptions(const QPrinter &printer)
-    {
-        add("media", printer.pageLayout().pageSize().key());
-        if (printer.copyCount() > 1) {
-            add("copies", QString::number(printer.copyCount()));
-            if (printer.collateCopies())
-                add("Collate", QStringLiteral("True"));
-        }
-        const bool portrait = printer.pageLayout().orientation() == QPageLayout::Portrait;
-        switch (printer.duplex()) {
-        case QPrinter::DuplexNone: add("sides", QStringLiteral("one-sided")); break;
-        case QPrinter::DuplexAuto:
-            add("sides", portrait ? QStringLiteral("two-sided-long-edge") : QStringLiteral("two-sided-short-edge"));
-            break;
-        case QPrinter::DuplexLongSide: add("sides", QStringLiteral("two-sided-long-edge")); break;
-        case QPrinter::DuplexShortSide: add("sides", QStringLiteral("two-sided-short-edge")); break;
-        }
-        if (!portrait)
-            add("landscape", QString());
-        constexpr auto CupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
-        const QStringList chosen = printer.printEngine()->property(CupsOptions).toStringList();
-        for (qsizetype i = 0; i + 1 < chosen.size(); i += 2)
-            add(chosen[i].toLocal8Bit(), chosen[i + 1]);
+    TCupsOptions options;
+    const auto add = [&](const QByteArray &name, const QByteArray &value) { options.emplace_back(name, value); };
+    add("media", printer.pageLayout().pageSize().key().toLocal8Bit());
+    if (printer.copyCount() > 1) {
+        add("copies", QByteArray::number(printer.copyCount()));
+        if (printer.collateCopies())
+            add("Collate", "True");
     }
-    ~TJobOptions() { cupsFreeOptions(m_count, m_options); }
-    TJobOptions(const TJobOptions &) = delete;
-    TJobOptions &operator=(const TJobOptions &) = delete;
-
-    int count() const noexcept { return m_count; }
-    cups_option_t *options() const noexcept { return m_options; }
-
-private:
-    void add(const QByteArray &name, const QString &value)
-    {
-        m_count = cupsAddOption(name.constData(), value.toLocal8Bit().constData(), m_count, &m_options);
+    const bool portrait = printer.pageLayout().orientation() == QPageLayout::Portrait;
+    switch (printer.duplex()) {
+    case QPrinter::DuplexNone: add("sides", "one-sided"); break;
+    case QPrinter::DuplexAuto:
+        add("sides", portrait ? "two-sided-long-edge" : "two-sided-short-edge");
+        break;
+    case QPrinter::DuplexLongSide: add("sides", "two-sided-long-edge"); break;
+    case QPrinter::DuplexShortSide: add("sides", "two-sided-short-edge"); break;
     }
-
-    int m_count = 0;
-    cups_option_t *m_options = nullptr;
-};
+    if (!portrait)
+        add("landscape", QByteArray());
+    constexpr auto CupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    const QStringList chosen = printer.printEngine()->property(CupsOptions).toStringList();
+    for (qsizetype i = 0; i + 1 < chosen.size(); i += 2)
+        add(chosen[i].toLocal8Bit(), chosen[i + 1].toLocal8Bit());
+    return options;
+}
 
 } // namespace
 
@@ -126,21 +110,17 @@ void SendPrintJob(const QPrinter &chosen, QPrinter &device, const QString &docum
         paint(device);
         return;
     }
-    const auto fail = [&](const QString &reason) {
-        return EPrintJobError(
-            QStringLiteral("%1 could not be sent to the printer \"%2\": %3").arg(document, name, reason));
-    };
-    // An instance ("q1/draft") prints on its queue.
-    const QByteArray queue = name.section(u'/', 0, 0).toLocal8Bit();
+    const QByteArray queue = CupsQueue(name);
     if (device.outputFormat() != QPrinter::NativeFormat || device.printerName() != name) {
         // A printer made for the job cannot take a queue removed since the dialog: the
         // print system says why.
         const QString missing = CupsMissingQueueReason(queue);
-        throw fail(missing.isEmpty() ? QStringLiteral("The printer is not available.") : missing);
+        throw EPrintJobError(document, name,
+                             missing.isEmpty() ? QStringLiteral("The printer is not available.") : missing);
     }
     const QTemporaryDir folder;
     if (!folder.isValid())
-        throw fail(folder.errorString());
+        throw EPrintJobError(document, name, folder.errorString());
     // A name without ".pdf" keeps the printer's own engine, which then writes its
     // document into the file instead of submitting it.
     const QString file = folder.filePath(QStringLiteral("job"));
@@ -149,10 +129,14 @@ void SendPrintJob(const QPrinter &chosen, QPrinter &device, const QString &docum
         const auto restore = qScopeGuard([&] { device.setOutputFileName(QString()); });
         paint(device);
     }
-    const TJobOptions options(device);
-    const QByteArray title = device.docName().toLocal8Bit();
-    if (cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.constData(), QFile::encodeName(file).constData(), title.constData(),
-                       options.count(), options.options())
-        <= 0)
-        throw fail(CupsFailureReason(queue));
+    QFile painted(file);
+    if (!painted.open(QIODevice::ReadOnly))
+        throw EPrintJobError(document, name, painted.errorString());
+    TCupsJob job(TCupsCalls::system(), name, document, device.docName().toLocal8Bit(), jobOptions(device),
+                 QByteArrayLiteral(CUPS_FORMAT_AUTO));
+    for (QByteArray piece; !(piece = painted.read(64 * 1024)).isEmpty();)
+        job.write(piece);
+    if (painted.error() != QFileDevice::NoError)
+        job.fail(painted.errorString());
+    job.finish();
 }

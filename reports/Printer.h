@@ -1,20 +1,12 @@
 #pragma once
 
-#include "Exception.h"
+#include "RawJobSink.h"
 
 #include <functional>
 #include <memory>
 
 class QPrinter;
 class QString;
-
-// A print job that did not reach the printer; the message names the document, the
-// printer and the print system's reason.
-class EPrintJobError : public Exception
-{
-public:
-    using Exception::Exception;
-};
 
 // The program's current printer: one for the whole run, so that what the user chose in
 // the print and page set-up dialogs carries over to the next print. Made on first use
@@ -35,9 +27,9 @@ std::unique_ptr<QPrinter> SetPrinter(std::unique_ptr<QPrinter> printer);
 // of `chosen`, the printer the user chose (`device` is `chosen` itself or a printer of
 // the job's own made from it). Qt's print engine hands what it painted to CUPS and drops
 // the answer, so a queue that refuses the job or was removed lost it without a word:
-// here the job is painted into a file of its own and submitted with the options Qt
-// would have sent, and a refusal raises EPrintJobError ("<document> could not be sent
-// to the printer "q1": <reason>"). A printer that prints to a file (PDF, "Print to
+// here the job is painted into a file of its own and submitted as a TCupsJob with the
+// options Qt would have sent, and a refusal raises EPrintJobError ("<document> could not
+// be sent to the printer "q1": <reason>"). A printer that prints to a file (PDF, "Print to
 // file") just paints.
 void SendPrintJob(const QPrinter &chosen, QPrinter &device, const QString &document,
                   const std::function<void(QPrinter &)> &paint);

@@ -172,7 +172,7 @@ TEST(GhostscriptTextTest, TableHeadIsLightGrey)
     EXPECT_EQ(page.pixelColor(100, 792 - 415 + 10), QColor(Qt::white));
 }
 
-// The four calls, scripted: what each one received, and which one fails.
+// The CUPS calls, scripted: what each one received, and which one fails.
 struct TScriptedCups
 {
     QByteArrayList printers;
@@ -181,30 +181,45 @@ struct TScriptedCups
     int writes = 0;
     int jobs = 0;
     int failJob = 0; // createJob fails for this job number (from 1)
+    int failWrite = 0; // writeRequestData fails at this write (from 1)
     int finished = 0;
+    QList<int> cancelled;
+    // The reason the scheduler gives for the last call, as libcups keeps it.
+    QString last;
 
     TCupsCalls calls()
     {
         TCupsCalls c;
-        c.createJob = [this](const QByteArray &printer) {
+        c.createJob = [this](const QByteArray &printer, const QByteArray &title, const TCupsOptions &options) {
+            EXPECT_TRUE(title.isEmpty());
+            EXPECT_TRUE(options.isEmpty());
             printers << printer;
             ++jobs;
+            last = jobs == failJob ? QStringLiteral("Printer is stopped") : QStringLiteral("successful-ok");
             return jobs == failJob ? 0 : 100 + jobs;
         };
-        c.startDocument = [this](const QByteArray &printer, int job) {
-            formats << printer + ':' + QByteArray::number(job);
+        c.startDocument = [this](const QByteArray &printer, int job, const QByteArray &format) {
+            formats << printer + ':' + QByteArray::number(job) + ':' + format;
             return true;
         };
         c.writeRequestData = [this](const QByteArray &data) {
-            written += data;
             ++writes;
+            if (writes == failWrite) {
+                last = QStringLiteral("Broken pipe");
+                return false;
+            }
+            written += data;
             return true;
         };
         c.finishDocument = [this](const QByteArray &) {
             ++finished;
             return true;
         };
-        c.lastError = [] { return QStringLiteral("Printer is stopped"); };
+        c.cancelJob = [this](const QByteArray &, int job) {
+            cancelled << job;
+            last = QStringLiteral("successful-ok");
+        };
+        c.lastError = [this](const QByteArray &) { return last; };
         return c;
     }
 };
@@ -218,7 +233,9 @@ TEST(CupsJobSinkTest, SendsEachPageAsOneRawJobOneWritePerLine)
     for (const QStringList &page : pages)
         sink.sendJob(page);
     EXPECT_EQ(cups.printers, (QByteArrayList{"Office_Laser", "Office_Laser"}));
-    EXPECT_EQ(cups.formats, (QByteArrayList{"Office_Laser:101", "Office_Laser:102"}));
+    EXPECT_EQ(cups.formats, (QByteArrayList{"Office_Laser:101:application/vnd.cups-raw",
+                                            "Office_Laser:102:application/vnd.cups-raw"}));
+    EXPECT_TRUE(cups.cancelled.isEmpty());
     EXPECT_EQ(cups.finished, 2);
     EXPECT_EQ(cups.writes, int(pages[0].size() + pages[1].size()));
     QByteArray expected;
@@ -241,12 +258,34 @@ TEST(CupsJobSinkTest, StopsWithTheReasonWhenPageTwoFails)
         for (const QStringList &page : pages)
             sink.sendJob(page);
         FAIL() << "no error";
-    } catch (const EPostscriptPrintError &e) {
+    } catch (const EPrintJobError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("The PostScript report could not be sent to the printer "
                                               "\"Office_Laser\": Printer is stopped"));
     }
     EXPECT_EQ(cups.jobs, 2);
     EXPECT_EQ(cups.finished, 1);
+    // The refused job was never made: nothing to cancel.
+    EXPECT_TRUE(cups.cancelled.isEmpty());
+}
+
+// A write the scheduler breaks off: the message gives the reason of that write, not the
+// answer to the cancel that follows, and the half-sent job is cancelled. A printer
+// instance prints on its queue; the message names the printer as the user chose it.
+TEST(CupsJobSinkTest, AFailedWriteCancelsTheJobAndKeepsItsReason)
+{
+    TScriptedCups cups;
+    cups.failWrite = 3;
+    TCupsJobSink sink(QStringLiteral("Office_Laser/draft"), cups.calls());
+    try {
+        sink.sendJob(TPostscriptWriter::BuildPages(sampleReport(3)).front());
+        FAIL() << "no error";
+    } catch (const EPrintJobError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The PostScript report could not be sent to the printer "
+                                              "\"Office_Laser/draft\": Broken pipe"));
+    }
+    EXPECT_EQ(cups.printers, QByteArrayList{"Office_Laser"});
+    EXPECT_EQ(cups.cancelled, QList<int>{101});
+    EXPECT_EQ(cups.finished, 0);
 }
 
 TEST(CupsJobSinkTest, RealCupsOnADeadServerGivesTheMessage)
@@ -259,7 +298,7 @@ TEST(CupsJobSinkTest, RealCupsOnADeadServerGivesTheMessage)
     try {
         sink.sendJob({QStringLiteral("%!PS-Adobe-2.0 EPSF-1.2 "), QStringLiteral("showpage ")});
         ADD_FAILURE() << "no error";
-    } catch (const EPostscriptPrintError &e) {
+    } catch (const EPrintJobError &e) {
         EXPECT_TRUE(e.message().startsWith(
             QStringLiteral("The PostScript report could not be sent to the printer \"Nowhere\": ")))
             << e.message().toStdString();

@@ -59,7 +59,7 @@ void TFileJobSink::sendJob(const QStringList &lines)
     const QString path = QStringLiteral("%1/job-%2.ps").arg(m_folder).arg(m_files->size() + 1);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw EPostscriptPrintError(QStringLiteral("cannot write ") + path);
+        throw Exception(QStringLiteral("cannot write ") + path);
     for (const QString &line : lines)
         file.write(lineBytes(line));
     *m_files << path;

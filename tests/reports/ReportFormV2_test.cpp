@@ -438,8 +438,8 @@ TEST_F(ReportFormTest, PostscriptFailureIsShownAndPrintingEnds)
     {
         void sendJob(const QStringList &) override
         {
-            throw EPostscriptPrintError(QStringLiteral("The PostScript report could not be sent to the printer "
-                                                       "\"Laser\": Printer is stopped"));
+            throw EPrintJobError(QStringLiteral("The PostScript report"), QStringLiteral("Laser"),
+                                 QStringLiteral("Printer is stopped"));
         }
     };
     TReportFormV2::SetPostscriptSink([](const QString &) { return std::make_unique<TFailingSink>(); });

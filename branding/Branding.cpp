@@ -162,20 +162,3 @@ QString TBranding::GetLink2URL() const
 {
     return GetLinkURL(Link2String);
 }
-
-QString TBranding::GetActionSQL(int action) const
-{
-    QString text;
-    if (m_actionLookup)
-        text = m_actionLookup(GetProductID(), action);
-    if (text.isEmpty())
-        throw Exception(ActionMissingText(action, GetProductID()));
-    return text;
-}
-
-QString TBranding::ActionMissingText(int action, int productId)
-{
-    return QStringLiteral("The update query %1 of product %2 could not be read from the colour library.")
-        .arg(action)
-        .arg(productId);
-}

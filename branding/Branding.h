@@ -4,8 +4,6 @@
 #include <QImage>
 #include <QString>
 
-#include <functional>
-
 // Everything that differs between the brands the program is shipped under: the
 // product id, the title, two web links, the icon and eight pictures. They come from
 // the brand bundle "hallmarq.rcc" (a Qt binary resource file, data only) in the
@@ -14,10 +12,6 @@
 class TBranding
 {
 public:
-    // Looks up the update query of a product and action on the colour-library
-    // server; answers an empty text when none is stored.
-    using ActionLookup = std::function<QString(int productId, int action)>;
-
     static constexpr auto BundleFileName = "hallmarq.rcc";
 
     // Loads the bundle from `dataFolder` and every picture; throws Exception
@@ -35,14 +29,6 @@ public:
     QString GetLink1URL() const;
     QString GetLink2URL() const;
     QString GetLinkURL(int stringId) const;
-
-    // The SQL text of an update wizard's query (actions 0 to 6); throws when the
-    // lookup gives nothing. The lookup is set by the data module that owns the
-    // server connection.
-    QString GetActionSQL(int action) const;
-    // What a failed lookup of `action` says.
-    static QString ActionMissingText(int action, int productId);
-    void setActionLookup(ActionLookup lookup) { m_actionLookup = std::move(lookup); }
 
     QString LoadBrandString(int id) const;
 
@@ -76,7 +62,6 @@ private:
     QImage FPurchasePicture;
     QImage FNoMixwellPicture;
     QImage FChipReportPicture;
-    ActionLookup m_actionLookup;
 };
 
 // The program's brand, built before the main window and freed at exit.

@@ -305,11 +305,6 @@ std::unique_ptr<TPendingCall> TColorLibConnection::StartGetBrandingActions(int p
     return start(QStringLiteral("GetBrandingActions"), {productId, QVariant::fromValue(actions)});
 }
 
-QString TColorLibConnection::GetBrandingAction(int productId, int action)
-{
-    return argument<QString>(call(QStringLiteral("GetBrandingAction"), {productId, action}), 0, "GetBrandingAction");
-}
-
 void TColorLibConnection::SetupColorChartsSearch(const QString &column, const QString &value)
 {
     call(QStringLiteral("SetupColorChartsSearch"), {column, value});

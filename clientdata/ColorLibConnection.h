@@ -110,7 +110,6 @@ public:
     // Host, Port, Database, User, Password, SSLMode and ReadTimeout (seconds) of the
     // remote update database.
     QMap<QString, QString> GetVexoConnectionString();
-    QString GetBrandingAction(int productId, int action);
     // The stored update SQL of several actions in one call, without blocking: the
     // answer's first argument lists the texts in the order asked, an empty one where
     // none is stored. The service bounds the remote read by its read time-out;

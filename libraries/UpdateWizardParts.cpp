@@ -163,7 +163,9 @@ QStringList fetchActionTexts(QDialog *wizard, const QList<int> &actions)
     const QStringList texts = call->arguments().value(0).toStringList();
     for (qsizetype i = 0; i < actions.size(); ++i)
         if (texts.value(i).isEmpty())
-            throw Exception(TBranding::ActionMissingText(actions[i], product));
+            throw Exception(QStringLiteral("The update query %1 of product %2 could not be read from the colour library.")
+                                .arg(actions[i])
+                                .arg(product));
     return texts;
 }
 

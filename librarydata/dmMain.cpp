@@ -1,16 +1,13 @@
 #include "dmMain.h"
 
 #include "MessageDlg.h"
-#include "RemoteSql.h"
 #include "StringTable.h"
 #include "UpdateConnection.h"
 #include "UpdateDatabase.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlError>
 #include <QStandardPaths>
-#include <QUuid>
 
 using namespace tw;
 
@@ -142,9 +139,7 @@ TdmMain::TdmMain(QString dataPath, QObject *owner, QDBusConnection bus)
     : QObject(owner)
     , connUCL(std::move(bus))
     , FDataPath(std::move(dataPath))
-    , m_connectionName(QStringLiteral("dbMain-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
-    m_dbMain = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
     for (TFieldDef &f : industryFields())
         cdsIndustries.addField(std::move(f));
     cdsIndustries.setIndexFieldNames(QStringLiteral("Category"));
@@ -166,9 +161,6 @@ void TdmMain::DataModuleDestroy()
 {
     m_updateConnection.reset();
     cdsIndustries.Close();
-    m_dbMain.close();
-    m_dbMain = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_connectionName);
     try {
         connUCL.Disconnect();
     } catch (...) {
@@ -184,30 +176,6 @@ QMap<QString, QString> TdmMain::remoteSettings()
     } catch (const EColorLibError &) {
         return {}; // the open that follows fails with the database's error
     }
-}
-
-void TdmMain::dbMainBeforeConnect()
-{
-    TUpdateConnection::applySettings(m_dbMain, remoteSettings());
-}
-
-void TdmMain::connectDbMain()
-{
-    if (m_dbMain.isOpen())
-        return;
-    dbMainBeforeConnect();
-    // Without settings there is nothing to reach: fail rather than fall back to a
-    // local default server.
-    if (m_dbMain.hostName().isEmpty() || m_dbMain.databaseName().isEmpty()
-        || m_dbMain.connectOptions() == QStringLiteral("sslmode=invalid")) {
-        m_dbMain.setPassword(QString());
-        throw Exception(SettingsMissingText());
-    }
-    const bool opened = m_dbMain.open();
-    const QString password = m_dbMain.password();
-    m_dbMain.setPassword(QString());
-    if (!opened)
-        throw EDbMainOpen(remotesql::scrub(remotesql::errorText(m_dbMain.lastError()), password));
 }
 
 void TdmMain::openUpdateConnection()
@@ -280,10 +248,4 @@ void TdmMain::CleanupUtilityDatabase()
         return;
     }
     ShowMessageDlgRes(1117, TMsgDlgType::mtInformation, TMsgDlgBtn::mbOK);
-}
-
-QString TdmMain::GetBrandingAction(int productId, int action)
-{
-    connUCL.Connect();
-    return connUCL.GetBrandingAction(productId, action);
 }

@@ -5,7 +5,6 @@
 
 #include <QDBusConnection>
 #include <QObject>
-#include <QSqlDatabase>
 #include <QString>
 
 #include <functional>
@@ -46,23 +45,17 @@ public:
     // industries are read, of how many.
     std::function<void(int done, int total)> OnIndustriesProgress;
 
-    // The remote update database of the material libraries; opened for each reading
-    // and closed after it. Each open asks the service for the connection settings
-    // first.
-    QSqlDatabase &dbMain() { return m_dbMain; }
-    // Opens dbMain when it is closed; throws EDbMainOpen when the database refused or
-    // did not answer, Exception when there were no usable settings.
-    void connectDbMain();
-    // What connectDbMain says when there are no usable settings: message 1095, then
-    // where the settings go.
+    // What opening the update connection says when there are no usable settings:
+    // message 1095, then where the settings go.
     static QString SettingsMissingText();
-    void dbMainBeforeConnect();
     // The remote database's settings as the service gives them; empty when it cannot.
     QMap<QString, QString> remoteSettings();
 
-    // The update wizards' own session on the remote database (UpdateConnection.h):
-    // opened afresh when a wizard starts, so a session the server dropped meanwhile is
-    // never reused, and closed when it ends. Opening throws as TUpdateConnection does.
+    // The session on the maker's remote update database (UpdateConnection.h), for a
+    // wizard or for a reading of the material libraries: opened afresh each time with
+    // the settings asked of the service then, so a session the server dropped meanwhile
+    // is never reused, and closed when that work ends. Opening throws as
+    // TUpdateConnection does.
     void openUpdateConnection();
     void closeUpdateConnection();
     // Nothing while no wizard has it open.
@@ -72,8 +65,6 @@ public:
     void SetIndustriesCacheFile();
     bool NeedsCleanup();
     void CleanupUtilityDatabase();
-    // The stored update SQL of a product and action; connects the service and stays connected.
-    QString GetBrandingAction(int productId, int action);
 
     static const QString cacheFileName;
     static const QString qryIndustriesSQL;
@@ -82,8 +73,6 @@ public:
 private:
     void DataModuleDestroy();
 
-    QSqlDatabase m_dbMain;
-    QString m_connectionName;
     std::unique_ptr<tw::TUpdateConnection> m_updateConnection;
 };
 

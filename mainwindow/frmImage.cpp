@@ -576,10 +576,6 @@ void TfrmImage::CreateToolWindows()
     step(1017);
     // It creates and owns the data module.
     auto *color = new TtoolWndColor(this, *this, dataPath);
-    if (Branding)
-        Branding->setActionLookup([module = QPointer<TdmMain>(dmMain)](int productId, int action) {
-            return module ? module->GetBrandingAction(productId, action) : QString();
-        });
     step(1020);
     toolWndTools = new TtoolWndTools(this, *this, *frmToolToolBars);
     step(1067);

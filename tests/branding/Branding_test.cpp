@@ -158,26 +158,4 @@ TEST_F(BrandingTest, MissingPictureIsAnError)
     }
 }
 
-TEST_F(BrandingTest, ActionSqlComesFromTheLookup)
-{
-    TBranding brand(makeBundle(QStringLiteral("b"), {{8000, "12"}}));
-    EXPECT_THROW(brand.GetActionSQL(3), Exception); // no server connection yet
-
-    int seenProduct = 0, seenAction = -1;
-    brand.setActionLookup([&](int product, int action) {
-        seenProduct = product;
-        seenAction = action;
-        return action == 4 ? QString() : QStringLiteral("select 1");
-    });
-    EXPECT_EQ(brand.GetActionSQL(2), QStringLiteral("select 1"));
-    EXPECT_EQ(seenProduct, 12);
-    EXPECT_EQ(seenAction, 2);
-    try {
-        brand.GetActionSQL(4);
-        FAIL() << "no exception";
-    } catch (const Exception &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("The update query 4 of product 12 could not be read from the colour library."));
-    }
-}
-
 } // namespace

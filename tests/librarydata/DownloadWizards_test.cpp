@@ -87,7 +87,6 @@ protected:
         Branding = nullptr;
         brand = std::make_unique<TBranding>(folder);
         ASSERT_EQ(brand->GetProductID(), productId);
-        brand->setActionLookup([this](int product, int action) { return module->GetBrandingAction(product, action); });
         Branding = brand.get();
     }
 

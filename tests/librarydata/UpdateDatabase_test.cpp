@@ -4,6 +4,9 @@
 #include "PostgresEnvironment.h"
 #include "StringTable.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 namespace {
 
 using namespace tw;
@@ -33,7 +36,7 @@ TEST_F(UpdateDatabaseTest, AnUnreachableDatabaseShowsTheInternetMessage)
     EXPECT_EQ(*failure, QStringLiteral("QOR Huevant was unable to connect to the internet. Please see \"Internet "
                                        "Connection\" under the Introduction section of QOR Huevant Help."));
     EXPECT_EQ(*failure, LoadStr(1095));
-    EXPECT_FALSE(module->dbMain().isOpen());
+    EXPECT_EQ(module->updateConnection(), nullptr);
 }
 
 TEST_F(UpdateDatabaseTest, ARefusedLoginShowsTheInternetMessage)
@@ -54,13 +57,21 @@ TEST_F(UpdateDatabaseTest, MissingSettingsSayWhereTheyGo)
         << failure->toStdString();
     EXPECT_TRUE(failure->contains(QStringLiteral("[Linkvault]")));
     EXPECT_TRUE(failure->contains(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Tintwise/QORUCLSrvr.ini")));
-    EXPECT_FALSE(module->dbMain().isOpen());
+    EXPECT_EQ(module->updateConnection(), nullptr);
 }
 
 TEST_F(UpdateDatabaseTest, ActionsRunWithBoundParametersAndReadOnly)
 {
     ASSERT_EQ(connected(), QString());
-    const QString action0 = module->GetBrandingAction(1, 0);
+    // The stored text as the wizards fetch it.
+    const std::unique_ptr<TPendingCall> call = module->connUCL.StartGetBrandingActions(1, {0});
+    const QDeadlineTimer deadline(20000);
+    while (!call->isFinished() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(call->isFinished());
+    ASSERT_FALSE(call->failed()) << call->errorMessage().toStdString();
+    const QString action0 = call->arguments().value(0).toStringList().value(0);
+    ASSERT_FALSE(action0.isEmpty());
     const TRemoteRows updates = RunUpdateQuery(*module, action0);
     EXPECT_EQ(updates.rows.size(), 2u);
     ASSERT_GE(updates.indexOf(QStringLiteral("Length")), 0);

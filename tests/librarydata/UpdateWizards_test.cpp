@@ -79,7 +79,6 @@ protected:
         TW_REQUIRE_POSTGRES();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         brand = std::make_unique<TBranding>(QStringLiteral(TW_BIN_DIR));
-        brand->setActionLookup([this](int product, int action) { return module->GetBrandingAction(product, action); });
         Branding = brand.get();
         writeRemoteSettings(PostgresEnvironment::instance()->database());
         // Every fixture picture as a real one.

@@ -1,6 +1,7 @@
 #include "DataModuleFixture.h"
 #include "PostgresEnvironment.h"
 #include "UserInterfaceRecorder.h"
+#include "UpdateDatabase.h"
 #include "dmMain.h"
 
 #include "ColorLibBusNames.h"
@@ -120,13 +121,15 @@ TEST_F(dmMainTest, EveryConnectAsksTheServiceForTheSettings)
 {
     TW_REQUIRE_POSTGRES();
     writeRemoteSettings(QStringLiteral("no_such_database"));
-    EXPECT_THROW(module->connectDbMain(), Exception);
-    EXPECT_FALSE(module->dbMain().isOpen());
+    EXPECT_THROW(module->openUpdateConnection(), EDbMainOpen);
+    EXPECT_EQ(module->updateConnection(), nullptr);
     // The service reads its settings once per session: the next connect opens a new one.
     writeRemoteSettings(test::PostgresEnvironment::instance()->database());
-    module->connectDbMain();
-    EXPECT_TRUE(module->dbMain().isOpen());
-    EXPECT_TRUE(module->dbMain().password().isEmpty());
+    module->openUpdateConnection();
+    ASSERT_NE(module->updateConnection(), nullptr);
+    EXPECT_FALSE(RunUpdateQuery(*module, TdmMain::qryIndustriesSQL).rows.empty());
+    EXPECT_FALSE(module->connUCL.Connected()); // asked for the settings, then put back
+    module->closeUpdateConnection();
 }
 
 } // namespace

@@ -19,6 +19,11 @@ namespace {
 
 const QString kTable = QStringLiteral("PendingPasswords");
 
+void createTable(const QSqlDatabase &db)
+{
+    sql::exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS main.%1 (UserID INTEGER PRIMARY KEY, Pwd TEXT NOT NULL)").arg(kTable));
+}
+
 } // namespace
 
 QList<TPasswordUpgrade::TEntry> TPasswordUpgrade::takeClear(const QSqlDatabase &db)
@@ -40,7 +45,7 @@ void TPasswordUpgrade::keepPending(const QSqlDatabase &db, const QList<TEntry> &
 {
     if (entries.isEmpty())
         return;
-    sql::exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (UserID INTEGER PRIMARY KEY, Pwd TEXT NOT NULL)").arg(kTable));
+    createTable(db);
     QSqlQuery insert = sql::prepare(db, QStringLiteral("INSERT OR REPLACE INTO %1 (UserID, Pwd) VALUES (?, ?)").arg(kTable));
     for (const TEntry &e : entries) {
         insert.bindValue(0, e.userId);
@@ -140,6 +145,24 @@ std::optional<bool> TPasswordUpgrade::verifyPending(const QSqlDatabase &db, qint
     for (qsizetype i = 0; i < std::min(stored.size(), given.size()); ++i)
         diff |= static_cast<unsigned char>(stored.at(i) ^ given.at(i));
     return diff == 0;
+}
+
+void TPasswordUpgrade::replaceFrom(const QSqlDatabase &db, const QString &schema)
+{
+    if (hasPending(db)) {
+        sql::exec(db, QStringLiteral("DELETE FROM main.%1").arg(kTable));
+        sql::exec(db, QStringLiteral("DROP TABLE main.%1").arg(kTable));
+    }
+    const bool restoredHas =
+        sql::scalar(db, QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type = 'table' AND name = ?").arg(schema),
+                    {kTable})
+            .toInt()
+        > 0;
+    if (!restoredHas)
+        return;
+    createTable(db);
+    sql::exec(db, QStringLiteral("INSERT INTO main.%1 (UserID, Pwd) SELECT UserID, Pwd FROM %2.%1 WHERE Pwd IS NOT NULL")
+                      .arg(kTable, schema));
 }
 
 void TPasswordUpgrade::forget(const QSqlDatabase &db, qint64 userId)

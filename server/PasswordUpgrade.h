@@ -40,6 +40,10 @@ public:
 
     // Whether `password` is the user's pending one; nullopt when the user has none pending.
     static std::optional<bool> verifyPending(const QSqlDatabase &db, qint64 userId, const QString &password);
+    // Within a restore's transaction, the restored file attached as `schema`: its pending
+    // passwords take the place of the live ones (restored users keep theirs, and none of
+    // the replaced ones is hashed over a restored user). The caller zeroes what is deleted.
+    static void replaceFrom(const QSqlDatabase &db, const QString &schema);
     // A password set anew replaces the pending one.
     static void forget(const QSqlDatabase &db, qint64 userId);
 };

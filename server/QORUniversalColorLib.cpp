@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace tw {
 
@@ -584,6 +585,10 @@ int TQORUniversalColorLib::BackUpDataBase(const QString &backedUpDBPath)
         if (!target.isAbsolute() || target.isRoot() || !target.absoluteDir().exists())
             return FALSE_BU_PATHINVALID;
         dropCursors();
+        // The copy holds hashes only: an old file's passwords still in the clear are
+        // hashed first (the first minute after its upgrade at most).
+        m_server.hashPendingPasswords();
+        m_server.finishPasswordUpgrade();
         const QString path = target.absoluteFilePath();
         // Renaming a copy over the live file (or its journal) would cut it off from
         // its open connections and their WAL.
@@ -636,6 +641,11 @@ void TQORUniversalColorLib::restoreFrom(const QString &source)
             QSqlDatabase::removeDatabase(checkName);
         }
         QSqlDatabase &db = m_db->db();
+        // An old file's passwords wait for their hashes in the clear: the live ones that
+        // the restore replaces are zeroed where they were.
+        std::optional<sql::TSecureDelete> secureDelete;
+        if (TPasswordUpgrade::hasPending(db))
+            secureDelete.emplace(db);
         sql::exec(db, QStringLiteral("ATTACH DATABASE ? AS restored"), {temp});
         try {
             sql::TTransaction transaction(db);
@@ -648,12 +658,19 @@ void TQORUniversalColorLib::restoreFrom(const QString &source)
             sql::exec(db, QStringLiteral("INSERT INTO main.IdHighWater (TableName, LastID) "
                                          "SELECT TableName, LastID FROM restored.IdHighWater WHERE true "
                                          "ON CONFLICT (TableName) DO UPDATE SET LastID = max(LastID, excluded.LastID)"));
+            // The restored users' passwords still waiting for their hashes come along.
+            TPasswordUpgrade::replaceFrom(db, QStringLiteral("restored"));
             transaction.commit();
         } catch (...) {
             QSqlQuery(db).exec(QStringLiteral("DETACH DATABASE restored"));
             throw;
         }
         sql::exec(db, QStringLiteral("DETACH DATABASE restored"));
+        if (secureDelete) {
+            secureDelete.reset();
+            sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        m_server.hashPendingPasswords();
     } catch (...) {
         removeSqliteFiles(temp);
         throw;

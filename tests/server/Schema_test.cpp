@@ -255,6 +255,77 @@ TEST_F(Schema, APasswordSetWhileTheOldOnesAreHashedIsKept)
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'PendingPasswords'")).toInt(), 0);
 }
 
+// The old layout in a file of its own (a backup made before the upgrade), Ann's clear
+// password being `password`.
+void writeOldFile(const QString &path, const QString &password)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old-file"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        const QString statements = QString::fromLatin1(oldSchema).replace(QLatin1String("'secret'"), QLatin1Char('\'') + password + QLatin1Char('\''));
+        for (const QString &s : statements.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(s)) << s.toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old-file"));
+}
+
+// Whether the bytes of the database or its log hold `text`.
+bool databaseHolds(const QString &database, const QByteArray &text)
+{
+    for (const QString &name : {database, database + QStringLiteral("-wal")}) {
+        QFile f(name);
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(text))
+            return true;
+    }
+    return false;
+}
+
+// A backup of the old layout restores with its users' passwords, which are then hashed:
+// none is left open to the empty password, nor kept in the clear.
+TEST_F(Schema, ABackupOfTheOldLayoutRestoresWithItsUsersPasswords)
+{
+    const QString old = tempPath(QStringLiteral("old.db"));
+    writeOldFile(old, QStringLiteral("secret"));
+    auto session = connect();
+    ASSERT_EQ(session->RestoreDataBase(old), TRUE_RESTORE_OK);
+    EXPECT_TRUE(session->VerifyUserPassword(1, QStringLiteral("secret")));
+    EXPECT_FALSE(session->VerifyUserPassword(1, QString()));
+    EXPECT_TRUE(session->VerifyUserPassword(2, QString()));
+
+    server->finishPasswordUpgrade();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'PendingPasswords'")).toInt(), 0);
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT PwdHash FROM Users WHERE UserID = 1")).toString().startsWith(QStringLiteral("$y$")));
+    EXPECT_TRUE(session->VerifyUserPassword(1, QStringLiteral("secret")));
+    EXPECT_FALSE(session->VerifyUserPassword(1, QString()));
+    EXPECT_FALSE(databaseHolds(config().databasePath, "secret"));
+}
+
+// A backup taken while an old file's passwords are being hashed holds none in the clear;
+// restored over passwords still pending, its own stand and the pending ones go.
+TEST_F(Schema, ABackupTakenWhileOldPasswordsAreHashedHoldsNoneInTheClearAndRestoresAsTaken)
+{
+    QDir().mkpath(QFileInfo(config().databasePath).absolutePath());
+    run(QString::fromLatin1(oldSchema));
+    auto session = connect();
+    const QString backup = tempPath(QStringLiteral("backup.db"));
+    ASSERT_EQ(session->BackUpDataBase(backup), TRUE_BACKUP_OK);
+    EXPECT_FALSE(databaseHolds(backup, "secret"));
+
+    const QString other = tempPath(QStringLiteral("other.db"));
+    writeOldFile(other, QStringLiteral("changed"));
+    ASSERT_EQ(session->RestoreDataBase(other), TRUE_RESTORE_OK);
+    EXPECT_TRUE(session->VerifyUserPassword(1, QStringLiteral("changed")));
+    ASSERT_EQ(session->RestoreDataBase(backup), TRUE_RESTORE_OK);
+    server->finishPasswordUpgrade();
+    EXPECT_TRUE(session->VerifyUserPassword(1, QStringLiteral("secret")));
+    EXPECT_FALSE(session->VerifyUserPassword(1, QStringLiteral("changed")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'PendingPasswords'")).toInt(), 0);
+    EXPECT_FALSE(databaseHolds(config().databasePath, "changed"));
+}
+
 TEST_F(Schema, AFileFromANewerServerIsRefused)
 {
     connect().reset();

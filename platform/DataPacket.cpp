@@ -125,42 +125,6 @@ public:
     void statuses(const QList<TRowStatus> &) override {}
 };
 
-// Builds a TDataPacket; nested packets through a child builder kept for reuse.
-class TPacketBuilder final : public TPacketSink
-{
-public:
-    TDataPacket packet;
-
-    void beginRows(const QList<TPacketField> &fields, qsizetype rowCount) override
-    {
-        packet.fields = fields;
-        packet.rows.reserve(rowCount);
-    }
-    void beginRow() override
-    {
-        packet.rows.emplace_back();
-        packet.rows.back().cells.reserve(packet.fields.size());
-    }
-    void cell(int, QVariant &&value) override { packet.rows.back().cells.append(std::move(value)); }
-    TPacketSink *beginNested(int) override
-    {
-        if (!m_child)
-            m_child = std::make_unique<TPacketBuilder>();
-        m_child->packet = {};
-        return m_child.get();
-    }
-    void endNested(int field) override { cell(field, QVariant::fromValue(std::move(m_child->packet))); }
-    void endRow() override {}
-    void statuses(const QList<TRowStatus> &status) override
-    {
-        for (qsizetype r = 0; r < status.size(); ++r)
-            packet.rows[r].status = status.at(r);
-    }
-
-private:
-    std::unique_ptr<TPacketBuilder> m_child;
-};
-
 // Walks the bytes once with a stream reader. Every count in the data is checked
 // against the bytes left before anything is reserved for it.
 class TPacketReader
@@ -516,6 +480,55 @@ QByteArray TDataPacket::toCbor() const
     QCborStreamWriter writer(&bytes);
     writePacket(writer, *this);
     return bytes;
+}
+
+void TPacketBuilder::beginRows(const QList<TPacketField> &fields, qsizetype rowCount)
+{
+    packet.fields = fields;
+    packet.rows.reserve(rowCount);
+}
+
+void TPacketBuilder::beginRow()
+{
+    packet.rows.emplace_back();
+    packet.rows.back().cells.reserve(packet.fields.size());
+}
+
+void TPacketBuilder::cell(int, QVariant &&value)
+{
+    packet.rows.back().cells.append(std::move(value));
+}
+
+TPacketSink *TPacketBuilder::beginNested(int)
+{
+    if (!m_child)
+        m_child = std::make_unique<TPacketBuilder>();
+    m_child->packet = {};
+    return m_child.get();
+}
+
+void TPacketBuilder::endNested(int field)
+{
+    cell(field, QVariant::fromValue(std::move(m_child->packet)));
+}
+
+void TPacketBuilder::statuses(const QList<TRowStatus> &status)
+{
+    for (qsizetype r = 0; r < status.size(); ++r)
+        packet.rows[r].status = status.at(r);
+}
+
+TPacketSink *TPacketRelay::beginNested(int field)
+{
+    TPacketSink *nested = m_target.beginNested(field);
+    m_child = nested ? nestedRelay(field, *nested) : nullptr;
+    return m_child ? m_child.get() : nested;
+}
+
+void TPacketRelay::endNested(int field)
+{
+    m_child.reset();
+    m_target.endNested(field);
 }
 
 TDataPacket TDataPacket::fromCbor(const QByteArray &bytes)

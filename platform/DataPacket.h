@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 // Tabular data on the wire and in cache files: field definitions and rows, where a
 // field of type Dataset holds a whole packet per row (a nested detail table).
 // Deltas are packets whose rows carry a change status; a cell left unassigned is one
@@ -95,6 +97,55 @@ public:
     virtual void endRow() = 0;
     // A delta's row changes, one per row, once all rows are read.
     virtual void statuses(const QList<TRowStatus> &status) = 0;
+};
+
+// Builds a TDataPacket from what a reader gives it; fromCbor reads into one.
+class TPacketBuilder final : public TPacketSink
+{
+public:
+    TDataPacket packet;
+
+    void beginRows(const QList<TPacketField> &fields, qsizetype rowCount) override;
+    void beginRow() override;
+    void cell(int field, QVariant &&value) override;
+    TPacketSink *beginNested(int field) override;
+    void endNested(int field) override;
+    void endRow() override {}
+    void statuses(const QList<TRowStatus> &status) override;
+
+private:
+    std::unique_ptr<TPacketBuilder> m_child; // kept for reuse by every nested packet
+};
+
+// Passes a packet on to another sink while it is read, for a sink that checks or bounds
+// what passes (throwing to refuse it) in the same read. A nested packet passes through
+// the relay that nestedRelay makes for it.
+class TPacketRelay : public TPacketSink
+{
+public:
+    explicit TPacketRelay(TPacketSink &target) noexcept
+        : m_target(target)
+    {
+    }
+
+    void beginRows(const QList<TPacketField> &fields, qsizetype rowCount) override
+    {
+        m_target.beginRows(fields, rowCount);
+    }
+    void beginRow() override { m_target.beginRow(); }
+    void cell(int field, QVariant &&value) override { m_target.cell(field, std::move(value)); }
+    TPacketSink *beginNested(int field) override;
+    void endNested(int field) override;
+    void endRow() override { m_target.endRow(); }
+    void statuses(const QList<TRowStatus> &status) override { m_target.statuses(status); }
+
+protected:
+    // The relay of the nested packet in `field`, passing it on to `target`.
+    virtual std::unique_ptr<TPacketRelay> nestedRelay(int field, TPacketSink &target) = 0;
+
+private:
+    TPacketSink &m_target;
+    std::unique_ptr<TPacketRelay> m_child;
 };
 
 // Reads the CBOR of one packet into `sink`; throws EPacketError as fromCbor does.

@@ -126,8 +126,6 @@ public:
     // The server's field of `def` that a delta's field updates; refused when there is none of its type.
     static const TPacketField &checkedField(const TQueryDef &def, const TPacketField &f, const QString &provider)
     {
-        if (def.table.isEmpty())
-            throw EServerError(TServerErrorKind::NotSupported, QStringLiteral("%1 is read-only.").arg(def.name));
         const int i = serverField(def, f.name);
         const bool sameType = i >= 0
             && (def.fields.at(i).type == f.type
@@ -139,40 +137,51 @@ public:
         return def.fields.at(i);
     }
 
-    // Checks a delta while it is read, before any of it is kept: each packet's fields
-    // against its query as soon as they are known, and the rows of all levels together
-    // against maxDeltaRows as they come.
-    class TStreamCheck : public TPacketSink
+    // Checks a delta while it is read and passes it on to be kept: each packet's fields
+    // against its query as soon as they are known, that rows carry the key, and the rows
+    // of all levels together against maxDeltaRows as they come.
+    class TStreamCheck : public TPacketRelay
     {
     public:
-        TStreamCheck(const TQueryDef &def, const QString &provider, qsizetype &rows)
-            : m_def(def)
+        TStreamCheck(const TQueryDef &def, const QString &provider, qsizetype &rows, TPacketSink &target)
+            : TPacketRelay(target)
+            , m_def(def)
             , m_provider(provider)
             , m_rows(rows)
         {
         }
         void beginRows(const QList<TPacketField> &fields, qsizetype rowCount) override
         {
+            if (m_def.table.isEmpty())
+                throw EServerError(TServerErrorKind::NotSupported, QStringLiteral("%1 is read-only.").arg(m_def.name));
             m_fields = fields;
+            m_hasKey = false;
             for (const TPacketField &f : fields)
-                checkedField(m_def, f, m_provider);
+                m_hasKey = checkedField(m_def, f, m_provider).key || m_hasKey;
             checkRoom(rowCount);
+            TPacketRelay::beginRows(fields, rowCount);
         }
         void beginRow() override
         {
+            if (!m_hasKey)
+                throw EServerError(TServerErrorKind::InvalidArgs,
+                                   QStringLiteral("The changes of %1 do not carry its key.").arg(m_def.name));
             checkRoom(1);
             ++m_rows;
+            TPacketRelay::beginRow();
         }
-        void cell(int, QVariant &&) override {}
-        TPacketSink *beginNested(int field) override
+
+    protected:
+        std::unique_ptr<TPacketRelay> nestedRelay(int field, TPacketSink &target) override
         {
+            // The field passed checkedField: the query has it as a Dataset, with its detail.
             const TQueryDef *detail = m_def.detail(m_fields.at(field).name);
-            m_child = detail ? std::make_unique<TStreamCheck>(*detail, m_provider, m_rows) : nullptr;
-            return m_child.get();
+            if (!detail)
+                throw EServerError(TServerErrorKind::InvalidArgs,
+                                   QStringLiteral("The field \"%1\" cannot be updated through %2.")
+                                       .arg(m_fields.at(field).name, m_provider));
+            return std::make_unique<TStreamCheck>(*detail, m_provider, m_rows, target);
         }
-        void endNested(int) override { m_child.reset(); }
-        void endRow() override {}
-        void statuses(const QList<TRowStatus> &) override {}
 
     private:
         // Announced counts are checked at once, rows of unannounced lists as they come.
@@ -189,30 +198,8 @@ public:
         const QString &m_provider;
         qsizetype &m_rows;
         QList<TPacketField> m_fields;
-        std::unique_ptr<TStreamCheck> m_child;
+        bool m_hasKey = false;
     };
-
-    static void validate(const TQueryDef &def, const TDataPacket &packet, const QString &provider)
-    {
-        if (def.table.isEmpty())
-            throw EServerError(TServerErrorKind::NotSupported, QStringLiteral("%1 is read-only.").arg(def.name));
-        bool hasKey = false;
-        for (const TPacketField &f : packet.fields)
-            hasKey = checkedField(def, f, provider).key || hasKey;
-        if (!hasKey && !packet.rows.isEmpty())
-            throw EServerError(TServerErrorKind::InvalidArgs,
-                               QStringLiteral("The changes of %1 do not carry its key.").arg(def.name));
-        for (qsizetype c = 0; c < packet.fields.size(); ++c) {
-            if (packet.fields.at(c).type != TFieldType::Dataset)
-                continue;
-            const TQueryDef *detail = def.detail(packet.fields.at(c).name);
-            for (const TPacketRow &row : packet.rows) {
-                const QVariant &cell = row.cells.at(c);
-                if (cell.metaType() == QMetaType::fromType<TDataPacket>())
-                    validate(*detail, cell.value<TDataPacket>(), provider);
-            }
-        }
-    }
 
     void apply(const TQueryDef &def, const TDataPacket &packet, const QVariant &masterValue)
     {
@@ -899,18 +886,17 @@ TUpdateResult TQORUniversalColorLib::ApplyUpdates(const QString &provider, const
                            QStringLiteral("The changes are too large: %1 bytes, at most %2 at a time. Send them in parts.")
                                .arg(delta.size())
                                .arg(maxDeltaBytes));
-    TDataPacket changes;
+    // Checked while read, so that fields the provider does not have or too many rows are
+    // refused before more is built of them.
+    TPacketBuilder builder;
     try {
-        // Checked while streamed, so that fields the provider does not have or too many
-        // rows are refused before anything is built of them.
         qsizetype rows = 0;
-        TUpdater::TStreamCheck check(def->root, provider, rows);
+        TUpdater::TStreamCheck check(def->root, provider, rows, builder);
         readPacket(delta, check);
-        changes = TDataPacket::fromCbor(delta);
     } catch (const EPacketError &e) {
         throw EServerError(TServerErrorKind::InvalidArgs, e.message());
     }
-    TUpdater::validate(def->root, changes, provider);
+    const TDataPacket &changes = builder.packet;
     return failedOnError([&] {
         m_cursors.remove(provider);
         sql::TTransaction transaction(m_db->db());

@@ -487,53 +487,59 @@ private:
     bool m_was;
 };
 
-// Hands a packet on to `target` and refuses it once it holds more values (cells and
-// nested packets, all levels together) than `left` allows.
-class TValueLimit : public TPacketSink
+// Hands a packet on to `target` and refuses it once it holds more values (rows, cells and
+// nested packets, all levels together) than `left` allows; a row count announced up front
+// is refused before the target makes room for it.
+class TValueLimit : public TPacketRelay
 {
 public:
     TValueLimit(TPacketSink &target, qint64 limit, qint64 &left)
-        : m_target(target)
+        : TPacketRelay(target)
         , m_limit(limit)
         , m_left(left)
     {
     }
     void beginRows(const QList<TPacketField> &fields, qsizetype rowCount) override
     {
-        m_target.beginRows(fields, rowCount);
+        if (rowCount > m_left)
+            refuse();
+        TPacketRelay::beginRows(fields, rowCount);
     }
-    void beginRow() override { m_target.beginRow(); }
+    void beginRow() override
+    {
+        take();
+        TPacketRelay::beginRow();
+    }
     void cell(int field, QVariant &&value) override
     {
         take();
-        m_target.cell(field, std::move(value));
+        TPacketRelay::cell(field, std::move(value));
     }
     TPacketSink *beginNested(int field) override
     {
         take();
-        TPacketSink *nested = m_target.beginNested(field);
-        m_child = nested ? std::make_unique<TValueLimit>(*nested, m_limit, m_left) : nullptr;
-        return m_child.get();
+        return TPacketRelay::beginNested(field);
     }
-    void endNested(int field) override
+
+protected:
+    std::unique_ptr<TPacketRelay> nestedRelay(int, TPacketSink &target) override
     {
-        m_child.reset();
-        m_target.endNested(field);
+        return std::make_unique<TValueLimit>(target, m_limit, m_left);
     }
-    void endRow() override { m_target.endRow(); }
-    void statuses(const QList<TRowStatus> &status) override { m_target.statuses(status); }
 
 private:
     void take()
     {
         if (--m_left < 0)
-            throw EPacketError(QStringLiteral("it holds more than %1 values.").arg(m_limit));
+            refuse();
+    }
+    [[noreturn]] void refuse() const
+    {
+        throw EPacketError(QStringLiteral("it holds more than %1 values.").arg(m_limit));
     }
 
-    TPacketSink &m_target;
     qint64 m_limit;
     qint64 &m_left;
-    std::unique_ptr<TValueLimit> m_child;
 };
 
 } // namespace

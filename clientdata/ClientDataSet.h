@@ -245,9 +245,9 @@ public:
     bool ControlsDisabled() const noexcept { return m_disabled > 0; }
 
     static constexpr qint64 maxFileBytes = qint64(1) << 30;
-    // Values of all levels of a file together. A value of one byte on disk takes tens
-    // in memory, so the size alone does not bound what a file costs; the caches hold a
-    // few thousand values (their pictures are few and large).
+    // Values (rows and cells) of all levels of a file together. A value of one byte on
+    // disk takes tens in memory, so the size alone does not bound what a file costs; the
+    // caches hold a few thousand values (their pictures are few and large).
     static constexpr qint64 maxFileValues = qint64(1) << 20;
 
 signals:

@@ -740,20 +740,31 @@ TEST(ClientDataSet, AFileOfMoreValuesThanACacheHoldsIsRefused)
         p.rows.fill({TRowStatus::Unmodified, zeros}, rows);
         return p.toCbor();
     };
-    // 1024 values a row, 1025 rows: one row more than the bound, in about a megabyte.
-    const QByteArray many = file(1024, 1025);
-    ASSERT_LT(many.size(), 2 << 20);
     const QString path = dir.filePath(QStringLiteral("Industries.cds"));
-    test::writeFile(path, many);
     TClientDataSet ds;
-    try {
-        ds.LoadFromFile(path);
-        ADD_FAILURE() << "loaded";
-    } catch (const EClientDataSetError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("The file \"%1\" cannot be read: it holds more than 1048576 values.")
-                                   .arg(QDir::toNativeSeparators(path)));
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        // 1024 values a row, 1025 rows: one row more than the bound, in about a megabyte.
+        {"many cells", file(1024, 1025)},
+        // Rows of no field take memory too, one byte each on disk.
+        {"many empty rows", file(0, (1 << 20) + 1)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LT(c.bytes.size(), 2 << 20);
+        test::writeFile(path, c.bytes);
+        try {
+            ds.LoadFromFile(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const EClientDataSetError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("The file \"%1\" cannot be read: it holds more than 1048576 values.")
+                                       .arg(QDir::toNativeSeparators(path)));
+        }
+        EXPECT_FALSE(ds.Active());
     }
-    EXPECT_FALSE(ds.Active());
     test::writeFile(path, file(8, 1000));
     ds.LoadFromFile(path);
     EXPECT_EQ(ds.RecordCount(), 1000);

@@ -38,9 +38,8 @@ TDesktopIni TDesktopIni::Parse(const QByteArray &text)
         if (current < 0 || equals <= 0)
             continue;
         const QString key = line.left(equals).trimmed();
-        if (key.isEmpty() || ini.findKey(current, key) >= 0)
-            continue;
-        ini.addKey(current, key, line.mid(equals + 1).trimmed());
+        if (!key.isEmpty())
+            ini.keyEntry(current, key, line.mid(equals + 1).trimmed());
     }
     return ini;
 }
@@ -112,11 +111,16 @@ qsizetype TDesktopIni::findKey(qsizetype section, const QString &key) const
     return m_keyIndex.value({section, key.toCaseFolded()}, -1);
 }
 
-void TDesktopIni::addKey(qsizetype section, const QString &key, const QString &value)
+qsizetype TDesktopIni::keyEntry(qsizetype section, const QString &key, const QString &value)
 {
+    KeyRef ref{section, key.toCaseFolded()};
+    const auto found = m_keyIndex.constFind(ref);
+    if (found != m_keyIndex.cend())
+        return *found;
     QList<std::pair<QString, QString>> &values = m_sections[section].values;
-    m_keyIndex.insert({section, key.toCaseFolded()}, values.size());
+    m_keyIndex.insert(std::move(ref), values.size());
     values.append({key, value});
+    return values.size() - 1;
 }
 
 std::optional<QString> TDesktopIni::ReadString(const QString &section, const QString &key) const
@@ -151,11 +155,7 @@ void TDesktopIni::WriteString(const QString &section, const QString &key, const 
     const qsizetype target = found != m_sectionIndex.cend() ? *found : m_sections.size();
     if (found == m_sectionIndex.cend())
         addSection(section);
-    const qsizetype entry = findKey(target, key);
-    if (entry >= 0)
-        m_sections[target].values[entry].second = value;
-    else
-        addKey(target, key, value);
+    m_sections[target].values[keyEntry(target, key, value)].second = value;
 }
 
 void TDesktopIni::WriteInteger(const QString &section, const QString &key, int value)

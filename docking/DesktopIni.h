@@ -63,7 +63,9 @@ private:
     void addSection(const QString &name);
     // Index of the key in m_sections[section].values; -1 when absent.
     qsizetype findKey(qsizetype section, const QString &key) const;
-    void addKey(qsizetype section, const QString &key, const QString &value);
+    // Index of the key in m_sections[section].values: the one there (the first wins), or
+    // a new one holding `value`. The name is folded once for both.
+    qsizetype keyEntry(qsizetype section, const QString &key, const QString &value);
 
     QList<Section> m_sections;
 

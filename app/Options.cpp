@@ -90,7 +90,8 @@ TOptions::TOptions()
 TOptions::~TOptions()
 {
     // The desktop's list is updated off the GUI thread; what is queued is written before
-    // the program ends, unless the list's file system has stopped answering.
+    // the program ends, unless that takes longer than lists within the size bound take
+    // (a file system that hardly answers): then only the update under way is finished.
     WaitForRecentDocuments(10000);
     try {
         Save();

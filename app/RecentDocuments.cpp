@@ -453,5 +453,12 @@ void AddToRecentDocumentsLater(const QString &path, const QString &listFile)
 
 bool WaitForRecentDocuments(int msecs)
 {
-    return recentListUpdates().waitForDone(msecs);
+    QThreadPool &pool = recentListUpdates();
+    if (pool.waitForDone(msecs))
+        return true;
+    // The ones not begun are given up; the one under way is let finish, since a thread
+    // still in it when the process ends would outlive what it uses.
+    pool.clear();
+    pool.waitForDone();
+    return false;
 }

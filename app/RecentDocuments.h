@@ -24,5 +24,7 @@ constexpr int MaxRecentListAttributes = 64;
 // the list is another program's file too, and an open never waits on it.
 void AddToRecentDocumentsLater(const QString &path, const QString &listFile = RecentDocumentsFile());
 
-// Waits until every queued update is done; false when `msecs` passed first (-1: no bound).
+// Waits until every queued update is done (-1: no bound). When `msecs` pass first, the
+// updates not yet begun are dropped and only the one under way is waited for; the
+// answer is then false.
 bool WaitForRecentDocuments(int msecs = -1);

@@ -391,6 +391,34 @@ TEST_F(RecentDocumentsTest, AnUpdateUnderAMemoryCapCostsWhatTheListHolds)
     EXPECT_EXIT(addUnderCap(photo, huge, qint64(16) << 20), testing::ExitedWithCode(1), "");
 }
 
+// A wait for the queued updates that runs out gives up the ones not begun and finishes
+// the one under way, so that the end of the program waits for one update at most; the
+// list is whole.
+TEST_F(RecentDocumentsTest, AWaitThatRunsOutDropsTheUpdatesNotBegun)
+{
+    const QString list = tempPath(QStringLiteral("recently-used.xbel"));
+    // Some megabytes of another program's bookmark: each update reads and writes them all.
+    QByteArray text(kForeignList);
+    text.insert(text.indexOf("<title>") + 7, QByteArray(3 << 20, 'x'));
+    tw::test::writeFile(list, text);
+    const QString photo = tempPath(QStringLiteral("room.jpg"));
+    const auto made = [&] {
+        const auto bookmarks = readBookmarks(list);
+        const auto ours = bookmarks.find(QUrl::fromLocalFile(photo).toString(QUrl::FullyEncoded));
+        return ours == bookmarks.end()
+            ? 0
+            : std::get<1>(ours->second.applications.at(QStringLiteral("qorhuevant"))).toInt();
+    };
+    constexpr int updates = 40;
+    for (int i = 0; i < updates; ++i)
+        AddToRecentDocumentsLater(photo, list);
+    EXPECT_FALSE(WaitForRecentDocuments(1));
+    const int before = made();
+    EXPECT_LT(before, updates);
+    EXPECT_TRUE(WaitForRecentDocuments());
+    EXPECT_EQ(made(), before); // none ran after
+}
+
 // Each file the program adds to its own recent-file menu reaches the desktop's list.
 TEST_F(RecentDocumentsTest, TheOptionsRecentFilesReachTheDesktopsList)
 {

@@ -397,13 +397,7 @@ TEST_F(DBus, AnOldDatabaseOfManyUsersIsUpgradedWithoutLeavingAClearPassword)
         QThread::msleep(200);
     EXPECT_FALSE(clearLeft());
     // Every user's password still lets that user in.
-    for (const int user : {1, users / 2, users}) {
-        const QString password = QStringLiteral("clear-pw-%1").arg(user, 4, 10, QLatin1Char('0'));
-        EXPECT_EQ(session(a, path, "VerifyUserPassword", {user, password}).arguments(), (QVariantList{true})) << user;
-        EXPECT_EQ(session(a, path, "VerifyUserPassword", {user, QStringLiteral("clear-pw")}).arguments(),
-                  (QVariantList{false}))
-            << user;
-    }
+    checkPasswords();
 }
 
 // The limit lowered for the test: a page that fits is answered, the whole table is not.

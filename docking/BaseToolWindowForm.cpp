@@ -219,10 +219,13 @@ void TBaseToolWindowForm::SetMinimized(bool value)
         setMaximumSize(rolledUp);
         resize(rolledUp);
     } else {
+        // Lifting the rolled-up bounds resizes the window to its smallest height on the
+        // way, which FormResize would take for the height to restore.
+        const int restoreHeight = FRestoreHeight;
         FMinimized = false;
         setMinimumSize(m_normalMinimum);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        resize(width(), FRestoreHeight);
+        resize(width(), restoreHeight);
         HideChildren(false);
     }
     btnMinimize()->SetChecked(FMinimized);

@@ -291,6 +291,30 @@ TEST_F(RollUp, RollingUpKeepsTheCaptionRefusesResizingAndRestoresTheHeight)
     EXPECT_EQ(a->size(), QSize(320, 240));
 }
 
+// A window taller than its smallest height comes back at its own height, however often
+// its caption button rolls it up.
+TEST_F(RollUp, ARestoreGivesBackTheHeightNotTheSmallestOne)
+{
+    // A palette whose controls set its smallest size, as My Colors' do.
+    struct Palette : TDockingForm
+    {
+        using TDockingForm::TDockingForm;
+        using TDockingForm::SetNormalMinimumSize;
+    };
+    auto *a = new Palette(owner(), QStringLiteral("A"), QSize(300, 260));
+    a->SetNormalMinimumSize(QSize(120, 200));
+    a->show();
+    ASSERT_EQ(a->size(), QSize(300, 260));
+    for (int round = 0; round < 3; ++round) {
+        QTest::mouseClick(a->btnMinimize(), Qt::LeftButton);
+        ASSERT_TRUE(a->Minimized());
+        QTest::mouseClick(a->btnMinimize(), Qt::LeftButton);
+        ASSERT_FALSE(a->Minimized());
+        flushEvents();
+        EXPECT_EQ(a->size(), QSize(300, 260)) << "after " << round + 1 << " roll-ups";
+    }
+}
+
 TEST_F(RollUp, AHiddenWindowRolledUpStillRestoresItsHeight)
 {
     TDockingForm *a = makeWindow(QStringLiteral("A"), QRect(100, 100, 300, 200), false);

@@ -14,6 +14,8 @@
 #include "DesktopIni.h"
 #include "Desktops.h"
 #include "DockingForm.h"
+#include "TabHostForm.h"
+#include "TinyButton.h"
 #include "ImageViewer.h"
 #include "ModeTabBar.h"
 #include "Options.h"
@@ -37,6 +39,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -218,6 +221,77 @@ TEST_F(MainWindowModesTest, EachModeLoadsItsLayoutAndHiddenPalettesStayHiddenAcr
     EXPECT_FALSE(window->ViewFullScreen->isChecked());
     EXPECT_EQ(shownToolWindows(), (QStringList{QStringLiteral("toolWndZonepic"), QStringLiteral("toolWndAlbums"),
                                                QStringLiteral("toolWndHarmonies"), QStringLiteral("toolWndIndustry")}));
+}
+
+// Every palette that rolls up, floating or as a tab host, comes back at the size it had,
+// however often the user rolls it up by its caption button, and the layout stores that size.
+TEST_F(MainWindowModesTest, EveryPaletteKeepsItsSizeAcrossRollUpsAndTheLayoutStoresIt)
+{
+    makeToolWindows();
+    ui->answers.push_back(mrNo); // the colour window's first show: no material download
+    // The layout the window's first show asked for is loaded, and the tab hosts it let go
+    // of are freed, before the user makes a host of their own.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A tab host the user made by dropping the history onto the areas, and the layout's
+    // host of the harmonies and the industry colours, shown by the View menu.
+    toolWindows["toolWndZonepic"]->show();
+    toolWindows["toolWndHistory"]->show();
+    ASSERT_TRUE(TBaseToolWindowForm::DropToolWindow(toolWindows["toolWndHistory"], toolWindows["toolWndZonepic"]));
+    window->ViewHarmonies1->trigger();
+    // Where the user sees a palette: floating, or as its tab host.
+    const auto placedOf = [](TDockingForm *form) -> TBaseToolWindowForm * {
+        if (TTabHostForm *host = form->HostDockSite())
+            return host;
+        return form;
+    };
+    QList<QPointer<TBaseToolWindowForm>> rolled;
+    for (const char *name : kToolWindows) {
+        TDockingForm *form = toolWindows.at(name);
+        TBaseToolWindowForm *placed = placedOf(form);
+        if (!form->IsDocked())
+            form->show();
+        if (!rolled.contains(placed))
+            rolled.append(placed);
+    }
+    ASSERT_TRUE(rolled.contains(toolWindows["toolWndZonepic"]->HostDockSite()));
+    ASSERT_TRUE(rolled.contains(toolWindows["toolWndHarmonies"]->HostDockSite()));
+
+    // Held as the user sees them: a window freed meanwhile fails here, never clicked.
+    std::map<QString, QSize> sizes;
+    for (const QPointer<TBaseToolWindowForm> &form : std::as_const(rolled)) {
+        const std::string name = form ? form->objectName().toStdString() : std::string("?");
+        ASSERT_TRUE(form && QTest::qWaitForWindowExposed(form)) << name;
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(form) << name << " was freed while it showed";
+        const QSize opened = form->size();
+        sizes[form->objectName()] = opened;
+        for (int round = 0; round < 3; ++round) {
+            QTest::mouseClick(form->btnMinimize(), Qt::LeftButton);
+            ASSERT_TRUE(form->Minimized()) << name;
+            EXPECT_EQ(form->height(), TBaseToolWindowForm::CaptionHeight()) << name;
+            QTest::mouseClick(form->btnMinimize(), Qt::LeftButton);
+            ASSERT_FALSE(form->Minimized()) << name;
+            QCoreApplication::sendPostedEvents();
+            ASSERT_TRUE(form) << name << " was freed while it was rolled up";
+            EXPECT_EQ(form->size(), opened) << name << " after " << round + 1 << " roll-ups";
+        }
+    }
+
+    const QString path = QDir(DesktopFolder()).filePath(TempDesktopFile);
+    SaveDesktop(path);
+    const TDesktopIni saved = TDesktopIni::ReadFile(path);
+    for (const char *name : kToolWindows) {
+        TDockingForm *form = toolWindows.at(name);
+        const TBaseToolWindowForm *placed = placedOf(form);
+        ASSERT_TRUE(sizes.count(placed->objectName())) << name;
+        const QString section = form->IsDocked() ? QLatin1String(name) + QLatin1Char('@') + placed->objectName()
+                                                 : QLatin1String(name);
+        const QSize expected = sizes[placed->objectName()];
+        EXPECT_EQ(saved.ReadInteger(section, QStringLiteral("Width"), -1), expected.width()) << name;
+        EXPECT_EQ(saved.ReadInteger(section, QStringLiteral("Height"), -1), expected.height()) << name;
+    }
 }
 
 TEST_F(MainWindowModesTest, TheAlbumsWindowIsMadeOnceWithTheOptionsFolderAndSavedInTheLayout)

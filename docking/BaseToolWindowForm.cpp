@@ -91,8 +91,10 @@ public:
     {
         if (!owner)
             return;
+        // Found by name: without a meta-object of its own, a search by type would take
+        // any child (the palettes themselves) for it.
         QWidget *window = owner->window();
-        if (!window->findChild<TOwnerStateWatcher *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!window->findChild<QObject *>(QLatin1String(kName), Qt::FindDirectChildrenOnly))
             new TOwnerStateWatcher(window);
     }
     static bool ownerMinimized(const QWidget *owner) { return owner && owner->window()->isMinimized(); }
@@ -116,9 +118,12 @@ protected:
     }
 
 private:
+    static constexpr char kName[] = "twOwnerStateWatcher";
+
     explicit TOwnerStateWatcher(QWidget *window)
         : QObject(window)
     {
+        setObjectName(QLatin1String(kName));
         window->installEventFilter(this);
     }
 };

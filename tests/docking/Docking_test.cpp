@@ -77,6 +77,47 @@ TEST_F(Docking, UndockingEitherOfTwoFloatsBothAtTheHostWithTheirSizesAndFreesIt)
     }
 }
 
+// Minimized, the window the palettes belong to takes them along whatever the window
+// manager does (offscreen there is none to do it): floating palettes and tab hosts hide,
+// one the user had closed stays closed, one shown meanwhile (as a layout load shows them)
+// waits; restored, each comes back where it was, rolled up only if it was.
+TEST_F(Docking, MinimizingTheOwnerTakesItsPalettesAlongAndRestoringBringsThemBack)
+{
+    makeAB();
+    TTabHostForm *host = dockBOntoA();
+    ASSERT_NE(host, nullptr);
+    TDockingForm *rolledUp = makeWindow(QStringLiteral("C"), QRect(600, 300, 200, 150));
+    rolledUp->SetMinimized(true);
+    TDockingForm *closed = makeWindow(QStringLiteral("D"), QRect(50, 400, 150, 100));
+    closed->hide();
+    TDockingForm *later = makeWindow(QStringLiteral("E"), QRect(300, 420, 160, 120), false);
+    const QRect hostAt = host->geometry();
+    const QRect rolledUpAt = rolledUp->geometry();
+
+    owner()->showMinimized();
+    ASSERT_TRUE(owner()->isMinimized());
+    for (TBaseToolWindowForm *form : Windows{host, rolledUp, closed})
+        EXPECT_FALSE(form->isVisible()) << form->objectName().toStdString();
+    EXPECT_TRUE(host->IsShown());
+    EXPECT_TRUE(rolledUp->IsShown());
+    later->show();
+    EXPECT_FALSE(later->isVisible());
+    EXPECT_TRUE(later->IsShown());
+
+    owner()->showNormal();
+    flushEvents();
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_EQ(host->geometry(), hostAt);
+    EXPECT_EQ(host->DockedWindows(), (Windows{a, b}));
+    EXPECT_TRUE(rolledUp->isVisible());
+    EXPECT_TRUE(rolledUp->Minimized());
+    EXPECT_EQ(rolledUp->geometry(), rolledUpAt);
+    EXPECT_FALSE(closed->isVisible());
+    EXPECT_FALSE(closed->IsShown());
+    EXPECT_TRUE(later->isVisible());
+    EXPECT_EQ(later->pos(), QPoint(300, 420));
+}
+
 TEST_F(Docking, UndockingTheMiddleOfThreeTabsLeavesAHostOfTwo)
 {
     makeAB();

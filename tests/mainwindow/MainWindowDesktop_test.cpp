@@ -7,7 +7,12 @@
 #include "XDesktop.h"
 #include "frmImage.h"
 #include "TabHostForm.h"
+#include "PixelSelectorDlg.h"
 #include "toolWndAlbums.h"
+#include "toolWndColorPreview.h"
+#include "toolWndHistory.h"
+#include "toolWndIndustry.h"
+#include "toolWndMyColors.h"
 #include "toolWndColor.h"
 #include "toolWndHarmonies.h"
 #include "toolWndTools.h"
@@ -167,6 +172,91 @@ protected:
         return ids;
     }
 
+    // The main window minimized as its title-bar button asks the manager: `palettes` go
+    // with it, none rolled up; restored from the task bar, they come back at their places
+    // and sizes, above it.
+    void minimizeAndRestore(TfrmImage &w, const QList<TBaseToolWindowForm *> &palettes)
+    {
+        QList<QRect> bounds;
+        QList<bool> rolledUp;
+        for (TBaseToolWindowForm *form : palettes) {
+            ASSERT_TRUE(managed(form)) << form->windowTitle().toStdString();
+            ASSERT_TRUE(XDesktop::waitFor([&] { return form->windowHandle()->isExposed(); }));
+            bounds.append(desktop->geometry(xid(form)));
+            rolledUp.append(form->Minimized());
+        }
+        // Minimized once the manager has settled on an active window of ours, as it has
+        // long before a user's click.
+        ASSERT_TRUE(XDesktop::waitFor([&] {
+            const unsigned long active = desktop->activeWindow();
+            return active == xid(&w) || xids(palettes).contains(active);
+        })) << "active " << desktop->activeWindow();
+
+        desktop->requestIconify(xid(&w));
+        EXPECT_TRUE(XDesktop::waitFor([&] { return desktop->wmState(xid(&w)) == 3 && w.isMinimized(); }));
+        const auto allHidden = [&] {
+            return std::none_of(palettes.begin(), palettes.end(), [&](TBaseToolWindowForm *form) {
+                return desktop->isMapped(xid(form)) || desktop->wmState(xid(form)) == 1;
+            });
+        };
+        EXPECT_TRUE(XDesktop::waitFor(allHidden)) << "still on the desktop: " << stackingText().toStdString();
+        // Nothing of the program is left on the desktop, and no palette rolled up.
+        for (qsizetype i = 0; i < palettes.size(); ++i)
+            EXPECT_EQ(palettes[i]->Minimized(), rolledUp[i]) << palettes[i]->windowTitle().toStdString();
+
+        desktop->requestActivate(xid(&w));
+        EXPECT_TRUE(XDesktop::waitFor([&] { return desktop->wmState(xid(&w)) == 1 && !w.isMinimized(); }));
+        for (qsizetype i = 0; i < palettes.size(); ++i) {
+            TBaseToolWindowForm *form = palettes[i];
+            const std::string title = form->windowTitle().toStdString() + " " + form->objectName().toStdString();
+            EXPECT_TRUE(XDesktop::waitFor([&] {
+                return desktop->wmState(xid(form)) == 1 && desktop->isMapped(xid(form))
+                       && desktop->geometry(xid(form)) == bounds[i];
+            })) << title << " state " << desktop->wmState(xid(form)) << " mapped " << desktop->isMapped(xid(form))
+                << " at " << desktop->geometry(xid(form)).x() << "," << desktop->geometry(xid(form)).y() << " "
+                << desktop->geometry(xid(form)).width() << "x" << desktop->geometry(xid(form)).height()
+                << ", was " << bounds[i].x() << "," << bounds[i].y() << " " << bounds[i].width() << "x"
+                << bounds[i].height();
+            EXPECT_EQ(form->Minimized(), rolledUp[i]) << title;
+            EXPECT_TRUE(form->IsShown()) << title;
+            EXPECT_FALSE(form->windowState() & Qt::WindowMinimized) << title;
+        }
+        // Above the main window again.
+        EXPECT_TRUE(XDesktop::waitFor([&] { return stackedBelow({xid(&w)}, xids(palettes)); }))
+            << stackingText().toStdString();
+    }
+
+    // `palettes` lie above the main window, not above every program: another program's
+    // window the user activates comes above them all; the main window activated again
+    // brings them back above it and that other window.
+    void switchToAnotherProgramAndBack(TfrmImage &w, const QList<TBaseToolWindowForm *> &palettes)
+    {
+        for (TBaseToolWindowForm *form : palettes) {
+            ASSERT_TRUE(managed(form)) << form->windowTitle().toStdString();
+            EXPECT_FALSE(desktop->netWmState(xid(form)).contains(QStringLiteral("_NET_WM_STATE_ABOVE")))
+                << form->windowTitle().toStdString();
+        }
+        ASSERT_TRUE(XDesktop::waitFor([&] { return stackedBelow({xid(&w)}, xids(palettes)); }))
+            << stackingText().toStdString();
+        // The program's own activation is through before the user switches away, as it
+        // is long before a user's click; a late one would take the focus back.
+        ASSERT_TRUE(XDesktop::waitFor([&] {
+            const unsigned long active = desktop->activeWindow();
+            return active == xid(&w) || xids(palettes).contains(active);
+        })) << "active " << desktop->activeWindow();
+
+        const unsigned long other = activateAnotherProgram();
+        QList<unsigned long> ours = xids(palettes);
+        ours.append(xid(&w));
+        EXPECT_TRUE(XDesktop::waitFor([&] { return stackedBelow(ours, {other}); })) << stackingText().toStdString();
+
+        // Back to the program: its palettes above its window and above the other program.
+        desktop->requestActivate(xid(&w));
+        EXPECT_TRUE(XDesktop::waitFor([&] { return desktop->activeWindow() == xid(&w); }));
+        EXPECT_TRUE(XDesktop::waitFor([&] { return stackedBelow({xid(&w), other}, xids(palettes)); }))
+            << stackingText().toStdString();
+    }
+
     int modalsSeen = 0;
     XDesktop *desktop = nullptr;
     QList<unsigned long> foreignWindows;
@@ -231,53 +321,7 @@ TEST_P(MainWindowDesktopTest, MinimizingTheMainWindowHidesItsPalettesAndRestorin
             EXPECT_TRUE(palettes.contains(toolWndTools));
         else
             EXPECT_TRUE(palettes.contains(toolWndAlbums));
-        QList<QRect> bounds;
-        QList<bool> rolledUp;
-        for (TBaseToolWindowForm *form : palettes) {
-            ASSERT_TRUE(managed(form)) << form->windowTitle().toStdString();
-            ASSERT_TRUE(XDesktop::waitFor([&] { return form->windowHandle()->isExposed(); }));
-            bounds.append(desktop->geometry(xid(form)));
-            rolledUp.append(form->Minimized());
-        }
-        // Minimized once the manager has settled on an active window of ours, as it has
-        // long before a user's click.
-        ASSERT_TRUE(XDesktop::waitFor([&] {
-            const unsigned long active = desktop->activeWindow();
-            return active == xid(&w) || xids(palettes).contains(active);
-        })) << "active " << desktop->activeWindow();
-
-        desktop->requestIconify(xid(&w));
-        EXPECT_TRUE(XDesktop::waitFor([&] { return desktop->wmState(xid(&w)) == 3 && w.isMinimized(); }));
-        const auto allHidden = [&] {
-            return std::none_of(palettes.begin(), palettes.end(), [&](TBaseToolWindowForm *form) {
-                return desktop->isMapped(xid(form)) || desktop->wmState(xid(form)) == 1;
-            });
-        };
-        EXPECT_TRUE(XDesktop::waitFor(allHidden)) << "still on the desktop: " << stackingText().toStdString();
-        // Nothing of the program is left on the desktop, and no palette rolled up.
-        for (qsizetype i = 0; i < palettes.size(); ++i)
-            EXPECT_EQ(palettes[i]->Minimized(), rolledUp[i]) << palettes[i]->windowTitle().toStdString();
-
-        desktop->requestActivate(xid(&w));
-        EXPECT_TRUE(XDesktop::waitFor([&] { return desktop->wmState(xid(&w)) == 1 && !w.isMinimized(); }));
-        for (qsizetype i = 0; i < palettes.size(); ++i) {
-            TBaseToolWindowForm *form = palettes[i];
-            const std::string title = form->windowTitle().toStdString() + " " + form->objectName().toStdString();
-            EXPECT_TRUE(XDesktop::waitFor([&] {
-                return desktop->wmState(xid(form)) == 1 && desktop->isMapped(xid(form))
-                       && desktop->geometry(xid(form)) == bounds[i];
-            })) << title << " state " << desktop->wmState(xid(form)) << " mapped " << desktop->isMapped(xid(form))
-                << " at " << desktop->geometry(xid(form)).x() << "," << desktop->geometry(xid(form)).y() << " "
-                << desktop->geometry(xid(form)).width() << "x" << desktop->geometry(xid(form)).height()
-                << ", was " << bounds[i].x() << "," << bounds[i].y() << " " << bounds[i].width() << "x"
-                << bounds[i].height();
-            EXPECT_EQ(form->Minimized(), rolledUp[i]) << title;
-            EXPECT_TRUE(form->IsShown()) << title;
-            EXPECT_FALSE(form->windowState() & Qt::WindowMinimized) << title;
-        }
-        // Above the main window again.
-        EXPECT_TRUE(XDesktop::waitFor([&] { return stackedBelow({xid(&w)}, xids(palettes)); }))
-            << stackingText().toStdString();
+        minimizeAndRestore(w, palettes);
     }
 }
 
@@ -291,24 +335,33 @@ TEST_P(MainWindowDesktopTest, PalettesStayAboveTheProgramsWindowsOnlyNotAboveAno
     QCoreApplication::sendPostedEvents();
     const QList<TBaseToolWindowForm *> palettes = shownToolWindows();
     ASSERT_GE(palettes.size(), 3); // the areas, the albums and the harmonies' tab host
-    for (TBaseToolWindowForm *form : palettes) {
-        ASSERT_TRUE(managed(form)) << form->windowTitle().toStdString();
-        EXPECT_FALSE(desktop->netWmState(xid(form)).contains(QStringLiteral("_NET_WM_STATE_ABOVE")))
-            << form->windowTitle().toStdString();
+    switchToAnotherProgramAndBack(w, palettes);
+}
+
+// Every kind of palette the View menu opens, floating or in its tab host, goes and comes
+// back with the main window, and lies under another program's window the user activates.
+TEST_P(MainWindowDesktopTest, EveryKindOfPaletteGoesWithTheMainWindowAndLiesUnderAnotherProgram)
+{
+    watchModals([](QWidget *) {});
+    TfrmImage &w = start();
+    for (QAction *entry : {w.ViewColor1, w.ViewHistory1, w.ViewPreview1, w.ViewColorGrabber1, w.ViewMyColors1,
+                           w.ViewIndustryColors1, w.ViewHarmonies1, w.ViewZonepic1, w.ViewAlbums1, w.ViewTools1}) {
+        ASSERT_TRUE(entry->isEnabled()) << entry->text().toStdString();
+        entry->trigger();
+        QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(XDesktop::waitFor([&] { return stackedBelow({xid(&w)}, xids(palettes)); }))
-        << stackingText().toStdString();
-
-    const unsigned long other = activateAnotherProgram();
-    QList<unsigned long> ours = xids(palettes);
-    ours.append(xid(&w));
-    EXPECT_TRUE(XDesktop::waitFor([&] { return stackedBelow(ours, {other}); })) << stackingText().toStdString();
-
-    // Back to the program: its palettes above its window and above the other program.
-    desktop->requestActivate(xid(&w));
-    EXPECT_TRUE(XDesktop::waitFor([&] { return desktop->activeWindow() == xid(&w); }));
-    EXPECT_TRUE(XDesktop::waitFor([&] { return stackedBelow({xid(&w), other}, xids(palettes)); }))
-        << stackingText().toStdString();
+    QCoreApplication::sendPostedEvents();
+    const QList<TBaseToolWindowForm *> palettes = shownToolWindows();
+    for (TBaseToolWindowForm *kind :
+         std::initializer_list<TBaseToolWindowForm *>{toolWndColor, toolWndHistory, toolWndColorPreview,
+                                                      PixelSelectorDlg, toolWndMyColors, toolWndIndustry,
+                                                      toolWndHarmonies, toolWndZonepic, toolWndAlbums, toolWndTools}) {
+        ASSERT_NE(kind, nullptr);
+        EXPECT_TRUE(palettes.contains(kind->IsDocked() ? kind->HostDockSite() : kind))
+            << kind->objectName().toStdString() << " does not show";
+    }
+    minimizeAndRestore(w, palettes);
+    switchToAnotherProgramAndBack(w, palettes);
 }
 
 // A dialog that had to stay on top while a stay-on-top tool window showed does not keep

@@ -12,6 +12,9 @@
 #include "UserInterfaceRecorder.h"
 
 #include <QAction>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
 #include <QPrinter>
 #include <QTabWidget>
 #include <QTest>
@@ -177,5 +180,84 @@ INSTANTIATE_TEST_SUITE_P(EveryPath, PrintToQueue,
                                             ::testing::Values(Queue::Accepting, Queue::Rejecting,
                                                               Queue::RemovedDuringTheDialog)),
                          caseName);
+
+// Qt's engine drops the scheduler's answer, so the program submits what Qt painted
+// itself, with the options Qt's engine would have sent. Printed once through Qt's engine
+// and once through the program with the same settings, the scheduler holds the same
+// job attributes for both: the options the program sends have not drifted from Qt's.
+// (The test queue has no duplex unit: Qt keeps such a printer one-sided.)
+struct TPrintSettings
+{
+    QPageSize::PageSizeId paper;
+    QPageLayout::Orientation orientation;
+    int copies;
+    bool collate;
+};
+
+class JobOptions : public ::testing::TestWithParam<TPrintSettings>
+{
+};
+
+TEST_P(JobOptions, AreTheOnesQtsEngineSends)
+{
+    tw::test::TCupsServer cups;
+    if (!cups.isRunning())
+        GTEST_SKIP() << cups.error().toStdString();
+    ASSERT_TRUE(cups.addQueue(QStringLiteral("q1"))) << cups.error().toStdString();
+    const TPrintSettings settings = GetParam();
+    const auto setUp = [&](QPrinter &printer) {
+        printer.setPrinterName(QStringLiteral("q1"));
+        printer.setPageSize(QPageSize(settings.paper));
+        printer.setPageOrientation(settings.orientation);
+        printer.setCopyCount(settings.copies);
+        printer.setCollateCopies(settings.collate);
+        printer.setDocName(QStringLiteral("House"));
+    };
+    const auto paint = [](QPrinter &printer) {
+        QPainter painter(&printer);
+        painter.fillRect(QRect(0, 0, 100, 100), Qt::black);
+    };
+    {
+        QPrinter byQt(QPrinter::HighResolution);
+        setUp(byQt);
+        ASSERT_EQ(byQt.outputFormat(), QPrinter::NativeFormat);
+        paint(byQt);
+    }
+    {
+        QPrinter byProgram(QPrinter::HighResolution);
+        setUp(byProgram);
+        SendPrintJob(byProgram, byProgram, QStringLiteral("The picture"), paint);
+    }
+    const auto jobs = cups.jobAttributes(QStringLiteral("q1"));
+    ASSERT_EQ(jobs.size(), 2);
+    // What differs from one job to the next whoever submits it; Qt's engine names the
+    // document after its temporary file.
+    static const QByteArrayList perJob{"job-id", "job-uri", "job-uuid", "job-more-info", "document-name-supplied",
+                                       "job-printer-up-time", "time-at-creation",
+                                       "time-at-processing", "time-at-completed", "date-time-at-creation",
+                                       "date-time-at-processing", "date-time-at-completed", "job-state",
+                                       "job-state-reasons", "job-state-message", "job-k-octets",
+                                       "job-printer-state-message", "job-printer-state-reasons"};
+    QMap<QByteArray, bool> names;
+    for (const auto &job : jobs) {
+        for (const QByteArray &name : job.keys())
+            names.insert(name, true);
+    }
+    for (const QByteArray &name : names.keys()) {
+        if (!perJob.contains(name))
+            EXPECT_EQ(jobs[1].value(name).toStdString(), jobs[0].value(name).toStdString()) << name.toStdString();
+    }
+    // The settings themselves reached the scheduler.
+    EXPECT_EQ(jobs[1].value("job-name"), "House");
+    EXPECT_EQ(jobs[1].value("media"), QPageSize(settings.paper).key().toLatin1());
+    EXPECT_EQ(jobs[1].value("copies"), settings.copies > 1 ? QByteArray::number(settings.copies) : QByteArray());
+    EXPECT_EQ(jobs[1].value("Collate"), settings.copies > 1 && settings.collate ? "true" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, JobOptions,
+    ::testing::Values(TPrintSettings{QPageSize::Letter, QPageLayout::Portrait, 1, false},
+                      TPrintSettings{QPageSize::A4, QPageLayout::Landscape, 2, true},
+                      TPrintSettings{QPageSize::A5, QPageLayout::Landscape, 3, false}));
 
 } // namespace

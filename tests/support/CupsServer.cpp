@@ -10,6 +10,7 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <sys/prctl.h>
@@ -165,6 +166,38 @@ int TCupsServer::jobCount(const QString &name)
              &output))
         return -1;
     return int(output.count('\n'));
+}
+
+QList<QMap<QByteArray, QByteArray>> TCupsServer::jobAttributes(const QString &name)
+{
+    QList<QMap<QByteArray, QByteArray>> result;
+    cups_job_t *jobs = nullptr;
+    const QByteArray queue = name.toLocal8Bit();
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.constData(), 0, CUPS_WHICHJOBS_ALL);
+    QList<int> ids;
+    for (int i = 0; i < count; ++i)
+        ids << jobs[i].id;
+    cupsFreeJobs(count, jobs);
+    std::sort(ids.begin(), ids.end());
+    const QByteArray uri = "ipp://localhost/printers/" + queue;
+    for (const int id : ids) {
+        ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+        QMap<QByteArray, QByteArray> attributes;
+        for (ipp_attribute_t *a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+            if (ippGetGroupTag(a) != IPP_TAG_JOB || !ippGetName(a))
+                continue;
+            char text[1024];
+            ippAttributeString(a, text, sizeof text);
+            attributes.insert(ippGetName(a), text);
+        }
+        ippDelete(response);
+        result << attributes;
+    }
+    return result;
 }
 
 } // namespace tw::test

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -34,6 +37,9 @@ public:
     bool removeQueue(const QString &name);
     // Jobs the queue has taken, finished or not.
     int jobCount(const QString &name);
+    // The job attributes of each of the queue's jobs, oldest first, by name, each value
+    // as the scheduler's text (what ipptool would show).
+    QList<QMap<QByteArray, QByteArray>> jobAttributes(const QString &name);
 
 private:
     bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr);

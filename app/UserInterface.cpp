@@ -1,5 +1,7 @@
 #include "UserInterface.h"
 
+#include "Termination.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -8,6 +10,8 @@
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QProcess>
+
+#include <cstdio>
 
 TUserInterface::~TUserInterface() = default;
 
@@ -62,6 +66,18 @@ QString captionOf(TMsgDlgType type)
     return QApplication::applicationDisplayName();
 }
 
+// The cancelling answer the set offers.
+int cancellingAnswer(TMsgDlgButtons buttons)
+{
+    if (buttons.testFlag(TMsgDlgBtn::mbCancel))
+        return mrCancel;
+    if (buttons.testFlag(TMsgDlgBtn::mbNo))
+        return mrNo;
+    if (buttons.testFlag(TMsgDlgBtn::mbOK) || buttons == TMsgDlgButtons())
+        return mrOk;
+    return mrCancel;
+}
+
 } // namespace
 
 TUserInterface &userInterface()
@@ -84,6 +100,13 @@ int TQtUserInterface::messageDlg(const QString &text, TMsgDlgType type, TMsgDlgB
     // The string table stores line breaks as "\n\r" (and a few as "\n\n\r").
     QString shown = text;
     shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    if (TerminationRequested()) {
+        // Nobody will answer while the program ends (a logout): the message is reported
+        // and the answer is the one that changes nothing.
+        std::fprintf(stderr, "qorhuevant: %s: %s\n", captionOf(type).toLocal8Bit().constData(),
+                     shown.toLocal8Bit().constData());
+        return cancellingAnswer(buttons);
+    }
     QMessageBox box(iconOf(type), captionOf(type), shown, QMessageBox::NoButton,
                     QApplication::activeWindow());
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -101,31 +124,31 @@ int TQtUserInterface::messageDlg(const QString &text, TMsgDlgType type, TMsgDlgB
         if (b.qt == clicked && buttons.testFlag(b.button))
             return b.result;
     }
-    // Closed with Escape or the title bar: the cancelling answer the set offers.
-    if (buttons.testFlag(TMsgDlgBtn::mbCancel))
-        return mrCancel;
-    if (buttons.testFlag(TMsgDlgBtn::mbNo))
-        return mrNo;
-    if (buttons.testFlag(TMsgDlgBtn::mbOK))
-        return mrOk;
-    return mrCancel;
+    // Closed with Escape or the title bar.
+    return cancellingAnswer(buttons);
 }
 
 QString TQtUserInterface::getOpenFileName(QWidget *parent, const QString &caption,
                                           const QString &folder, const QString &filter)
 {
+    if (TerminationRequested())
+        return {};
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
 QString TQtUserInterface::getSaveFileName(QWidget *parent, const QString &caption,
                                           const QString &path, const QString &filter)
 {
+    if (TerminationRequested())
+        return {};
     return QFileDialog::getSaveFileName(parent, caption, path, filter);
 }
 
 QString TQtUserInterface::getExistingDirectory(QWidget *parent, const QString &caption,
                                                const QString &folder)
 {
+    if (TerminationRequested())
+        return {};
     return QFileDialog::getExistingDirectory(parent, caption, folder);
 }
 
@@ -149,6 +172,8 @@ bool TQtUserInterface::openUrl(const QUrl &url)
 
 bool TQtUserInterface::printDialog(QWidget *parent, QPrinter &printer, bool printToFile)
 {
+    if (TerminationRequested())
+        return false;
     QPrintDialog dialog(&printer, parent);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, printToFile);
     return dialog.exec() == QDialog::Accepted;
@@ -156,6 +181,8 @@ bool TQtUserInterface::printDialog(QWidget *parent, QPrinter &printer, bool prin
 
 bool TQtUserInterface::pageSetupDialog(QWidget *parent, QPrinter &printer)
 {
+    if (TerminationRequested())
+        return false;
     QPageSetupDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -159,6 +159,9 @@ int TShellFileOperation::Execute(QWidget *owner, const QStringList &sources, con
     poll.start();
     loop.exec();
     poll.stop();
+    // Left before the work ended only when the program ends: the rest is not copied.
+    if (!outcome->done.load())
+        outcome->cancel = true;
     progress.reset();
     QGuiApplication::restoreOverrideCursor();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Termination.h"
+
 #include <QDialog>
 #include <QElapsedTimer>
 
@@ -19,7 +21,8 @@ public:
     explicit TApplyProgressDlg(QWidget *owner);
     ~TApplyProgressDlg() override;
 
-    bool Cancelled() const noexcept { return FCancelled; }
+    // Cancel pressed, or the program asked to end.
+    bool Cancelled() const noexcept { return FCancelled || TerminationRequested(); }
 
     // Lets pending messages through (the bar and the animation are drawn, Cancel is
     // taken) once the message interval has passed since the last time or since showing.

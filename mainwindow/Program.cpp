@@ -10,16 +10,18 @@
 #include "SingleInstance.h"
 #include "SplashDlg.h"
 #include "SystemColors.h"
+#include "Termination.h"
 #include "frmImage.h"
 
 #include <QDir>
-#include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <cstdlib>
 #include <memory>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,6 +32,7 @@ int signalFds[2] = {-1, -1};
 extern "C" void onTerminationSignal(int)
 {
     const int saved = errno;
+    RequestTermination();
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalFds[0], &byte, 1);
     errno = saved;
@@ -68,13 +71,11 @@ TTerminationSignals::TTerminationSignals(QObject *parent)
             throw Exception(QStringLiteral("Cannot watch for termination signals."));
         ::fcntl(signalFds[0], F_SETFL, O_NONBLOCK);
     }
-    m_notifier = new QSocketNotifier(signalFds[1], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, [this] {
-        char buffer[16];
-        while (::recv(signalFds[1], buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
-        }
-        emit terminationRequested();
-    });
+    if (::pipe2(m_stopFds, O_CLOEXEC) != 0)
+        throw Exception(QStringLiteral("Cannot watch for termination signals."));
+    // The watch runs on a thread of its own: a GUI thread busy with long work, or held in
+    // a blocking call, would never read the request, and the fallback must still come.
+    m_watch = std::thread([this] { watch(); });
     struct sigaction action{};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
@@ -87,6 +88,71 @@ TTerminationSignals::~TTerminationSignals()
 {
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(m_stopFds[1], &byte, 1);
+    m_watch.join();
+    ::close(m_stopFds[0]);
+    ::close(m_stopFds[1]);
+}
+
+void TTerminationSignals::Answered() noexcept
+{
+    m_answered.store(true);
+}
+
+namespace {
+
+// Waits until `fd` is readable or `timeoutMs` passed (-1: no end); false on time-out.
+bool waitReadable(int fd, int otherFd, int timeoutMs, bool *otherReady)
+{
+    pollfd fds[2] = {{fd, POLLIN, 0}, {otherFd, POLLIN, 0}};
+    const int count = otherFd < 0 ? 1 : 2;
+    for (;;) {
+        const int n = ::poll(fds, nfds_t(count), timeoutMs);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (otherReady)
+            *otherReady = count == 2 && (fds[1].revents & (POLLIN | POLLHUP)) != 0;
+        return n > 0;
+    }
+}
+
+} // namespace
+
+void TTerminationSignals::watch()
+{
+    bool requested = false;
+    // Until the first request, or until the program ends by itself.
+    waitReadable(m_stopFds[0], signalFds[1], -1, &requested);
+    if (!requested)
+        return;
+    char buffer[16];
+    while (::recv(signalFds[1], buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    }
+    RequestTermination();
+    // Queued to the GUI thread, which reads it as soon as it handles events again: in
+    // its own loop, a dialog's or a wait's.
+    QMetaObject::invokeMethod(this, [this] { emit terminationRequested(); }, Qt::QueuedConnection);
+
+    // The fallback: a GUI thread that does not take the request in time, or takes it
+    // and still does not end, is not waited for longer. What the program writes on the
+    // way out (settings, layouts) is written whole or not at all, so ending here loses
+    // at most the changes of this session.
+    if (waitReadable(m_stopFds[0], -1, kAnswerMs, nullptr))
+        return;
+    if (m_answered.load()) {
+        if (waitReadable(m_stopFds[0], -1, kEndMs, nullptr))
+            return;
+        std::fprintf(stderr, "qorhuevant: the program did not end within %d seconds of the request to end; "
+                             "it ends now without waiting for the rest.\n",
+                     (kAnswerMs + kEndMs) / 1000);
+    } else {
+        std::fprintf(stderr, "qorhuevant: the program was busy for %d seconds after the request to end; it ends now "
+                             "without saving its settings and layouts.\n",
+                     kAnswerMs / 1000);
+    }
+    std::fflush(stderr);
+    std::_Exit(128 + SIGTERM);
 }
 
 bool CreateGlobals(const QString &dataFolder)
@@ -162,6 +228,7 @@ int RunProgram(TApplication &app)
     TTerminationSignals termination;
     bool terminationRequested = false;
     QObject::connect(&termination, &TTerminationSignals::terminationRequested, &app, [&] {
+        termination.Answered();
         if (frmImage)
             frmImage->QueueCloseRequest();
         else
@@ -211,8 +278,12 @@ int RunProgram(TApplication &app)
     MakeToolWindowsStayOnTop();
     QApplication::setWindowIcon(Branding->icon());
 
-    // Dialogs left open by a termination request must not keep the program alive.
-    QObject::connect(mainWindow.get(), &TfrmImage::formClosed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    // The program ends with its main window. Not through quit(), which any window that
+    // refuses to close (a wizard, a wait dialog) can veto: exit() ends every event loop,
+    // the nested ones of dialogs and waits too, so no dialog left open keeps the
+    // program alive.
+    QObject::connect(mainWindow.get(), &TfrmImage::formClosed, &app, [] { QCoreApplication::exit(0); },
+                     Qt::QueuedConnection);
     QObject::connect(&instance, &TSingleInstance::handOverReceived, mainWindow.get(), &TfrmImage::QueueHandOver);
     for (const QString &path : instance.StartDelivering())
         mainWindow->QueueHandOver(path);

@@ -5,7 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-class QSocketNotifier;
+#include <atomic>
+#include <thread>
 
 // The application object of the main program: whatever a handler lets escape is shown
 // as an error box instead of ending the process.
@@ -18,21 +19,34 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 };
 
-// Turns SIGTERM and SIGINT into a signal on the GUI thread (the handlers only write a
-// byte to a socket pair).
+// Turns SIGTERM and SIGINT into a signal on the GUI thread (the handlers only raise the
+// flag of TerminationRequested and write a byte to a socket pair, which a thread of its
+// own watches). The process ends within a bound whatever the GUI thread does: when it
+// has not taken the request (`Answered`) within kAnswerMs, or has not ended kEndMs
+// after taking it, the watch ends the process itself, saying so on standard error.
 class TTerminationSignals : public QObject
 {
     Q_OBJECT
 
 public:
+    static constexpr int kAnswerMs = 5000;
+    static constexpr int kEndMs = 10000;
+
     explicit TTerminationSignals(QObject *parent = nullptr);
     ~TTerminationSignals() override;
+
+    // The GUI thread took the request and is ending.
+    void Answered() noexcept;
 
 signals:
     void terminationRequested();
 
 private:
-    QSocketNotifier *m_notifier = nullptr;
+    void watch();
+
+    int m_stopFds[2] = {-1, -1};
+    std::atomic<bool> m_answered{false};
+    std::thread m_watch;
 };
 
 // Builds the brand and then the options from `dataFolder`. A missing brand bundle is

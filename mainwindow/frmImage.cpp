@@ -44,6 +44,7 @@
 #include "ShellTreeView.h"
 #include "SplashDlg.h"
 #include "StringTable.h"
+#include "Termination.h"
 #include "TipsDlg.h"
 #include "ToolRouter.h"
 #include "UndoManager.h"
@@ -91,6 +92,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 TfrmImage *frmImage = nullptr;
@@ -1476,7 +1478,16 @@ void TfrmImage::ProcessPending()
 void TfrmImage::closeEvent(QCloseEvent *event)
 {
     bool canClose = false;
-    guarded([&] { canClose = SaveChangesQuery(); });
+    if (TerminationRequested()) {
+        // Ending on a logout or a kill: nobody is there to answer the question, and the
+        // document is not written without being asked.
+        if (FModified)
+            std::fprintf(stderr, "qorhuevant: ending on request; the changes to \"%s\" were not saved.\n",
+                         FFileName.toLocal8Bit().constData());
+        canClose = true;
+    } else {
+        guarded([&] { canClose = SaveChangesQuery(); });
+    }
     if (!canClose) {
         event->ignore();
         return;

@@ -1,12 +1,16 @@
+#include "DocumentFixture.h"
 #include "JpegCodec.h"
+#include "Program.h"
 #include "TempHomeTest.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 
 #include <csignal>
@@ -94,6 +98,43 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(tw::document::encodeJpeg(image, 90));
         return f.fileName();
+    }
+
+    static void addSettings(const QByteArray &lines)
+    {
+        QFile ini(settingsFile());
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write(lines);
+    }
+
+    // A `size` x `size` picture with `count` coloured areas covering most of it.
+    QString writeColouredDocument(const QString &name, int size, int count)
+    {
+        tw::test::Fixture document;
+        document.jpeg = tw::test::fixtureJpeg(size, size);
+        for (int i = 0; i < count; ++i) {
+            tw::test::FixtureChannel channel;
+            channel.name = "Wall " + QByteArray::number(i);
+            channel.color = 0x003070C0u + std::uint32_t(i % 64);
+            const int inset = i % 16;
+            channel.rects.push_back({inset, inset, size - inset, size - inset});
+            document.channels.push_back(std::move(channel));
+        }
+        const QString path = tempPath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(tw::test::buildDocument(document));
+        return path;
+    }
+
+    // SIGTERM, then the exit within `boundMs`; the standard error of the whole run.
+    static QByteArray terminate(QProcess *p, int boundMs)
+    {
+        ::kill(pid_t(p->processId()), SIGTERM);
+        QElapsedTimer since;
+        since.start();
+        EXPECT_TRUE(p->waitForFinished(boundMs)) << "still running " << since.elapsed() << " ms after SIGTERM";
+        return p->readAllStandardError();
     }
 
     std::vector<QProcess *> m_started;
@@ -213,12 +254,78 @@ TEST_F(ProgramTest, TerminationDoesNotWaitForAnOpenMessageBox)
     EXPECT_EQ(settings.value(QStringLiteral("MainWindowPosition")).toByteArray().size(), 20);
 }
 
+// The end is read between the steps of long work: a document whose colours take long to
+// apply on opening does not hold the program past the request, and the settings are
+// saved on the way out as on any other end.
+TEST_F(ProgramTest, TerminationEndsLongWorkOnTheGuiThreadBetweenItsSteps)
+{
+    addSettings("ApplyOnOpen=1\n");
+    const QString path = writeColouredDocument(QStringLiteral("busy.qor"), 900, 400);
+    QProcess *first = startFirst({path});
+    // The window's start opens the document and applies each area's colour in turn,
+    // some seconds of work.
+    QTest::qWait(2000);
+    ASSERT_EQ(first->state(), QProcess::Running);
+    const QByteArray errors = terminate(first, 5000);
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0) << errors.toStdString();
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QStringLiteral("MainWindowPosition")).toByteArray().size(), 20);
+    EXPECT_EQ(settings.value(QStringLiteral("RecentFiles/File0")).toString(), path);
+}
+
+// A modal dialog up (the question whether to apply the stored colours): the end does not
+// wait for an answer.
+TEST_F(ProgramTest, TerminationEndsTheProgramUnderAModalDialog)
+{
+    addSettings("ApplyOnOpen=-1\n");
+    const QString path = writeColouredDocument(QStringLiteral("ask.qor"), 64, 3);
+    QProcess *first = startFirst({path});
+    QTest::qWait(1500);
+    const QByteArray errors = terminate(first, 10000);
+    EXPECT_EQ(first->exitCode(), 0) << errors.toStdString();
+}
+
+// A layout that cannot be written at the end is reported on standard error; no message
+// box holds the exit.
+TEST_F(ProgramTest, ALayoutThatCannotBeWrittenAtTheEndIsReportedAndTheProgramEnds)
+{
+    // A file where the layouts' folder would be.
+    const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tintwise/QORHuevant");
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QProcess *first = startFirst();
+    QTest::qWait(1500);
+    const QByteArray errors = terminate(first, 10000);
+    EXPECT_EQ(first->exitCode(), 0) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("Cannot write the layout file")) << errors.toStdString();
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QStringLiteral("MainWindowPosition")).toByteArray().size(), 20);
+}
+
 TEST_F(ProgramTest, StartingWithoutAScreenSaysSoAndStops)
 {
     QProcess *p = start({}, QString(), false);
     ASSERT_TRUE(p->waitForFinished(30000));
     EXPECT_EQ(p->exitCode(), 1);
     EXPECT_TRUE(p->readAllStandardError().contains("no display to open the window on"));
+}
+
+// The fallback: a GUI thread held where it reads no event (a blocking call, a loop that
+// does not look) is not waited for past the bound; the process ends by itself and says so.
+TEST(TerminationSignalsDeathTest, AGuiThreadThatNeverTakesTheRequestIsNotWaitedFor)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TTerminationSignals termination;
+            ::raise(SIGTERM);
+            QThread::sleep(60);
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "busy for 5 seconds after the request to end");
 }
 
 } // namespace

@@ -78,6 +78,8 @@ void TQORArea::SetSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
+    if (m_owner)
+        m_owner->selectionChanged(*this);
     changed();
 }
 

@@ -31,6 +31,8 @@ public:
     Id id() const noexcept { return m_id; }
     // The collection the area belongs to.
     TQORAreas *collection() const noexcept { return m_owner; }
+    // The area's place in its collection.
+    qsizetype index() const noexcept { return m_index; }
 
     const QString &GetChannelName() const noexcept { return m_channelName; }
     void SetChannelName(const QString &name);
@@ -95,6 +97,8 @@ private:
 
     TQORAreas *m_owner;
     Id m_id;
+    // The place in the collection, kept by the collection.
+    qsizetype m_index = -1;
     QString m_channelName;
     QString m_comments;
     std::int32_t m_sphereID = -1;

@@ -1,5 +1,7 @@
 #include "QORAreas.h"
 
+#include "DocumentError.h"
+#include "Exception.h"
 #include "StringTable.h"
 
 #include <algorithm>
@@ -23,7 +25,9 @@ TQORArea &TQORAreas::Insert(qsizetype index)
         throw std::out_of_range("TQORAreas::Insert");
     std::unique_ptr<TQORArea> area(new TQORArea(this, m_nextId++));
     TQORArea &ref = *area;
+    m_byId.emplace(ref.id(), &ref);
     m_items.insert(m_items.begin() + index, std::move(area));
+    renumber(index, Count());
     return ref;
 }
 
@@ -31,7 +35,41 @@ void TQORAreas::Delete(qsizetype i)
 {
     if (i < 0 || i >= Count())
         throw std::out_of_range("TQORAreas::Delete");
+    TQORArea *area = m_items[std::size_t(i)].get();
+    m_byId.erase(area->id());
+    std::erase(m_selected, area);
     m_items.erase(m_items.begin() + i);
+    renumber(i, Count());
+}
+
+void TQORAreas::renumber(qsizetype from, qsizetype to) noexcept
+{
+    for (qsizetype i = from; i < to; ++i)
+        m_items[std::size_t(i)]->m_index = i;
+}
+
+void TQORAreas::selectionChanged(TQORArea &area)
+{
+    if (area.GetSelected())
+        m_selected.push_back(&area);
+    else
+        std::erase(m_selected, &area);
+}
+
+TQORArea *TQORAreas::FirstSelected() const noexcept
+{
+    TQORArea *first = nullptr;
+    for (TQORArea *area : m_selected) {
+        if (!first || area->index() < first->index())
+            first = area;
+    }
+    return first;
+}
+
+void TQORAreas::CheckRoomForArea() const
+{
+    if (Count() >= MaxCount)
+        throw Exception(tw::document::noRoomForAreaText(MaxCount));
 }
 
 void TQORAreas::Move(qsizetype from, qsizetype to)
@@ -43,10 +81,13 @@ void TQORAreas::Move(qsizetype from, qsizetype to)
     auto area = std::move(m_items[std::size_t(from)]);
     m_items.erase(m_items.begin() + from);
     m_items.insert(m_items.begin() + to, std::move(area));
+    renumber(std::min(from, to), std::max(from, to) + 1);
 }
 
 void TQORAreas::Clear()
 {
+    m_byId.clear();
+    m_selected.clear();
     m_items.clear();
 }
 
@@ -68,24 +109,37 @@ void TQORAreas::DropPrepared() noexcept
         area->DropPrepared();
 }
 
-TQORArea *TQORAreas::FindById(TQORArea::Id id) noexcept
+TQORArea *TQORAreas::FindById(TQORArea::Id id) const noexcept
 {
-    const qsizetype i = IndexOfId(id);
-    return i < 0 ? nullptr : m_items[std::size_t(i)].get();
+    const auto it = m_byId.find(id);
+    return it == m_byId.end() ? nullptr : it->second;
 }
 
 qsizetype TQORAreas::IndexOfId(TQORArea::Id id) const noexcept
 {
-    const auto it = std::find_if(m_items.begin(), m_items.end(), [id](const auto &a) { return a->id() == id; });
-    return it == m_items.end() ? -1 : qsizetype(it - m_items.begin());
+    const TQORArea *area = FindById(id);
+    return area ? area->index() : -1;
 }
 
 QString TQORAreas::UniqueAreaName(qsizetype number) const
 {
     const QString prefix = LoadStr(1012);
-    for (qsizetype n = std::max<qsizetype>(number, 1);; ++n) {
-        const QString name = prefix + QString::number(n);
-        if (std::none_of(m_items.begin(), m_items.end(), [&](const auto &a) { return a->GetChannelName() == name; }))
-            return name;
+    // The numbers taken at or above `number`: one pass over the names, not one per try.
+    const qsizetype first = std::max<qsizetype>(number, 1);
+    std::vector<bool> taken(m_items.size() + 1, false);
+    for (const auto &area : m_items) {
+        const QString &name = area->GetChannelName();
+        if (!name.startsWith(prefix))
+            continue;
+        const QStringView digits = QStringView(name).mid(prefix.size());
+        bool ok = false;
+        const qlonglong n = digits.toLongLong(&ok);
+        // "Area 07" is not the name "Area 7" would get.
+        if (ok && n >= first && n - first < qsizetype(taken.size()) && QString::number(n) == digits)
+            taken[std::size_t(n - first)] = true;
     }
+    qsizetype n = first;
+    while (taken[std::size_t(n - first)])
+        ++n;
+    return prefix + QString::number(n);
 }

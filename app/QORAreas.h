@@ -1,20 +1,28 @@
 #pragma once
 
+#include "AlphaChannels.h"
 #include "QORArea.h"
 
 #include <QObject>
 #include <QSize>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // The areas of the open document, in list order. Ids are handed out in increasing
-// order and never reused, also after a deletion.
+// order and never reused, also after a deletion. An area is found by its id, and the
+// selected ones are known, without a walk over the list: windows ask per area and per
+// paint, and a document may hold thousands.
 class TQORAreas : public QObject
 {
     Q_OBJECT
 
 public:
+    // The most areas a picture may hold, as many as a document may store: real documents
+    // hold a handful to a few hundred.
+    static constexpr qsizetype MaxCount = TAlphaChannels::MaxCount;
+
     explicit TQORAreas(QObject *parent = nullptr);
     ~TQORAreas() override;
 
@@ -39,7 +47,13 @@ public:
     // A new picture came: what the areas kept for recolouring the old one goes.
     void DropPrepared() noexcept;
 
-    TQORArea *FindById(TQORArea::Id id) noexcept;
+    TQORArea *FindById(TQORArea::Id id) const noexcept;
+    // The first selected area in list order, or none.
+    TQORArea *FirstSelected() const noexcept;
+    // The selected areas, in no particular order.
+    const std::vector<TQORArea *> &SelectedAreas() const noexcept { return m_selected; }
+    // Throws the program's message when the picture already holds MaxCount areas.
+    void CheckRoomForArea() const;
 
     // "Area n" (string 1012 and n) for a new area, with the smallest n at or above
     // `number` that no other area's name uses: a name counted from the collection's
@@ -54,7 +68,15 @@ signals:
 private:
     friend class TQORArea;
 
+    // The area tells when its selection changes.
+    void selectionChanged(TQORArea &area);
+    // Renumbers the places from `from` to the end.
+    void renumber(qsizetype from, qsizetype to) noexcept;
+
     std::vector<std::unique_ptr<TQORArea>> m_items;
+    std::unordered_map<TQORArea::Id, TQORArea *> m_byId;
+    // Usually one or none.
+    std::vector<TQORArea *> m_selected;
     TQORArea::Id m_nextId = 1;
     QSize m_pictureSize;
 };

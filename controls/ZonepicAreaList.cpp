@@ -197,12 +197,7 @@ QRect TZonepicAreaList::codeRect(const QRect &row)
 
 TZonepicItem *TZonepicAreaList::GetSelected() const
 {
-    for (qsizetype i = 0; i < m_items.Count(); ++i) {
-        TZonepicItem &item = m_items.GetItem(i);
-        if (const TQORArea *area = item.GetQORArea(); area && area->GetSelected())
-            return &item;
-    }
-    return nullptr;
+    return m_items.FirstSelected();
 }
 
 void TZonepicAreaList::SetSelected(TZonepicItem *item)
@@ -218,12 +213,13 @@ void TZonepicAreaList::SetSelected(TZonepicItem *item)
 TZonepicItem *TZonepicAreaList::GetItemAt(int x, int y) const
 {
     const QPoint p(x, y + scrollPosition());
-    for (qsizetype i = 0; i < m_items.Count(); ++i) {
-        TZonepicItem &item = m_items.GetItem(i);
-        if (item.RowRect().contains(p) && item.GetQORArea())
-            return &item;
-    }
-    return nullptr;
+    if (p.y() < 0)
+        return nullptr;
+    const qsizetype row = p.y() / RowHeight;
+    if (row >= qsizetype(m_rows.size()))
+        return nullptr;
+    TZonepicItem *item = m_rows[std::size_t(row)];
+    return item->RowRect().contains(p) && item->GetQORArea() ? item : nullptr;
 }
 
 TZonepicHit TZonepicAreaList::GetHitTestInfoAt(int x, int y) const
@@ -269,7 +265,7 @@ void TZonepicAreaList::BuildPaintBufferBmp()
 
 const QImage &TZonepicAreaList::PaintBuffer() const
 {
-    if (m_bufferStale)
+    if (m_bufferStale || m_bufferPosition != scrollPosition())
         drawRows();
     return m_buffer;
 }
@@ -303,6 +299,7 @@ void TZonepicAreaList::layoutRows()
 
     // Rows without an area take no row: a stale rectangle would still take hits.
     const bool noBuffer = m_bufferSize.isEmpty();
+    m_rows.clear();
     int y = 0;
     for (qsizetype i = 0; i < m_items.Count(); ++i) {
         TZonepicItem &item = m_items.GetItem(i);
@@ -311,6 +308,7 @@ void TZonepicAreaList::layoutRows()
             continue;
         }
         item.SetRowRect(QRect(0, y, m_bufferSize.width(), RowHeight - 1));
+        m_rows.push_back(&item);
         y += RowHeight;
     }
 }
@@ -320,18 +318,27 @@ void TZonepicAreaList::drawRows() const
     m_bufferStale = false;
     const QPalette pal = palette();
     const QColor window = pal.color(QPalette::Base);
-    m_buffer = QImage(m_bufferSize, QImage::Format_RGB32);
+    // Only the rows in view: a list of thousands of rows is thousands of row pictures.
+    const int position = scrollPosition();
+    const int viewHeight = std::min(m_bufferSize.height(), std::max(0, ClientRect().height()));
+    m_bufferPosition = position;
+    const QSize size(m_bufferSize.width(), viewHeight);
+    if (m_buffer.size() != size)
+        m_buffer = QImage(size, QImage::Format_RGB32);
     m_buffer.fill(Color());
     if (m_buffer.isNull())
         return;
 
     const int bufferWidth = m_buffer.width();
     QPainter p(&m_buffer);
+    p.translate(0, -position);
     p.setFont(font());
     const QFontMetrics fm(font());
     const int lineHeight = fm.height();
-    for (qsizetype i = 0; i < m_items.Count(); ++i) {
-        const TZonepicItem &item = m_items.GetItem(i);
+    const qsizetype firstRow = position / RowHeight;
+    const qsizetype endRow = std::min<qsizetype>(qsizetype(m_rows.size()), (position + viewHeight) / RowHeight + 1);
+    for (qsizetype r = firstRow; r < endRow; ++r) {
+        const TZonepicItem &item = *m_rows[std::size_t(r)];
         const TQORArea *area = item.GetQORArea();
         const QRect row = item.RowRect();
         // An area added or removed since the rows were laid out waits for the next layout.
@@ -426,12 +433,7 @@ void TZonepicAreaList::paintEvent(QPaintEvent *event)
         // Rows that cannot be drawn leave the background.
         return;
     }
-    if (m_scrollBar->isVisibleTo(this)) {
-        const QRect source(0, position, buffer->width(), client.height());
-        p.drawImage(QRect(client.topLeft(), source.size()), *buffer, source);
-    } else {
-        p.drawImage(client.topLeft(), *buffer);
-    }
+    p.drawImage(client.topLeft(), *buffer);
     if (!m_pressedButton.isNull()) {
         const QRect b = m_pressedButton.translated(client.left(), client.top() - position);
         frame3D(p, b, palette().color(QPalette::Dark), palette().color(QPalette::Light));

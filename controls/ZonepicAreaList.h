@@ -10,6 +10,7 @@
 #include <QPoint>
 
 #include <functional>
+#include <vector>
 
 class QLineEdit;
 class QMimeData;
@@ -99,7 +100,9 @@ public:
     QPoint WidgetToClient(QPoint widget) const { return widget - ClientRect().topLeft(); }
 
     QScrollBar *ScrollBar() const noexcept { return m_scrollBar; }
-    // The rows as drawn, the whole buffer (drawn first when a change is pending).
+    // The rows in view as drawn: the list from the scroll position down, one client
+    // height at most, in the buffer's width (drawn first when a change is pending or the
+    // list scrolled). Only these rows are ever drawn.
     const QImage &PaintBuffer() const;
     int CalcBitmapHeight() const noexcept { return int(m_items.Count()) * RowHeight; }
 
@@ -133,6 +136,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class TZonepicItems;
+    // Rows were added, removed or moved: no row is found until the next layout.
+    void forgetRows() noexcept
+    {
+        m_rows.clear();
+        m_bufferStale = true;
+    }
     // Row rectangles, buffer size and scroll bar.
     void layoutRows();
     void drawRows() const;
@@ -149,10 +159,15 @@ private:
     void focusList();
 
     TZonepicItems m_items;
-    // Drawn from the rows' state when first needed after a change.
+    // The rows in view, drawn from the rows' state when first needed after a change.
     mutable QImage m_buffer;
     mutable bool m_bufferStale = false;
+    // The scroll position the buffer was drawn at.
+    mutable int m_bufferPosition = 0;
+    // The whole list: the buffer's width and every row's height.
     QSize m_bufferSize;
+    // The items that take a row, top to bottom.
+    std::vector<TZonepicItem *> m_rows;
     QScrollBar *m_scrollBar = nullptr;
     QLineEdit *m_editor = nullptr;
     bool m_editorExitAttached = true;

@@ -19,6 +19,8 @@ void TZonepicItem::SetQORArea(TQORArea *area)
     TQORAreas *areas = area ? area->collection() : nullptr;
     if (id == m_areaId && areas == m_areas)
         return;
+    if (m_collection)
+        m_collection->rebind(*this, m_areaId, id, areas);
     m_areaId = id;
     m_areas = areas;
     Changed();
@@ -71,7 +73,7 @@ void TZonepicItem::SetColor(TColor color)
 
 qsizetype TZonepicItem::Index() const
 {
-    return m_collection ? m_collection->IndexOf(this) : -1;
+    return m_collection ? m_index : -1;
 }
 
 void TZonepicItem::Changed()

@@ -46,6 +46,8 @@ private:
     void Changed();
 
     TZonepicItems *m_collection;
+    // The place in the collection, kept by the collection.
+    qsizetype m_index = -1;
     QPointer<TQORAreas> m_areas;
     TQORArea::Id m_areaId = 0;
     QRect m_rowRect;

@@ -1,6 +1,7 @@
 #include "AlphaChannels.h"
 
 #include "ByteStream.h"
+#include "DocumentError.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ void TAlphaChannels::LoadFromStream(tw::document::TByteReader &stream)
 {
     const qsizetype record = (Version == 1 ? kRecordV1 : kRecordV2) + 4;
     const qsizetype count = stream.readCount(record);
+    if (count > MaxCount)
+        throw EQORImageError(tw::document::tooManyAreasText(count, MaxCount));
     m_items.reserve(m_items.size() + std::size_t(count));
     for (qsizetype i = 0; i < count; ++i)
         Add().LoadFromStream(stream);
@@ -68,6 +71,8 @@ void TAlphaChannels::LoadFromStream(tw::document::TByteReader &stream)
 
 void TAlphaChannels::SaveToStream(tw::document::TByteWriter &stream) const
 {
+    if (Count() > MaxCount)
+        throw EQORImageError(tw::document::tooManyAreasText(Count(), MaxCount));
     stream.writeInt32(std::int32_t(m_items.size()));
     for (const auto &channel : m_items)
         channel->SaveToStream(stream);

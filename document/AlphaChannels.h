@@ -19,6 +19,10 @@ public:
     TAlphaChannels &operator=(TAlphaChannels &&) = delete;
     ~TAlphaChannels();
 
+    // The most channels a document may hold: each becomes an area with its row in the
+    // areas window. Real documents hold a handful to a few hundred.
+    static constexpr qsizetype MaxCount = 5000;
+
     int Version = 2;
 
     TAlphaChannel &Add();
@@ -33,9 +37,10 @@ public:
     qsizetype IndexOf(const QString &name) const noexcept;
     TAlphaChannel *Find(const QString &name) noexcept;
 
-    // A count, then that many channels appended; the count is checked against the
-    // bytes that remain before anything is allocated.
+    // A count, then that many channels appended; the count is checked against MaxCount
+    // and against the bytes that remain before anything is allocated.
     void LoadFromStream(tw::document::TByteReader &stream);
+    // Refuses more than MaxCount channels: the file could not be opened again.
     void SaveToStream(tw::document::TByteWriter &stream) const;
 
 private:

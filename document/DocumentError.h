@@ -36,5 +36,9 @@ inline constexpr char kStreamWriteError[] = "Stream write error";
 [[noreturn]] void throwReadError();
 // "The picture is too large to open: W x H pixels."
 [[noreturn]] void throwPictureTooLarge(qint64 width, qint64 height);
+// A document holding `count` areas, more than `most`.
+QString tooManyAreasText(qint64 count, qint64 most);
+// A picture that holds `most` areas already.
+QString noRoomForAreaText(qint64 most);
 
 } // namespace tw::document

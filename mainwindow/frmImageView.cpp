@@ -83,11 +83,7 @@ void TfrmImage::SetModified()
 
 TQORArea *TfrmImage::GetSelectedArea() const
 {
-    for (qsizetype i = 0; i < FQORAreas->Count(); ++i) {
-        if (FQORAreas->GetItem(i).GetSelected())
-            return &FQORAreas->GetItem(i);
-    }
-    return nullptr;
+    return FQORAreas->FirstSelected();
 }
 
 void TfrmImage::SelectArea(TQORArea *area)
@@ -104,6 +100,7 @@ void TfrmImage::SelectArea(TQORArea *area)
 
 TQORArea &TfrmImage::AddArea(const TQORArea *source)
 {
+    FQORAreas->CheckRoomForArea();
     TQORArea &area = FQORAreas->Add();
     if (source)
         area.Assign(*source);

@@ -14,9 +14,11 @@
 #include "PictureHost.h"
 #include "PreparedArea.h"
 #include "QORAreas.h"
+#include "Regions.h"
 #include "QORColorModel.h"
 #include "ReportFormV2.h"
 #include "StringTable.h"
+#include "Termination.h"
 #include "UserInterface.h"
 #include "ZonepicAreaList.h"
 #include "ZonepicPropsDlg.h"
@@ -603,6 +605,7 @@ void TtoolWndZonepic::NewZonepic1Execute()
 {
     if (!FQORAreas)
         return;
+    FQORAreas->CheckRoomForArea();
     for (qsizetype i = 0; i < FQORAreas->Count(); ++i)
         FQORAreas->GetItem(i).SetSelected(false);
     const QString name = FQORAreas->UniqueAreaName(FQORAreas->Count() + 1);
@@ -712,17 +715,29 @@ void TtoolWndZonepic::MergeVisible1Execute()
     if (!target)
         return;
     TQORArea *targetArea = target->GetQORArea();
-    QRegion region = targetArea->region();
-    for (qsizetype i = items.Count() - 1; i >= 0; --i) {
-        TZonepicItem &item = items.GetItem(i);
-        const TQORArea *area = item.GetQORArea();
-        if (&item == target || !area || !area->GetVisible())
-            continue;
-        region |= area->region();
-        const qsizetype areaIndex = FQORAreas->IndexOfId(area->id());
-        items.Delete(i);
-        FQORAreas->Delete(areaIndex);
+    // Every merged rectangle is gathered and united once: one union per area would cost
+    // the growing region again for each of thousands of areas.
+    std::vector<QRect> rects(targetArea->region().begin(), targetArea->region().end());
+    // The rows are laid out once, after the last deletion.
+    items.BeginUpdate();
+    {
+        const struct TEndUpdate
+        {
+            TZonepicItems &items;
+            ~TEndUpdate() { items.EndUpdate(); }
+        } endUpdate{items};
+        for (qsizetype i = items.Count() - 1; i >= 0; --i) {
+            TZonepicItem &item = items.GetItem(i);
+            const TQORArea *area = item.GetQORArea();
+            if (&item == target || !area || !area->GetVisible())
+                continue;
+            rects.insert(rects.end(), area->region().begin(), area->region().end());
+            const qsizetype areaIndex = FQORAreas->IndexOfId(area->id());
+            items.Delete(i);
+            FQORAreas->Delete(areaIndex);
+        }
     }
+    const QRegion region = tw::regionFromRects(std::span<const QRect>(rects));
     targetArea->BuildArea(region, true);
     targetArea->InvalidateArea();
     ZonepicAreaList1->Repaint();
@@ -761,6 +776,10 @@ void TtoolWndZonepic::ApplyAll1Execute()
             ids.push_back(items.GetItem(i).areaId());
     }
     for (const TQORArea::Id id : ids) {
+        // Thousands of areas on a large picture take a while: an end asked for meanwhile
+        // does not wait for the rest.
+        if (TerminationRequested())
+            return;
         if (TZonepicItem *item = ZonepicAreaList1->Items().FindByAreaId(id))
             ZonepicAreaList1PaintClick(item);
     }

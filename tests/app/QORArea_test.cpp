@@ -1,5 +1,6 @@
 #include "AlphaChannel.h"
 #include "ColorManager.h"
+#include "Exception.h"
 #include "QORAreas.h"
 
 #include <gtest/gtest.h>
@@ -322,4 +323,74 @@ TEST(QORArea, NewAreaNamesNeverRepeatAName)
     areas.GetItem(0).SetChannelName("Area 4");
     EXPECT_EQ(areas.UniqueAreaName(areas.Count() + 1), "Area 5");
     EXPECT_EQ(areas.UniqueAreaName(0), "Area 1");
+}
+
+// Every lookup by id and every selection query agrees with a walk over the list, through
+// a run of inserts, deletes, moves, selections and a clear.
+TEST(QORArea, LookupsByIdAndTheSelectionFollowEveryChange)
+{
+    TQORAreas areas;
+    const auto check = [&](const char *step) {
+        SCOPED_TRACE(step);
+        const TQORArea *firstSelected = nullptr;
+        for (qsizetype i = 0; i < areas.Count(); ++i) {
+            TQORArea &a = areas.GetItem(i);
+            EXPECT_EQ(areas.FindById(a.id()), &a);
+            EXPECT_EQ(areas.IndexOfId(a.id()), i);
+            EXPECT_EQ(a.index(), i);
+            if (!firstSelected && a.GetSelected())
+                firstSelected = &a;
+        }
+        EXPECT_EQ(areas.FirstSelected(), firstSelected);
+    };
+    for (int k = 0; k < 6; ++k)
+        areas.Add();
+    check("added");
+    const TQORArea::Id gone = areas.GetItem(2).id();
+    areas.GetItem(4).SetSelected(true);
+    areas.GetItem(2).SetSelected(true);
+    check("two selected");
+    areas.Delete(2);
+    EXPECT_EQ(areas.FindById(gone), nullptr);
+    EXPECT_EQ(areas.IndexOfId(gone), -1);
+    check("selected one deleted");
+    areas.Insert(1).SetSelected(true);
+    check("selected one inserted before");
+    areas.Move(4, 0);
+    check("moved to the front");
+    areas.Move(0, 5);
+    check("moved to the end");
+    areas.GetItem(1).SetSelected(false);
+    check("deselected");
+    areas.Clear();
+    EXPECT_EQ(areas.FirstSelected(), nullptr);
+    EXPECT_EQ(areas.FindById(gone + 1), nullptr);
+    check("cleared");
+}
+
+TEST(QORArea, NoAreaIsAddedPastTheMostADocumentMayHold)
+{
+    TQORAreas areas;
+    for (qsizetype k = 0; k < TQORAreas::MaxCount - 1; ++k)
+        areas.Add();
+    EXPECT_NO_THROW(areas.CheckRoomForArea());
+    areas.Add();
+    try {
+        areas.CheckRoomForArea();
+        ADD_FAILURE() << "no refusal";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), "The picture holds 5000 areas, the most a document may hold; no area is added.");
+    }
+}
+
+// Names "Area 1" to "Area n" all taken: the next is found in one pass.
+TEST(QORArea, ANewNameAfterThousandsOfTakenNamesIsTheNextNumber)
+{
+    TQORAreas areas;
+    for (int k = 1; k <= 3000; ++k)
+        areas.Add().SetChannelName(QStringLiteral("Area %1").arg(k));
+    areas.Add().SetChannelName(QStringLiteral("Area 03002"));
+    EXPECT_EQ(areas.UniqueAreaName(1), "Area 3001");
+    EXPECT_EQ(areas.UniqueAreaName(2999), "Area 3001");
+    EXPECT_EQ(areas.UniqueAreaName(3002), "Area 3002");
 }

@@ -302,7 +302,8 @@ TEST_F(ZonepicAreaListTest, TheScrollBarNarrowsTheBufferAndHitsAndTheEditorFollo
     ASSERT_TRUE(list.ScrollBar()->isVisible());
     const int extent = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list.ScrollBar());
     EXPECT_EQ(list.PaintBuffer().width(), list.ClientRect().width() - extent);
-    EXPECT_EQ(list.PaintBuffer().height(), 10 * 32);
+    // The rows in view only, never the whole list.
+    EXPECT_EQ(list.PaintBuffer().height(), list.ClientRect().height());
     EXPECT_EQ(list.ScrollBar()->maximum(), 10 * 32 - list.ClientRect().height());
 
     list.ScrollBar()->setValue(100);
@@ -402,4 +403,46 @@ TEST_F(ZonepicAreaListTest, RowsWithoutAnAreaTakeNoRowAndNoHits)
     EXPECT_FALSE(item(0).GetLocked());
     item(0).SetQOR(QStringLiteral("X")); // nothing to forward to
     EXPECT_EQ(list.GetItemAt(40, 2 * 32 + 10), nullptr);
+}
+
+// Thousands of rows: what shows is the part the scroll bar points at, drawn row for row
+// as at the top, and a click there hits the row drawn under it.
+TEST_F(ZonepicAreaListTest, AScrolledListOfThousandsShowsAndHitsTheRowsInView)
+{
+    list.resize(212, 200);
+    fill(4000);
+    area(2999).SetQOR(codeOf(TColor::fromRgb(20, 160, 40)));
+    showList();
+    const int height = list.ClientRect().height();
+    ASSERT_EQ(list.ScrollBar()->maximum(), 4000 * 32 - height);
+
+    list.ScrollBar()->setValue(2999 * 32);
+    const QImage shown = list.grab().toImage();
+    EXPECT_EQ(list.PaintBuffer().height(), height);
+    EXPECT_EQ(list.GetItemAt(40, 10), &item(2999));
+    EXPECT_EQ(list.GetItemAt(40, 32 + 10), &item(3000));
+    // The code box of the row at the top is the area's colour.
+    const QPoint box = list.ClientToWidget(QPoint(list.PaintBuffer().width() - 109, 8));
+    EXPECT_EQ(shown.pixel(box), TColor::fromRgb(20, 160, 40).toQRgb());
+    EXPECT_EQ(list.PaintBuffer().pixel(list.PaintBuffer().width() - 109, 8), TColor::fromRgb(20, 160, 40).toQRgb());
+    // The next row has no code: no box.
+    EXPECT_NE(shown.pixel(box + QPoint(0, 32)), TColor::fromRgb(20, 160, 40).toQRgb());
+
+    QSignalSpy selects(&list, &TZonepicAreaList::OnSelectItem);
+    QTest::mouseClick(&list, Qt::LeftButton, {}, list.ClientToWidget(QPoint(60, 32 + 10)));
+    ASSERT_EQ(selects.count(), 1);
+    EXPECT_EQ(selects[0][0].value<TZonepicItem *>(), &item(3000));
+    EXPECT_EQ(list.GetSelected(), &item(3000));
+    EXPECT_TRUE(area(3000).GetSelected());
+
+    // A row moved and deleted: the index and the lookup by area follow.
+    list.Items().Move(3000, 0);
+    EXPECT_EQ(item(0).Index(), 0);
+    EXPECT_EQ(list.Items().FindByAreaId(area(0).id()), &item(0));
+    EXPECT_EQ(list.GetSelected(), &item(0));
+    const TQORArea::Id gone = area(1).id();
+    list.Items().Delete(1);
+    EXPECT_EQ(list.Items().FindByAreaId(gone), nullptr);
+    EXPECT_EQ(item(1).Index(), 1);
+    EXPECT_EQ(list.Items().FindByAreaId(area(3998).id()), &item(3998));
 }

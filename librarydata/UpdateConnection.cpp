@@ -70,14 +70,13 @@ public:
 
     void open(const QMap<QString, QString> &settings, TJob &job)
     {
+        m_settings = settings;
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-        const QString password = settings.value(QStringLiteral("Password"));
-        applySettings(db, settings);
-        if (!db.open()) {
+        const QString error = connect(db);
+        if (!error.isEmpty()) {
             job.openFailed = true;
-            job.error = remotesql::scrub(remotesql::errorText(db.lastError()), password);
+            job.error = error;
         }
-        db.setPassword(QString());
     }
 
     void run(const QString &sql, const QVariantMap &params, TJob &job)
@@ -87,10 +86,15 @@ public:
             job.error = QStringLiteral("The remote update database is not connected.");
             return;
         }
-        QSqlError error;
-        {
-            const TRemoteWatchdog::TWatch watch(*m_watchdog, db.driver());
-            error = read(db, sql, params, job.rows);
+        QSqlError error = watchedRead(db, sql, params, job.rows);
+        // Every query here only reads: when the server ended the session under it (a
+        // restart, an administrator) or the connection was reset, it runs once more
+        // on a new connection.
+        if (error.isValid() && !m_watchdog->fired() && !m_watchdog->aborted() && remotesql::isSessionLost(error)) {
+            db.close();
+            const QString reconnectError = connect(db);
+            if (reconnectError.isEmpty())
+                error = watchedRead(db, sql, params, job.rows);
         }
         // Rows read before the watchdog ended the query may be only some of them.
         if (!error.isValid() && !m_watchdog->fired() && !m_watchdog->aborted())
@@ -99,13 +103,14 @@ public:
         if (m_watchdog->aborted()) {
             job.error = QStringLiteral("The query was cancelled.");
         } else if (m_watchdog->fired()) {
-            job.error = QStringLiteral("The remote update database sent nothing for %1 seconds; the query was stopped.")
-                            .arg(m_readTimeout);
+            job.error = remotesql::silenceText(m_readTimeout, TdmMain::ServiceSettingsFile());
         } else {
             job.error = remotesql::errorText(error);
-            const TRemoteWatchdog::TWatch watch(*m_watchdog, db.driver());
-            QSqlQuery rollback(db);
-            rollback.exec(QStringLiteral("ROLLBACK"));
+            if (db.isOpen()) {
+                const TRemoteWatchdog::TWatch watch(*m_watchdog, db.driver());
+                QSqlQuery rollback(db);
+                rollback.exec(QStringLiteral("ROLLBACK"));
+            }
         }
     }
 
@@ -119,6 +124,23 @@ public:
     }
 
 private:
+    // Opens `db` with the wizard's settings; the reason when it could not, without
+    // the password.
+    QString connect(QSqlDatabase &db)
+    {
+        const QString password = m_settings.value(QStringLiteral("Password"));
+        applySettings(db, m_settings);
+        const bool opened = db.open();
+        db.setPassword(QString());
+        return opened ? QString() : remotesql::scrub(remotesql::errorText(db.lastError()), password);
+    }
+
+    QSqlError watchedRead(const QSqlDatabase &db, const QString &sql, const QVariantMap &params, TRemoteRows &rows)
+    {
+        const TRemoteWatchdog::TWatch watch(*m_watchdog, db.driver());
+        return read(db, sql, params, rows);
+    }
+
     // The query in a read-only transaction of its own; the error that ended it.
     QSqlError read(const QSqlDatabase &db, const QString &sql, const QVariantMap &params, TRemoteRows &rows)
     {
@@ -146,6 +168,8 @@ private:
     const QString m_name;
     const std::shared_ptr<TRemoteWatchdog> m_watchdog;
     const int m_readTimeout;
+    // Kept for a reconnect; never leaves this object.
+    QMap<QString, QString> m_settings;
 };
 
 bool TUpdateConnection::usable(const QMap<QString, QString> &settings)
@@ -208,7 +232,7 @@ void TUpdateConnection::Open()
     post(job, [settings = m_settings](TWorker &worker, TJob &j) { worker.open(settings, j); });
     wait(job);
     if (job->openFailed)
-        throw EDbMainOpen(job->error);
+        throw EDbMainOpen(TdmMain::ConnectFailedText(job->error));
 }
 
 void TUpdateConnection::shutdown()

@@ -16,10 +16,10 @@ std::optional<QString> ConnectUpdateDatabase(TdmMain &module)
     } catch (const EAbort &) {
         throw;
     } catch (const EDbMainOpen &e) {
-        // The user is pointed at the help on the internet connection; the reason
-        // goes to the log.
-        qWarning("The remote update database could not be opened: %s", qUtf8Printable(e.message()));
-        return LoadStr(1095);
+        // The user is pointed at the help on the internet connection, told what the
+        // database answered (a wrong password, a missing database, no SSL) and where
+        // the settings are.
+        return e.message();
     } catch (const Exception &e) {
         return e.message();
     }

@@ -17,8 +17,9 @@ namespace tw {
 
 // The wizards' connect step: opens a fresh update connection with the settings the
 // service gives. Answers nothing when it is open, otherwise the text to show as an
-// error: message 1095 when the database could not be opened (unreachable,
-// refused), the error's own text for anything else. No text carries the password.
+// error: message 1095 with the database's reason and the settings file when the
+// database could not be opened (unreachable, refused; TdmMain::ConnectFailedText),
+// the error's own text for anything else. No text carries the password.
 // Throws EAbort when the wizard was cancelled meanwhile.
 std::optional<QString> ConnectUpdateDatabase(TdmMain &module);
 

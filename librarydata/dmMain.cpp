@@ -196,17 +196,29 @@ void TdmMain::closeUpdateConnection()
     m_updateConnection.reset();
 }
 
-QString TdmMain::SettingsMissingText()
+QString TdmMain::ServiceSettingsFile()
 {
     // The service reads its settings from the user's configuration folder, as QSettings
     // places "Tintwise/QORUCLSrvr.ini".
-    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                         + QStringLiteral("/Tintwise/QORUCLSrvr.ini");
+    return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                    + QStringLiteral("/Tintwise/QORUCLSrvr.ini"));
+}
+
+QString TdmMain::SettingsMissingText()
+{
     return LoadStr(1095)
            + QStringLiteral("\n\nThe update database's connection settings are missing or invalid. They go in the "
                             "group [Linkvault] of the colour-library service's settings file \"%1\". Everything else "
                             "works without them.")
-                 .arg(QDir::toNativeSeparators(file));
+                 .arg(ServiceSettingsFile());
+}
+
+QString TdmMain::ConnectFailedText(const QString &reason)
+{
+    return LoadStr(1095)
+           + QStringLiteral("\n\nThe remote update database could not be opened: %1\n\nIts connection is set in the "
+                            "group [Linkvault] of the colour-library service's settings file \"%2\".")
+                 .arg(reason, ServiceSettingsFile());
 }
 
 void TdmMain::OpenIndustries()

@@ -15,7 +15,8 @@ class TUpdateConnection;
 }
 
 // dbMain could not be opened with the settings the service gave: the remote server
-// is unreachable or refused the login. The message never holds the password.
+// is unreachable or refused the login. The message is the one to show (message
+// 1095, the reason and where the settings are) and never holds the password.
 class EDbMainOpen : public Exception
 {
 public:
@@ -48,6 +49,11 @@ public:
     // What opening the update connection says when there are no usable settings:
     // message 1095, then where the settings go.
     static QString SettingsMissingText();
+    // What the program says when the remote update database could not be opened:
+    // message 1095, then the reason (without the password) and where the settings go.
+    static QString ConnectFailedText(const QString &reason);
+    // The colour-library service's settings file, where the [Linkvault] group lives.
+    static QString ServiceSettingsFile();
     // The remote database's settings as the service gives them; empty when it cannot.
     QMap<QString, QString> remoteSettings();
 

@@ -16,17 +16,67 @@ int TRemoteRows::indexOf(const QString &name) const
 
 namespace remotesql {
 
+namespace {
+
+// libpq's messages run over several lines ("...\n\tThis probably means...").
+QString oneLine(const QString &text)
+{
+    return text.simplified();
+}
+
+} // namespace
+
 QString errorText(const QSqlError &e)
 {
     // The driver's own text carries the server's message; the database text alone
     // is empty for connection failures.
-    const QString db = e.databaseText().trimmed();
-    const QString driver = e.driverText().trimmed();
+    QString db = e.databaseText();
+    const QString code = e.nativeErrorCode();
+    // QPSQL appends "(code)" to the server's text, also an empty "()" when the
+    // failure (a reset connection) has no code.
+    const QString suffix = QLatin1Char('(') + code + QLatin1Char(')');
+    if (db.trimmed().endsWith(suffix))
+        db = db.trimmed().chopped(suffix.size());
+    db = oneLine(db);
+    if (!code.isEmpty() && !db.isEmpty())
+        db += QStringLiteral(" (") + code + QLatin1Char(')');
+    const QString driver = oneLine(e.driverText());
     if (db.isEmpty())
         return driver;
     if (driver.isEmpty())
         return db;
     return driver + QStringLiteral(": ") + db;
+}
+
+bool isSessionLost(const QSqlError &e)
+{
+    // 57P01 admin_shutdown, 57P02 crash_shutdown, 57P03 cannot_connect_now; without
+    // a code, libpq's own words for a connection that went away.
+    const QString code = e.nativeErrorCode();
+    if (code == QLatin1String("57P01") || code == QLatin1String("57P02") || code == QLatin1String("57P03"))
+        return true;
+    const QString text = e.databaseText();
+    return code.isEmpty()
+        && (text.contains(QLatin1String("server closed the connection unexpectedly"))
+            || text.contains(QLatin1String("terminating connection due to administrator command"))
+            || text.contains(QLatin1String("no connection to the server"))
+            || text.contains(QLatin1String("Connection reset by peer"))
+            || text.contains(QLatin1String("Broken pipe")));
+}
+
+QString secondsText(int seconds)
+{
+    return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
+}
+
+QString silenceText(int seconds, const QString &settingsFile)
+{
+    const QString where = settingsFile.isEmpty()
+        ? QStringLiteral("the colour-library service's settings")
+        : QStringLiteral("the colour-library service's settings file \"%1\"").arg(settingsFile);
+    return QStringLiteral("The remote update database sent nothing for %1, so the read was stopped. How long a read "
+                          "may wait is ReadTimeout in the group [Linkvault] of %2.")
+        .arg(secondsText(seconds), where);
 }
 
 QStringList beginReadOnlyStatements(int statementTimeoutMs)

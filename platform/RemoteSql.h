@@ -33,8 +33,18 @@ namespace remotesql {
 
 constexpr int defaultStatementTimeoutMs = 120'000;
 
-// The driver's text with the server's message; either alone when the other is empty.
+// The driver's text with the server's message on one line, either alone when the
+// other is empty, and the server's error code in brackets when it gave one.
 QString errorText(const QSqlError &e);
+// Whether `e` says the server's session ended under a running statement (an
+// administrator or a restart ended it, or the connection was reset): a read-only
+// statement may then run again on a new connection.
+bool isSessionLost(const QSqlError &e);
+// What both the service and the program say when a read received nothing for
+// `seconds`: where the time allowed is set (`settingsFile`, the service's settings).
+QString silenceText(int seconds, const QString &settingsFile);
+// "1 second", "N seconds".
+QString secondsText(int seconds);
 // The statements that start such a transaction, in order.
 QStringList beginReadOnlyStatements(int statementTimeoutMs);
 // Every row of an executed query; false, with the query's error set, when reading

@@ -4,9 +4,12 @@
 #include <QVariant>
 
 #include <libpq-fe.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstddef>
 
 namespace tw {
 
@@ -25,6 +28,20 @@ PGconn *pgConnection(const QSqlDriver *driver)
     if (!handle.isValid() || !(handle.metaType().flags() & QMetaType::IsPointer))
         return nullptr;
     return *static_cast<PGconn *const *>(handle.constData());
+}
+
+// What the kernel has received on a TCP socket so far; 0 for any other socket (a
+// Unix socket's peer is on this machine and cannot go silent the same way).
+quint64 receivedBytes(int socket)
+{
+    if (socket < 0)
+        return 0;
+    tcp_info info{};
+    socklen_t length = sizeof(info);
+    if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0
+        || length < offsetof(tcp_info, tcpi_bytes_received) + sizeof(info.tcpi_bytes_received))
+        return 0;
+    return info.tcpi_bytes_received;
 }
 
 // The server answers a cancel by closing the request's connection; over a dead path
@@ -82,6 +99,7 @@ void TRemoteWatchdog::start(const QSqlDriver *driver)
         m_cancelSent = false;
         m_lastSign = Clock::now();
         m_lastTicks = m_ticks.load(std::memory_order_relaxed);
+        m_lastBytes = receivedBytes(m_socket);
         if (m_aborted) {
             cancelStatement();
             closeSocket();
@@ -145,8 +163,12 @@ void TRemoteWatchdog::run()
             continue;
         const auto now = Clock::now();
         const unsigned ticks = m_ticks.load(std::memory_order_relaxed);
-        if (ticks != m_lastTicks) {
+        // Bytes still arriving are progress too: one row (a picture) may take
+        // longer than the whole silence to come.
+        const quint64 bytes = m_cancelSent ? m_lastBytes : receivedBytes(m_socket);
+        if (ticks != m_lastTicks || bytes != m_lastBytes) {
             m_lastTicks = ticks;
+            m_lastBytes = bytes;
             m_lastSign = now;
             continue;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,8 +14,10 @@ struct pg_cancel;
 namespace tw {
 
 // Ends a read on the remote update database that receives nothing for too long.
-// While a statement runs under a watch, every row read counts as a sign of life
-// (`alive`); after `silence` without one the watchdog asks the server to cancel the
+// While a statement runs under a watch, every row read (`alive`) and every byte the
+// connection's TCP socket receives counts as a sign of life, so a single large row
+// arriving slowly is not taken for silence; after `silence` without one the
+// watchdog asks the server to cancel the
 // statement (PQcancel) and, when no answer follows within a short grace, shuts the
 // connection's socket down, so that the waiting call returns with an error. A path
 // that went silent behind a NAT or a relay still acknowledges TCP, so keepalives
@@ -74,6 +78,7 @@ private:
     bool m_cancelSent = false;
     std::chrono::steady_clock::time_point m_lastSign;
     unsigned m_lastTicks = 0;
+    quint64 m_lastBytes = 0;
     std::thread m_thread;
 };
 

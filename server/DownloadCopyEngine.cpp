@@ -6,6 +6,7 @@
 #include "WallClock.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QtDebug>
@@ -15,6 +16,8 @@
 namespace tw {
 
 namespace {
+
+constexpr qsizetype kMostSkippedLines = 50;
 
 // A remote row that the local database refused; caught by the row loop.
 class ERowRefused : public Exception
@@ -43,6 +46,52 @@ QVariant localValue(const QVariant &remote)
     default:
         return remote;
     }
+}
+
+// What a row of a local download table is, in the words of the program.
+QString rowNoun(const QString &table)
+{
+    static const QHash<QString, QString> nouns{
+        {QStringLiteral("corecats"), QStringLiteral("Category")},
+        {QStringLiteral("corecats1"), QStringLiteral("Category")},
+        {QStringLiteral("corelink"), QStringLiteral("The link of category and company")},
+        {QStringLiteral("corelink1"), QStringLiteral("The link of category and company")},
+        {QStringLiteral("companies"), QStringLiteral("Company")},
+        {QStringLiteral("companies1"), QStringLiteral("Company")},
+        {QStringLiteral("products"), QStringLiteral("Product")},
+        {QStringLiteral("colors"), QStringLiteral("Color")},
+        {QStringLiteral("colorschemes"), QStringLiteral("Harmony")},
+        {QStringLiteral("colorschemedetails"), QStringLiteral("Harmony color")},
+    };
+    return nouns.value(table.toLower(), table + QStringLiteral(" row"));
+}
+
+// The row's name, when it has one, cut for a message.
+QString rowName(const TRemoteRows &rows, const QVariantList &row)
+{
+    for (const char *field : {"Category", "CompanyName", "ProductName", "ColorName", "Description"}) {
+        const int i = rows.indexOf(QLatin1String(field));
+        if (i < 0 || row.at(i).isNull())
+            continue;
+        const QString name = row.at(i).toString().simplified();
+        constexpr int most = 40;
+        return name.size() <= most ? name : name.left(most - 1) + QChar(0x2026);
+    }
+    return QString();
+}
+
+// Why the local database refused a row, in a user's words where it is one of the
+// limits the local tables set.
+QString refusalText(const QString &databaseText)
+{
+    static const QRegularExpression tooLong(QStringLiteral("CHECK constraint failed: length\\(\"?(\\w+)\"?\\) <= (\\d+)"));
+    if (databaseText == QLatin1String("it has no key"))
+        return databaseText;
+    const QRegularExpressionMatch m = tooLong.match(databaseText);
+    if (m.hasMatch())
+        return QStringLiteral("its %1 is longer than the %2 characters the local database keeps").arg(m.captured(1),
+                                                                                                     m.captured(2));
+    return QStringLiteral("the local database refused it (%1)").arg(databaseText);
 }
 
 QString describe(const QVariantList &values)
@@ -146,14 +195,26 @@ TDownloadRows TDownloadCopyEngine::Fetch(TRemoteDatabase &remote, const TRemoteL
 {
     TRemoteReadTransaction remoteTransaction(remote);
     TFetcher fetcher(remote, chain);
+    // Dropping a prepared statement is a round trip too: on every path out it runs
+    // under the watchdog, before the transaction ends.
+    struct TRelease
+    {
+        TFetcher &fetcher;
+        ~TRelease()
+        {
+            for (QSqlQuery &q : fetcher.queries)
+                fetcher.remote.release(q);
+        }
+    };
+    std::optional<TRelease> release;
+    release.emplace(TRelease{fetcher});
     for (int i = 0; i < TRemoteLevelChain::kLevels; ++i) {
         const TDownloadLevel &def = chain.levels().at(static_cast<size_t>(i));
         fetcher.queries.at(static_cast<size_t>(i)) = remote.prepare(
             chain.sql(i), QStringLiteral("The update SQL of action %1 cannot be prepared").arg(def.action));
     }
     fetcher.level(0, QVariant());
-    for (QSqlQuery &q : fetcher.queries)
-        q = QSqlQuery();
+    release.reset();
     remoteTransaction.commit();
     return std::move(fetcher.out);
 }
@@ -179,6 +240,13 @@ TDownloadResult TDownloadCopyEngine::Write(const TRemoteLevelChain &chain, const
     }
     m_levels.clear();
     m_rows = nullptr;
+    // The lines go to the user: the first ones say enough.
+    if (m_result.skippedRows.size() > kMostSkippedLines) {
+        const qsizetype more = m_result.skippedRows.size() - kMostSkippedLines;
+        m_result.skippedRows.resize(kMostSkippedLines);
+        m_result.skippedRows.append(more == 1 ? QStringLiteral("1 more row was not downloaded.")
+                                              : QStringLiteral("%1 more rows were not downloaded.").arg(more));
+    }
     return m_result;
 }
 
@@ -262,12 +330,24 @@ void TDownloadCopyEngine::CopyFields(Level &level, const QVariantList &row)
     // repeat: either way a second run would add the row again.
     for (const int i : level.keyColumns) {
         if (row.at(i).isNull())
-            throw ERowRefused(QStringLiteral("the row has no key"));
+            throw ERowRefused(QStringLiteral("it has no key"));
     }
     for (size_t i = 0; i < level.remoteColumns.size(); ++i)
         level.upsert.bindValue(static_cast<int>(i), localValue(row.at(level.remoteColumns[i])));
     if (!level.upsert.exec())
         throw ERowRefused(level.upsert.lastError().databaseText());
+}
+
+QString TDownloadCopyEngine::skippedText(const QString &table, const TRemoteRows &rows, const QVariantList &row,
+                                         const Level &level, bool withChildren, const QString &reason) const
+{
+    const QString name = rowName(rows, row);
+    QString text = rowNoun(table) + QLatin1Char(' ') + describe(GetKeyValues(level, row));
+    if (!name.isEmpty())
+        text += QStringLiteral(" \"%1\"").arg(name);
+    if (withChildren)
+        text += QStringLiteral(" and everything under it");
+    return text + QStringLiteral(" was not downloaded: ") + refusalText(reason) + QLatin1Char('.');
 }
 
 void TDownloadCopyEngine::CopyLevel(int index, const QVariant &parentValue)
@@ -290,6 +370,7 @@ void TDownloadCopyEngine::CopyLevel(int index, const QVariant &parentValue)
                 ++m_result.written;
             } catch (const ERowRefused &e) {
                 ++m_result.skipped;
+                m_result.skippedRows.append(skippedText(def.localTable, rows, row, level, false, e.message()));
                 qWarning().noquote() << QStringLiteral("Download skipped %1 row %2: %3")
                                             .arg(def.localTable, describe(GetKeyValues(level, row)), e.message());
             }
@@ -311,6 +392,7 @@ void TDownloadCopyEngine::CopyLevel(int index, const QVariant &parentValue)
         if (refused) {
             m_result = before;
             ++m_result.skipped;
+            m_result.skippedRows.append(skippedText(def.localTable, rows, row, level, true, *refused));
             qWarning().noquote() << QStringLiteral("Download skipped %1 row %2 and its children: %3")
                                         .arg(def.localTable, describe(GetKeyValues(level, row)), *refused);
         }

@@ -43,6 +43,9 @@ struct TDownloadResult
 {
     int written = 0;   // remote rows written (inserted, changed or already equal)
     int skipped = 0;   // remote rows refused locally, each with everything below it
+    // One line a user can read per skipped row: what it was and why the local
+    // database refused it.
+    QStringList skippedRows;
 };
 
 // Copies the rows of a remote level chain into the local database: every remote
@@ -88,6 +91,8 @@ private:
     LocalTable OpenLocalTable(const QString &tableName);
 
     void prepareLevel(int level, const TRemoteRows &rows);
+    QString skippedText(const QString &table, const TRemoteRows &rows, const QVariantList &row, const Level &level,
+                        bool withChildren, const QString &reason) const;
 
     QSqlDatabase m_local;
     const TDownloadRows *m_rows = nullptr;

@@ -30,6 +30,7 @@ QString TLinkvaultSettings::systemFile()
 TLinkvaultSettings TLinkvaultSettings::load(const QString &userFile)
 {
     TLinkvaultSettings s;
+    s.settingsFile = userFile;
     QSettings user(userFile, QSettings::IniFormat);
     QSettings system(systemFile(), QSettings::IniFormat);
     user.beginGroup(QStringLiteral("Linkvault"));

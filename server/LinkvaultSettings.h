@@ -25,6 +25,9 @@ struct TLinkvaultSettings
     int readTimeoutSeconds = TRemoteWatchdog::defaultSilenceSeconds;
     // The settings file the password came from; empty when none sets one.
     QString passwordFile;
+    // The user's settings file these were read from (where a user changes them);
+    // empty when they were not read from a file.
+    QString settingsFile;
 
     // Reads group "Linkvault" of the server's settings file `userFile`; a key it
     // lacks comes from the system-wide file (systemFile()). A value that does not

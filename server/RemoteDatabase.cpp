@@ -46,13 +46,17 @@ QString TRemoteDatabase::scrub(QString text) const
 }
 
 // A refused login names where the password came from: an unquoted ";" in the
-// settings file starts a comment and silently cuts the value.
+// settings file starts a comment and silently cuts the value. Any other failure
+// names the file the connection is set in.
 QString TRemoteDatabase::loginHint(const QString &reason) const
 {
     const bool refused = reason.contains(QLatin1String("authentication failed"))
         || reason.contains(QLatin1String("no password supplied"));
-    if (!refused)
-        return QString();
+    if (!refused) {
+        if (m_settings.settingsFile.isEmpty())
+            return QString();
+        return QStringLiteral(" (the connection is set in the group [Linkvault] of %1)").arg(m_settings.settingsFile);
+    }
     if (m_settings.passwordFile.isEmpty())
         return QStringLiteral(" (no Password is set in the group [Linkvault] of the settings)");
     return QStringLiteral(" (the password was read from Password in the group [Linkvault] of %1; "
@@ -60,17 +64,24 @@ QString TRemoteDatabase::loginHint(const QString &reason) const
         .arg(m_settings.passwordFile);
 }
 
-void TRemoteDatabase::fail(const QString &what, const QString &driverText)
+void TRemoteDatabase::fail(const QString &what, const QSqlError &error)
+{
+    fail(what, errorText(error), remotesql::isSessionLost(error));
+}
+
+void TRemoteDatabase::fail(const QString &what, const QString &driverText, bool sessionLost)
 {
     // An aborted transaction is ended at once, so the caller's prepared statements
     // can still be released; a connection that does not answer any more is dropped
     // on next use.
     bool healthy = false;
+    bool wasOpen = false;
     const bool silent = m_watchdog->fired();
     const bool aborted = m_watchdog->aborted();
     if (!silent && !aborted && QSqlDatabase::contains(m_connectionName)) {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        if (db.isOpen()) {
+        wasOpen = db.isOpen();
+        if (wasOpen) {
             const TRemoteWatchdog::TWatch watch(*m_watchdog, db.driver());
             QSqlQuery q(db);
             healthy = q.exec(m_inTransaction ? QStringLiteral("ROLLBACK") : QStringLiteral("SELECT 1"));
@@ -80,13 +91,11 @@ void TRemoteDatabase::fail(const QString &what, const QString &driverText)
     m_broken = !healthy;
     if (aborted)
         throw ERemoteDatabase(QStringLiteral("The download was cancelled."));
-    if (silent)
-        throw ERemoteDatabase(
-            QStringLiteral("%1: the remote update database sent nothing for %2 seconds (ReadTimeout in the group "
-                           "[Linkvault] of the settings); the read was stopped.")
-                .arg(what)
-                .arg(m_settings.readTimeoutSeconds));
-    throw ERemoteDatabase(scrub(what + QStringLiteral(": ") + driverText));
+    if (silent || m_watchdog->fired())
+        throw ERemoteDatabase(remotesql::silenceText(m_settings.readTimeoutSeconds, m_settings.settingsFile));
+    // A connection that was open and no longer answers went away under the
+    // statement (a reset, a server that ended the session).
+    throw ERemoteDatabase(scrub(what + QStringLiteral(": ") + driverText), sessionLost || (wasOpen && !healthy));
 }
 
 QSqlDatabase TRemoteDatabase::connection()
@@ -98,7 +107,7 @@ QSqlDatabase TRemoteDatabase::connection()
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
         if (!db.isValid())
             fail(QStringLiteral("Cannot reach the remote update database"),
-                 QStringLiteral("the PostgreSQL driver (QPSQL) is not available"));
+                 QStringLiteral("the PostgreSQL driver (QPSQL) is not available"), false);
     }
     if (m_broken) {
         db.close();
@@ -108,7 +117,7 @@ QSqlDatabase TRemoteDatabase::connection()
         m_settings.applyTo(db, kConnectTimeoutSeconds);
         if (!db.open())
             fail(QStringLiteral("Cannot connect to the remote update database"),
-                 errorText(db.lastError()) + loginHint(errorText(db.lastError())));
+                 errorText(db.lastError()) + loginHint(errorText(db.lastError())), false);
     }
     return db;
 }
@@ -124,8 +133,7 @@ void TRemoteDatabase::execPlain(const QString &sql)
     const TRemoteWatchdog::TWatch watch(*m_watchdog, db.driver());
     QSqlQuery q(db);
     if (!q.exec(sql) || stopped())
-        fail(QStringLiteral("The remote update database refused \"%1\"").arg(sql),
-             errorText(q.lastError()));
+        fail(QStringLiteral("The remote update database refused \"%1\"").arg(sql), q.lastError());
 }
 
 void TRemoteDatabase::beginReadOnly()
@@ -158,9 +166,21 @@ void TRemoteDatabase::rollback() noexcept
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     if (!db.isOpen())
         return;
+    const TRemoteWatchdog::TWatch watch(*m_watchdog, db.driver());
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("ROLLBACK")))
-        db.close();
+    if (!q.exec(QStringLiteral("ROLLBACK")) || stopped())
+        m_broken = true;
+}
+
+void TRemoteDatabase::release(QSqlQuery &query) noexcept
+{
+    if (!QSqlDatabase::contains(m_connectionName)) {
+        query = QSqlQuery();
+        return;
+    }
+    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    const TRemoteWatchdog::TWatch watch(*m_watchdog, db.driver());
+    query = QSqlQuery();
 }
 
 QSqlQuery TRemoteDatabase::prepare(const QString &sql, const QString &what)
@@ -168,8 +188,11 @@ QSqlQuery TRemoteDatabase::prepare(const QString &sql, const QString &what)
     const QSqlDatabase db = connection();
     const TRemoteWatchdog::TWatch watch(*m_watchdog, db.driver());
     QSqlQuery q(db);
+    // Rows are handed over as they arrive (libpq's single-row mode), each a sign of
+    // life, instead of after the whole result.
+    q.setForwardOnly(true);
     if (!q.prepare(sql) || stopped())
-        fail(what, errorText(q.lastError()));
+        fail(what, q.lastError());
     return q;
 }
 
@@ -183,7 +206,7 @@ TRemoteRows TRemoteDatabase::run(QSqlQuery &query, const QString &what)
         TRemoteWatchdog &watchdog = *m_watchdog;
         // Rows read before the watchdog ended the statement may be only some of them.
         if (!query.exec() || !remotesql::readAll(query, out, [&watchdog] { watchdog.alive(); }) || stopped())
-            fail(what, errorText(query.lastError()));
+            fail(what, query.lastError());
     }
     query.finish();
     return out;
@@ -198,6 +221,7 @@ QString GetBrandingActionSQL(TRemoteDatabase &db, int productId, int action)
     q.bindValue(QStringLiteral(":ProductID"), productId);
     q.bindValue(QStringLiteral(":nAction"), action);
     const TRemoteRows rows = db.run(q, QStringLiteral("Cannot read the stored update SQL of action %1").arg(action));
+    db.release(q);
     transaction.commit();
     if (rows.rows.empty() || rows.fields.isEmpty())
         return QString();

@@ -5,6 +5,7 @@
 #include "ServerError.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <memory>
@@ -16,17 +17,26 @@ namespace tw {
 class ERemoteDatabase : public EServerError
 {
 public:
-    explicit ERemoteDatabase(QString message)
+    explicit ERemoteDatabase(QString message, bool sessionLost = false)
         : EServerError(TServerErrorKind::Failed, std::move(message))
+        , m_sessionLost(sessionLost)
     {
     }
+    // The server ended the session, or the connection was reset, under a statement:
+    // a read may run again once on a new connection.
+    bool sessionLost() const noexcept { return m_sessionLost; }
+
+private:
+    bool m_sessionLost;
 };
 
 // The session's connection to the maker's remote update database: one QPSQL
 // connection, opened on first use and reused; after a failure that leaves it
 // without an answer, the next call connects afresh. Every statement runs under a
-// watchdog that ends it after the settings' read time-out without a row; one given
-// here can also be aborted by whoever else holds it.
+// watchdog that ends it after the settings' read time-out without a sign of life
+// (a row, or bytes on the socket); queries are read a row at a time (forward-only,
+// libpq's single-row mode), so a long result shows life all along. One watchdog
+// given here can also be aborted by whoever else holds it.
 class TRemoteDatabase
 {
 public:
@@ -49,8 +59,10 @@ public:
     // anything but a query, insert, update or delete cannot be prepared.
     QSqlQuery prepare(const QString &sql, const QString &what);
     TRemoteRows run(QSqlQuery &query, const QString &what);
+    // Drops a prepared statement; the server is told (DEALLOCATE) under the watchdog.
+    void release(QSqlQuery &query) noexcept;
 
-    [[noreturn]] void fail(const QString &what, const QString &driverText);
+    [[noreturn]] void fail(const QString &what, const QSqlError &error);
 
 private:
     QSqlDatabase connection();
@@ -59,6 +71,7 @@ private:
     bool stopped() const;
     QString scrub(QString text) const;
     QString loginHint(const QString &reason) const;
+    [[noreturn]] void fail(const QString &what, const QString &driverText, bool sessionLost);
 
     TLinkvaultSettings m_settings;
     std::shared_ptr<TRemoteWatchdog> m_watchdog;
@@ -104,5 +117,19 @@ private:
 // The stored update SQL of a branding product and action (ProductActions); an empty
 // text when no row is stored.
 QString GetBrandingActionSQL(TRemoteDatabase &db, int productId, int action);
+
+// Runs `read` and, when the server ended its session under it, once more (the
+// caller's read must start its own transaction on a fresh connection).
+template <class F>
+auto readRetryingLostSession(F &&read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const ERemoteDatabase &e) {
+        if (!e.sessionLost())
+            throw;
+    }
+    return read();
+}
 
 } // namespace tw

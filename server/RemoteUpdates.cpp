@@ -46,12 +46,14 @@ TRemoteDownload::TRemoteDownload(TLinkvaultSettings settings, std::unique_ptr<TR
 
 void TRemoteDownload::fetch()
 {
-    TRemoteDatabase remote(m_settings, m_watchdog);
-    // One snapshot for the stored texts and the rows they read.
-    TRemoteReadTransaction transaction(remote);
-    m_chain->SetupQueries(remote, m_productId, m_lists.at(0), m_lists.at(1), m_lists.at(2));
-    m_rows = TDownloadCopyEngine::Fetch(remote, *m_chain);
-    transaction.commit();
+    readRetryingLostSession([this] {
+        TRemoteDatabase remote(m_settings, m_watchdog);
+        // One snapshot for the stored texts and the rows they read.
+        TRemoteReadTransaction transaction(remote);
+        m_chain->SetupQueries(remote, m_productId, m_lists.at(0), m_lists.at(1), m_lists.at(2));
+        m_rows = TDownloadCopyEngine::Fetch(remote, *m_chain);
+        transaction.commit();
+    });
 }
 
 TDownloadResult TRemoteDownload::write(QSqlDatabase local)
@@ -79,8 +81,10 @@ QMap<QString, QString> TRemoteUpdates::GetVexoConnectionString() const
 
 QString TRemoteUpdates::GetBrandingAction(int productId, int action)
 {
-    TRemoteDatabase remote(m_settings);
-    return GetBrandingActionSQL(remote, productId, action);
+    return readRetryingLostSession([&] {
+        TRemoteDatabase remote(m_settings);
+        return GetBrandingActionSQL(remote, productId, action);
+    });
 }
 
 QStringList TRemoteUpdates::GetBrandingActions(int productId, const QList<int> &actions,

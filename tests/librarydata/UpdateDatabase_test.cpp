@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <functional>
 
 namespace {
 
@@ -28,22 +29,51 @@ protected:
     }
 };
 
-TEST_F(UpdateDatabaseTest, AnUnreachableDatabaseShowsTheInternetMessage)
+// A database that cannot be opened: the internet message, then what the database
+// answered (never the password) and the file the connection is set in.
+TEST_F(UpdateDatabaseTest, AFailedConnectShowsTheReasonAndTheSettingsFile)
 {
-    writeRemoteSettings(QString());
-    const std::optional<QString> failure = ConnectUpdateDatabase(*module);
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(*failure, QStringLiteral("QOR Huevant was unable to connect to the internet. Please see \"Internet "
-                                       "Connection\" under the Introduction section of QOR Huevant Help."));
-    EXPECT_EQ(*failure, LoadStr(1095));
-    EXPECT_EQ(module->updateConnection(), nullptr);
-}
-
-TEST_F(UpdateDatabaseTest, ARefusedLoginShowsTheInternetMessage)
-{
-    writeRemoteSettings(PostgresEnvironment::instance()->database());
-    remoteSql("ALTER ROLE linkvault_reader PASSWORD 'Changed-9174'");
-    EXPECT_EQ(ConnectUpdateDatabase(*module).value_or(QString()), LoadStr(1095));
+    const QString settingsFile = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Tintwise/QORUCLSrvr.ini");
+    struct Case
+    {
+        const char *name;
+        std::function<void()> arrange;
+        const char *reason;
+    };
+    const QString fixture = PostgresEnvironment::instance()->database();
+    const Case cases[] = {
+        {"unreachable", [&] { writeRemoteSettings(QString()); }, "No such file or directory"},
+        {"wrong password",
+         [&] {
+             writeRemoteSettings(fixture);
+             remoteSql("ALTER ROLE linkvault_reader PASSWORD 'Changed-9174'");
+         },
+         "password authentication failed for user \"linkvault_reader\""},
+        {"wrong database",
+         [&] {
+             remoteSql("ALTER ROLE linkvault_reader PASSWORD '" + PostgresEnvironment::instance()->readerPassword().toUtf8()
+                       + "'");
+             writeRemoteSettings(QStringLiteral("no_such_db"));
+         },
+         "database \"no_such_db\" does not exist"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const std::optional<QString> failure = ConnectUpdateDatabase(*module);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_TRUE(failure->startsWith(LoadStr(1095) + QStringLiteral("\n\nThe remote update database could not be "
+                                                                       "opened: ")))
+            << failure->toStdString();
+        EXPECT_TRUE(failure->contains(QLatin1String(c.reason))) << failure->toStdString();
+        EXPECT_TRUE(failure->endsWith(QStringLiteral("\n\nIts connection is set in the group [Linkvault] of the "
+                                                     "colour-library service's settings file \"%1\".")
+                                          .arg(settingsFile)))
+            << failure->toStdString();
+        EXPECT_FALSE(failure->contains(PostgresEnvironment::instance()->readerPassword()));
+        EXPECT_FALSE(failure->contains(QStringLiteral("()")));
+        EXPECT_EQ(module->updateConnection(), nullptr);
+    }
 }
 
 // Without settings nothing is tried: the internet message, then where the settings go.

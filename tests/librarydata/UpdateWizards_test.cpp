@@ -319,7 +319,11 @@ TEST_F(UpdateWizardsTest, AnUnreachableDatabaseShowsTheMessageAndLeavesTheCache)
     QTRY_VERIFY(!dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     ASSERT_EQ(recorder->messages.size(), 1u);
-    EXPECT_EQ(recorder->messages[0].text, LoadStr(1095));
+    EXPECT_TRUE(recorder->messages[0].text.startsWith(LoadStr(1095) + QStringLiteral("\n\nThe remote update database "
+                                                                                      "could not be opened: ")))
+        << recorder->messages[0].text.toStdString();
+    EXPECT_TRUE(recorder->messages[0].text.endsWith(QStringLiteral("QORUCLSrvr.ini\".")))
+        << recorder->messages[0].text.toStdString();
     EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtError);
     EXPECT_EQ(recorder->messages[0].buttons, TMsgDlgButtons(TMsgDlgBtn::mbOK));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -1,4 +1,5 @@
 #include "LinkvaultSettings.h"
+#include "RemoteSql.h"
 
 #include "TempHomeTest.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QSqlError>
 
 namespace {
 
@@ -179,6 +181,59 @@ TEST_F(LinkvaultSettings, AppliedThroughTheSetters)
                                                       "keepalives_interval=5;keepalives_count=3;tcp_user_timeout=25000"));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("settings-test"));
+}
+
+TEST(RemoteSqlMessages, ErrorsReadOnOneLineWithTheirCodeOnlyWhenThereIsOne)
+{
+    struct Case
+    {
+        QSqlError error;
+        const char *text;
+        bool sessionLost;
+    };
+    const Case cases[] = {
+        // A reset connection: QPSQL gives no code and appends an empty "()".
+        {QSqlError(QStringLiteral("QPSQL: Unable to create query"),
+                   QStringLiteral("server closed the connection unexpectedly\n\tThis probably means the server "
+                                  "terminated abnormally\n\tbefore or while processing the request.\n()"),
+                   QSqlError::StatementError, QString()),
+         "QPSQL: Unable to create query: server closed the connection unexpectedly This probably means the server "
+         "terminated abnormally before or while processing the request.",
+         true},
+        {QSqlError(QStringLiteral("QPSQL: Unable to create query"),
+                   QStringLiteral("FATAL:  terminating connection due to administrator command\n(57P01)"),
+                   QSqlError::StatementError, QStringLiteral("57P01")),
+         "QPSQL: Unable to create query: FATAL: terminating connection due to administrator command (57P01)", true},
+        {QSqlError(QStringLiteral("QPSQL: Unable to create query"),
+                   QStringLiteral("ERROR:  division by zero\n(22012)"), QSqlError::StatementError,
+                   QStringLiteral("22012")),
+         "QPSQL: Unable to create query: ERROR: division by zero (22012)", false},
+        {QSqlError(QStringLiteral("QPSQL: Unable to connect"),
+                   QStringLiteral("connection to server at \"127.0.0.1\", port 1 failed: Connection refused\n"),
+                   QSqlError::ConnectionError, QString()),
+         "QPSQL: Unable to connect: connection to server at \"127.0.0.1\", port 1 failed: Connection refused", false},
+        {QSqlError(QStringLiteral("Driver not loaded"), QString(), QSqlError::ConnectionError, QString()),
+         "Driver not loaded", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(remotesql::errorText(c.error), QString::fromUtf8(c.text));
+        EXPECT_EQ(remotesql::isSessionLost(c.error), c.sessionLost);
+    }
+}
+
+TEST(RemoteSqlMessages, OneTimeOutTextWithItsSettingAndARightPlural)
+{
+    EXPECT_EQ(remotesql::silenceText(1, QStringLiteral("/home/a/.config/Tintwise/QORUCLSrvr.ini")),
+              QStringLiteral("The remote update database sent nothing for 1 second, so the read was stopped. How long a "
+                             "read may wait is ReadTimeout in the group [Linkvault] of the colour-library service's "
+                             "settings file \"/home/a/.config/Tintwise/QORUCLSrvr.ini\"."));
+    EXPECT_EQ(remotesql::silenceText(60, QString()),
+              QStringLiteral("The remote update database sent nothing for 60 seconds, so the read was stopped. How long "
+                             "a read may wait is ReadTimeout in the group [Linkvault] of the colour-library service's "
+                             "settings."));
+    EXPECT_EQ(remotesql::secondsText(0), QStringLiteral("0 seconds"));
+    EXPECT_EQ(remotesql::secondsText(2), QStringLiteral("2 seconds"));
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <functional>
+
 namespace {
 
 using namespace tw;
@@ -60,14 +62,6 @@ protected:
         for (auto it = fields.begin(); it != fields.end(); ++it)
             settings.setValue(it.key(), it.value());
         settings.sync();
-    }
-    // The fixture's settings, reaching the database through `relay`.
-    static TLinkvaultSettings relayedSettings(const SilentRelay &relay)
-    {
-        TLinkvaultSettings s = fixtureSettings();
-        s.host = QStringLiteral("127.0.0.1");
-        s.port = relay.port();
-        return s;
     }
     QDBusMessage call(const QString &objectPath, const QString &interface, const QString &method,
                       const QVariantList &args = {})
@@ -227,9 +221,11 @@ TEST_F(RemoteDBus, ADownloadWhosePathFallsSilentFailsAndWritesNothing)
                                                                 QStringLiteral("10"), QStringLiteral("100")});
     EXPECT_TRUE(relay.isSilent());
     EXPECT_EQ(failed.errorName(), dbus::errorPrefix + QStringLiteral("Failed")) << failed.errorMessage().toStdString();
-    EXPECT_TRUE(failed.errorMessage().contains(
-        QStringLiteral("the remote update database sent nothing for 1 seconds (ReadTimeout in the group [Linkvault]")))
-        << failed.errorMessage().toStdString();
+    EXPECT_EQ(failed.errorMessage(),
+              QStringLiteral("The remote update database sent nothing for 1 second, so the read was stopped. How long "
+                             "a read may wait is ReadTimeout in the group [Linkvault] of the colour-library service's "
+                             "settings file \"%1/Tintwise/QORUCLSrvr.ini\".")
+                  .arg(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
     EXPECT_EQ(serviceFileState(), before);
 }
 
@@ -266,6 +262,60 @@ TEST_F(RemoteDBus, ACancelledDownloadWritesNothing)
                                                             QStringLiteral("100")});
     ASSERT_EQ(ok.type(), QDBusMessage::ReplyMessage) << ok.errorMessage().toStdString();
     EXPECT_TRUE(serviceFileState().contains(QStringLiteral("Linen")));
+}
+
+// The server ends the download's session in the middle of it (an administrator, a
+// restart), or the path resets the connection: the service reads it all again once
+// on a new connection and the download succeeds.
+TEST_F(RemoteDBus, ADownloadWhoseSessionEndsIsReadAgain)
+{
+    const auto terminate = [] {
+        QString error;
+        EXPECT_TRUE(terminateReaderSessions(&error)) << error.toStdString();
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void(SilentRelay &)> end;
+    };
+    const Case cases[] = {
+        {"ended by the server",
+         [&](SilentRelay &relay) {
+             terminate();
+             relay.setSilent(false);
+         }},
+        {"connection reset",
+         [](SilentRelay &relay) {
+             relay.dropConnections();
+             relay.setSilent(false);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SilentRelay relay(PostgresEnvironment::instance()->cluster().socketPath());
+        ASSERT_TRUE(relay.isListening());
+        writeSettings(relayedSettings(relay));
+        // A new session reads the settings again.
+        const QDBusMessage connected = call(dbus::factoryPath, dbus::factoryInterface, QStringLiteral("Connect"));
+        ASSERT_EQ(connected.type(), QDBusMessage::ReplyMessage) << connected.errorMessage().toStdString();
+        path = connected.arguments().value(0).value<QDBusObjectPath>().path();
+
+        relay.silenceWhenSeen("Brightcoat Gloss");
+        QDBusMessage m = QDBusMessage::createMethodCall(dbus::serviceName, path, dbus::sessionInterface,
+                                                        QStringLiteral("DownloadColorCharts"));
+        m.setArguments({kTestProduct, QStringLiteral("1,2"), QStringLiteral("11"), QStringLiteral("110")});
+        QDBusPendingCall waiting = client->asyncCall(m, callTimeoutMs);
+        for (int i = 0; i < callTimeoutMs / 10 && !relay.isSilent(); ++i)
+            QThread::msleep(10);
+        ASSERT_TRUE(relay.isSilent());
+        c.end(relay);
+        waiting.waitForFinished();
+        const QDBusMessage reply = waiting.reply();
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        const QString state = serviceFileState();
+        EXPECT_TRUE(state.startsWith(QStringLiteral("ok\n"))) << state.toStdString();
+        EXPECT_TRUE(state.contains(QStringLiteral("Colors:11001|1100|#C04040"))) << state.toStdString();
+    }
 }
 
 } // namespace

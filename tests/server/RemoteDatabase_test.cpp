@@ -4,11 +4,15 @@
 
 #include "IdList.h"
 #include "PostgresEnvironment.h"
+#include "SilentRelay.h"
 
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
 #include <QSqlQuery>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -157,6 +161,77 @@ TEST_F(RemoteDatabase, SeveralStatementsCannotBePrepared)
     TRemoteDatabase db(fixtureSettings());
     TRemoteReadTransaction transaction(db);
     EXPECT_THROW(db.prepare(QStringLiteral("select 1; select 2"), QStringLiteral("prepare")), ERemoteDatabase);
+}
+
+// Reads over a path slower than the read time-out allows for the whole result: the
+// deadline measures silence, so a result that keeps arriving completes, however
+// long it takes and whether its bytes come as many rows or as one.
+TEST_F(RemoteDatabase, AResultThatKeepsArrivingOverASlowPathCompletes)
+{
+    struct Case
+    {
+        const char *name;
+        const char *sql;
+        size_t rows;
+        qint64 bytes; // at least this much crosses the path
+        int bytesPerSecond;
+    };
+    const Case cases[] = {
+        {"100,000 rows of 9.5 MB", "select g, repeat('x', 80) from generate_series(1, 100000) g", 100000, 9'500'000,
+         2'500'000},
+        {"one row of 2.5 MB", "select repeat('x', 2500000)", 1, 2'500'000, 800'000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SilentRelay relay(PostgresEnvironment::instance()->cluster().socketPath());
+        ASSERT_TRUE(relay.isListening());
+        TLinkvaultSettings settings = relayedSettings(relay);
+        settings.readTimeoutSeconds = 1;
+        TRemoteDatabase db(settings);
+        db.beginReadOnly();
+        relay.setThrottle(c.bytesPerSecond);
+        QSqlQuery q = db.prepare(QString::fromLatin1(c.sql), QStringLiteral("prepare"));
+        const TRemoteRows rows = db.run(q, QStringLiteral("run"));
+        db.release(q);
+        db.commit();
+        EXPECT_EQ(rows.rows.size(), c.rows);
+        EXPECT_EQ(rows.rows.back().back().toString().size(), c.rows == 1 ? 2'500'000 : 80);
+        // The path needed at least three read time-outs for it.
+        EXPECT_GE(relay.serverBytes(), c.bytes);
+        EXPECT_GE(relay.serverBytes() / c.bytesPerSecond, 3 * settings.readTimeoutSeconds);
+    }
+}
+
+// A slow path that then falls silent in the middle of a large row still ends, with
+// the one time-out text, well within a few read time-outs.
+TEST_F(RemoteDatabase, ASlowPathThatFallsSilentEndsWithTheTimeOut)
+{
+    SilentRelay relay(PostgresEnvironment::instance()->cluster().socketPath());
+    ASSERT_TRUE(relay.isListening());
+    TLinkvaultSettings settings = relayedSettings(relay);
+    settings.readTimeoutSeconds = 1;
+    settings.settingsFile = QStringLiteral("/home/someone/.config/Tintwise/QORUCLSrvr.ini");
+    TRemoteDatabase db(settings);
+    db.beginReadOnly();
+    QSqlQuery q = db.prepare(QStringLiteral("select repeat('x', 20000000)"), QStringLiteral("prepare"));
+    relay.setThrottle(1'000'000);
+    std::thread silence([&relay] {
+        for (int i = 0; i < 1000 && relay.serverBytes() < 1'500'000; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        relay.setSilent(true);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const QString message = errorOf<ERemoteDatabase>([&] { db.run(q, QStringLiteral("run")); });
+    const auto waited = std::chrono::steady_clock::now() - started;
+    silence.join();
+    EXPECT_EQ(message, QStringLiteral("The remote update database sent nothing for 1 second, so the read was stopped. "
+                                      "How long a read may wait is ReadTimeout in the group [Linkvault] of the "
+                                      "colour-library service's settings file "
+                                      "\"/home/someone/.config/Tintwise/QORUCLSrvr.ini\"."));
+    EXPECT_LT(relay.serverBytes(), 20'000'000);
+    // Bytes came for about 1.5 s, then nothing: ended after one silence and its grace.
+    EXPECT_LT(waited, std::chrono::seconds(15));
+    db.release(q);
 }
 
 } // namespace

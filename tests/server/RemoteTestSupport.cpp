@@ -1,6 +1,7 @@
 #include "RemoteTestSupport.h"
 
 #include "PostgresEnvironment.h"
+#include "SilentRelay.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -38,6 +39,23 @@ TLinkvaultSettings fixtureSettings()
     s.user = env->readerRole();
     s.password = env->readerPassword();
     return s;
+}
+
+TLinkvaultSettings relayedSettings(const SilentRelay &relay)
+{
+    TLinkvaultSettings s = fixtureSettings();
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = relay.port();
+    return s;
+}
+
+bool terminateReaderSessions(QString *error)
+{
+    const PostgresEnvironment *env = PostgresEnvironment::instance();
+    return env->cluster().runSql(env->database(),
+                                 "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '"
+                                     + env->readerRole().toUtf8() + "'",
+                                 error);
 }
 
 TLinkvaultSettings unreachableSettings()

@@ -26,6 +26,15 @@ constexpr int kKeylessProduct = 81;
 // the read-only account.
 TLinkvaultSettings fixtureSettings();
 
+class SilentRelay;
+
+// The fixture's settings, reaching the database through `relay` on 127.0.0.1.
+TLinkvaultSettings relayedSettings(const SilentRelay &relay);
+
+// Ends every session of the read-only account on the server (an administrator's
+// pg_terminate_backend); false, with the reason in `error`, when it could not.
+bool terminateReaderSessions(QString *error);
+
 // Settings pointing at a socket folder where no server listens.
 TLinkvaultSettings unreachableSettings();
 

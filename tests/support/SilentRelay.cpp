@@ -9,6 +9,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -66,18 +68,26 @@ void SilentRelay::silenceWhenSeen(const QByteArray &marker)
 }
 
 // Passes what `from` has to `to`; false when either side is closed.
-bool SilentRelay::pass(int from, int to)
+bool SilentRelay::pass(int from, int to, bool fromServer)
 {
     char buffer[16384];
-    const ssize_t n = ::read(from, buffer, sizeof(buffer));
+    const int throttle = fromServer ? m_throttle.load() : 0;
+    // A throttled path passes a tenth of a second's worth at a time.
+    const size_t most = throttle > 0 ? std::clamp<size_t>(size_t(throttle) / 10, 1, sizeof(buffer)) : sizeof(buffer);
+    const ssize_t n = ::read(from, buffer, most);
     if (n <= 0)
         return false;
     for (ssize_t done = 0; done < n;) {
-        const ssize_t w = ::write(to, buffer + done, size_t(n - done));
+        // Never SIGPIPE: the peer may have gone.
+        const ssize_t w = ::send(to, buffer + done, size_t(n - done), MSG_NOSIGNAL);
         if (w <= 0)
             return false;
         done += w;
     }
+    if (fromServer)
+        m_serverBytes += n;
+    if (throttle > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(qint64(n) * 1000000 / throttle));
     const std::lock_guard lock(m_mutex);
     if (!m_marker.isEmpty() && QByteArray::fromRawData(buffer, n).contains(m_marker)) {
         m_marker.clear();
@@ -105,6 +115,13 @@ void SilentRelay::run()
     };
     std::vector<Pair> pairs;
     while (!m_stop) {
+        if (m_drop.exchange(false)) {
+            for (const Pair &p : pairs) {
+                ::close(p.client);
+                ::close(p.server);
+            }
+            pairs.clear();
+        }
         const bool silent = m_silent;
         std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
         if (!silent)
@@ -124,9 +141,9 @@ void SilentRelay::run()
             const short fromServer = fds[2 + 2 * i].revents;
             bool alive = true;
             if (fromClient & (POLLIN | POLLHUP | POLLERR))
-                alive = pass(pairs[i].client, pairs[i].server);
+                alive = pass(pairs[i].client, pairs[i].server, false);
             if (alive && !m_silent && (fromServer & (POLLIN | POLLHUP | POLLERR)))
-                alive = pass(pairs[i].server, pairs[i].client);
+                alive = pass(pairs[i].server, pairs[i].client, true);
             if (alive) {
                 open.push_back(pairs[i]);
             } else {

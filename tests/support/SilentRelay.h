@@ -10,7 +10,7 @@
 namespace tw::test {
 
 // A TCP relay on 127.0.0.1 in front of a Unix socket (the test cluster's) that can
-// go silent: it then keeps every connection open, takes new ones, and passes no
+// be slow (throttled), drop its connections, or go silent: it then keeps every connection open, takes new ones, and passes no
 // byte either way, as a dead path looks from the client (save that the kernel here
 // still acknowledges what is sent). It stops with its owner.
 class SilentRelay
@@ -28,10 +28,17 @@ public:
     // Goes silent right after passing the first chunk, either way, that holds `marker`.
     void silenceWhenSeen(const QByteArray &marker);
     bool isSilent() const { return m_silent; }
+    // Passes the server's bytes to the client at no more than `bytesPerSecond` (a slow
+    // path that never stops); 0 passes them at once.
+    void setThrottle(int bytesPerSecond) { m_throttle = bytesPerSecond; }
+    // Closes every open connection, as a reset path does; new ones are taken.
+    void dropConnections() { m_drop = true; }
+    // The bytes passed from the server to clients so far.
+    qint64 serverBytes() const { return m_serverBytes; }
 
 private:
     void run();
-    bool pass(int from, int to);
+    bool pass(int from, int to, bool fromServer);
 
     QString m_unixSocket;
     std::mutex m_mutex;
@@ -39,6 +46,9 @@ private:
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_silent{false};
+    std::atomic<int> m_throttle{0};
+    std::atomic<bool> m_drop{false};
+    std::atomic<qint64> m_serverBytes{0};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

@@ -280,6 +280,10 @@ void TUpdateDownloadDlg::btnNextClick()
             fcDone->addTopLevelItem(copy);
         }
         fcDone->expandAll();
+        // An older service answers nothing; ours says what it wrote and left out.
+        const QVariantList answer = waitDlg.answer();
+        if (answer.size() >= 2)
+            lblDone->setText(tw::wizard::doneText(answer.at(0).toInt(), answer.at(1).toStringList()));
     }
     QString reopenError;
     try {

@@ -196,6 +196,7 @@ void TUpdatePicturesDlg::btnNextClick()
     ProgressBar1->setRange(0, count);
     ProgressBar1->setValue(0);
 
+    int failed = 0;
     for (int i = 0; i < count; ++i) {
         QTreeWidgetItem *item = lvUpdates->topLevelItem(i);
         if (!ticked[size_t(i)]) {
@@ -218,6 +219,7 @@ void TUpdatePicturesDlg::btnNextClick()
             // The row stays as it was locally; the wizard goes on with the next.
             item->setIcon(0, imlStatus[stFailed]);
             item->setToolTip(0, tw::wizard::errorText(e));
+            ++failed;
         }
         QCoreApplication::processEvents();
     }
@@ -225,5 +227,12 @@ void TUpdatePicturesDlg::btnNextClick()
     lvDone->clear();
     for (int i = 0; i < count; ++i)
         lvDone->addTopLevelItem(lvUpdates->topLevelItem(i)->clone());
+    // A failed copy is not "up to date": the crossed rows carry their reasons.
+    if (failed > 0)
+        lblDone->setText(failed == 1 ? QStringLiteral("1 picture could not be copied; hold the pointer over its crossed "
+                                                      "row to see why.")
+                                     : QStringLiteral("%1 pictures could not be copied; hold the pointer over a crossed "
+                                                      "row to see why.")
+                                           .arg(failed));
     ShowDone(QDialog::Accepted);
 }

@@ -79,12 +79,15 @@ void TUpdateWaitDlg::Start()
     }
     const auto finished = [this] {
         m_giveUp.stop();
-        if (!m_call->failed())
-            done(QDialog::Accepted); // also when cancelled too late: the download was written
-        else if (m_cancelled)
+        if (!m_call->failed()) {
+            // Also when cancelled too late: the download was written.
+            m_answer = m_call->arguments();
+            done(QDialog::Accepted);
+        } else if (m_cancelled) {
             done(QDialog::Rejected);
-        else
+        } else {
             fail(m_call->errorMessage());
+        }
     };
     if (m_call->isFinished()) {
         finished();

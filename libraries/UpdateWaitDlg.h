@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 #include <QTimer>
+#include <QVariantList>
 
 #include <functional>
 #include <memory>
@@ -49,6 +50,8 @@ public:
     std::function<void()> OnCancel;
 
     const QString &errorText() const noexcept { return m_error; }
+    // The service's answer to the call once it succeeded.
+    const QVariantList &answer() const noexcept { return m_answer; }
     bool cancelled() const noexcept { return m_cancelled; }
 
 protected:
@@ -63,6 +66,7 @@ private:
 
     std::unique_ptr<tw::TPendingCall> m_call;
     QString m_error;
+    QVariantList m_answer;
     bool m_cancelled = false;
     bool m_writing = false;
     QTimer m_giveUp;

@@ -31,7 +31,11 @@ TUpdateWizardDlg::TUpdateWizardDlg(QWidget *owner, const QString &caption, int h
     tsDone = new QWidget(pgMain);
     tsDone->setObjectName(QStringLiteral("tsDone"));
     m_doneLayout = new QVBoxLayout(tsDone);
-    m_doneLayout->addWidget(new QLabel(QStringLiteral("Your material libraries are up to date."), tsDone));
+    lblDone = new QLabel(QStringLiteral("Your material libraries are up to date."), tsDone);
+    lblDone->setObjectName(QStringLiteral("lblDone"));
+    lblDone->setWordWrap(true);
+    lblDone->setTextFormat(Qt::PlainText);
+    m_doneLayout->addWidget(lblDone);
     pgMain->addWidget(tsUpdates);
     pgMain->addWidget(tsDone);
 

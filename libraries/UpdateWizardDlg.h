@@ -36,6 +36,8 @@ public:
     QWidget *pnlLoading = nullptr;
     QProgressBar *Animate1 = nullptr;
     QWidget *tsDone = nullptr;
+    // "Your material libraries are up to date.", or what a download left out.
+    QLabel *lblDone = nullptr;
     QPushButton *btnFinish = nullptr;
     QPushButton *btnNext = nullptr;
     QPushButton *btnCancel = nullptr;

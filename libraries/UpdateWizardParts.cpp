@@ -182,4 +182,15 @@ bool connectUpdateDatabase(QDialog *wizard)
     return true;
 }
 
+QString doneText(int written, const QStringList &skipped)
+{
+    if (skipped.isEmpty() && written > 0)
+        return QStringLiteral("Your material libraries are up to date.");
+    if (skipped.isEmpty())
+        return QStringLiteral("Nothing was downloaded: the update database holds none of the chosen items.");
+    const QString head = written > 0 ? QStringLiteral("Some of the chosen items were not downloaded:")
+                                     : QStringLiteral("Nothing was downloaded:");
+    return head + QLatin1Char('\n') + skipped.join(QLatin1Char('\n'));
+}
+
 } // namespace tw::wizard

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -83,5 +84,9 @@ QStringList fetchActionTexts(QDialog *wizard, const QList<int> &actions);
 // Loading's connect step on dmMain: false, with the error shown and the wizard
 // closing, when it failed.
 bool connectUpdateDatabase(QDialog *wizard);
+
+// Page 2's text: message "Your material libraries are up to date." when everything
+// chosen was written (`written` rows), otherwise what was not and why.
+QString doneText(int written, const QStringList &skipped);
 
 } // namespace tw::wizard

@@ -4,6 +4,7 @@
 #include "Exception.h"
 #include "UpdateDatabase.h"
 
+#include <limits>
 #include <utility>
 
 namespace {
@@ -49,6 +50,18 @@ std::vector<TCatalogRow> TDownloadCatalog::Leaves(qint32 companyId) const
     return read(m_leaves, companyId);
 }
 
+std::optional<qint32> TDownloadCatalog::askableId(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    // Through the text, so that 1.5, -3 and 3000000000 are all seen for what they are.
+    bool ok = false;
+    const qlonglong id = value.toString().toLongLong(&ok);
+    if (!ok || id < 0 || id > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint32(id);
+}
+
 std::vector<TCatalogRow> TDownloadCatalog::read(const TCatalogLevel &level, const QVariant &parentId) const
 {
     QVariantMap params;
@@ -65,10 +78,12 @@ std::vector<TCatalogRow> TDownloadCatalog::read(const TCatalogLevel &level, cons
     std::vector<TCatalogRow> out;
     out.reserve(rows.rows.size());
     for (const QVariantList &row : rows.rows) {
-        // A row without an id cannot be asked for.
-        if (row.value(id).isNull())
+        // The service takes ids of 0 to 2147483647 only: a row without one, or with
+        // one outside that range, cannot be asked for and is not offered.
+        const std::optional<qint32> rowId = askableId(row.value(id));
+        if (!rowId)
             continue;
-        out.push_back({row.value(id).toInt(), tw::remotesql::cutToColumn(row.value(text).toString(), length),
+        out.push_back({*rowId, tw::remotesql::cutToColumn(row.value(text).toString(), length),
                        modified < 0 ? QDateTime() : row.value(modified).toDateTime()});
     }
     return out;

@@ -2,8 +2,10 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 class TdmMain;
@@ -46,6 +48,9 @@ public:
 
     // The harmonies to offer: those without a local visible copy (by SchemeID) and
     // those changed remotely on a later day than the local copy.
+    // A remote id as the service can be asked for it (0 to 2147483647); nothing for
+    // a null, a negative, a fraction or a larger number.
+    static std::optional<qint32> askableId(const QVariant &value);
     static std::vector<TCatalogRow> Offered(const std::vector<TCatalogRow> &remote,
                                             const std::map<qint32, QDateTime> &local);
 

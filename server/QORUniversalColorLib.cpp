@@ -1011,10 +1011,12 @@ public:
     {
         failedOnError([&] { m_download->fetch(); });
     }
+    // The reply: the rows written, and a line for each row the local database
+    // refused, so the client never reports a download that wrote nothing as done.
     QVariantList finish(TQORUniversalColorLib &) override
     {
-        failedOnError([&] { m_download->write(m_beforeWrite()); });
-        return {};
+        failedOnError([&] { m_result = m_download->write(m_beforeWrite()); });
+        return {m_result.written, m_result.skippedRows};
     }
     void cancel() override { m_download->cancel(); }
     bool writes() const override { return !m_download->cancelled(); }
@@ -1022,6 +1024,7 @@ public:
 private:
     std::unique_ptr<TRemoteDownload> m_download;
     std::function<QSqlDatabase()> m_beforeWrite;
+    TDownloadResult m_result;
 };
 
 } // namespace
@@ -1074,20 +1077,22 @@ QString TQORUniversalColorLib::GetBrandingAction(int ProductID, int ActionID)
     return call->finish(*this).value(0).toString();
 }
 
-void TQORUniversalColorLib::DownloadColorCharts(int ProductID, const QString &CategoriesStr,
+TDownloadResult TQORUniversalColorLib::DownloadColorCharts(int ProductID, const QString &CategoriesStr,
                                                 const QString &CompaniesStr, const QString &ProductsStr)
 {
     const auto call = DownloadColorChartsCall(ProductID, CategoriesStr, CompaniesStr, ProductsStr);
     call->fetch();
-    call->finish(*this);
+    const QVariantList answer = call->finish(*this);
+    return {answer.value(0).toInt(), int(answer.value(1).toStringList().size()), answer.value(1).toStringList()};
 }
 
-void TQORUniversalColorLib::DownloadHarmonies(int ProductID, const QString &CategoriesStr,
+TDownloadResult TQORUniversalColorLib::DownloadHarmonies(int ProductID, const QString &CategoriesStr,
                                               const QString &CompaniesStr, const QString &HarmoniesStr)
 {
     const auto call = DownloadHarmoniesCall(ProductID, CategoriesStr, CompaniesStr, HarmoniesStr);
     call->fetch();
-    call->finish(*this);
+    const QVariantList answer = call->finish(*this);
+    return {answer.value(0).toInt(), int(answer.value(1).toStringList().size()), answer.value(1).toStringList()};
 }
 
 } // namespace tw

@@ -16,6 +16,8 @@
 
 namespace tw {
 
+struct TDownloadResult;
+
 class TColorLibServer;
 struct TServerConfig;
 class TProviderCursor;
@@ -160,10 +162,11 @@ public:
     // runs both parts of its call in turn.
     QMap<QString, QString> GetVexoConnectionString();
     QString GetBrandingAction(int ProductID, int ActionID);
-    void DownloadColorCharts(int ProductID, const QString &CategoriesStr, const QString &CompaniesStr,
-                             const QString &ProductsStr);
-    void DownloadHarmonies(int ProductID, const QString &CategoriesStr, const QString &CompaniesStr,
-                           const QString &HarmoniesStr);
+    // What was written and what the local database refused (TDownloadResult).
+    TDownloadResult DownloadColorCharts(int ProductID, const QString &CategoriesStr, const QString &CompaniesStr,
+                                        const QString &ProductsStr);
+    TDownloadResult DownloadHarmonies(int ProductID, const QString &CategoriesStr, const QString &CompaniesStr,
+                                      const QString &HarmoniesStr);
 
     const QString &databasePath() const { return m_db->path(); }
 

@@ -350,16 +350,21 @@ QStringList TQORUniversalColorLibImpl::GetBrandingActions(int ProductID, const Q
     return QStringList();
 }
 
-void TQORUniversalColorLibImpl::DownloadColorCharts(int ProductID, const QString &CategoriesStr,
-                                                    const QString &CompaniesStr, const QString &ProductsStr)
+// The reply is sent when the download ends (startRemote); these values only make
+// the bus describe it.
+int TQORUniversalColorLibImpl::DownloadColorCharts(int ProductID, const QString &CategoriesStr,
+                                                   const QString &CompaniesStr, const QString &ProductsStr,
+                                                   QStringList &)
 {
     startRemote([&] { return m_session->DownloadColorChartsCall(ProductID, CategoriesStr, CompaniesStr, ProductsStr); });
+    return 0;
 }
 
-void TQORUniversalColorLibImpl::DownloadHarmonies(int ProductID, const QString &CategoriesStr,
-                                                  const QString &CompaniesStr, const QString &HarmoniesStr)
+int TQORUniversalColorLibImpl::DownloadHarmonies(int ProductID, const QString &CategoriesStr,
+                                                 const QString &CompaniesStr, const QString &HarmoniesStr, QStringList &)
 {
     startRemote([&] { return m_session->DownloadHarmoniesCall(ProductID, CategoriesStr, CompaniesStr, HarmoniesStr); });
+    return 0;
 }
 
 void TQORUniversalColorLibImpl::CancelDownload()

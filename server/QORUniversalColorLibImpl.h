@@ -66,10 +66,11 @@ public slots:
     QString GetBrandingAction(int ProductID, int ActionID);
     // The texts of several actions, in the order asked, from one remote read.
     QStringList GetBrandingActions(int ProductID, const QList<int> &Actions);
-    void DownloadColorCharts(int ProductID, const QString &CategoriesStr, const QString &CompaniesStr,
-                             const QString &ProductsStr);
-    void DownloadHarmonies(int ProductID, const QString &CategoriesStr, const QString &CompaniesStr,
-                           const QString &HarmoniesStr);
+    // Answer the rows written and a line for each row the local database refused.
+    int DownloadColorCharts(int ProductID, const QString &CategoriesStr, const QString &CompaniesStr,
+                            const QString &ProductsStr, QStringList &skipped);
+    int DownloadHarmonies(int ProductID, const QString &CategoriesStr, const QString &CompaniesStr,
+                          const QString &HarmoniesStr, QStringList &skipped);
     // Ends the session's running downloads: each fails with "The download was
     // cancelled." and writes nothing. A download whose local write has begun is not
     // ended; its caller was sent the signal "DownloadWriting" when the write began.

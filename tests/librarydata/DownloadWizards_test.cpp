@@ -35,6 +35,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
+#include <optional>
+
 namespace {
 
 using namespace tw;
@@ -201,6 +204,7 @@ TEST_F(DownloadWizardsTest, ColorChartsAreBrowsedAndDownloaded)
     EXPECT_EQ(localColors(1000), QStringList({"Linen", "Night", "Sand"}));
     EXPECT_EQ(localColors(1100), QStringList({"Brick"}));
     EXPECT_TRUE(localColors(1010).isEmpty());
+    EXPECT_EQ(dlg.lblDone->text(), "Your material libraries are up to date.");
     QTest::mouseClick(dlg.btnFinish, Qt::LeftButton);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
@@ -270,7 +274,11 @@ TEST_F(DownloadWizardsTest, AnUnreachableDatabaseShowsTheInternetMessageAndClose
     QTRY_VERIFY(!dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     ASSERT_EQ(recorder->messages.size(), 1u);
-    EXPECT_EQ(recorder->messages[0].text, LoadStr(1095));
+    EXPECT_TRUE(recorder->messages[0].text.startsWith(LoadStr(1095) + QStringLiteral("\n\nThe remote update database "
+                                                                                      "could not be opened: ")))
+        << recorder->messages[0].text.toStdString();
+    EXPECT_TRUE(recorder->messages[0].text.endsWith(QStringLiteral("QORUCLSrvr.ini\".")))
+        << recorder->messages[0].text.toStdString();
     EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtError);
     EXPECT_EQ(recorder->messages[0].buttons, TMsgDlgButtons(TMsgDlgBtn::mbOK));
 }
@@ -538,7 +546,10 @@ TEST_F(DownloadWizardsTest, ASilentPathWhileExpandingKeepsTheWindowAliveAndShows
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     ASSERT_EQ(recorder->messages.size(), 1u);
     EXPECT_EQ(recorder->messages[0].text,
-              "The remote update database sent nothing for 1 seconds; the query was stopped.");
+              QStringLiteral("The remote update database sent nothing for 1 second, so the read was stopped. How long a "
+                             "read may wait is ReadTimeout in the group [Linkvault] of the colour-library service's "
+                             "settings file \"%1\".")
+                  .arg(TdmMain::ServiceSettingsFile()));
     EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtError);
 }
 
@@ -563,6 +574,43 @@ TEST_F(DownloadWizardsTest, ASessionEndedByTheServerDoesNotFailTheNextWizard)
     EXPECT_EQ(texts(dlg.fcUpdates), QStringList({"Interior paints", "Tiles"}));
     EXPECT_EQ(texts(dlg.fcUpdates, node(dlg.fcUpdates, {"Tiles"})), QStringList({"Brightcoat", "Claystone"}));
     EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
+}
+
+// The wizard's own session ends while it is open (the server ends it, or the path
+// resets the connection): the next expand connects again once and repeats its read,
+// and the user sees nothing of it.
+TEST_F(DownloadWizardsTest, ASessionEndedWhileAWizardIsOpenIsConnectedAgain)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(test::SilentRelay &)> end;
+    };
+    const Case cases[] = {
+        {"ended by the server",
+         [](test::SilentRelay &) {
+             remoteSql("select pg_terminate_backend(pid) from pg_stat_activity where usename = '"
+                       + PostgresEnvironment::instance()->readerRole().toUtf8() + "';");
+         }},
+        {"connection reset", [](test::SilentRelay &relay) { relay.dropConnections(); }},
+    };
+    // One path for both: the service keeps the settings it read first.
+    test::SilentRelay relay(clusterSocket());
+    ASSERT_TRUE(relay.isListening());
+    writeRemoteSettings(PostgresEnvironment::instance()->database(), relay.port(), 60);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedUserInterfaceRecorder recorder;
+        TUpdateColorChartsDlg dlg(nullptr, *charts);
+        load(dlg);
+        ASSERT_TRUE(dlg.isVisible());
+        c.end(relay);
+        // Let the relay act before the next read.
+        QTest::qWait(200);
+        EXPECT_EQ(texts(dlg.fcUpdates, node(dlg.fcUpdates, {"Tiles"})), QStringList({"Brightcoat", "Claystone"}));
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
+    }
 }
 
 // A remote text far longer than its local column becomes a node of the column's length.
@@ -916,6 +964,86 @@ TEST_F(DownloadWizardsTest, CancelIsRefusedOnceTheLocalWriteHasBegun)
     EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
     EXPECT_EQ(dlg.pgMain->currentWidget(), dlg.tsDone);
     EXPECT_EQ(localColors(1000), QStringList({"Linen", "Night", "Sand"}));
+}
+
+// A product under a category the local table refuses (its name is longer than the
+// local column): nothing is written, and the done page says so and why instead of
+// "up to date".
+TEST_F(DownloadWizardsTest, ADownloadThatWroteNothingSaysWhatWasSkipped)
+{
+    remoteSql("INSERT INTO CoreCats (CategoryID, Category, HasSphere, Downloadable) "
+              "VALUES (77, repeat('Endless ', 1310720), 0, 1); "
+              "INSERT INTO CoreLink (CategoryID, CompanyID) VALUES (77, 12);");
+    struct TRemove
+    {
+        ~TRemove() { remoteSql("DELETE FROM CoreLink WHERE CategoryID = 77; DELETE FROM CoreCats WHERE CategoryID = 77;"); }
+    } remove;
+    test::ScopedUserInterfaceRecorder recorder;
+    TUpdateColorChartsDlg dlg(nullptr, *charts);
+    load(dlg);
+    ASSERT_TRUE(dlg.isVisible());
+    const QString cut = QStringLiteral("Endless ").repeated(7).left(50);
+    node(dlg.fcUpdates, {cut, "Claystone", "Claystone Floor"})->setCheckState(0, Qt::Checked);
+    QTest::mouseClick(dlg.btnNext, Qt::LeftButton);
+    EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
+    EXPECT_EQ(dlg.pgMain->currentWidget(), dlg.tsDone);
+    EXPECT_EQ(dlg.lblDone->text(),
+              QStringLiteral("Nothing was downloaded:\nCategory 77 \"Endless Endless Endless Endless Endless\u2026\" "
+                             "and everything under it was not downloaded: its Category is longer than the 50 "
+                             "characters the local database keeps."));
+    EXPECT_EQ(localCount(QStringLiteral("pvCategories")), 0);
+    EXPECT_TRUE(localColors(1200).isEmpty());
+}
+
+// Ids the service cannot be asked for (negative, beyond 2147483647, fractions) are
+// not offered, so no choice ends in the service refusing the lists.
+TEST_F(DownloadWizardsTest, IdsTheServiceCannotTakeAreNotOffered)
+{
+    remoteSql("INSERT INTO CoreCats (CategoryID, Category, HasSphere, Downloadable) VALUES (-5, 'Negative', 0, 1); "
+              "INSERT INTO ResCompanies (CompanyID, CompanyName) VALUES (-7, 'Minus Paints'); "
+              "INSERT INTO CoreLink (CategoryID, CompanyID) VALUES (1, -7);");
+    struct TRemove
+    {
+        ~TRemove()
+        {
+            remoteSql("DELETE FROM CoreLink WHERE CompanyID = -7; DELETE FROM ResCompanies WHERE CompanyID = -7; "
+                      "DELETE FROM CoreCats WHERE CategoryID = -5;");
+        }
+    } remove;
+    test::ScopedUserInterfaceRecorder recorder;
+    TUpdateColorChartsDlg dlg(nullptr, *charts);
+    load(dlg);
+    ASSERT_TRUE(dlg.isVisible());
+    EXPECT_EQ(texts(dlg.fcUpdates), QStringList({"Interior paints", "Tiles"}));
+    EXPECT_FALSE(texts(dlg.fcUpdates, node(dlg.fcUpdates, {"Interior paints"})).contains("Minus Paints"));
+    EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
+}
+
+TEST(DownloadCatalog, OnlyIdsTheServiceTakesCanBeAskedFor)
+{
+    struct Case
+    {
+        QVariant value;
+        std::optional<qint32> id;
+    };
+    const Case cases[] = {
+        {QVariant(), std::nullopt},
+        {QVariant(QMetaType::fromType<int>()), std::nullopt}, // a null integer
+        {0, 0},
+        {42, 42},
+        {2147483647, 2147483647},
+        {qlonglong(2147483648LL), std::nullopt},
+        {qlonglong(3000000000LL), std::nullopt},
+        {-1, std::nullopt},
+        {-2147483647 - 1, std::nullopt},
+        {1.5, std::nullopt},
+        {QStringLiteral("12"), 12},
+        {QStringLiteral("12,13"), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        EXPECT_EQ(TDownloadCatalog::askableId(c.value), c.id);
+    }
 }
 
 TEST(DownloadCatalog, HarmoniesAreOfferedWhenMissingOrChangedOnALaterDay)

@@ -2,6 +2,7 @@
 #include "RemoteTestSupport.h"
 #include "ServerFixture.h"
 #include "ServerError.h"
+#include "DownloadCopyEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -119,13 +120,8 @@ TEST_F(RemoteSession, ADroppedServerSessionCostsNoFailedCall)
     auto session = connect();
     const QString text = session->GetBrandingAction(kTestProduct, 0);
     ASSERT_FALSE(text.isEmpty());
-    const PostgresEnvironment *env = PostgresEnvironment::instance();
     QString error;
-    ASSERT_TRUE(env->cluster().runSql(env->database(),
-                                      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '"
-                                          + env->readerRole().toUtf8() + "'",
-                                      &error))
-        << error.toStdString();
+    ASSERT_TRUE(terminateReaderSessions(&error)) << error.toStdString();
     EXPECT_EQ(session->GetBrandingAction(kTestProduct, 0), text);
     session->DownloadHarmonies(kTestProduct, QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("500"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM ColorSchemeDetails WHERE SchemeID = 500")).toInt(), 2);
@@ -153,6 +149,35 @@ TEST_F(RemoteSession, ARefusedLoginNamesTheFileOfThePassword)
         << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral("Cut0ff")));
     EXPECT_FALSE(message.contains(fixtureSettings().password));
+}
+
+// Rows the local database refuses are skipped with what lies under them, and the
+// answer says which and why, in words a user reads; what was written is counted.
+TEST_F(RemoteSession, ADownloadSaysWhatItSkippedAndWhy)
+{
+    auto session = connect();
+    const TDownloadResult charts = session->DownloadColorCharts(kTestProduct, QStringLiteral("1"),
+                                                                QStringLiteral("10"), QStringLiteral("100,102"));
+    // Category 1, its link to company 10, the company, product 100 and its 3 colours.
+    EXPECT_EQ(charts.written, 7);
+    EXPECT_EQ(charts.skipped, 1);
+    EXPECT_EQ(charts.skippedRows,
+              QStringList({QStringLiteral("Product 102 \"Acme overlong line Acme overlong line A\u2026\" and "
+                                          "everything under it was not downloaded: its ProductName is longer than the "
+                                          "100 characters the local database keeps.")}));
+
+    const TDownloadResult harmonies = session->DownloadHarmonies(kTestProduct, QStringLiteral("1"),
+                                                                 QStringLiteral("10"), QStringLiteral("500,501"));
+    EXPECT_EQ(harmonies.skippedRows,
+              QStringList({QStringLiteral("Harmony 501 \"An overlong harmony description text\" and everything "
+                                          "under it was not downloaded: its Description is longer than the 30 "
+                                          "characters the local database keeps.")}));
+
+    // Nothing refused: nothing said.
+    const TDownloadResult again = session->DownloadColorCharts(kTestProduct, QStringLiteral("1"),
+                                                               QStringLiteral("10"), QStringLiteral("100"));
+    EXPECT_EQ(again.written, 7);
+    EXPECT_TRUE(again.skippedRows.isEmpty());
 }
 
 } // namespace

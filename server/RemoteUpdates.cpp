@@ -90,13 +90,15 @@ QString TRemoteUpdates::GetBrandingAction(int productId, int action)
 QStringList TRemoteUpdates::GetBrandingActions(int productId, const QList<int> &actions,
                                               std::shared_ptr<TRemoteWatchdog> watchdog)
 {
-    TRemoteDatabase remote(m_settings, std::move(watchdog));
-    TRemoteReadTransaction transaction(remote);
-    QStringList texts;
-    for (const int action : actions)
-        texts << GetBrandingActionSQL(remote, productId, action);
-    transaction.commit();
-    return texts;
+    return readRetryingLostSession([&] {
+        TRemoteDatabase remote(m_settings, watchdog);
+        TRemoteReadTransaction transaction(remote);
+        QStringList texts;
+        for (const int action : actions)
+            texts << GetBrandingActionSQL(remote, productId, action);
+        transaction.commit();
+        return texts;
+    });
 }
 
 std::unique_ptr<TRemoteDownload> TRemoteUpdates::colorChartsDownload(QSqlDatabase local, int productId,

@@ -209,14 +209,15 @@ TEST_F(RemoteDatabase, ASlowPathThatFallsSilentEndsWithTheTimeOut)
     SilentRelay relay(PostgresEnvironment::instance()->cluster().socketPath());
     ASSERT_TRUE(relay.isListening());
     TLinkvaultSettings settings = relayedSettings(relay);
-    settings.readTimeoutSeconds = 1;
+    // Two seconds: the server makes the row before its first byte goes out.
+    settings.readTimeoutSeconds = 2;
     settings.settingsFile = QStringLiteral("/home/someone/.config/Tintwise/QORUCLSrvr.ini");
     TRemoteDatabase db(settings);
     db.beginReadOnly();
-    QSqlQuery q = db.prepare(QStringLiteral("select repeat('x', 20000000)"), QStringLiteral("prepare"));
+    QSqlQuery q = db.prepare(QStringLiteral("select repeat('x', 4000000)"), QStringLiteral("prepare"));
     relay.setThrottle(1'000'000);
     std::thread silence([&relay] {
-        for (int i = 0; i < 1000 && relay.serverBytes() < 1'500'000; ++i)
+        for (int i = 0; i < 3000 && relay.serverBytes() < 1'500'000; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         relay.setSilent(true);
     });
@@ -224,13 +225,15 @@ TEST_F(RemoteDatabase, ASlowPathThatFallsSilentEndsWithTheTimeOut)
     const QString message = errorOf<ERemoteDatabase>([&] { db.run(q, QStringLiteral("run")); });
     const auto waited = std::chrono::steady_clock::now() - started;
     silence.join();
-    EXPECT_EQ(message, QStringLiteral("The remote update database sent nothing for 1 second, so the read was stopped. "
+    EXPECT_EQ(message, QStringLiteral("The remote update database sent nothing for 2 seconds, so the read was stopped. "
                                       "How long a read may wait is ReadTimeout in the group [Linkvault] of the "
                                       "colour-library service's settings file "
                                       "\"/home/someone/.config/Tintwise/QORUCLSrvr.ini\"."));
-    EXPECT_LT(relay.serverBytes(), 20'000'000);
+    // The row was coming when the path fell silent, and never came whole.
+    EXPECT_GE(relay.serverBytes(), 1'500'000);
+    EXPECT_LT(relay.serverBytes(), 4'000'000);
     // Bytes came for about 1.5 s, then nothing: ended after one silence and its grace.
-    EXPECT_LT(waited, std::chrono::seconds(15));
+    EXPECT_LT(waited, std::chrono::seconds(20));
     db.release(q);
 }
 

@@ -180,8 +180,8 @@ TEST_F(DBus, SessionMethodsHaveTheirSignatures)
         {"GetVexoConnectionString", "->a{ss}"},
         {"GetBrandingAction", "ii->s"},
         {"GetBrandingActions", "iai->as"},
-        {"DownloadColorCharts", "isss->"},
-        {"DownloadHarmonies", "isss->"},
+        {"DownloadColorCharts", "isss->ias"},
+        {"DownloadHarmonies", "isss->ias"},
         {"CancelDownload", "->"},
         {"Disconnect", "->"},
     };

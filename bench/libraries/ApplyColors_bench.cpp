@@ -27,11 +27,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegion>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -202,6 +204,17 @@ double memcpySeconds()
 TColor colorNumber(int i)
 {
     return TColor::fromRgb((37 * i + 40) % 256, (91 * i + 120) % 256, (53 * i + 200) % 256);
+}
+
+// The plain engine's colour of one area, recoloured from the photograph into `target`:
+// the masks, the analysis and the recolour made afresh, nothing kept.
+void plainRecolor(const QImage &original, QImage &target, const QRegion &region, TColor color)
+{
+    TAreaMasks masks;
+    BuildAreaMask(masks, region, original.width(), original.height());
+    TColorizer c;
+    c.Analyze(region, original, masks);
+    c.Recolor(original, target, masks, color);
 }
 
 // The wall as the one area of the picture, in Colorize.
@@ -446,13 +459,8 @@ void BM_PrepareToColorizeColdAreas(benchmark::State &state)
     for (qsizetype i = 0; i < s.host.areas()->Count(); ++i) {
         const TQORArea &area = s.host.areas()->GetItem(i);
         const std::optional<QRegion> region = area.GetAreaRegion();
-        if (!region)
-            continue;
-        TAreaMasks masks;
-        BuildAreaMask(masks, *region, kWidth, kHeight);
-        TColorizer c;
-        c.Analyze(*region, s.host.original, masks);
-        c.Recolor(s.host.original, expected, masks, area.GetColor());
+        if (region)
+            plainRecolor(s.host.original, expected, *region, area.GetColor());
     }
     if (expected != s.host.colorize) {
         std::fprintf(stderr, "the cold switch recoloured differently from the plain engine\n");
@@ -463,9 +471,11 @@ void BM_PrepareToColorizeColdAreas(benchmark::State &state)
 
 // The first colour in a process: the wall picture as just opened (the Colorize picture
 // still sharing the photograph's pixels), the viewer on screen at 1600 x 1000 showing
-// the whole picture; from the typed code's handler until the viewer's pixels are
-// painted (a grab of the viewer). Runs only in a child started by the benchmark below,
-// which names the file that receives the seconds.
+// the whole picture and painted once, a second's pause as the user's; from the typed
+// code's handler until the viewer's pixels are painted (a grab of the viewer). Runs only
+// in a child started by the benchmark below, which names the file that receives the
+// seconds. Checked after timing: the plain engine's pixels, and a painted view that
+// shows them.
 void BM_FirstApplyInThisProcess(benchmark::State &state)
 {
     const QString out = qEnvironmentVariable("TW_FIRST_APPLY_OUT");
@@ -476,16 +486,28 @@ void BM_FirstApplyInThisProcess(benchmark::State &state)
     viewer->show();
     viewer->ZoomToFit();
     QCoreApplication::processEvents();
+    const QImage shown = viewer->grab().toImage();
+    // The picture is on screen; a user's first colour comes a second later at the
+    // earliest (a wand click or a pick in the list, then a colour).
+    QEventLoop userPause;
+    QTimer::singleShot(1000, &userPause, &QEventLoop::quit);
+    userPause.exec();
+    const TColor colour = colorNumber(3);
     double elapsed = 0;
+    QPixmap painted;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        s.apply(colorNumber(3));
-        const QPixmap painted = viewer->grab();
+        s.apply(colour);
+        painted = viewer->grab();
         benchmark::DoNotOptimize(painted.cacheKey());
         elapsed = seconds(std::chrono::steady_clock::now() - t0);
     }
-    if (s.host.colorize == s.host.original)
-        std::exit(1);
+    QImage expected = s.host.original.copy();
+    plainRecolor(s.host.original, expected, tw::bench::wallScene().wall, colour);
+    if (s.host.colorize != expected || painted.toImage() == shown) {
+        std::fprintf(stderr, "the first apply recoloured differently from the plain engine, or was not painted\n");
+        std::_Exit(1);
+    }
     QFile file(out);
     if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(elapsed, 'g', 9)) <= 0)
         std::_Exit(1);

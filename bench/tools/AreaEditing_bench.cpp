@@ -389,6 +389,38 @@ bool viewMatchesPeer()
     return true;
 }
 
+// With the areas, the wand's wall among them, the view paints what drawImage of the
+// same place paints with the same areas drawn over it, at both zooms and in both modes;
+// and the wall is there to draw: the wand marked it.
+bool areasMatchPeer()
+{
+    if (wandWall().rectCount() < 10000)
+        return false;
+    for (const double zoom : {12.5, 100.0}) {
+        for (const auto mode : {TPictureHost::emPrepare, TPictureHost::emColorize}) {
+            PaintingScene a(zoom, mode, true, true), b(zoom, mode, false);
+            addPaintingAreas(b.areas, true);
+            a.nextPlace();
+            b.nextPlace();
+            a.target.fill(Qt::black);
+            b.target.fill(Qt::black);
+            a.paint();
+            b.peerPaint();
+            QPainter canvas(&b.target);
+            const QRect client = b.viewer.CalculateClientRect();
+            canvas.setClipRect(client);
+            b.painter.PaintAreas(canvas, b.areas, mode, client, b.viewer.zoom(), b.viewer.GetOffsetX(),
+                                 b.viewer.GetOffsetY(), b.options);
+            canvas.end();
+            if (a.target != b.target) {
+                std::fprintf(stderr, "at zoom %g %%, edit mode %d:\n", zoom, int(mode));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 BENCHMARK(BM_PaintAreas)
@@ -419,6 +451,10 @@ int main(int argc, char **argv)
     }
     if (!viewMatchesPeer()) {
         std::fprintf(stderr, "the view and drawImage painted different pixels\n");
+        return 1;
+    }
+    if (!areasMatchPeer()) {
+        std::fprintf(stderr, "the view with the areas and drawImage with the same areas painted different pixels\n");
         return 1;
     }
     benchmark::Initialize(&argc, argv);

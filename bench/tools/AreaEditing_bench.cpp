@@ -185,7 +185,7 @@ BENCHMARK(BM_RegionFromRectsPeer)->UseManualTime()->Unit(benchmark::kMillisecond
 // areas_ms is the part spent drawing the areas; the view alone (no areas) shows how far
 // the viewer's own paint is from the peer. range(2) 1 adds, first among the shapes, the
 // area a wand click makes on the recolouring benchmarks' textured wall: one jagged area
-// of about a hundred thousand rectangles, as the user's wand makes them.
+// of over four hundred thousand rectangles, as the user's wand makes them.
 
 namespace {
 
@@ -325,7 +325,9 @@ void paintAreas(benchmark::State &state, bool withAreas)
     // The peer paints the same place right after each paint, so both see the same load
     // and both are averaged the same way.
     PaintingScene peerScene(zoom, TPictureHost::emPrepare, false);
-    scene.paint(); // frames made once per zoom
+    scene.paint(); // frames made once per zoom, not counted
+    scene.areaSeconds = 0;
+    scene.areaPaints = 0;
     double total = 0, peerTotal = 0;
     for (auto _ : state) {
         scene.nextPlace();

@@ -152,18 +152,25 @@ TEST(MagicWTest, MatchesAPlainFillOnRandomPictures)
     }
 }
 
-// Rows of one to four 64-pixel words and a grain that straddles the tolerance: runs
-// begin, end and cross every word boundary; the fill and its mask agree with the plain
-// fill pixel for pixel.
+// Rows of one to four 64-pixel words, the widths at and beside whole words among them,
+// in blocks of a smooth grain wholly within the tolerance (runs over whole words) and a
+// rough one that straddles it (runs of a few pixels): runs begin, end and cross every
+// word boundary, and span whole words; the fill and its mask agree with the plain fill
+// pixel for pixel.
 TEST(MagicWTest, MatchesAPlainFillOnWideGrainyPictures)
 {
     QRandomGenerator random(20261215);
-    for (int round = 0; round < 30; ++round) {
-        const int w = 1 + int(random.bounded(256)), h = 1 + int(random.bounded(40));
+    const int edges[] = {1, 63, 64, 65, 127, 128, 129, 191, 192, 193, 255, 256};
+    for (int round = 0; round < 120; ++round) {
+        const int w = round < int(std::size(edges)) ? edges[round] : 1 + int(random.bounded(256));
+        const int h = round % 5 == 0 ? 1 : 1 + int(random.bounded(40));
+        // Blocks of bw x bh pixels, smooth and rough by turns.
+        const int bw = 1 + int(random.bounded(200)), bh = 1 + int(random.bounded(12));
         QImage picture(w, h, QImage::Format_RGB32);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
-                const auto grain = [&] { return int(random.bounded(45)) - 22; };
+                const int reach = (x / bw + y / bh) % 2 == 0 ? 12 : 22;
+                const auto grain = [&] { return int(random.bounded(2 * reach + 1)) - reach; };
                 picture.setPixel(x, y, qRgb(120 + grain(), 100 + grain(), 80 + grain()));
             }
         }

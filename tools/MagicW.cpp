@@ -3,9 +3,7 @@
 #include "Regions.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -100,22 +98,20 @@ TMagicW::TFill TMagicW::Fill(const QImage &source, int x, int y, int tolerance, 
     const TAccept accept(seed, tolerance);
     const TAccept4 accept4(accept);
 
-    // Per row, one bit per pixel: accepted, and accepted and not yet marked. A row's
-    // bits are worked out the first time the fill reaches it, so a small patch stays
-    // cheap; runs are then found and marked a 64-pixel word at a time, whatever the
-    // grain of the picture. At the end the accepted bits keep only the marked ones.
+    // Per row, one bit per pixel: open (accepted and not yet marked) and marked. A row's
+    // open bits are worked out the first time the fill reaches it, so a small patch
+    // stays cheap; runs are then found and marked a 64-pixel word at a time, whatever
+    // the grain of the picture.
     const int words = (w + 63) / 64;
-    std::vector<std::uint64_t> accepted(std::size_t(words) * std::size_t(h));
     std::vector<std::uint64_t> open(std::size_t(words) * std::size_t(h));
+    std::vector<std::uint64_t> marked(std::size_t(words) * std::size_t(h));
     std::vector<std::uint8_t> rowReady(std::size_t(h), 0);
     const auto openRow = [&](int ry) -> std::uint64_t * {
-        const std::size_t first = std::size_t(ry) * std::size_t(words);
-        std::uint64_t *o = open.data() + first;
+        std::uint64_t *const o = open.data() + std::size_t(ry) * std::size_t(words);
         if (rowReady[std::size_t(ry)])
             return o;
         rowReady[std::size_t(ry)] = 1;
         const auto *p = reinterpret_cast<const QRgb *>(bits + ry * bpl);
-        std::uint64_t *a = accepted.data() + first;
         int px = 0;
         for (int k = 0; k < words; ++k) {
             std::uint64_t v = 0;
@@ -125,12 +121,10 @@ TMagicW::TFill TMagicW::Fill(const QImage &source, int x, int y, int tolerance, 
                 v |= std::uint64_t(accept4.accepted(p + px)) << bit;
             for (; px < end; ++px, ++bit)
                 v |= std::uint64_t(accept(p[px])) << bit;
-            a[k] = v;
             o[k] = v;
         }
         return o;
     };
-    const auto isOpen = [](const std::uint64_t *o, int px) { return (o[px >> 6] >> (px & 63)) & 1u; };
     // The first open pixel of [from, to] (to inclusive), or -1.
     const auto nextOpen = [](const std::uint64_t *o, int from, int to) {
         int k = from >> 6;
@@ -146,24 +140,22 @@ TMagicW::TFill TMagicW::Fill(const QImage &source, int x, int y, int tolerance, 
             v = o[k];
         }
     };
-    // The last pixel of the open run through px.
-    const auto runEnd = [w](const std::uint64_t *o, int px) {
+    // The last pixel of the open run through px. Bits past the row's end are closed,
+    // so only a row of whole words can run to its last word's end.
+    const auto runEnd = [w, words](const std::uint64_t *o, int px) {
         int k = px >> 6;
-        // Closed bits from px on, within this word.
         std::uint64_t closed = ~o[k] & (~std::uint64_t(0) << (px & 63));
         while (!closed) {
-            if (((k + 1) << 6) >= w)
+            if (++k == words)
                 return w - 1;
-            closed = ~o[++k];
+            closed = ~o[k];
         }
-        return std::min(w - 1, (k << 6) + std::countr_zero(closed) - 1);
+        return (k << 6) + std::countr_zero(closed) - 1;
     };
     // The first pixel of the open run through px.
     const auto runStart = [](const std::uint64_t *o, int px) {
         int k = px >> 6;
-        // Closed bits up to px, within this word.
-        const int shift = 63 - (px & 63);
-        std::uint64_t closed = (~o[k] << shift);
+        std::uint64_t closed = ~o[k] << (63 - (px & 63));
         if (closed)
             return px - std::countl_zero(closed) + 1;
         while (k > 0) {
@@ -172,20 +164,6 @@ TMagicW::TFill TMagicW::Fill(const QImage &source, int x, int y, int tolerance, 
                 return (k << 6) + 63 - std::countl_zero(closed) + 1;
         }
         return 0;
-    };
-    // Marks [xl, xr] as taken.
-    const auto close = [](std::uint64_t *o, int xl, int xr) {
-        const int k0 = xl >> 6, k1 = xr >> 6;
-        const std::uint64_t head = ~std::uint64_t(0) << (xl & 63);
-        const std::uint64_t tail = ~std::uint64_t(0) >> (63 - (xr & 63));
-        if (k0 == k1) {
-            o[k0] &= ~(head & tail);
-            return;
-        }
-        o[k0] &= ~head;
-        for (int k = k0 + 1; k < k1; ++k)
-            o[k] = 0;
-        o[k1] &= ~tail;
     };
 
     // Marked runs whose neighbouring rows are still to be scanned: row y holds
@@ -196,20 +174,31 @@ TMagicW::TFill TMagicW::Fill(const QImage &source, int x, int y, int tolerance, 
     };
     std::vector<TSpan> pending;
     pending.reserve(1024);
-    // The open run of row `ry` through the open pixel `x`, marked.
-    const auto markRun = [&](std::uint64_t *o, int x, int &xl, int &xr) {
-        xl = runStart(o, x);
-        xr = runEnd(o, x);
-        close(o, xl, xr);
-    };
-    // Marks every run of row `ry` that touches [l, r] and queues it.
+    int minX = w, maxX = -1, minY = h, maxY = -1;
+    std::int64_t count = 0;
+    // Marks every open run of row `ry` that touches [l, r] and queues it.
     const auto scan = [&](int ry, int l, int r, int dy, int pl, int pr) {
         if (ry < 0 || ry >= h || l > r)
             return;
-        std::uint64_t *o = openRow(ry);
+        std::uint64_t *const o = openRow(ry);
+        std::uint64_t *const m = marked.data() + std::size_t(ry) * std::size_t(words);
         for (int px = nextOpen(o, l, r); px >= 0; px = px + 2 <= r ? nextOpen(o, px + 2, r) : -1) {
-            int xl, xr;
-            markRun(o, px, xl, xr);
+            const int xl = runStart(o, px), xr = runEnd(o, px);
+            // The run's bits move from open to marked.
+            for (int k = xl >> 6; k <= xr >> 6; ++k) {
+                std::uint64_t run = ~std::uint64_t(0);
+                if (k == xl >> 6)
+                    run &= ~std::uint64_t(0) << (xl & 63);
+                if (k == xr >> 6)
+                    run &= ~std::uint64_t(0) >> (63 - (xr & 63));
+                o[k] &= ~run;
+                m[k] |= run;
+            }
+            count += xr - xl + 1;
+            minX = std::min(minX, xl);
+            maxX = std::max(maxX, xr);
+            minY = std::min(minY, ry);
+            maxY = std::max(maxY, ry);
             pending.push_back({ry, xl, xr, dy, pl, pr});
             px = xr; // xr + 1 is closed or outside
         }
@@ -218,14 +207,8 @@ TMagicW::TFill TMagicW::Fill(const QImage &source, int x, int y, int tolerance, 
     // The seed is not marked for itself: only its accepted neighbours start the fill.
     const QPoint neighbours[4] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
     for (const QPoint n : neighbours) {
-        if (n.x() < 0 || n.y() < 0 || n.x() >= w || n.y() >= h)
-            continue;
-        std::uint64_t *o = openRow(n.y());
-        if (!isOpen(o, n.x()))
-            continue;
-        int xl, xr;
-        markRun(o, n.x(), xl, xr);
-        pending.push_back({n.y(), xl, xr, 1, 1, 0});
+        if (n.x() >= 0 && n.x() < w)
+            scan(n.y(), n.x(), n.x(), 1, 1, 0);
     }
     while (!pending.empty()) {
         const TSpan s = pending.back();
@@ -240,30 +223,7 @@ TMagicW::TFill TMagicW::Fill(const QImage &source, int x, int y, int tolerance, 
             scan(s.y - s.dy, std::max(s.xl, s.pr + 1), s.xr, -s.dy, s.xl, s.xr);
         }
     }
-    // The marked pixels: accepted and no longer open.
-    int minX = w, maxX = -1, minY = h, maxY = -1;
-    std::int64_t count = 0;
-    for (int ry = 0; ry < h; ++ry) {
-        if (!rowReady[std::size_t(ry)])
-            continue;
-        const std::size_t first = std::size_t(ry) * std::size_t(words);
-        bool any = false;
-        for (int k = 0; k < words; ++k) {
-            std::uint64_t &marked = accepted[first + std::size_t(k)];
-            marked &= ~open[first + std::size_t(k)];
-            if (!marked)
-                continue;
-            any = true;
-            count += std::popcount(marked);
-            minX = std::min(minX, (k << 6) + std::countr_zero(marked));
-            maxX = std::max(maxX, (k << 6) + 63 - std::countl_zero(marked));
-        }
-        if (any) {
-            minY = std::min(minY, ry);
-            maxY = ry;
-        }
-    }
-    fill.bits = std::move(accepted);
+    fill.bits = std::move(marked);
     fill.count = count;
     if (count > 0)
         fill.bounds = QRect(QPoint(minX, minY), QPoint(maxX, maxY));
@@ -276,54 +236,31 @@ QRegion TMagicW::RegionOf(const TFill &fill)
         return QRegion();
     const QRect b = fill.bounds;
     std::vector<QRect> rects;
-    // Runs of the band being built: [left, right) pairs, and the band's top.
-    std::vector<std::pair<int, int>> band, runs;
+    // The runs of the band being built and of the row at hand, as their edges: left,
+    // right (exclusive), left, right...; and the band's top.
+    std::vector<int> band, edges;
     int bandTop = b.top();
     const auto flush = [&](int bottom) {
-        for (const auto &[left, right] : band)
-            rects.emplace_back(QPoint(left, bandTop), QPoint(right - 1, bottom - 1));
+        for (std::size_t i = 0; i < band.size(); i += 2)
+            rects.emplace_back(QPoint(band[i], bandTop), QPoint(band[i + 1] - 1, bottom - 1));
     };
     const int firstWord = b.left() >> 6, lastWord = b.right() >> 6;
     for (int y = b.top(); y <= b.bottom(); ++y) {
-        runs.clear();
+        edges.clear();
         const std::uint64_t *m = fill.row(y);
-        // Runs from the set bits, a word at a time: a run's start is a set bit whose
-        // left neighbour is clear, its end a set bit whose right neighbour is clear.
-        int start = -1;
+        // An edge is a bit that differs from the one on its left. Nothing is marked left
+        // of the bounds, so the bit before the first word is clear.
+        std::uint64_t before = 0;
         for (int k = firstWord; k <= lastWord; ++k) {
-            std::uint64_t v = m[k];
-            const int base = k << 6;
-            while (true) {
-                if (start < 0) {
-                    if (!v)
-                        break;
-                    const int at = std::countr_zero(v);
-                    start = base + at;
-                    // Bits from `at` on that are set: skip them.
-                    v = ~v & (~std::uint64_t(0) << at);
-                    if (!v)
-                        break; // the run goes on into the next word
-                    const int end = std::countr_zero(v);
-                    runs.emplace_back(start, base + end);
-                    start = -1;
-                    v = ~v & (~std::uint64_t(0) << end);
-                } else {
-                    // Inside a run from an earlier word: its end is the first clear bit.
-                    const std::uint64_t clear = ~v;
-                    if (!clear)
-                        break;
-                    const int end = std::countr_zero(clear);
-                    runs.emplace_back(start, base + end);
-                    start = -1;
-                    v &= ~std::uint64_t(0) << end;
-                }
-            }
+            for (std::uint64_t changes = m[k] ^ (m[k] << 1 | before); changes; changes &= changes - 1)
+                edges.push_back((k << 6) + std::countr_zero(changes));
+            before = m[k] >> 63;
         }
-        if (start >= 0)
-            runs.emplace_back(start, std::min(fill.width, (lastWord + 1) << 6));
-        if (runs != band) {
+        if (edges.size() % 2 != 0)
+            edges.push_back(b.right() + 1);
+        if (edges != band) {
             flush(y);
-            band.swap(runs);
+            band.swap(edges);
             bandTop = y;
         }
     }

@@ -2,12 +2,18 @@
 
 #include "ServerError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 
 #include <ctime>
+#include <string>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +68,31 @@ TEST_F(Maintenance, BackupWritesASoundCopyAndRecordsIt)
     EXPECT_EQ(session->RestoreDataBase(target), TRUE_RESTORE_OK);
     EXPECT_EQ(userName(), QStringLiteral("Second"));
     EXPECT_EQ(QDir(tempPath()).entryList({QStringLiteral("*.db*")}, QDir::Files), (QStringList{"backup.db"}));
+}
+
+// Root may write any file, so run as root the test above meets a read-only backup as
+// a writable one: it runs again under an ordinary account, as the service does.
+TEST_F(Maintenance, ARestoreFromAReadOnlyBackupWorksForAUserWhoIsNotRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not root: BackupWritesASoundCopyAndRecordsIt runs as a user already";
+    ASSERT_NE(::getpwnam("nobody"), nullptr) << "running as root but there is no \"nobody\" account";
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("TMPDIR")); // one the account may not enter
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(QStringLiteral("/"));
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("runuser"),
+                {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
+                 QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=Maintenance.BackupWritesASoundCopyAndRecordsIt")});
+    ASSERT_TRUE(child.waitForStarted()) << child.errorString().toStdString();
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const std::string output = child.readAll().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
 }
 
 // The recorded day fraction is the clock reading, not time elapsed since midnight.

@@ -1142,8 +1142,6 @@ TEST_F(MainWindowTest, AStoredWindowBeyondTheScreenComesBackOnIt)
 
 namespace {
 
-// Every extension the open dialog offers is one that opening accepts, and a picture
-// written with it opens; an extension it does not offer is refused as before.
 // On a fresh account the documents' folder does not exist yet: Open, Save As and the
 // exports start in it (made now), Open with no name in it.
 TEST_F(MainWindowTest, FileDialogsStartInTheDocumentsFolderMadeWhenMissing)
@@ -1175,6 +1173,8 @@ TEST_F(MainWindowTest, FileDialogsStartInTheDocumentsFolderMadeWhenMissing)
     }
 }
 
+// Every extension the open dialog offers is one that opening accepts, and a picture
+// written with it opens; an extension it does not offer is refused as before.
 TEST_F(MainWindowTest, WhatTheOpenDialogOffersOpens)
 {
     TfrmImage &w = mainWindow();

@@ -50,15 +50,20 @@ QString DefaultSaveFolder()
     return DefaultAlbumsFolder() + QStringLiteral("/QOR Zonepics");
 }
 
+QString PicturesDialogFolder(const QString &folder)
+{
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    const QString pictures = DefaultAlbumsFolder();
+    return QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
+
 QString DocumentDialogFolder(const QString &folder)
 {
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         return folder;
     const QString documents = DefaultSaveFolder();
-    if (QDir().mkpath(documents))
-        return documents;
-    const QString pictures = DefaultAlbumsFolder();
-    return QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+    return QDir().mkpath(documents) ? documents : PicturesDialogFolder(QString());
 }
 
 QByteArray TMainWindowPosition::toBytes() const

@@ -90,3 +90,6 @@ QString DefaultSaveFolder();
 // default folder for saved documents, made when missing. A dialog given a folder that
 // does not exist starts in the working folder and takes the missing name as a file name.
 QString DocumentDialogFolder(const QString &folder);
+// The folder a dialog choosing a folder of pictures starts in: `folder` when it is one,
+// else the Pictures folder when there is one, else the home folder.
+QString PicturesDialogFolder(const QString &folder);

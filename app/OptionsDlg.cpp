@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -212,10 +211,8 @@ void TOptionsDlg::FormShow()
 
 void TOptionsDlg::btnBrowseClick()
 {
-    // A folder that is gone would start the dialog in the working folder.
-    const QString typed = edtAlbumsFolder->text();
-    const QString folder = userInterface().getExistingDirectory(
-        this, QStringLiteral("Choose albums folder"), QFileInfo(typed).isDir() ? typed : DefaultAlbumsFolder());
+    const QString folder = userInterface().getExistingDirectory(this, QStringLiteral("Choose albums folder"),
+                                                                PicturesDialogFolder(edtAlbumsFolder->text()));
     if (!folder.isEmpty())
         edtAlbumsFolder->setText(folder);
 }

@@ -19,6 +19,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <iterator>
+
 namespace {
 
 class OptionsTest : public tw::test::TempHomeTest
@@ -273,6 +275,47 @@ TEST_F(OptionsDlgTest, OkChecksEveryFieldBeforeAssigningAny)
         EXPECT_EQ(o.MaxHistoryColors, c.history_after);
         EXPECT_EQ(o.UndoLimit, c.undo_after);
     }
+}
+
+// The albums folder's dialog starts in the folder chosen before; when that is gone, in
+// the Pictures folder, and on an account without one in the home folder: never in the
+// folder the program was started from, which a dialog given a missing folder shows.
+TEST_F(OptionsDlgTest, TheAlbumsFolderDialogStartsInAFolderThatExists)
+{
+    const QString pictures = DefaultAlbumsFolder();
+    ASSERT_FALSE(QFileInfo::exists(pictures)) << "a fresh account has no Pictures folder";
+    const QString chosen = tempPath(QStringLiteral("albums"));
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    struct Row
+    {
+        const char *name;
+        QString albums;
+        bool withPictures;
+        QString shown;
+    };
+    const Row rows[] = {
+        {"the folder chosen", chosen, false, chosen},
+        {"gone, no Pictures folder", tempPath(QStringLiteral("gone")), false, QDir::homePath()},
+        {"gone", tempPath(QStringLiteral("gone")), true, pictures},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.withPictures) {
+            ASSERT_TRUE(QDir().mkpath(pictures));
+        }
+        TOptions o;
+        o.AlbumsFolder = row.albums;
+        TOptionsDlg dlg(o);
+        dlg.FormShow();
+        dlg.show();
+        QTest::mouseClick(dlg.btnBrowse, Qt::LeftButton);
+        ASSERT_EQ(ui->fileDialogs.size(), ui->fileDialogPaths.size());
+        ASSERT_FALSE(ui->fileDialogs.empty());
+        EXPECT_EQ(ui->fileDialogs.back(), QStringLiteral("Choose albums folder"));
+        EXPECT_EQ(ui->fileDialogPaths.back(), row.shown);
+        EXPECT_TRUE(QFileInfo(ui->fileDialogPaths.back()).isDir());
+    }
+    EXPECT_EQ(ui->fileDialogs.size(), std::size(rows));
 }
 
 TEST_F(OptionsDlgTest, ChoicesMapBackToOptions)

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <QTabBar>
@@ -222,7 +223,13 @@ bool TTabHostForm::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate && m_pageControl->count() > 0 && !DockedWindows().isEmpty())
         PageControl1Change();
-    return TBaseToolWindowForm::event(event);
+    const bool handled = TBaseToolWindowForm::event(event);
+    // A docked window's minimum holds in the host as it does floating: smaller, the
+    // page would cut off or lay controls over each other. The layout posts this request
+    // whenever a page comes, goes or changes its minimum.
+    if (event->type() == QEvent::LayoutRequest && !Minimized() && layout())
+        SetNormalMinimumSize(layout()->totalMinimumSize());
+    return handled;
 }
 
 bool TTabHostForm::eventFilter(QObject *watched, QEvent *event)

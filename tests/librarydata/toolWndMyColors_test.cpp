@@ -17,9 +17,13 @@
 #include "ReconcileErrorDlg.h"
 #include "Registry.h"
 #include "StringTable.h"
+#include "TabHostForm.h"
+#include "ToolWindowTitleBar.h"
 #include "DataModuleFixture.h"
 #include "UserInterfaceRecorder.h"
 #include "dmUserColors.h"
+#include "toolWndHistory.h"
+#include "toolWndZonepic.h"
 #include "toolWndMyColors.h"
 
 #include <QAction>
@@ -34,6 +38,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -184,6 +190,48 @@ protected:
         if (!registry.OpenKey(GetRegistryBaseKey() + kSettings, false))
             return std::nullopt;
         return registry.ReadInteger(QStringLiteral("UserID"));
+    }
+    // Inside `frame` (the window, or the tab host it is docked in) the five swatches show
+    // whole with their captions, the colour bar lies clear of them, and a right-click low on
+    // the last swatch picks it, not the bar.
+    void expectTheBarBelowWholeSwatches(QWidget *frame)
+    {
+        TDBColorScheme *grid = window->DBColorScheme2;
+        const auto inFrame = [&](const QWidget *w, const QRect &r) {
+            return QRect(w->mapTo(frame, r.topLeft()), r.size());
+        };
+        // What the frame shows of a control: its parents up to the frame cut it off.
+        const auto shownOf = [&](const QWidget *w) {
+            QRect r = inFrame(w, w->rect());
+            for (const QWidget *p = w->parentWidget(); p != frame; p = p->parentWidget())
+                r &= inFrame(p, p->rect());
+            return r & frame->rect();
+        };
+        const QRect bar = inFrame(window->tbColors, window->tbColors->rect());
+        ASSERT_TRUE(window->tbColors->isVisible());
+        EXPECT_EQ(shownOf(window->tbColors), bar);
+        const QRect shown = shownOf(grid);
+        const QFontMetrics fm = grid->fontMetrics();
+        const int name = colors().fieldIndex(QStringLiteral("Name"));
+        ASSERT_EQ(grid->Identifiers().size(), 5u);
+        for (const TDBColorScheme::TRecordIdentifier &swatch : grid->Identifiers()) {
+            const QRect r = inFrame(grid, swatch.rect.translated(grid->contentsRect().topLeft()));
+            const QString caption = colors().valueAt(swatch.record, name).toString();
+            SCOPED_TRACE(caption.toStdString());
+            EXPECT_TRUE(shown.contains(r));
+            EXPECT_FALSE(r.intersects(bar));
+            EXPECT_GE(r.height() - 25, fm.height());
+            EXPECT_GE(r.width() - 4, fm.horizontalAdvance(caption));
+        }
+        // A right-click on the lower third of a bottom-row swatch (the last) picks it.
+        const TDBColorScheme::TRecordIdentifier &last = grid->Identifiers().back();
+        const QRect r = inFrame(grid, last.rect.translated(grid->contentsRect().topLeft()));
+        const QPoint low(r.center().x(), r.bottom() - r.height() / 6);
+        QWidget *under = frame->childAt(low);
+        ASSERT_EQ(under, grid);
+        colors().First();
+        QTest::mouseClick(under, Qt::RightButton, {}, under->mapFrom(frame, low));
+        EXPECT_EQ(colors().RecNo() - 1, last.record);
     }
     // The window, shown, with the login message handled.
     void open(TCurrentColor *currentColor = nullptr, TPictureHost *host = nullptr)
@@ -783,38 +831,74 @@ TEST_F(toolWndMyColorsTest, TheColourBarNeverCoversASwatchAtAnySize)
             EXPECT_EQ(window->size(), size);
         }
 
-        TDBColorScheme *grid = window->DBColorScheme2;
-        const auto inWindow = [&](const QWidget *w, const QRect &r) {
-            return QRect(w->mapTo(window.data(), r.topLeft()), r.size());
-        };
-        const QRect bar = inWindow(window->tbColors, window->tbColors->rect());
-        ASSERT_TRUE(window->tbColors->isVisible());
-        EXPECT_TRUE(window->rect().contains(bar));
-        // What the window shows of the grid.
-        QRect shown = inWindow(grid, grid->rect());
-        for (const QWidget *p = grid->parentWidget(); p != window.data(); p = p->parentWidget())
-            shown &= inWindow(p, p->rect());
-        const QFontMetrics fm = grid->fontMetrics();
-        const int name = colors().fieldIndex(QStringLiteral("Name"));
-        ASSERT_EQ(grid->Identifiers().size(), 5u);
-        for (const TDBColorScheme::TRecordIdentifier &swatch : grid->Identifiers()) {
-            const QRect r = inWindow(grid, swatch.rect.translated(grid->contentsRect().topLeft()));
-            const QString caption = colors().valueAt(swatch.record, name).toString();
-            SCOPED_TRACE(caption.toStdString());
-            EXPECT_TRUE(shown.contains(r));
-            EXPECT_FALSE(r.intersects(bar));
-            EXPECT_GE(r.height() - 25, fm.height());
-            EXPECT_GE(r.width() - 4, fm.horizontalAdvance(caption));
-        }
-        // A right-click on the lower third of a bottom-row swatch (the last) picks it.
-        const TDBColorScheme::TRecordIdentifier &last = grid->Identifiers().back();
-        const QRect r = inWindow(grid, last.rect.translated(grid->contentsRect().topLeft()));
-        const QPoint low(r.center().x(), r.bottom() - r.height() / 6);
-        QWidget *under = window->childAt(low);
-        ASSERT_EQ(under, grid);
-        colors().First();
-        QTest::mouseClick(under, Qt::RightButton, {}, under->mapFrom(window.data(), low));
-        EXPECT_EQ(colors().RecNo() - 1, last.record);
+        expectTheBarBelowWholeSwatches(window.data());
         window->hide();
     }
+}
+
+// Docked in a tab host the window keeps its minimum. The user drags My Colors, at its
+// floating size in the layouts, by its caption onto the Color History palette (which
+// is smaller), picks its tab, then drags the host's lower edge up as far as it goes:
+// the host is never smaller than the swatches and the bar below them.
+TEST_F(toolWndMyColorsTest, DockedInATabHostTheColourBarNeverCoversASwatch)
+{
+    const char *const names[] = {"Dark one", "Dark two", "Dark three", "Dark four", "Dark five"};
+    QString dark;
+    TColorManager::RGBtoQOR(30, 30, 60, dark, true);
+    for (const char *name : names)
+        addColor(ann, walls, QLatin1String(name), dark);
+    settings(ann, true);
+    window = new TtoolWndMyColors(owner.get(), module->connUCL, nullptr, nullptr);
+    window->setGeometry(700, 100, 365, 325);
+    window->show();
+    auto *history = new TtoolWndHistory(owner.get());
+    const QRect historyBounds(100, 100, 292, 177);
+    history->setGeometry(historyBounds);
+    history->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(history));
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    select(child(root(), QStringLiteral("Walls")));
+    ASSERT_EQ(colors().RecordCount(), 5);
+
+    QWidget *caption = window->TitleBar();
+    const QPoint grab(30, 8);
+    const QPoint from = caption->mapToGlobal(grab);
+    const QPoint onHistory = historyBounds.center();
+    QTest::mousePress(caption, Qt::LeftButton, {}, grab);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(caption, caption->mapFromGlobal(from + (onHistory - from) * step / 4));
+    QTest::mouseRelease(caption, Qt::LeftButton, {}, caption->mapFromGlobal(onHistory));
+    QPointer<TTabHostForm> host = window->HostDockSite();
+    ASSERT_NE(host, nullptr);
+    ASSERT_EQ(host->DockedWindows(), (QList<TBaseToolWindowForm *>{history, window.data()}));
+    QTabBar *tabs = host->PageControl1()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ASSERT_EQ(host->PageControl1()->currentWidget(), window.data());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.data()));
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(colors().RecordCount(), 5);
+    {
+        SCOPED_TRACE("at the place and size of Color History");
+        EXPECT_EQ(host->pos(), historyBounds.topLeft());
+        EXPECT_EQ(host->size(), historyBounds.size().expandedTo(host->minimumSize()));
+        expectTheBarBelowWholeSwatches(host.data());
+    }
+    {
+        SCOPED_TRACE("its lower edge dragged down, then up as far as it goes");
+        const QRect before = host->geometry();
+        const QPoint edge(host->width() / 2, host->height() - 1);
+        QTest::mousePress(host.data(), Qt::LeftButton, {}, edge);
+        QTest::mouseMove(host.data(), edge + QPoint(0, 100));
+        EXPECT_EQ(host->geometry(), before.adjusted(0, 0, 0, 100));
+        QTest::mouseMove(host.data(), edge - QPoint(0, 300));
+        QTest::mouseRelease(host.data(), Qt::LeftButton, {}, edge - QPoint(0, 300));
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(host->geometry(), QRect(before.topLeft(), QSize(before.width(), host->minimumHeight())));
+        expectTheBarBelowWholeSwatches(host.data());
+    }
+    delete host.data(); // floats both windows out before the fixture frees them
 }

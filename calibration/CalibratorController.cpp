@@ -397,7 +397,9 @@ void TCalibratorController::RunProbeCalibration()
         failure = std::current_exception();
     }
     SetRunning(false);
-    if (FQuitPending) {
+    // Stopped before its end: by Cancel, or by the program ending. The wizard quits and
+    // the display gets back the ramp the wizard found.
+    if (FQuitPending || frameDoCalibrate->probe->Model().StopRequested()) {
         reject();
         return;
     }

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
 #include <exception>
 #include <thread>
 
@@ -36,17 +38,26 @@ void TProbeUI::Start()
         return;
     FRunning = true;
     std::exception_ptr failure;
+    std::atomic<bool> finished{false};
     QEventLoop loop;
-    std::thread worker([this, &failure, &loop] {
+    std::thread worker([this, &failure, &finished, &loop] {
         try {
             FModel->Start(this);
         } catch (...) {
             failure = std::current_exception();
         }
+        finished.store(true);
         // Queued behind every event the run delivered.
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();
+    // Left before the run ended only when the program ends (every loop of this thread was
+    // told to exit). Nothing paints the patches any more, so the run is stopped at its
+    // next step; asked again until it ends, as a run just starting clears older requests.
+    while (!finished.load()) {
+        Stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     worker.join();
     ApplyWaitCursor(false);
     FRunning = false;

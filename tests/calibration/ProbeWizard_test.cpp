@@ -23,8 +23,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -236,6 +241,55 @@ TEST_F(ProbeWizard, QuitDuringARunStopsClosesAndQuits)
     EXPECT_FALSE(m_wizard->isVisible());
     EXPECT_LT(m_patches.size(), 45u);
     EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(m_display->ramp(), sampleRamp());
+    EXPECT_FALSE(QFile::exists(settingsFile()));
+    char version[16] = {};
+    EXPECT_EQ(vnxOpenUSBChroma(version, 0), 0);
+    EXPECT_EQ(vnxCloseCalibrator(), 0);
+}
+
+// The program's end tells every event loop of the thread to exit, the run's own too: the
+// run stops instead of waiting for patches nobody paints, the wizard quits, the display
+// gets back its ramp and the probe is closed.
+TEST_F(ProbeWizard, TheProgramsEndDuringARunStopsItAndLeavesTheDisplay)
+{
+    startHost();
+    toMeasuringPage();
+    m_onPatch = [](int n, QRgb) {
+        if (n == 10)
+            QCoreApplication::exit(0);
+    };
+    // A run left waiting is freed after a bound, so that the test reports it instead of
+    // hanging.
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool returned = false;
+    std::atomic<bool> freed{false};
+    TProbeUI *probe = m_wizard->frameDoCalibrate->probe;
+    std::thread rescue([&] {
+        std::unique_lock lock(mutex);
+        if (!ended.wait_for(lock, std::chrono::seconds(30), [&] { return returned; })) {
+            freed.store(true);
+            probe->Stop();
+        }
+    });
+    calibrate();
+    {
+        std::lock_guard lock(mutex);
+        returned = true;
+    }
+    ended.notify_all();
+    rescue.join();
+    // The thread's loops start afresh for the tests that follow.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+
+    EXPECT_FALSE(freed.load()) << "the run waited for a patch to be painted";
+    EXPECT_LT(m_patches.size(), 45u);
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(m_wizard->result(), QDialog::Rejected);
+    EXPECT_FALSE(m_wizard->isVisible());
+    EXPECT_NE(m_wizard->frameDoCalibrate->lblProgress->text().toStdString(), "Calibration is successful.");
     EXPECT_EQ(m_display->ramp(), sampleRamp());
     EXPECT_FALSE(QFile::exists(settingsFile()));
     char version[16] = {};

@@ -82,6 +82,7 @@
 #include <QMoveEvent>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -1447,6 +1448,14 @@ void TfrmImage::ProcessPending()
         // Ending does not wait for an answer to an open dialog (nobody may be there to
         // give one): the window closes as its close box would, over the dialog.
         FPending.clear();
+        if (FInCloseEvent) {
+            // The window is closing already, held by a dialog of its own close (the
+            // question about unsaved changes, the file dialog or a message it led to): a
+            // second close does nothing, so the dialogs' loops end (every loop of the
+            // thread does) and the close goes on without the answer.
+            QCoreApplication::exit(0);
+            return;
+        }
         close();
         return;
     }
@@ -1477,16 +1486,17 @@ void TfrmImage::ProcessPending()
 
 void TfrmImage::closeEvent(QCloseEvent *event)
 {
+    const QScopedValueRollback<bool> inClose(FInCloseEvent, true);
     bool canClose = false;
-    if (TerminationRequested()) {
-        // Ending on a logout or a kill: nobody is there to answer the question, and the
-        // document is not written without being asked.
+    if (!TerminationRequested())
+        guarded([&] { canClose = SaveChangesQuery(); });
+    if (!canClose && TerminationRequested()) {
+        // Ending on a logout or a kill, asked before the question or while it was up:
+        // nobody is there to answer it, and the document is not written without being asked.
         if (FModified)
             std::fprintf(stderr, "qorhuevant: ending on request; the changes to \"%s\" were not saved.\n",
                          FFileName.toLocal8Bit().constData());
         canClose = true;
-    } else {
-        guarded([&] { canClose = SaveChangesQuery(); });
     }
     if (!canClose) {
         event->ignore();

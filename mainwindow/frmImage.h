@@ -353,6 +353,7 @@ private:
     std::deque<std::optional<QString>> FPending;
     bool FStartupDone = false;
     bool FClosing = false;
+    bool FInCloseEvent = false;
     bool FHandlingPending = false;
     bool FClipboardHasPicture = false;
     QTimer *FPendingTimer = nullptr;

@@ -1,7 +1,8 @@
 // The program itself, started as a process on a desktop of its own (Xvfb managed by
-// openbox), with the colour-library service on a private bus and the maker's update
-// database behind a relay on 127.0.0.1: SIGTERM while a download waits on a path gone
-// silent ends the process within a bound, and the local database stays sound.
+// openbox) with the colour-library service on a private bus: SIGTERM (what a logout
+// sends) ends it within a bound from the states a logout meets. With the maker's update
+// database behind a relay on 127.0.0.1, a download waiting on a path gone silent; with
+// the window's close waiting on its question about unsaved changes.
 
 #include "PostgresEnvironment.h"
 #include "PrivateBus.h"
@@ -150,6 +151,9 @@ private:
     Display *m_display;
 };
 
+// An area's colour for none.
+constexpr qint32 kNoColour = 0x1FFFFFFF;
+
 bool waitFor(const std::function<bool()> &done, int timeoutMs)
 {
     QElapsedTimer since;
@@ -162,7 +166,8 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
     return true;
 }
 
-class ProgramRemoteTest : public tw::test::TempHomeTest
+// The program on a desktop, with the service on a private bus.
+class ProgramDesktopTest : public tw::test::TempHomeTest
 {
 protected:
     void TearDown() override
@@ -175,27 +180,35 @@ protected:
     }
 
     static QString config() { return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation); }
+    static QString settingsFile() { return config() + QStringLiteral("/Tintwise/QOR Huevant.2.ini"); }
 
-    // The service reaches the update database through the relay.
-    static void writeRemoteSettings(int port)
+    // The program's own settings: `lines` below the group's header.
+    static void writeSettings(const QByteArray &lines)
     {
-        const PostgresEnvironment *env = PostgresEnvironment::instance();
         QDir().mkpath(config() + QStringLiteral("/Tintwise"));
-        QSettings settings(config() + QStringLiteral("/Tintwise/QORUCLSrvr.ini"), QSettings::IniFormat);
-        settings.beginGroup(QStringLiteral("Linkvault"));
-        settings.setValue(QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
-        settings.setValue(QStringLiteral("Port"), port);
-        settings.setValue(QStringLiteral("Database"), env->database());
-        settings.setValue(QStringLiteral("User"), env->readerRole());
-        settings.setValue(QStringLiteral("Password"), env->readerPassword());
-        settings.setValue(QStringLiteral("SSLMode"), QStringLiteral("disable"));
-        settings.setValue(QStringLiteral("ReadTimeout"), 300);
-        settings.sync();
+        QFile ini(settingsFile());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[General]\nShowWelcomeScreen=0\nShowTips=0\nCalibrator=0\n" + lines);
     }
 
-    // A document of one area: opened, the program shows the Colorize palettes, and the
-    // colour window offers to download the material libraries it does not have yet.
-    QString writeDocument()
+    // Starts the program on `desktop` with `arguments`, the service on `bus`.
+    void start(const XDesktop &desktop, const tw::test::PrivateBus &bus, const QStringList &arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(desktop.displayName()));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        m_program.setProcessEnvironment(env);
+        m_program.start(QStringLiteral(TW_BIN_DIR "/qorhuevant"), arguments);
+        ASSERT_TRUE(m_program.waitForStarted(10000));
+    }
+
+    // A document of one area of `colour`: opened, the program shows the Colorize palettes,
+    // and the colour window offers to download the material libraries it does not have
+    // yet.
+    QString writeDocument(qint32 colour)
     {
         QImage picture(32, 32, QImage::Format_RGB32);
         picture.fill(Qt::darkCyan);
@@ -222,9 +235,9 @@ protected:
         QByteArray none;
         putInt(none, -1);
         record.replace(288, 4, none);
-        QByteArray colour;
-        putInt(colour, 0x1FFFFFFF);
-        record.replace(292, 4, colour);
+        QByteArray colourBytes;
+        putInt(colourBytes, colour);
+        record.replace(292, 4, colourBytes);
         out.append(record);
         putInt(out, 1);
         for (const qint32 v : {2, 2, 20, 20})
@@ -234,6 +247,65 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(out);
         return path;
+    }
+
+    // The program's window titled `title` once the manager shows it; 0, with the reason
+    // reported, when none comes within `timeoutMs`.
+    Window waitForWindow(const DesktopClient &client, const QString &title, int timeoutMs = 60000)
+    {
+        Window found = 0;
+        if (!waitFor([&] { return (found = client.find(title)) != 0; }, timeoutMs))
+            ADD_FAILURE() << "no window \"" << title.toStdString() << "\" among "
+                          << client.titles().join(QStringLiteral(" | ")).toStdString() << "\n"
+                          << m_program.readAllStandardError().toStdString();
+        return found;
+    }
+
+    // On the document's main window, the menu entry Alt+`menu`, `entry`; the question it
+    // asks (0 when none comes).
+    Window chooseAndWaitForQuestion(DesktopClient &client, KeySym menu, KeySym entry)
+    {
+        const Window main = waitForWindow(client, QStringLiteral("room.qor - QOR Huevant"));
+        if (!main)
+            return 0;
+        QTest::qWait(1000);
+        client.press(main, menu, true);
+        client.press(main, entry);
+        return waitForWindow(client, QStringLiteral("Confirm"));
+    }
+
+    // SIGTERM, and the end within `boundMs`; the standard error of the whole run.
+    QByteArray terminate(int boundMs)
+    {
+        ::kill(pid_t(m_program.processId()), SIGTERM);
+        QElapsedTimer since;
+        since.start();
+        EXPECT_TRUE(m_program.waitForFinished(boundMs)) << "still running " << since.elapsed() << " ms after SIGTERM";
+        return m_program.readAllStandardError();
+    }
+
+    QProcess m_program;
+};
+
+// The same with the maker's update database behind a relay.
+class ProgramRemoteTest : public ProgramDesktopTest
+{
+protected:
+    // The service reaches the update database through the relay.
+    static void writeRemoteSettings(int port)
+    {
+        const PostgresEnvironment *env = PostgresEnvironment::instance();
+        QDir().mkpath(config() + QStringLiteral("/Tintwise"));
+        QSettings settings(config() + QStringLiteral("/Tintwise/QORUCLSrvr.ini"), QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("Linkvault"));
+        settings.setValue(QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+        settings.setValue(QStringLiteral("Port"), port);
+        settings.setValue(QStringLiteral("Database"), env->database());
+        settings.setValue(QStringLiteral("User"), env->readerRole());
+        settings.setValue(QStringLiteral("Password"), env->readerPassword());
+        settings.setValue(QStringLiteral("SSLMode"), QStringLiteral("disable"));
+        settings.setValue(QStringLiteral("ReadTimeout"), 300);
+        settings.sync();
     }
 
     QString integrity()
@@ -247,8 +319,6 @@ protected:
         EXPECT_TRUE(sqlite.waitForFinished(20000));
         return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
     }
-
-    QProcess m_program;
 };
 
 // The first-run download of the material libraries, answered Yes, on a path that goes
@@ -267,52 +337,64 @@ TEST_F(ProgramRemoteTest, TerminationWhileTheMaterialsDownloadWaitsOnASilentPath
     writeRemoteSettings(relay.port());
     relay.silenceWhenSeen("HasSphere");
 
-    QDir().mkpath(config() + QStringLiteral("/Tintwise"));
-    QFile ini(config() + QStringLiteral("/Tintwise/QOR Huevant.2.ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[General]\nShowWelcomeScreen=0\nShowTips=0\nCalibrator=0\nApplyOnOpen=0\n");
-    ini.close();
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(desktop.displayName()));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    m_program.setProcessEnvironment(env);
-    m_program.start(QStringLiteral(TW_BIN_DIR "/qorhuevant"), {writeDocument()});
-    ASSERT_TRUE(m_program.waitForStarted(10000));
+    writeSettings("ApplyOnOpen=0\n");
+    start(desktop, bus, {writeDocument(kNoColour)});
 
     DesktopClient client(desktop.displayName());
     ASSERT_TRUE(client.isOpen());
     // View > Color Palette: the colour window reads the material libraries when shown.
-    Window main = 0;
-    ASSERT_TRUE(waitFor([&] { return (main = client.find(QStringLiteral("room.qor - QOR Huevant"))) != 0; }, 60000))
-        << client.titles().join(QStringLiteral(" | ")).toStdString();
-    QTest::qWait(1000);
-    client.press(main, XK_v, true);
-    client.press(main, XK_p);
-    Window question = 0;
-    ASSERT_TRUE(waitFor([&] { return (question = client.find(QStringLiteral("Confirm"))) != 0; }, 60000))
-        << client.titles().join(QStringLiteral(" | ")).toStdString() << "\n"
-        << m_program.readAllStandardError().toStdString();
+    const Window question = chooseAndWaitForQuestion(client, XK_v, XK_p);
+    ASSERT_NE(question, 0u);
     // Yes, the default answer.
     client.press(question, XK_Return);
     ASSERT_TRUE(waitFor([&] { return relay.isSilent(); }, 30000)) << m_program.readAllStandardError().toStdString();
     QTest::qWait(500);
     ASSERT_EQ(m_program.state(), QProcess::Running);
 
-    ::kill(pid_t(m_program.processId()), SIGTERM);
-    QElapsedTimer since;
-    since.start();
-    EXPECT_TRUE(m_program.waitForFinished(15000)) << "still running " << since.elapsed() << " ms after SIGTERM";
+    const QByteArray errors = terminate(15000);
     // Ended by taking the request, or by the bound that holds while the GUI thread is held
     // in the read.
-    const QByteArray errors = m_program.readAllStandardError();
     EXPECT_TRUE(m_program.exitCode() == 0 || errors.contains("after the request to end")) << errors.toStdString();
     const QString check = integrity();
     EXPECT_TRUE(check == QStringLiteral("ok") || check == QStringLiteral("no database")) << check.toStdString();
     relay.setSilent(false);
+}
+
+// The user closes a changed document and the window asks whether to save it; the
+// session ends (SIGTERM) while nobody answers. The question does not hold the end:
+// the program ends by itself, with its settings saved and the document as it was.
+TEST_F(ProgramDesktopTest, TerminationWhileTheCloseAsksAboutUnsavedChangesEndsTheProgramWithItsSettings)
+{
+    XDesktop desktop;
+    if (!desktop.isRunning())
+        GTEST_SKIP() << desktop.error().toStdString();
+    tw::test::PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    // The stored colour is applied on opening: the document is changed.
+    writeSettings("ApplyOnOpen=1\n");
+    const QString document = writeDocument(0x003070C0);
+    QFile original(document);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+    start(desktop, bus, {document});
+
+    DesktopClient client(desktop.displayName());
+    ASSERT_TRUE(client.isOpen());
+    // File > Exit.
+    ASSERT_NE(chooseAndWaitForQuestion(client, XK_f, XK_x), 0u);
+    QTest::qWait(500);
+
+    const QByteArray errors = terminate(20000);
+    // Not the bound that ends a program which never took the request.
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_program.exitCode(), 0) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("were not saved")) << errors.toStdString();
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QStringLiteral("MainWindowPosition")).toByteArray().size(), 20);
+    QFile after(document);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
 }
 
 } // namespace

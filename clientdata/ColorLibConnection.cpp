@@ -284,10 +284,14 @@ void TColorLibConnection::CancelDownload()
     m_bus.send(request);
 }
 
-QMap<QString, QString> TColorLibConnection::GetVexoConnectionString()
+std::unique_ptr<TPendingCall> TColorLibConnection::StartGetVexoConnectionString()
 {
-    const QDBusMessage reply = call(QStringLiteral("GetVexoConnectionString"), {});
-    const QVariant v = reply.arguments().value(0);
+    return start(QStringLiteral("GetVexoConnectionString"), {});
+}
+
+QMap<QString, QString> TColorLibConnection::VexoConnectionSettings(const QVariantList &answer)
+{
+    const QVariant v = answer.value(0);
     QMap<QString, QString> settings;
     if (v.canConvert<QDBusArgument>()) {
         const QDBusArgument arg = v.value<QDBusArgument>();

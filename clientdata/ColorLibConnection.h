@@ -108,8 +108,10 @@ public:
     // nothing); does not wait for its answer. Nothing to do without a session.
     void CancelDownload();
     // Host, Port, Database, User, Password, SSLMode and ReadTimeout (seconds) of the
-    // remote update database.
-    QMap<QString, QString> GetVexoConnectionString();
+    // remote update database, without blocking: read the answer with
+    // VexoConnectionSettings. Connects first (blocking, within callTimeout) when needed.
+    std::unique_ptr<TPendingCall> StartGetVexoConnectionString();
+    static QMap<QString, QString> VexoConnectionSettings(const QVariantList &answer);
     // The stored update SQL of several actions in one call, without blocking: the
     // answer's first argument lists the texts in the order asked, an empty one where
     // none is stored. The service bounds the remote read by its read time-out;

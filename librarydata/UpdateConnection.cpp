@@ -1,5 +1,6 @@
 #include "UpdateConnection.h"
 
+#include "ColorLibConnection.h"
 #include "Exception.h"
 #include "RemoteWatchdog.h"
 #include "dmMain.h"
@@ -195,19 +196,10 @@ void TUpdateConnection::applySettings(QSqlDatabase &db, const QMap<QString, QStr
                                                         : QStringLiteral("sslmode=invalid"));
 }
 
-TUpdateConnection::TUpdateConnection(const QMap<QString, QString> &settings)
+TUpdateConnection::TUpdateConnection()
     : m_link(std::make_shared<TLink>())
-    , m_settings(settings)
 {
-    if (!usable(settings))
-        throw Exception(TdmMain::SettingsMissingText());
-    const int readTimeout = readTimeoutSeconds(settings);
-    m_watchdog = std::make_shared<TRemoteWatchdog>(std::chrono::seconds(readTimeout));
     m_link->owner = this;
-    m_thread = new QThread;
-    m_worker = new TWorker(m_watchdog, readTimeout);
-    m_worker->moveToThread(m_thread);
-    m_thread->start();
 }
 
 TUpdateConnection::~TUpdateConnection()
@@ -224,13 +216,23 @@ void TUpdateConnection::post(const std::shared_ptr<TJob> &job, std::function<voi
     }, Qt::QueuedConnection);
 }
 
-void TUpdateConnection::Open()
+void TUpdateConnection::Open(const QMap<QString, QString> &settings)
 {
     if (m_cancelled)
         throw EAbort();
+    if (m_thread)
+        throw Exception(QStringLiteral("The remote update database is already connected."));
+    if (!usable(settings))
+        throw Exception(TdmMain::SettingsMissingText());
+    const int readTimeout = readTimeoutSeconds(settings);
+    m_watchdog = std::make_shared<TRemoteWatchdog>(std::chrono::seconds(readTimeout));
+    m_thread = new QThread;
+    m_worker = new TWorker(m_watchdog, readTimeout);
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
     auto job = std::make_shared<TJob>();
-    post(job, [settings = m_settings](TWorker &worker, TJob &j) { worker.open(settings, j); });
-    wait(job);
+    post(job, [settings](TWorker &worker, TJob &j) { worker.open(settings, j); });
+    wait([&job] { return job->done.load(); });
     if (job->openFailed)
         throw EDbMainOpen(TdmMain::ConnectFailedText(job->error));
 }
@@ -261,12 +263,27 @@ TRemoteRows TUpdateConnection::Run(const QString &sql, const QVariantMap &params
 {
     if (m_cancelled)
         throw EAbort();
+    if (!m_thread)
+        throw Exception(QStringLiteral("The remote update database is not connected."));
     auto job = std::make_shared<TJob>();
     post(job, [sql, params](TWorker &worker, TJob &j) { worker.run(sql, params, j); });
-    wait(job);
+    wait([&job] { return job->done.load(); });
     if (!job->error.isEmpty())
         throw Exception(job->error);
     return std::move(job->rows);
+}
+
+void TUpdateConnection::Await(TPendingCall &call)
+{
+    const QMetaObject::Connection answered =
+        connect(&call, &TPendingCall::finished, this, &TUpdateConnection::workDone);
+    try {
+        wait([&call] { return call.isFinished(); });
+    } catch (...) {
+        disconnect(answered);
+        throw;
+    }
+    disconnect(answered);
 }
 
 void TUpdateConnection::Cancel()
@@ -274,11 +291,12 @@ void TUpdateConnection::Cancel()
     if (m_cancelled)
         return;
     m_cancelled = true;
-    m_watchdog->abort();
+    if (m_watchdog)
+        m_watchdog->abort();
     emit workDone();
 }
 
-void TUpdateConnection::wait(const std::shared_ptr<TJob> &job)
+void TUpdateConnection::wait(const std::function<bool()> &done)
 {
     QEventLoop loop;
     bool woken = false;
@@ -286,7 +304,7 @@ void TUpdateConnection::wait(const std::shared_ptr<TJob> &job)
         woken = true;
         loop.quit();
     });
-    while (!job->done && !m_cancelled) {
+    while (!done() && !m_cancelled) {
         woken = false;
         loop.exec();
         // Only the program's end leaves the loop otherwise: its loops were told to exit.

@@ -168,11 +168,16 @@ void TdmMain::DataModuleDestroy()
     }
 }
 
-QMap<QString, QString> TdmMain::remoteSettings()
+QMap<QString, QString> TdmMain::remoteSettings(TUpdateConnection &connection)
 {
     try {
         TConnectionState state(connUCL);
-        return connUCL.GetVexoConnectionString();
+        // The service may be busy with another client's download: the answer is
+        // awaited like the remote's, with the window painting and "Cancel" working.
+        const std::unique_ptr<TPendingCall> call = connUCL.StartGetVexoConnectionString();
+        connection.Await(*call);
+        call->check();
+        return TColorLibConnection::VexoConnectionSettings(call->arguments());
     } catch (const EColorLibError &) {
         return {}; // the open that follows fails with the database's error
     }
@@ -181,10 +186,11 @@ QMap<QString, QString> TdmMain::remoteSettings()
 void TdmMain::openUpdateConnection()
 {
     m_updateConnection.reset();
-    m_updateConnection = std::make_unique<TUpdateConnection>(remoteSettings());
-    // Held while it connects, so that a wizard's "Cancel" reaches it.
+    // Held while the settings come and it connects, so that a wizard's "Cancel"
+    // reaches it.
+    m_updateConnection = std::make_unique<TUpdateConnection>();
     try {
-        m_updateConnection->Open();
+        m_updateConnection->Open(remoteSettings(*m_updateConnection));
     } catch (...) {
         m_updateConnection.reset();
         throw;

@@ -54,8 +54,6 @@ public:
     static QString ConnectFailedText(const QString &reason);
     // The colour-library service's settings file, where the [Linkvault] group lives.
     static QString ServiceSettingsFile();
-    // The remote database's settings as the service gives them; empty when it cannot.
-    QMap<QString, QString> remoteSettings();
 
     // The session on the maker's remote update database (UpdateConnection.h), for a
     // wizard or for a reading of the material libraries: opened afresh each time with
@@ -78,6 +76,9 @@ public:
 
 private:
     void DataModuleDestroy();
+    // The remote database's settings as the service gives them, awaited through
+    // `connection`; empty when the service cannot give them.
+    QMap<QString, QString> remoteSettings(tw::TUpdateConnection &connection);
 
     std::unique_ptr<tw::TUpdateConnection> m_updateConnection;
 };

@@ -8,8 +8,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 
-#include <limits>
-
 namespace tw {
 
 namespace {
@@ -198,10 +196,10 @@ QDBusMessage TColorLibConnection::call(const QString &method, const QVariantList
     throw replyError(reply, method);
 }
 
-std::unique_ptr<TPendingCall> TColorLibConnection::start(const QString &method, const QVariantList &args)
+std::unique_ptr<TPendingCall> TColorLibConnection::start(const QString &method, const QVariantList &args,
+                                                        int timeoutMs)
 {
-    // INT_MAX is the bus library's "no time limit".
-    const QDBusPendingCall pending = m_bus.asyncCall(request(method, args), std::numeric_limits<int>::max());
+    const QDBusPendingCall pending = m_bus.asyncCall(request(method, args), timeoutMs);
     return std::unique_ptr<TPendingCall>(new TPendingCall(*this, method, pending));
 }
 
@@ -286,7 +284,9 @@ void TColorLibConnection::CancelDownload()
 
 std::unique_ptr<TPendingCall> TColorLibConnection::StartGetVexoConnectionString()
 {
-    return start(QStringLiteral("GetVexoConnectionString"), {});
+    // The service reads only its settings: a service that does not answer within the
+    // call time-out is as good as gone.
+    return start(QStringLiteral("GetVexoConnectionString"), {}, m_timeout);
 }
 
 QMap<QString, QString> TColorLibConnection::VexoConnectionSettings(const QVariantList &answer)

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <limits>
 #include <memory>
 
 namespace tw {
@@ -109,7 +110,8 @@ public:
     void CancelDownload();
     // Host, Port, Database, User, Password, SSLMode and ReadTimeout (seconds) of the
     // remote update database, without blocking: read the answer with
-    // VexoConnectionSettings. Connects first (blocking, within callTimeout) when needed.
+    // VexoConnectionSettings. The call fails when the service has not answered within
+    // callTimeout. Connects first (blocking, within callTimeout) when needed.
     std::unique_ptr<TPendingCall> StartGetVexoConnectionString();
     static QMap<QString, QString> VexoConnectionSettings(const QVariantList &answer);
     // The stored update SQL of several actions in one call, without blocking: the
@@ -148,7 +150,9 @@ private:
     friend class TPendingCall;
     QDBusMessage request(const QString &method, const QVariantList &args);
     QDBusMessage call(const QString &method, const QVariantList &args, int timeoutMs = -1);
-    std::unique_ptr<TPendingCall> start(const QString &method, const QVariantList &args);
+    // INT_MAX is the bus library's "no time limit".
+    std::unique_ptr<TPendingCall> start(const QString &method, const QVariantList &args,
+                                        int timeoutMs = std::numeric_limits<int>::max());
     // The error of a failed reply; drops the session when the service went away.
     EColorLibError replyError(const QDBusMessage &reply, const QString &method);
     bool serviceUnchanged() const;

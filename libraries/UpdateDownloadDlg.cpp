@@ -84,7 +84,7 @@ TUpdateWizardDlg::TLoaded TUpdateDownloadDlg::Loading()
 {
     std::vector<TCatalogRow> industries;
     try {
-        m_catalog.emplace(makeCatalog(*dmMain, tw::wizard::fetchActionTexts(this, catalogActions())));
+        m_catalog.emplace(makeCatalog(*dmMain, tw::wizard::fetchActionTexts(catalogActions())));
         industries = m_catalog->Industries();
     } catch (const EAbort &) {
         return TLoaded::Failed;

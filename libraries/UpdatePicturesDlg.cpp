@@ -116,7 +116,7 @@ TUpdateWizardDlg::TLoaded TUpdatePicturesDlg::Loading()
 {
     std::vector<TPictureUpdate> listed;
     try {
-        listed = m_updates->List(tw::wizard::fetchActionTexts(this, {m_action}).value(0));
+        listed = m_updates->List(tw::wizard::fetchActionTexts({m_action}).value(0));
     } catch (const EAbort &) {
         return TLoaded::Failed;
     } catch (const std::exception &e) {

@@ -4,12 +4,12 @@
 #include "ColorLibConnection.h"
 #include "Exception.h"
 #include "MessageDlg.h"
+#include "UpdateConnection.h"
 #include "UpdateDatabase.h"
 #include "dmMain.h"
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -125,31 +125,19 @@ bool canCancel(const QPushButton *cancel)
     return cancel->isEnabled() && cancel->isVisible();
 }
 
-void waitFor(QDialog *wizard, tw::TPendingCall &call)
-{
-    if (call.isFinished())
-        return;
-    if (!wizard->isVisible())
-        throw EAbort();
-    QEventLoop loop;
-    QObject::connect(&call, &tw::TPendingCall::finished, &loop, &QEventLoop::quit);
-    QObject::connect(wizard, &QDialog::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    // Else the wizard closed, or the program's end told every loop to exit.
-    if (!call.isFinished())
-        throw EAbort();
-}
-
-QStringList fetchActionTexts(QDialog *wizard, const QList<int> &actions)
+QStringList fetchActionTexts(const QList<int> &actions)
 {
     if (!Branding)
         throw Exception(QStringLiteral("The update queries come with the brand, and none is loaded."));
     if (!dmMain)
         throw Exception(QStringLiteral("The update needs the main data module."));
+    tw::TUpdateConnection *connection = dmMain->updateConnection();
+    if (!connection)
+        throw Exception(QStringLiteral("The remote update database is not connected."));
     const int product = Branding->GetProductID();
     const std::unique_ptr<tw::TPendingCall> call = dmMain->connUCL.StartGetBrandingActions(product, actions);
     try {
-        waitFor(wizard, *call);
+        connection->Await(*call);
     } catch (const EAbort &) {
         try {
             if (dmMain)

@@ -15,10 +15,6 @@ class QShowEvent;
 class QPushButton;
 class QWidget;
 
-namespace tw {
-class TPendingCall;
-}
-
 // What the update and download wizards have in common: the brand picture beside
 // pages with hidden tabs, a "Please wait, loading..." panel, the four buttons and
 // the two messages a wizard posts to itself. A wizard's window has no close box and
@@ -71,15 +67,12 @@ bool handleMessage(QDialog *wizard, QEvent *event, const std::function<void()> &
 // Escape closes a wizard only where "Cancel" would.
 bool canCancel(const QPushButton *cancel);
 
-// Waits for `call` while the program goes on (the window paints, "Cancel" works).
-// Throws EAbort when `wizard` closed meanwhile or the program is ending.
-void waitFor(QDialog *wizard, tw::TPendingCall &call);
-
 // The brand's stored texts of `actions` (ProductActions), in that order, from one
-// call of the colour-library service that `waitFor` waits for. When the wizard
-// closes meanwhile the service is told to stop and EAbort is thrown; a failed call
-// or a missing text throws Exception with the program's wording.
-QStringList fetchActionTexts(QDialog *wizard, const QList<int> &actions);
+// call of the colour-library service, awaited through the wizard's open update
+// connection (the window paints, "Cancel" works). When the wizard closes meanwhile
+// the service is told to stop and EAbort is thrown; a failed call or a missing text
+// throws Exception with the program's wording.
+QStringList fetchActionTexts(const QList<int> &actions);
 
 // Loading's connect step on dmMain: false, with the error shown and the wizard
 // closing, when it failed.

@@ -10,6 +10,7 @@
 #include "toolWndZonepic.h"
 
 #include "Branding.h"
+#include "ColorLibBusNames.h"
 #include "ColorLibConnection.h"
 #include "PostgresEnvironment.h"
 #include "QORTreeView.h"
@@ -20,6 +21,8 @@
 #include "dmHarmoniesSchemes.h"
 
 #include <QApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,6 +40,8 @@
 
 #include <functional>
 #include <optional>
+
+#include <signal.h>
 
 namespace {
 
@@ -866,6 +871,86 @@ TEST_F(DownloadWizardsTest, CancelWhileConnectingReportsNothing)
     // Past the connect time-out of 15 seconds.
     QTest::qWait(17000);
     EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
+}
+
+// The service is busy and holds its answer to the wizard's first question (the
+// update database's settings; here its process is stopped): each wizard keeps
+// running while it waits, and "Cancel" closes it at once, with nothing reported
+// when the answer comes later; without Cancel the wait ends at the call time-out
+// with the internet message.
+TEST_F(DownloadWizardsTest, AWizardWaitingForTheBusyServiceRunsAndCancels)
+{
+    TClientDataSet textures;
+    struct Case
+    {
+        const char *name;
+        std::function<std::unique_ptr<TUpdateWizardDlg>()> make;
+        bool cancel;
+    };
+    const auto chartsDlg = [&] { return std::make_unique<TUpdateColorChartsDlg>(nullptr, *charts); };
+    const Case cases[] = {
+        {"colour charts", chartsDlg, true},
+        {"harmonies", [&] { return std::make_unique<TUpdateColorSchemesDlg>(nullptr, *harmonies); }, true},
+        {"materials", [] { return std::make_unique<TUpdateMaterialsDlg>(); }, true},
+        {"textures", [&] { return std::make_unique<TUpdateTexturesDlg>(nullptr, textures); }, true},
+        {"colour charts, no answer within the call time-out", chartsDlg, false},
+    };
+    // As in the program, where the palette that offers the wizard has its session.
+    module->connUCL.Connect();
+    const QDBusReply<uint> pid = bus->client(QStringLiteral("watch")).interface()->servicePid(dbus::serviceName);
+    ASSERT_TRUE(pid.isValid());
+    struct TStopped
+    {
+        pid_t pid;
+        explicit TStopped(pid_t p)
+            : pid(p)
+        {
+            ::kill(pid, SIGSTOP);
+        }
+        ~TStopped() { ::kill(pid, SIGCONT); }
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedUserInterfaceRecorder recorder;
+        module->connUCL.setCallTimeout(c.cancel ? TColorLibConnection::callTimeoutMs : 1000);
+        const std::unique_ptr<TUpdateWizardDlg> dlg = c.make();
+        std::optional<TStopped> stopped(std::in_place, pid_t(pid.value()));
+        int waitingTicks = 0;
+        bool cancelled = false;
+        const TPoller poller([&] {
+            if (cancelled || !dlg->isVisible() || !dlg->btnCancel->isEnabled() || !module->updateConnection())
+                return;
+            // The wizard waits for the service: loading, nothing shown, no error.
+            if (dlg->pnlLoading->isVisible() && !dlg->btnNext->isEnabled() && recorder->messages.empty())
+                ++waitingTicks;
+            if (c.cancel && waitingTicks == 10) {
+                cancelled = true;
+                QTest::mouseClick(dlg->btnCancel, Qt::LeftButton);
+            }
+        });
+        dlg->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg->isVisible(), 40000);
+        EXPECT_EQ(dlg->result(), QDialog::Rejected);
+        EXPECT_EQ(module->updateConnection(), nullptr);
+        if (c.cancel) {
+            // Closed by Cancel while the service still held its answer.
+            EXPECT_TRUE(cancelled);
+            EXPECT_EQ(waitingTicks, 10);
+            EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
+        } else {
+            EXPECT_GT(waitingTicks, 0);
+            ASSERT_EQ(recorder->messages.size(), 1u);
+            EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtError);
+            EXPECT_TRUE(recorder->messages[0].text.startsWith(LoadStr(1095))) << recorder->messages[0].text.toStdString();
+            recorder->messages.clear();
+        }
+        // The late answer goes nowhere, and the service serves the session again.
+        stopped.reset();
+        module->connUCL.setCallTimeout(TColorLibConnection::callTimeoutMs);
+        EXPECT_GT(module->connUCL.GetNextUserID(), 0);
+        QTest::qWait(200);
+        EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
+    }
 }
 
 // The user ticks while a node's children are read: the tick counts. In the colour

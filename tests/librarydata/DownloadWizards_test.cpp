@@ -873,6 +873,30 @@ TEST_F(DownloadWizardsTest, CancelWhileConnectingReportsNothing)
     EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
 }
 
+// The service's process stopped (SIGSTOP) while this lives, as a service busy
+// elsewhere that answers nothing meanwhile; it goes on (SIGCONT) when this ends.
+class TStoppedService
+{
+public:
+    explicit TStoppedService(test::PrivateBus &bus)
+    {
+        const QDBusReply<uint> pid = bus.client(QStringLiteral("watch")).interface()->servicePid(dbus::serviceName);
+        if (pid.isValid() && pid.value() > 0 && ::kill(pid_t(pid.value()), SIGSTOP) == 0)
+            m_pid = pid_t(pid.value());
+    }
+    ~TStoppedService()
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGCONT);
+    }
+    TStoppedService(const TStoppedService &) = delete;
+    TStoppedService &operator=(const TStoppedService &) = delete;
+    bool isStopped() const noexcept { return m_pid > 0; }
+
+private:
+    pid_t m_pid = 0;
+};
+
 // The service is busy and holds its answer to the wizard's first question (the
 // update database's settings; here its process is stopped): each wizard keeps
 // running while it waits, and "Cancel" closes it at once, with nothing reported
@@ -897,24 +921,13 @@ TEST_F(DownloadWizardsTest, AWizardWaitingForTheBusyServiceRunsAndCancels)
     };
     // As in the program, where the palette that offers the wizard has its session.
     module->connUCL.Connect();
-    const QDBusReply<uint> pid = bus->client(QStringLiteral("watch")).interface()->servicePid(dbus::serviceName);
-    ASSERT_TRUE(pid.isValid());
-    struct TStopped
-    {
-        pid_t pid;
-        explicit TStopped(pid_t p)
-            : pid(p)
-        {
-            ::kill(pid, SIGSTOP);
-        }
-        ~TStopped() { ::kill(pid, SIGCONT); }
-    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         test::ScopedUserInterfaceRecorder recorder;
         module->connUCL.setCallTimeout(c.cancel ? TColorLibConnection::callTimeoutMs : 1000);
         const std::unique_ptr<TUpdateWizardDlg> dlg = c.make();
-        std::optional<TStopped> stopped(std::in_place, pid_t(pid.value()));
+        std::optional<TStoppedService> stopped(std::in_place, *bus);
+        ASSERT_TRUE(stopped->isStopped());
         int waitingTicks = 0;
         bool cancelled = false;
         const TPoller poller([&] {
@@ -951,6 +964,44 @@ TEST_F(DownloadWizardsTest, AWizardWaitingForTheBusyServiceRunsAndCancels)
         QTest::qWait(200);
         EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
     }
+}
+
+// The first-run materials download while the service holds its answer to the
+// settings: the dialog runs while it waits and its Cancel ends the download at
+// once, with nothing cached and nothing reported, also when the answer comes later.
+TEST_F(DownloadWizardsTest, TheFirstRunDownloadWaitingForTheBusyServiceCancels)
+{
+    const QString cache = dataPath + TdmMain::cacheFileName;
+    module->connUCL.Connect();
+    test::ScopedUserInterfaceRecorder recorder;
+    recorder->answers.push_back(mrYes);
+    test::FakePictureHost host;
+    QWidget owner;
+    auto *window = new TtoolWndColor(&owner, host, dataPath);
+    int waitingTicks = 0;
+    bool cancelled = false;
+    const TPoller poller([&] {
+        auto *dlg = qobject_cast<TDownloadMaterialsDlg *>(QApplication::activeModalWidget());
+        if (!dlg || cancelled || !dlg->btnCancel->isEnabled() || !module->updateConnection())
+            return;
+        if (++waitingTicks == 10) {
+            cancelled = true;
+            QTest::mouseClick(dlg->btnCancel, Qt::LeftButton);
+        }
+    });
+    std::optional<TStoppedService> stopped(std::in_place, *bus);
+    ASSERT_TRUE(stopped->isStopped());
+    window->ReloadMaterials();
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(waitingTicks, 10);
+    EXPECT_EQ(module->updateConnection(), nullptr);
+    EXPECT_FALSE(module->cdsIndustries.Active());
+    EXPECT_FALSE(QFile::exists(cache));
+    stopped.reset();
+    EXPECT_GT(module->connUCL.GetNextUserID(), 0);
+    QTest::qWait(200);
+    ASSERT_EQ(recorder->messages.size(), 1u) << recorder->messages.back().text.toStdString();
+    EXPECT_EQ(recorder->messages[0].text, LoadStr(1005));
 }
 
 // The user ticks while a node's children are read: the tick counts. In the colour

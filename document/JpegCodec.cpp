@@ -1,6 +1,7 @@
 #include "JpegCodec.h"
 
 #include "DocumentError.h"
+#include "LargeBuffer.h"
 
 #include <turbojpeg.h>
 
@@ -8,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace tw::document {
@@ -261,11 +263,26 @@ void cmykToBgra(QImage &image, bool inverted)
 
 QImage decodeInto(void *handle, QByteArrayView jpeg, const TJpegHeader &header, int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull())
-        throw EQORImageError(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels.")
-                                 .arg(width)
-                                 .arg(height));
+    const auto noMemory = [&] {
+        return EQORImageError(
+            QStringLiteral("Not enough memory for a picture of %1 x %2 pixels.").arg(width).arg(height));
+    };
+    // The decoder writes every pixel into fresh memory: a photograph's worth of pages
+    // faulted one by one costs more than the decoding itself, so the picture takes
+    // huge pages where the kernel grants them.
+    const qsizetype line = qsizetype(width) * 4;
+    void *memory = nullptr;
+    try {
+        memory = tw::allocateLarge(std::size_t(line) * std::size_t(height));
+    } catch (const std::bad_alloc &) {
+        throw noMemory();
+    }
+    QImage image(static_cast<uchar *>(memory), width, height, line, QImage::Format_RGB32,
+                 [](void *m) { tw::freeLarge(m); }, memory);
+    if (image.isNull()) {
+        tw::freeLarge(memory);
+        throw noMemory();
+    }
     // BGRA in memory is Format_RGB32 on a little-endian machine; libjpeg sets the
     // fourth byte to 0xFF as RGB32 requires. CMYK takes the same 4 bytes a pixel and
     // is converted where it lies.

@@ -3,6 +3,7 @@
 #include "AreaRows.h"
 #include "Exception.h"
 #include "LargeBuffer.h"
+#include "OwnCopy.h"
 #include "ParallelBands.h"
 
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -145,8 +147,13 @@ void TPreparedArea::Recolor(const QImage &original, QImage &target, TColor color
         return;
 
     // A target sharing its pixels (with the photograph, just after opening it) gets
-    // its own copy first, made in bands: fresh memory costs a page fault per page, and
-    // the threads take those in parallel.
+    // its own copy first: the one made ahead when the picture was opened, or one made
+    // now in bands (fresh memory costs a page fault per page, and the threads take
+    // those in parallel).
+    if (!target.isDetached()) {
+        if (std::optional<QImage> own = tw::document::takeOwnCopy(target))
+            target = std::move(*own);
+    }
     if (!target.isDetached()) {
         const qsizetype ownStride = qsizetype(target.width()) * 4;
         void *const memory = tw::allocateLarge(std::size_t(ownStride) * std::size_t(target.height()));

@@ -1,0 +1,83 @@
+#include "OwnCopy.h"
+
+#include "Color.h"
+#include "PreparedArea.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QRegion>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+QImage photo(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb((x * 7) & 0xFF, (y * 5) & 0xFF, (x + y) & 0xFF));
+    return image;
+}
+
+// Whether the copy for `picture` is made within a few seconds.
+bool readySoon(const QImage &picture)
+{
+    for (int i = 0; i < 500 && !tw::document::isOwnCopyReady(picture); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return tw::document::isOwnCopyReady(picture);
+}
+
+} // namespace
+
+// The copy made ahead holds the same pixels in memory of its own, is handed over once,
+// and only for the picture it was made from.
+TEST(OwnCopy, GivesThePicturesPixelsInItsOwnMemoryOnceAndOnlyForThatPicture)
+{
+    const QImage original = photo(300, 200);
+    QImage shared = original;
+    tw::document::prepareOwnCopy(original);
+    EXPECT_FALSE(tw::document::takeOwnCopy(photo(300, 200)));
+    ASSERT_TRUE(readySoon(shared));
+    std::optional<QImage> own = tw::document::takeOwnCopy(shared);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(*own, original);
+    EXPECT_NE(own->constBits(), original.constBits());
+    EXPECT_TRUE(own->isDetached());
+    EXPECT_FALSE(tw::document::takeOwnCopy(shared));
+
+    // Offering another picture drops the first one's copy.
+    const QImage other = photo(20, 10);
+    tw::document::prepareOwnCopy(original);
+    tw::document::prepareOwnCopy(other);
+    EXPECT_FALSE(tw::document::takeOwnCopy(original));
+    ASSERT_TRUE(readySoon(other));
+    own = tw::document::takeOwnCopy(other);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(*own, other);
+    tw::document::dropOwnCopy();
+}
+
+// A recolour into a target that still shares the photograph's pixels takes the copy
+// made ahead and writes the same pixels as into a target of its own, leaving the
+// photograph as it was.
+TEST(OwnCopy, ARecolourIntoASharedTargetTakesTheCopyAndWritesTheSamePixels)
+{
+    const QImage original = photo(120, 90);
+    const QImage untouched = original.copy();
+    const QRegion area(QRect(10, 10, 60, 40));
+    const TPreparedArea prepared(area, original);
+    QImage own = original.copy();
+    prepared.Recolor(original, own, TColor::fromRgb(30, 140, 200));
+
+    tw::document::prepareOwnCopy(original);
+    ASSERT_TRUE(readySoon(original));
+    QImage target = original;
+    prepared.Recolor(original, target, TColor::fromRgb(30, 140, 200));
+    EXPECT_EQ(target, own);
+    EXPECT_EQ(original, untouched);
+    EXPECT_FALSE(tw::document::takeOwnCopy(original));
+}
+

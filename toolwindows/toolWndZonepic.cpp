@@ -12,6 +12,7 @@
 #include "Mixwell.h"
 #include "Options.h"
 #include "PictureHost.h"
+#include "ParallelBands.h"
 #include "PreparedArea.h"
 #include "QORAreas.h"
 #include "Regions.h"
@@ -775,6 +776,7 @@ void TtoolWndZonepic::ApplyAll1Execute()
         if (items.GetItem(i).GetColor() != clNone)
             ids.push_back(items.GetItem(i).areaId());
     }
+    prepareAll(ids);
     for (const TQORArea::Id id : ids) {
         // Thousands of areas on a large picture take a while: an end asked for meanwhile
         // does not wait for the rest.
@@ -783,6 +785,26 @@ void TtoolWndZonepic::ApplyAll1Execute()
         if (TZonepicItem *item = ZonepicAreaList1->Items().FindByAreaId(id))
             ZonepicAreaList1PaintClick(item);
     }
+}
+
+void TtoolWndZonepic::prepareAll(const std::vector<TQORArea::Id> &ids)
+{
+    // After opening a document or editing areas in Prepare none of them is ready; made
+    // ready one at a time, each area's few row bands leave most threads idle, so the
+    // areas are made ready side by side first. Each area keeps its own.
+    if (m_host.editMode() != TPictureHost::emColorize || !FQORAreas)
+        return;
+    std::vector<const TQORArea *> areas;
+    for (const TQORArea::Id id : ids) {
+        const TQORArea *area = FQORAreas->FindById(id);
+        if (area && !area->GetLocked() && area->GetRectangles().Count() > 0)
+            areas.push_back(area);
+    }
+    const QImage &original = m_host.originalBitmap();
+    tw::forEachBand(0, int(areas.size()), 1, [&](int first, int last) {
+        for (int i = first; i < last; ++i)
+            areas[std::size_t(i)]->Prepared(original);
+    });
 }
 
 void TtoolWndZonepic::EditCopy1Execute()

@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+#include <vector>
+
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -134,6 +136,8 @@ private:
     void buildControls();
     TZonepicItem *selectedItem() const;
     TQORArea *selectedArea() const;
+    // Makes the areas ready for recolouring on several threads at once.
+    void prepareAll(const std::vector<TQORArea::Id> &ids);
     // Warning 1021 and a silent abort for an area without rectangles.
     static void requireRectangles(const TQORArea &area);
     void recolor(const TQORArea &area, TColor color);

@@ -183,9 +183,11 @@ BENCHMARK(BM_RegionFromRectsPeer)->UseManualTime()->Unit(benchmark::kMillisecond
 // position alternates between two places, so that nothing painted before answers.
 // Timed in processor time of the whole process: the machine may be busy with other work.
 // areas_ms is the part spent drawing the areas; the view alone (no areas) shows how far
-// the viewer's own paint is from the peer. range(2) 1 adds, first among the shapes, the
-// area a wand click makes on the recolouring benchmarks' textured wall: one jagged area
-// of over four hundred thousand rectangles, as the user's wand makes them.
+// the viewer's own paint is from the peer. range(2) adds, first among the shapes, a wall
+// area of the recolouring benchmarks' wall scene: 1, the wall itself (a jagged outline
+// with windows and thousands of holes, about a hundred thousand rectangles); 2, what a
+// wand click on its textured plaster makes at the default tolerance (a speckled area
+// of several hundred thousand rectangles, most of its pixels on its edge).
 
 namespace {
 
@@ -222,13 +224,18 @@ const QRegion &wandWall()
     return region;
 }
 
-// 25 ellipses and 25 seven-pointed stars on a 10 x 5 grid, each about 520 x 700; with
-// the wall, the wand's wall area before them.
-void addPaintingAreas(TQORAreas &areas, bool withWall)
+const QRegion &wallArea(int wall)
 {
-    if (withWall) {
+    return wall == 2 ? wandWall() : tw::bench::wallScene().wall;
+}
+
+// 25 ellipses and 25 seven-pointed stars on a 10 x 5 grid, each about 520 x 700; with
+// a wall (1 or 2), its area before them.
+void addPaintingAreas(TQORAreas &areas, int withWall)
+{
+    if (withWall != 0) {
         TQORArea &wall = areas.Add();
-        wall.BuildArea(wandWall(), true);
+        wall.BuildArea(wallArea(withWall), true);
     }
     for (int i = 0; i < 50; ++i) {
         const QRect cell((i % 10) * 600 + 40, (i / 10) * 800 + 50, 520, 700);
@@ -264,7 +271,7 @@ struct PaintingScene
     double areaSeconds = 0; // spent in PaintAreas, over areaPaints paints
     int areaPaints = 0;
 
-    PaintingScene(double zoom, TPictureHost::TEditMode editMode, bool withAreas, bool withWall = false)
+    PaintingScene(double zoom, TPictureHost::TEditMode editMode, bool withAreas, int withWall = 0)
         : mode(editMode)
     {
         viewer.SetOptions(TImageViewer::ivShowNavigator);
@@ -312,15 +319,15 @@ struct PaintingScene
     }
 };
 
-// range(0): zoom x 10; range(1): edit mode; range(2): 1 with the wand's wall area.
+// range(0): zoom x 10; range(1): edit mode; range(2): the wall area (0 none).
 void paintAreas(benchmark::State &state, bool withAreas)
 {
     const double zoom = state.range(0) / 10.0;
-    const bool withWall = withAreas && state.range(2) == 1;
+    const int withWall = withAreas ? int(state.range(2)) : 0;
     PaintingScene scene(zoom, TPictureHost::TEditMode(state.range(1)), withAreas, withWall);
     std::string label = !withAreas ? "no areas" : state.range(1) == TPictureHost::emPrepare ? "Prepare" : "Colorize";
-    if (withWall)
-        label += ", wand wall";
+    if (withWall != 0)
+        label += withWall == 1 ? ", wall" : ", wand on the plaster";
     state.SetLabel(label);
     // The peer paints the same place right after each paint, so both see the same load
     // and both are averaged the same way.
@@ -347,8 +354,8 @@ void paintAreas(benchmark::State &state, bool withAreas)
     state.counters["x_peer"] = total / peerTotal;
     state.counters["peer_ms"] = peerTotal / double(state.iterations()) * 1000;
     state.counters["areas_ms"] = scene.areaSeconds / scene.areaPaints * 1000;
-    if (withWall)
-        state.counters["wall_rects"] = wandWall().rectCount();
+    if (withWall != 0)
+        state.counters["wall_rects"] = wallArea(withWall).rectCount();
 }
 
 void BM_PaintAreas(benchmark::State &state)
@@ -391,32 +398,34 @@ bool viewMatchesPeer()
     return true;
 }
 
-// With the areas, the wand's wall among them, the view paints what drawImage of the
-// same place paints with the same areas drawn over it, at both zooms and in both modes;
-// and the wall is there to draw: the wand marked it.
+// With the areas, each wall among them, the view paints what drawImage of the same
+// place paints with the same areas drawn over it, at both zooms and in both modes; and
+// the walls are there to draw: the wand marked its wall.
 bool areasMatchPeer()
 {
-    if (wandWall().rectCount() < 10000)
+    if (wandWall().rectCount() < 10000 || wallArea(1).rectCount() < 10000)
         return false;
-    for (const double zoom : {12.5, 100.0}) {
-        for (const auto mode : {TPictureHost::emPrepare, TPictureHost::emColorize}) {
-            PaintingScene a(zoom, mode, true, true), b(zoom, mode, false);
-            addPaintingAreas(b.areas, true);
-            a.nextPlace();
-            b.nextPlace();
-            a.target.fill(Qt::black);
-            b.target.fill(Qt::black);
-            a.paint();
-            b.peerPaint();
-            QPainter canvas(&b.target);
-            const QRect client = b.viewer.CalculateClientRect();
-            canvas.setClipRect(client);
-            b.painter.PaintAreas(canvas, b.areas, mode, client, b.viewer.zoom(), b.viewer.GetOffsetX(),
-                                 b.viewer.GetOffsetY(), b.options);
-            canvas.end();
-            if (a.target != b.target) {
-                std::fprintf(stderr, "at zoom %g %%, edit mode %d:\n", zoom, int(mode));
-                return false;
+    for (const int wall : {1, 2}) {
+        for (const double zoom : {12.5, 100.0}) {
+            for (const auto mode : {TPictureHost::emPrepare, TPictureHost::emColorize}) {
+                PaintingScene a(zoom, mode, true, wall), b(zoom, mode, false);
+                addPaintingAreas(b.areas, wall);
+                a.nextPlace();
+                b.nextPlace();
+                a.target.fill(Qt::black);
+                b.target.fill(Qt::black);
+                a.paint();
+                b.peerPaint();
+                QPainter canvas(&b.target);
+                const QRect client = b.viewer.CalculateClientRect();
+                canvas.setClipRect(client);
+                b.painter.PaintAreas(canvas, b.areas, mode, client, b.viewer.zoom(), b.viewer.GetOffsetX(),
+                                     b.viewer.GetOffsetY(), b.options);
+                canvas.end();
+                if (a.target != b.target) {
+                    std::fprintf(stderr, "wall %d at zoom %g %%, edit mode %d:\n", wall, zoom, int(mode));
+                    return false;
+                }
             }
         }
     }
@@ -434,6 +443,10 @@ BENCHMARK(BM_PaintAreas)
     ->Args({1000, TPictureHost::emColorize, 1})
     ->Args({125, TPictureHost::emPrepare, 1})
     ->Args({125, TPictureHost::emColorize, 1})
+    ->Args({1000, TPictureHost::emPrepare, 2})
+    ->Args({1000, TPictureHost::emColorize, 2})
+    ->Args({125, TPictureHost::emPrepare, 2})
+    ->Args({125, TPictureHost::emColorize, 2})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintViewAlone)

@@ -8,6 +8,7 @@
 #include "DialogStacking.h"
 #include "ApplyOnOpenDlg.h"
 #include "AreaPainter.h"
+#include "AwayFromGui.h"
 #include "BaseToolWindowForm.h"
 #include "Branding.h"
 #include "CalibratorDLLWrapper.h"
@@ -27,6 +28,7 @@
 #include "Options.h"
 #include "OptionsDlg.h"
 #include "PasteUndo.h"
+#include "OwnCopy.h"
 #include "PIMCtrl.h"
 #include "PixelSelectorDlg.h"
 #include "PictureFile.h"
@@ -666,11 +668,49 @@ void TfrmImage::OpenDocument(const QString &path, bool addToRecent, const QStrin
 {
     if (!IsKnownExtension(path))
         throw Exception(LoadStr(1085));
+    if (FOpening) {
+        // Asked while a picture decodes: the latest choice is the one opened.
+        FNextOpen = TOpenRequest{path, addToRecent, title, modified};
+        return;
+    }
     if (FHasImage && !SaveChangesQuery())
         return;
 
-    tw::document::TLoadedPicture loaded = loadPicture(path);
+    std::optional<tw::document::TLoadedPicture> decoded;
+    TOpenRequest request{path, addToRecent, title, modified};
+    while (!decoded) {
+        std::exception_ptr error;
+        FOpening = true;
+        try {
+            decoded = runAwayFromGui([path = request.path] { return loadPicture(path); });
+        } catch (...) {
+            error = std::current_exception();
+        }
+        FOpening = false;
+        if (FCloseWhenOpened) {
+            // Closed while decoding: the picture is not shown, the close goes on.
+            FCloseWhenOpened = false;
+            FNextOpen.reset();
+            QTimer::singleShot(0, this, &QWidget::close);
+            return;
+        }
+        if (FNextOpen) {
+            // Another file chosen while decoding: this one, and its errors, no longer count.
+            request = std::move(*FNextOpen);
+            FNextOpen.reset();
+            decoded.reset();
+            continue;
+        }
+        if (error)
+            std::rethrow_exception(error);
+    }
+    tw::document::TLoadedPicture loaded = std::move(*decoded);
+    openLoaded(request.path, request.addToRecent, request.title, request.modified, loaded);
+}
 
+void TfrmImage::openLoaded(const QString &path, bool addToRecent, const QString &title, bool modified,
+                           tw::document::TLoadedPicture &loaded)
+{
     ShowViewer(true);
     // Steps of the previous document would put its pictures and shapes into this one.
     FUndoManager->Clear();
@@ -869,6 +909,9 @@ void TfrmImage::ResetWorkBitmaps()
 {
     FPrepareBitmap = FOriginalBitmap;
     FColorizeBitmap = FOriginalBitmap;
+    // The first colour needs the Colorize picture's own pixels: copied now, away from
+    // the GUI thread, while the user is still looking at the picture.
+    tw::document::prepareOwnCopy(FOriginalBitmap);
     // Every new picture comes through here; the areas keep to its size and drop what
     // they kept for recolouring the old one.
     if (FQORAreas) {
@@ -1435,7 +1478,7 @@ void TfrmImage::QueueCloseRequest()
 
 bool TfrmImage::isBusyWithUser() const
 {
-    return FHandlingPending || QApplication::activeModalWidget() != nullptr;
+    return FHandlingPending || FOpening || QApplication::activeModalWidget() != nullptr;
 }
 
 void TfrmImage::ProcessPending()
@@ -1486,6 +1529,12 @@ void TfrmImage::ProcessPending()
 
 void TfrmImage::closeEvent(QCloseEvent *event)
 {
+    if (FOpening) {
+        // The decoding thread cannot be stopped half-way; the close follows it.
+        FCloseWhenOpened = true;
+        event->ignore();
+        return;
+    }
     const QScopedValueRollback<bool> inClose(FInCloseEvent, true);
     bool canClose = false;
     if (!TerminationRequested())

@@ -35,6 +35,9 @@ class TModeTabBar;
 class TQORAreas;
 class TToolRouter;
 class TUndoManager;
+namespace tw::document {
+struct TLoadedPicture;
+}
 
 // The main window: one picture or image document at a time, its file commands, the
 // clipboard commands and the Tools and Help menus, the start-up work that follows its
@@ -312,6 +315,9 @@ private:
     void takeClipboardPicture(const QImage &picture);
     void ClearDocument();
     void updateZoomForPicture();
+    // Shows a decoded picture or document as the open document.
+    void openLoaded(const QString &path, bool addToRecent, const QString &title, bool modified,
+                    tw::document::TLoadedPicture &loaded);
     void ProcessPending();
     bool isBusyWithUser() const;
 
@@ -357,6 +363,20 @@ private:
     bool FHandlingPending = false;
     bool FClipboardHasPicture = false;
     QTimer *FPendingTimer = nullptr;
+
+    // A picture is being decoded away from the GUI thread while the window goes on
+    // answering; an open asked for meanwhile replaces it when it ends, a close is done
+    // when it ends.
+    struct TOpenRequest
+    {
+        QString path;
+        bool addToRecent = false;
+        QString title;
+        bool modified = false;
+    };
+    bool FOpening = false;
+    std::optional<TOpenRequest> FNextOpen;
+    bool FCloseWhenOpened = false;
 };
 
 // The main window while it exists.

@@ -1,5 +1,6 @@
 #include "toolWndAlbums.h"
 
+#include "AwayFromGui.h"
 #include "DocumentError.h"
 #include "Exception.h"
 #include "Help.h"
@@ -29,6 +30,9 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <exception>
+#include <utility>
 
 TtoolWndAlbums *toolWndAlbums = nullptr;
 
@@ -365,18 +369,34 @@ void TtoolWndAlbums::shlvFolderDblClick()
         shlvFolder->SetPath(entry->PathName());
         return;
     }
-    QImage bitmap;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        bitmap = tw::document::loadPicture(entry->PathName()).bitmap;
-    } catch (const EPictureUnreadableError &) {
-        QGuiApplication::restoreOverrideCursor();
-        throw Exception(LoadStr(1085));
-    } catch (...) {
-        QGuiApplication::restoreOverrideCursor();
-        throw;
+    if (FPreviewLoading) {
+        // Another picture chosen while one decodes: the latest is the one shown.
+        FNextPreview = entry->PathName();
+        return;
     }
-    QGuiApplication::restoreOverrideCursor();
+    QImage bitmap;
+    QString path = entry->PathName();
+    while (true) {
+        std::exception_ptr error;
+        FPreviewLoading = true;
+        try {
+            bitmap = runAwayFromGui([path] { return tw::document::loadPicture(path).bitmap; });
+        } catch (...) {
+            error = std::current_exception();
+        }
+        FPreviewLoading = false;
+        if (!FNextPreview.isEmpty()) {
+            path = std::exchange(FNextPreview, QString());
+            continue;
+        }
+        if (!error)
+            break;
+        try {
+            std::rethrow_exception(error);
+        } catch (const EPictureUnreadableError &) {
+            throw Exception(LoadStr(1085));
+        }
+    }
     pgcMain->setCurrentWidget(tsPreview);
     ImageViewer1->SetBitmap(bitmap);
     const QSize client = ImageViewer1->contentsRect().size();

@@ -101,6 +101,9 @@ private:
 
     QString FAlbumsFolder;
     bool FCopyOnDrop = false;
+    // A preview decodes away from the GUI thread; a picture chosen meanwhile follows it.
+    bool FPreviewLoading = false;
+    QString FNextPreview;
     QStringList FKnownExtensions; // lower case, without "*."
     QPointer<QAction> FColorGrabber;
 };

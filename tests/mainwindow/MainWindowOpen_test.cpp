@@ -1,13 +1,16 @@
 #include "MainWindowFixture.h"
 // Opening files that are not what their names say: FIFOs and devices, pictures too large
-// for the program, hostile JPEGs, and CMYK photographs.
+// for the program, hostile JPEGs, and CMYK photographs; and opening large ones while the
+// window goes on answering.
 
 #include "Branding.h"
 #include "DocumentFixture.h"
 #include "Exception.h"
 #include "JpegCodec.h"
 #include "Options.h"
+#include "PictureLoader.h"
 #include "Program.h"
+#include "QORAreas.h"
 #include "TestFiles.h"
 #include "UserInterfaceRecorder.h"
 #include "frmImage.h"
@@ -15,10 +18,13 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTest>
+#include <QTimer>
 #include <QtEndian>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -165,4 +171,99 @@ TEST_F(MainWindowOpen, CmykPhotographsOpenInTheirColours)
             EXPECT_NEAR(qBlue(got), qBlue(colours[i]), 2) << adobe << " " << i;
         }
     }
+}
+
+// A large photograph decodes away from the GUI thread: the window goes on handling
+// events (a timer keeps firing) while it opens, and the picture arrives whole.
+TEST_F(MainWindowOpen, TheWindowKeepsHandlingEventsWhileALargePictureOpens)
+{
+    const QString large = tempPath(QStringLiteral("large.jpg"));
+    tw::test::writeFile(large, tw::test::fixtureJpeg(6000, 4000));
+    const QImage expected = tw::document::loadPicture(large).bitmap;
+    int fired = 0;
+    QTimer ticks;
+    ticks.setInterval(0);
+    QObject::connect(&ticks, &QTimer::timeout, [&] { ++fired; });
+    ticks.start();
+    window->OpenDocument(large, true, QString(), false);
+    ticks.stop();
+    EXPECT_GT(fired, 0);
+    EXPECT_EQ(window->FileName(), large);
+    EXPECT_EQ(window->FOriginalBitmap, expected);
+}
+
+// A document opened the same way brings every area with its rectangles, name and
+// colour.
+TEST_F(MainWindowOpen, ADocumentsAreasAndColoursArriveWhole)
+{
+    window->OpenDocument(tempPath(QStringLiteral("photo.jpg")), false, QString(), false);
+    struct Area
+    {
+        QString name;
+        QString code;
+        std::vector<QRect> rects;
+    };
+    std::vector<Area> areas;
+    for (int i = 0; i < 12; ++i) {
+        Area a{QStringLiteral("Area %1").arg(i), QString(), {}};
+        for (int k = 0; k <= i; ++k)
+            a.rects.emplace_back(k * 3, i * 2, 2, 1);
+        TQORArea &area = window->FQORAreas->Add();
+        area.SetChannelName(a.name);
+        area.SetColor(TColor::fromRgb(20 * i, 250 - 20 * i, 7 * i));
+        a.code = area.GetQOR();
+        areas.push_back(a);
+        QRegion region;
+        region.setRects(a.rects.data(), int(a.rects.size()));
+        area.BuildArea(region, true);
+    }
+    const QString document = tempPath(QStringLiteral("rooms.qor"));
+    window->SaveDocument(document);
+    window->OpenDocument(photo, false, QString(), false);
+    ASSERT_EQ(window->FQORAreas->Count(), 0);
+
+    Options->ApplyOnOpen = 0;
+    int fired = 0;
+    QTimer ticks;
+    ticks.setInterval(0);
+    QObject::connect(&ticks, &QTimer::timeout, [&] { ++fired; });
+    ticks.start();
+    window->OpenDocument(document, false, QString(), false);
+    ticks.stop();
+    EXPECT_GT(fired, 0);
+    ASSERT_EQ(window->FQORAreas->Count(), qsizetype(areas.size()));
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        const TQORArea &area = window->FQORAreas->GetItem(qsizetype(i));
+        EXPECT_EQ(area.GetChannelName(), areas[i].name);
+        EXPECT_EQ(area.GetQOR(), areas[i].code);
+        EXPECT_FALSE(area.GetQOR().isEmpty());
+        QRegion region;
+        region.setRects(areas[i].rects.data(), int(areas[i].rects.size()));
+        EXPECT_EQ(area.GetRectangles().toRegion(), region) << i;
+    }
+}
+
+// Another file chosen while one decodes is the one that opens; a close asked for
+// meanwhile is done once the decoding ends, without showing the picture.
+TEST_F(MainWindowOpen, ASecondOpenOrACloseDuringDecodingIsHandledWhenItEnds)
+{
+    const QString large = tempPath(QStringLiteral("large.jpg"));
+    tw::test::writeFile(large, tw::test::fixtureJpeg(3000, 2000));
+    const QString second = tempPath(QStringLiteral("second.jpg"));
+    tw::test::writeFile(second, tw::test::fixtureJpeg(64, 48));
+
+    QTimer::singleShot(0, window.get(), [&] { window->OpenDocument(second, false, QString(), false); });
+    window->OpenDocument(large, false, QString(), false);
+    EXPECT_EQ(window->FileName(), second);
+    EXPECT_EQ(window->FOriginalBitmap.size(), QSize(64, 48));
+
+    window->show();
+    bool closed = false;
+    QObject::connect(window.get(), &TfrmImage::formClosed, [&] { closed = true; });
+    QTimer::singleShot(0, window.get(), [&] { window->close(); });
+    window->OpenDocument(large, false, QString(), false);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(window->FileName(), second);
+    EXPECT_EQ(window->FOriginalBitmap.size(), QSize(64, 48));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }));
 }

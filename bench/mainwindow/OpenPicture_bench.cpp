@@ -1,0 +1,193 @@
+// Opening a 24-megapixel photograph and a document of it through the main window, as
+// File > Open does, until the viewer has painted the picture (a grab of the viewer),
+// against djpeg (libjpeg-turbo's own decoder) decoding the same JPEG, run just before
+// in the same iteration: for the document, the JPEG it holds. freeze_ms is the longest
+// gap between the ticks of a 1 ms timer on the GUI thread during the open and the
+// paint: how long the window went without answering.
+
+#include "Branding.h"
+#include "ImageViewer.h"
+#include "Options.h"
+#include "Program.h"
+#include "QORAreas.h"
+#include "QORImage.h"
+#include "WallScene.h"
+#include "frmImage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Files
+{
+    QString photo;        // the wall as a JPEG
+    QString document;     // a document of it with its wall area coloured
+    QString documentJpeg; // the JPEG the document holds
+};
+
+Files &files()
+{
+    static Files f;
+    return f;
+}
+
+TfrmImage *window = nullptr;
+
+double seconds(Clock::time_point from)
+{
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+double djpeg(const QString &path)
+{
+    const auto t0 = Clock::now();
+    QProcess p;
+    p.start(QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), path});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "djpeg failed on %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    return seconds(t0);
+}
+
+// Opens `path` and paints the viewer; returns the seconds, and the longest gap between
+// two turns of the event loop meanwhile.
+double openAndPaint(const QString &path, double &freeze)
+{
+    window->FModified = false;
+    QElapsedTimer gap;
+    double longest = 0;
+    QTimer ticks;
+    ticks.setInterval(1);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(gap.nsecsElapsed()) * 1e-9);
+        gap.restart();
+    });
+    const auto t0 = Clock::now();
+    gap.start();
+    ticks.start();
+    window->OpenDocument(path, false, QString(), false);
+    const QPixmap painted = window->imgvMain->grab();
+    benchmark::DoNotOptimize(painted.cacheKey());
+    const double elapsed = seconds(t0);
+    longest = std::max(longest, double(gap.nsecsElapsed()) * 1e-9);
+    ticks.stop();
+    freeze = longest;
+    return elapsed;
+}
+
+void openBench(benchmark::State &state, const QString &path, const QString &jpeg)
+{
+    double total = 0, peer = 0, freeze = 0;
+    for (auto _ : state) {
+        peer += djpeg(jpeg);
+        double f = 0;
+        const double s = openAndPaint(path, f);
+        state.SetIterationTime(s);
+        total += s;
+        freeze = std::max(freeze, f);
+    }
+    state.counters["x_djpeg"] = total / peer;
+    state.counters["djpeg_ms"] = peer / double(state.iterations()) * 1e3;
+    state.counters["freeze_ms"] = freeze * 1e3;
+}
+
+void BM_OpenPhotoToPaint(benchmark::State &state)
+{
+    openBench(state, files().photo, files().photo);
+}
+
+void BM_OpenDocumentToPaint(benchmark::State &state)
+{
+    openBench(state, files().document, files().documentJpeg);
+}
+
+BENCHMARK(BM_OpenPhotoToPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenDocumentToPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void writeFiles(const QString &folder)
+{
+    const tw::bench::WallScene &scene = tw::bench::wallScene();
+    Files &f = files();
+    f.photo = folder + QStringLiteral("/wall.jpg");
+    QImageWriter writer(f.photo, "jpeg");
+    writer.setQuality(90);
+    if (!writer.write(scene.photo)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(f.photo));
+        std::exit(1);
+    }
+    window->OpenDocument(f.photo, false, QString(), false);
+    TQORArea &wall = window->FQORAreas->Add();
+    wall.SetChannelName(QStringLiteral("Wall"));
+    wall.BuildArea(scene.wall, true);
+    wall.SetColor(TColor::fromRgb(92, 141, 187));
+    f.document = folder + QStringLiteral("/wall.qor");
+    window->SaveDocument(f.document);
+    QFile file(f.document);
+    TQORImage document;
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(f.document));
+        std::exit(1);
+    }
+    document.LoadFromBytes(file.readAll());
+    f.documentJpeg = folder + QStringLiteral("/wall-document.jpg");
+    QFile jpeg(f.documentJpeg);
+    if (!jpeg.open(QIODevice::WriteOnly) || jpeg.write(document.data().GetImageBytes()) <= 0) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(f.documentJpeg));
+        std::exit(1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A private home: the window reads and writes its settings and layouts there.
+    QTemporaryDir home;
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qputenv(name, home.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("QOR Huevant"));
+    Branding = new TBranding(QStringLiteral(TW_BIN_DIR));
+    Options = new TOptions;
+    Options->ShowWelcomeScreen = false;
+    Options->ShowTips = false;
+    Options->Calibrator = 0;
+    // Opening a document with colours neither asks nor applies: the open alone is timed.
+    Options->ApplyOnOpen = 0;
+    {
+        auto main = std::make_unique<TfrmImage>(nullptr, home.filePath(QStringLiteral("missing/liblumetra.so")));
+        window = main.get();
+        window->resize(1600, 1000);
+        window->show();
+        QCoreApplication::processEvents();
+        writeFiles(home.path());
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv))
+            return 1;
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        window = nullptr;
+    }
+    FreeGlobals();
+    return 0;
+}

@@ -3,6 +3,12 @@
 // once as the list's pool has workers. A 1 ms timer on the GUI thread reports the
 // longest stall while the list works, against the longest stall of a bare event loop
 // while the same workers make the same thumbnails (the floor the machine's load sets).
+//
+// A folder of many small pictures (20,000 and 100,000 names of one 640 x 480 JPEG): the
+// list shown in the thumbnail view until its thumbnails settle (none pending, or ten
+// seconds), against listing the folder's names (QDir::entryList, the floor): the
+// longest stall of the GUI thread, the time until the list holds the folder, and the
+// memory the program grew by, per entry.
 
 #include "JpegCodec.h"
 #include "ShellListView.h"
@@ -10,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -221,5 +228,87 @@ void BM_DjpegScaledPeer(benchmark::State &state)
         state.SetIterationTime(runDjpeg());
 }
 BENCHMARK(BM_DjpegScaledPeer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// `count` names of one small JPEG in a folder of their own.
+struct HugeFolder
+{
+    QTemporaryDir dir;
+
+    explicit HugeFolder(int count)
+    {
+        QImage image(640, 480, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, (x ^ y) & 0xFF));
+        const QByteArray jpeg = tw::document::encodeJpeg(image, 85);
+        const QString first = dir.filePath(QStringLiteral("P0000000.jpg"));
+        QFile out(first);
+        if (!out.open(QIODevice::WriteOnly) || out.write(jpeg) != jpeg.size())
+            std::abort();
+        out.close();
+        for (int i = 1; i < count; ++i) {
+            const QString name = dir.filePath(QStringLiteral("P%1.jpg").arg(i, 7, 10, QLatin1Char('0')));
+            if (::link(QFile::encodeName(first).constData(), QFile::encodeName(name).constData()) != 0)
+                std::abort();
+        }
+    }
+};
+
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+void BM_AlbumsHugeFolder(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    HugeFolder huge(count);
+    double stall = 0, shown = 0, grown = 0, listing = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        const QStringList names = QDir(huge.dir.path()).entryList(QDir::Files);
+        listing += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (names.size() != count)
+            std::abort();
+        const double before = residentMegabytes();
+        {
+            TShellListView list;
+            list.SetViewStyleEx(vsExThumbnails);
+            list.resize(800, 600);
+            list.show();
+            QCoreApplication::processEvents();
+            StallProbe probe;
+            t0 = std::chrono::steady_clock::now();
+            list.SetRoot(huge.dir.path());
+            if (list.Count() != count)
+                std::abort();
+            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            shown += elapsed;
+            state.SetIterationTime(elapsed);
+            QElapsedTimer settle;
+            settle.start();
+            while (list.Thumbnails().Pending() > 0 && settle.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QCoreApplication::processEvents();
+            stall = std::max(stall, probe.longestMs());
+            grown = std::max(grown, residentMegabytes() - before);
+            int made = 0;
+            for (int i = 0; i < list.Thumbnails().Count(); ++i)
+                made += list.Thumbnails().Made(i) ? 1 : 0;
+            state.counters["made"] = made;
+        }
+    }
+    const double n = double(state.iterations());
+    state.counters["x_listing"] = shown / listing;
+    state.counters["listing_ms"] = listing / n * 1e3;
+    state.counters["max_stall_ms"] = stall;
+    state.counters["grown_MB"] = grown;
+    state.counters["KB_per_entry"] = grown * 1024.0 / count;
+}
+BENCHMARK(BM_AlbumsHugeFolder)->Arg(20000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "Colorizer.h"
 #include "ClientDataSet.h"
 #include "ColorManager.h"
+#include "OwnCopy.h"
 #include "PeerTiming.h"
 #include "WallScene.h"
 #include "PictureAreasHost.h"
@@ -238,6 +239,10 @@ struct WallWindow
     // fresh memory.
     void reset(bool asOpened = false)
     {
+        // Opening a picture starts its own copy for the first colour, as the main
+        // window does.
+        if (asOpened)
+            tw::document::prepareOwnCopy(host.original);
         host.colorize = asOpened ? host.original : host.original.copy();
         host.viewer()->SetBitmap(host.colorize);
         host.areas()->GetItem(0).BuildArea(tw::bench::wallScene().wall, true);
@@ -470,12 +475,12 @@ void BM_PrepareToColorizeColdAreas(benchmark::State &state)
 }
 
 // The first colour in a process: the wall picture as just opened (the Colorize picture
-// still sharing the photograph's pixels), the viewer on screen at 1600 x 1000 showing
-// the whole picture and painted once, a second's pause as the user's; from the typed
-// code's handler until the viewer's pixels are painted (a grab of the viewer). Runs only
-// in a child started by the benchmark below, which names the file that receives the
-// seconds. Checked after timing: the plain engine's pixels, and a painted view that
-// shows them.
+// still sharing the photograph's pixels, its own copy started as the main window starts
+// it), the viewer on screen at 1600 x 1000 showing the whole picture and painted once, a
+// second's pause as the user's; from the typed code's handler until the viewer's pixels
+// are painted (a grab of the viewer). Runs only in a child started by the benchmark
+// below, which names the file that receives the seconds. Checked after timing: the plain
+// engine's pixels, and a painted view that shows them.
 void BM_FirstApplyInThisProcess(benchmark::State &state)
 {
     const QString out = qEnvironmentVariable("TW_FIRST_APPLY_OUT");

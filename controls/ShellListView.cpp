@@ -1,5 +1,6 @@
 #include "ShellListView.h"
 
+#include "WaitCursor.h"
 #include "MessageDlg.h"
 #include "ShellChangeNotifier.h"
 #include "ShellComboBox.h"
@@ -72,6 +73,8 @@ public:
                 const int t = entry.ThumbnailIndex;
                 if (t < 0 || size_t(t) >= thumbnails.size())
                     return {};
+                // The view asks for the entries it shows: those are the ones made.
+                m_owner.Thumbnails().Request(t);
                 return thumbnails[size_t(t)].isNull() ? blankThumbnail() : thumbnails[size_t(t)];
             }
             return typeIcon(entry);
@@ -328,6 +331,10 @@ TCustomShellListView::TCustomShellListView(QWidget *parent)
         if (size_t(index) < FModel->thumbnails.size())
             FModel->thumbnails[size_t(index)] = QPixmap::fromImage(FThumbnails->Image(index));
     });
+    connect(FThumbnails, &TThumbnailsImageList::ThumbnailDropped, this, [this](int index) {
+        if (size_t(index) < FModel->thumbnails.size())
+            FModel->thumbnails[size_t(index)] = QPixmap();
+    });
     // One repaint for every thumbnail that arrived together.
     connect(FThumbnails, &TThumbnailsImageList::ThumbnailsArrived, this, [this] { ItemView()->viewport()->update(); });
 
@@ -400,31 +407,18 @@ void TCustomShellListView::showFolder(const QString &folder)
         emit PathChanged(FFolder);
 }
 
-void TCustomShellListView::Populate()
-{
-    if (FFolder.isEmpty())
-        return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QDir::Filters filters = QDir::NoDotAndDotDot | QDir::System;
-    if (ObjectTypes & otFolders)
-        filters |= QDir::Dirs;
-    if (ObjectTypes & otNonFolders)
-        filters |= QDir::Files;
-    if (ObjectTypes & otHidden)
-        filters |= QDir::Hidden;
-    const QFileInfoList infos = QDir(FFolder).entryInfoList(filters, QDir::NoSort);
+namespace {
 
+// The entries of `folder` that `filters` let through, files before folders and by name
+// when sorted.
+std::vector<std::unique_ptr<TShellFolder>> readFolder(const QString &folder, QDir::Filters filters, bool sorted)
+{
+    const QFileInfoList infos = QDir(folder).entryInfoList(filters, QDir::NoSort);
     std::vector<std::unique_ptr<TShellFolder>> items;
     items.reserve(size_t(infos.size()));
-    for (const QFileInfo &info : infos) {
-        auto entry = std::make_unique<TShellFolder>(info.absoluteFilePath());
-        bool canAdd = true;
-        if (OnAddFolder)
-            OnAddFolder(this, *entry, canAdd);
-        if (canAdd)
-            items.push_back(std::move(entry));
-    }
-    if (FSorted) {
+    for (const QFileInfo &info : infos)
+        items.push_back(std::make_unique<TShellFolder>(info.absoluteFilePath()));
+    if (sorted) {
         QCollator collator;
         collator.setNumericMode(true);
         collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -439,9 +433,9 @@ void TCustomShellListView::Populate()
         std::vector<TSortEntry> order;
         order.reserve(items.size());
         for (auto &item : items) {
-            const bool folder = item->IsFolder();
+            const bool isFolder = item->IsFolder();
             QString name = item->DisplayName();
-            order.push_back({folder, std::move(name), std::move(item)});
+            order.push_back({isFolder, std::move(name), std::move(item)});
         }
         std::stable_sort(order.begin(), order.end(), [&](const TSortEntry &a, const TSortEntry &b) {
             if (a.folder != b.folder)
@@ -451,6 +445,33 @@ void TCustomShellListView::Populate()
         });
         for (size_t i = 0; i < order.size(); ++i)
             items[i] = std::move(order[i].item);
+    }
+    return items;
+}
+
+} // namespace
+
+void TCustomShellListView::Populate()
+{
+    if (FFolder.isEmpty())
+        return;
+    QDir::Filters filters = QDir::NoDotAndDotDot | QDir::System;
+    if (ObjectTypes & otFolders)
+        filters |= QDir::Dirs;
+    if (ObjectTypes & otNonFolders)
+        filters |= QDir::Files;
+    if (ObjectTypes & otHidden)
+        filters |= QDir::Hidden;
+    const TWaitCursor wait;
+    std::vector<std::unique_ptr<TShellFolder>> read = readFolder(FFolder, filters, FSorted);
+    std::vector<std::unique_ptr<TShellFolder>> items;
+    items.reserve(read.size());
+    for (auto &entry : read) {
+        bool canAdd = true;
+        if (OnAddFolder)
+            OnAddFolder(this, *entry, canAdd);
+        if (canAdd)
+            items.push_back(std::move(entry));
     }
     // Thumbnails in display order, so the first rows come first.
     for (const auto &entry : items) {
@@ -464,7 +485,6 @@ void TCustomShellListView::Populate()
             FModel->thumbnails[size_t(i)] = QPixmap::fromImage(FThumbnails->Image(i));
     }
     FModel->reset(std::move(items));
-    QGuiApplication::restoreOverrideCursor();
 }
 
 void TCustomShellListView::Refresh()

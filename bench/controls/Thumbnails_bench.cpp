@@ -241,13 +241,18 @@ struct HugeFolder
             for (int x = 0; x < image.width(); ++x)
                 image.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, (x ^ y) & 0xFF));
         const QByteArray jpeg = tw::document::encodeJpeg(image, 85);
-        const QString first = dir.filePath(QStringLiteral("P0000000.jpg"));
-        QFile out(first);
-        if (!out.open(QIODevice::WriteOnly) || out.write(jpeg) != jpeg.size())
-            std::abort();
-        out.close();
-        for (int i = 1; i < count; ++i) {
+        // A file system allows a file only so many names (65,000 on ext4): a new file
+        // every 50,000.
+        QString first;
+        for (int i = 0; i < count; ++i) {
             const QString name = dir.filePath(QStringLiteral("P%1.jpg").arg(i, 7, 10, QLatin1Char('0')));
+            if (i % 50000 == 0) {
+                first = name;
+                QFile out(first);
+                if (!out.open(QIODevice::WriteOnly) || out.write(jpeg) != jpeg.size())
+                    std::abort();
+                continue;
+            }
             if (::link(QFile::encodeName(first).constData(), QFile::encodeName(name).constData()) != 0)
                 std::abort();
         }

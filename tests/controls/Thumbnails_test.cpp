@@ -268,4 +268,47 @@ TEST(ThumbnailsImageListTest, DestroyedWhileWorkersRunIsClean)
     EXPECT_LE(gate.made(), 5);
 }
 
+// A large folder: the first files' thumbnails are made at once, the others only when
+// asked for; no more than the bound are kept, those asked for longest ago going first,
+// and one let go is made again when asked for again.
+TEST(ThumbnailsImageListTest, MakesTheFirstAtOnceTheRestWhenAskedAndKeepsABoundedNumber)
+{
+    TThumbnailsImageList list;
+    std::atomic<int> made{0};
+    list.SetMaker([&made](const QString &path) {
+        ++made;
+        QImage image = BlankThumbnail().copy();
+        image.setText(QStringLiteral("path"), path);
+        return image;
+    });
+    list.SetPathName(QStringLiteral("/many/"));
+    const int count = TThumbnailsImageList::kMadeAtOnce + TThumbnailsImageList::kKept + 100;
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(list.AddThumbnailImage(QStringLiteral("/many/%1.jpg").arg(i)), i);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.Pending() == 0; }));
+    EXPECT_EQ(made.load(), TThumbnailsImageList::kMadeAtOnce);
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(list.Made(i), i < TThumbnailsImageList::kMadeAtOnce) << i;
+
+    QSignalSpy dropped(&list, &TThumbnailsImageList::ThumbnailDropped);
+    for (int i = TThumbnailsImageList::kMadeAtOnce; i < count; ++i)
+        list.Request(i);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.Pending() == 0; }));
+    EXPECT_EQ(made.load(), count);
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        kept += list.Made(i) ? 1 : 0;
+    EXPECT_LE(kept, TThumbnailsImageList::kKept);
+    EXPECT_EQ(dropped.count(), count - kept);
+    EXPECT_FALSE(list.Made(0));
+    EXPECT_TRUE(list.Made(count - 1));
+    EXPECT_EQ(list.Image(count - 1).text(QStringLiteral("path")), QStringLiteral("/many/%1.jpg").arg(count - 1));
+    // A dropped one shows the blank and is made again when asked for.
+    EXPECT_EQ(list.Image(0), BlankThumbnail());
+    list.Request(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.Made(0); }));
+    EXPECT_EQ(made.load(), count + 1);
+    EXPECT_EQ(list.Image(0).text(QStringLiteral("path")), QStringLiteral("/many/0.jpg"));
+}
+
 } // namespace

@@ -3,22 +3,44 @@
 #include "WaitCursor.h"
 
 #include <QEventLoop>
+#include <QObject>
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <utility>
 
+// Work a window leaves for the event loop that may ask the user something (a question,
+// a login, a reload that may fail with a message). It is queued as ever, but while the
+// user waits for a picture (a wait away from the GUI thread, or a whole open), it is held
+// and queued again once the wait ends: it never comes up over what the user is waiting
+// for, nor holds the opened picture back behind a dialog of its own. Dropped when
+// `context` is destroyed first. GUI thread only.
+void runWhenNotWaiting(QObject *context, std::function<void()> work);
+
+// While one exists, work of runWhenNotWaiting is held; the last one to end queues it.
+class THoldQuestions
+{
+public:
+    THoldQuestions();
+    ~THoldQuestions();
+    THoldQuestions(const THoldQuestions &) = delete;
+    THoldQuestions &operator=(const THoldQuestions &) = delete;
+};
+
 // Runs `work` on a thread of its own and waits for its result with the event loop
 // running: the windows go on painting and answering (menus, a second request, a close)
-// while the wait cursor shows. What `work` throws is thrown here. Callers that may be
-// entered again from the events of the wait must guard against it themselves.
+// while the wait cursor shows; work of runWhenNotWaiting waits for its end. What `work`
+// throws is thrown here. Callers that may be entered again from the events of the wait
+// must guard against it themselves.
 template <typename Work>
 auto runAwayFromGui(Work work) -> decltype(work())
 {
     using Result = decltype(work());
     const TWaitCursor wait;
+    const THoldQuestions hold;
     QEventLoop loop;
     std::optional<Result> result;
     std::exception_ptr error;

@@ -1,5 +1,6 @@
 #include "ColorLibraryWindow.h"
 
+#include "AwayFromGui.h"
 #include "ClientDataSet.h"
 #include "ColorManager.h"
 #include "CompanyLink.h"
@@ -350,21 +351,14 @@ void TColorLibraryWindow::FormShow()
     // A host's tab switching back to the window keeps the tree and the colours as they are.
     if (!m_reloadPosted && tvSchemes->topLevelItemCount() == 0) {
         m_reloadPosted = true;
-        QCoreApplication::postEvent(this, new TPostedMessage(kReloadMessage));
-    }
-}
-
-bool TColorLibraryWindow::event(QEvent *event)
-{
-    if (event->type() == TPostedMessage::typeOf(kReloadMessage)) {
-        m_reloadPosted = false;
-        guarded([&] {
-            showPage(tsEmpty);
-            ReloadTree();
+        runWhenNotWaiting(this, [this] {
+            m_reloadPosted = false;
+            guarded([&] {
+                showPage(tsEmpty);
+                ReloadTree();
+            });
         });
-        return true;
     }
-    return TDockingForm::event(event);
 }
 
 bool TColorLibraryWindow::eventFilter(QObject *watched, QEvent *event)

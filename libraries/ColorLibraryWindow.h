@@ -82,9 +82,6 @@ public:
     QAction *FormulateColor1 = nullptr;
     bool FCanFormulate = false;
 
-    // The number of the message posted to itself on show.
-    static constexpr int kReloadMessage = 2025;
-
 protected:
     // `currentColor` and `host` may be null (no colour window, no picture).
     TColorLibraryWindow(QWidget *owner, const QString &name, TCurrentColor *currentColor, TPictureHost *host);
@@ -126,7 +123,6 @@ protected:
     // Adds a page to the page control.
     void AddPage(QWidget *page);
 
-    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void FormShow() override;
 

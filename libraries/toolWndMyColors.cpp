@@ -1,6 +1,7 @@
 #include "toolWndMyColors.h"
 
 #include "ApplyColorsDlg.h"
+#include "AwayFromGui.h"
 #include "ChooseColorDlg.h"
 #include "ClientDataSet.h"
 #include "ClientDataSetModel.h"
@@ -304,7 +305,10 @@ void TtoolWndMyColors::FormShow()
     // Once: a host's tab switching back to the window keeps the user and the tree.
     if (!m_loginPosted) {
         m_loginPosted = true;
-        QCoreApplication::postEvent(this, new TPostedMessage(kLoginMessage));
+        runWhenNotWaiting(this, [this] {
+            guarded([&] { Login(); });
+            UpdateActions();
+        });
     }
 }
 
@@ -312,16 +316,6 @@ void TtoolWndMyColors::FormStartDock()
 {
     if (tvSchemes)
         SaveIDList(tvSchemes, false);
-}
-
-bool TtoolWndMyColors::event(QEvent *event)
-{
-    if (event->type() == TPostedMessage::typeOf(kLoginMessage)) {
-        guarded([&] { Login(); });
-        UpdateActions();
-        return true;
-    }
-    return TDockingForm::event(event);
 }
 
 void TtoolWndMyColors::Login()

@@ -107,13 +107,10 @@ public:
     QAction *Preview1 = nullptr;
     QAction *PreviewColor1 = nullptr;
 
-    // The number of the message posted to itself on show.
-    static constexpr int kLoginMessage = 2025;
     static constexpr int kMaxColors = 5;
     static constexpr char kSettingsKey[] = "\\MyColorsTools";
 
 protected:
-    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void FormShow() override;
     void FormStartDock() override;

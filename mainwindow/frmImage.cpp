@@ -673,6 +673,8 @@ void TfrmImage::OpenDocument(const QString &path, bool addToRecent, const QStrin
         FNextOpen = TOpenRequest{path, addToRecent, title, modified};
         return;
     }
+    // What windows leave for later to ask waits until the picture is shown.
+    const THoldQuestions holdQuestions;
     if (FHasImage && !SaveChangesQuery())
         return;
 

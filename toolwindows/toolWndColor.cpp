@@ -1,5 +1,6 @@
 #include "toolWndColor.h"
 
+#include "AwayFromGui.h"
 #include "BitmapColorPicker.h"
 #include "ColorHistory.h"
 #include "ColorManager.h"
@@ -227,7 +228,7 @@ void TtoolWndColor::btnMinimizeClick()
 void TtoolWndColor::FormShow()
 {
     TDockingForm::FormShow();
-    QMetaObject::invokeMethod(this, [this] { guarded([&] { ReloadMaterials(); }); }, Qt::QueuedConnection);
+    runWhenNotWaiting(this, [this] { guarded([&] { ReloadMaterials(); }); });
 }
 
 void TtoolWndColor::FormHide()

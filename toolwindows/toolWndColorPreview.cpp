@@ -1,5 +1,6 @@
 #include "toolWndColorPreview.h"
 
+#include "AwayFromGui.h"
 #include "ColorManager.h"
 #include "Exception.h"
 #include "MessageDlg.h"
@@ -302,7 +303,7 @@ void TtoolWndColorPreview::Panel1Resize()
 void TtoolWndColorPreview::FormShow()
 {
     TDockingForm::FormShow();
-    QMetaObject::invokeMethod(this, [this] { guarded([&] { LoadTextures(); }); }, Qt::QueuedConnection);
+    runWhenNotWaiting(this, [this] { guarded([&] { LoadTextures(); }); });
 }
 
 void TtoolWndColorPreview::FormHide()

@@ -732,3 +732,22 @@ TEST_F(MainWindowModesTest, WithoutMaterialLibrariesTheDownloadIsOfferedOnceARun
     EXPECT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(toolWndColor->cbExMaterials->count(), 0);
 }
+
+TEST_F(MainWindowModesTest, AQuestionLeftForTheLoopWaitsUntilTheOpenedPictureIsShown)
+{
+    // As at a first start with a photograph named on the command line: the layout shows
+    // the colour window, whose question about the missing material libraries is left
+    // for the event loop, and the photograph opens before the loop is back. The open's
+    // wait answers events, but the question waits for the picture, then comes once.
+    ui->answers.push_back(mrNo);
+    window->ViewColor1->trigger();
+    ASSERT_TRUE(toolWndColor && toolWndColor->isVisible());
+    const QString path = openPicture(filled(64, 48, kGrey));
+    EXPECT_EQ(window->FileName(), path);
+    EXPECT_TRUE(window->FHasImage);
+    EXPECT_TRUE(ui->messages.empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ui->messages.empty(); }));
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].text, LoadStr(1005));
+    EXPECT_TRUE(ui->answers.empty());
+}

@@ -1,0 +1,49 @@
+#include "AwayFromGui.h"
+
+#include <QPointer>
+
+#include <vector>
+
+namespace {
+
+int holds = 0;
+
+struct THeld
+{
+    QPointer<QObject> context;
+    std::function<void()> work;
+};
+std::vector<THeld> held;
+
+} // namespace
+
+void runWhenNotWaiting(QObject *context, std::function<void()> work)
+{
+    QMetaObject::invokeMethod(
+        context,
+        [context, work = std::move(work)]() mutable {
+            if (holds > 0) {
+                held.push_back({context, std::move(work)});
+                return;
+            }
+            work();
+        },
+        Qt::QueuedConnection);
+}
+
+THoldQuestions::THoldQuestions()
+{
+    ++holds;
+}
+
+THoldQuestions::~THoldQuestions()
+{
+    if (--holds > 0)
+        return;
+    // In the order they were left for the loop, after what the wait's caller does next.
+    std::vector<THeld> release = std::exchange(held, {});
+    for (THeld &h : release) {
+        if (h.context)
+            runWhenNotWaiting(h.context, std::move(h.work));
+    }
+}

@@ -274,6 +274,24 @@ TEST_F(ProgramTest, TerminationEndsLongWorkOnTheGuiThreadBetweenItsSteps)
     EXPECT_EQ(settings.value(QStringLiteral("RecentFiles/File0")).toString(), path);
 }
 
+// A large photograph named on the command line decodes while the window answers: the end
+// asked for meanwhile comes once the decoding is over, as any other end, settings saved.
+TEST_F(ProgramTest, TerminationWhileALargePhotographOpensEndsTheProgram)
+{
+    const QString path = tempPath(QStringLiteral("large.jpg"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(tw::test::fixtureJpeg(6000, 4000));
+    f.close();
+    QProcess *first = startFirst({path});
+    ASSERT_EQ(first->state(), QProcess::Running);
+    const QByteArray errors = terminate(first, 15000);
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0) << errors.toStdString();
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QStringLiteral("MainWindowPosition")).toByteArray().size(), 20);
+}
+
 // A modal dialog up (the question whether to apply the stored colours): the end does not
 // wait for an answer.
 TEST_F(ProgramTest, TerminationEndsTheProgramUnderAModalDialog)

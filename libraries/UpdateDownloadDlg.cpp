@@ -291,7 +291,8 @@ void TUpdateDownloadDlg::btnNextClick()
     } catch (const std::exception &e) {
         reopenError = tw::wizard::errorText(e);
     }
-    if (!downloaded && !waitDlg.cancelled())
+    // Without an error the wait ended unanswered: the program is ending.
+    if (!downloaded && !waitDlg.cancelled() && !waitDlg.errorText().isEmpty())
         ShowMessageDlg(waitDlg.errorText(), TMsgDlgType::mtError, TMsgDlgBtn::mbOK);
     if (!reopenError.isEmpty())
         ShowMessageDlg(reopenError, TMsgDlgType::mtError, TMsgDlgBtn::mbOK);

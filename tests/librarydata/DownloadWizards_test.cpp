@@ -104,6 +104,28 @@ protected:
         dlg.show();
         QTRY_VERIFY_WITH_TIMEOUT(dlg.btnNext->isEnabled() || !dlg.isVisible(), 20000);
     }
+    // Ticks "Acme Matt" and clicks Next; once the wait dialog shows with the path silent
+    // (after the service read the products, before their colours), calls `during` once.
+    // False when that moment never came.
+    static bool nextAndWhileTheDownloadWaits(TUpdateColorChartsDlg &dlg, test::SilentRelay &relay,
+                                             const std::function<void(TUpdateWaitDlg &)> &during)
+    {
+        node(dlg.fcUpdates, {"Interior paints", "Acme Paints", "Acme Matt"})->setCheckState(0, Qt::Checked);
+        relay.silenceWhenSeen("Acme Matt");
+        bool called = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *wait = qobject_cast<TUpdateWaitDlg *>(QApplication::activeModalWidget());
+            if (!called && wait && relay.isSilent() && wait->btnCancel->isEnabled()) {
+                called = true;
+                during(*wait);
+            }
+        });
+        poll.start();
+        QTest::mouseClick(dlg.btnNext, Qt::LeftButton);
+        return called;
+    }
     static QStringList texts(const QTreeWidget *tree, const QTreeWidgetItem *parent = nullptr)
     {
         QStringList out;
@@ -492,24 +514,8 @@ TEST_F(DownloadWizardsTest, CancelWhileTheDownloadWaitsReturnsToTheFirstPage)
     TUpdateColorChartsDlg dlg(nullptr, *charts);
     load(dlg);
     ASSERT_TRUE(dlg.isVisible());
-    node(dlg.fcUpdates, {"Interior paints", "Acme Paints", "Acme Matt"})->setCheckState(0, Qt::Checked);
-
-    // Silent once the service has read the products, before their colours.
-    relay.silenceWhenSeen("Acme Matt");
-    bool cancelled = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *wait = qobject_cast<TUpdateWaitDlg *>(QApplication::activeModalWidget());
-        if (!cancelled && wait && relay.isSilent() && wait->btnCancel->isEnabled()) {
-            cancelled = true;
-            QTest::mouseClick(wait->btnCancel, Qt::LeftButton);
-        }
-    });
-    poll.start();
-    QTest::mouseClick(dlg.btnNext, Qt::LeftButton);
-    poll.stop();
-    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(nextAndWhileTheDownloadWaits(
+        dlg, relay, [](TUpdateWaitDlg &wait) { QTest::mouseClick(wait.btnCancel, Qt::LeftButton); }));
     EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.pgMain->currentWidget(), dlg.tsUpdates);
@@ -524,6 +530,30 @@ TEST_F(DownloadWizardsTest, CancelWhileTheDownloadWaitsReturnsToTheFirstPage)
     EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
     EXPECT_EQ(dlg.pgMain->currentWidget(), dlg.tsDone);
     EXPECT_EQ(localColors(1000), QStringList({"Linen", "Night", "Sand"}));
+}
+
+// The program's end while the download waits on a silent path: the end tells every event
+// loop to exit, the wait dialog's too. The wizard leaves its wait without an answer and
+// reports no failure for it: nothing failed, the program is ending.
+TEST_F(DownloadWizardsTest, TheProgramsEndWhileTheDownloadWaitsEndsTheWaitAndReportsNothing)
+{
+    test::SilentRelay relay(clusterSocket());
+    ASSERT_TRUE(relay.isListening());
+    writeRemoteSettings(PostgresEnvironment::instance()->database(), relay.port(), 60);
+    test::ScopedUserInterfaceRecorder recorder;
+    TUpdateColorChartsDlg dlg(nullptr, *charts);
+    load(dlg);
+    ASSERT_TRUE(dlg.isVisible());
+    const bool ended = nextAndWhileTheDownloadWaits(dlg, relay, [](TUpdateWaitDlg &) { QCoreApplication::exit(0); });
+    // The thread's loops start afresh for what follows.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(qobject_cast<TUpdateWaitDlg *>(QApplication::activeModalWidget()));
+    EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
+    EXPECT_NE(dlg.pgMain->currentWidget(), dlg.tsDone);
+    relay.setSilent(false);
 }
 
 // The wizard's own query on a path gone silent: the window keeps handling events

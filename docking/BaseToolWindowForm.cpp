@@ -180,6 +180,9 @@ void TBaseToolWindowForm::applyFrame()
     const int frame = m_host ? 0 : tw::metrics::ResizeFrame;
     m_layout->setContentsMargins(frame, frame, frame, frame);
     m_titleBar->setVisible(!m_host);
+    // Docked, the caption and the frame need no room; a host sizes itself to the rest.
+    if (m_minimumFromLayout && !FMinimized)
+        SetNormalMinimumSize(minimumSizeHint());
 }
 
 void TBaseToolWindowForm::InitParams()
@@ -246,6 +249,13 @@ void TBaseToolWindowForm::SetNormalMinimumSize(QSize size)
     }
     setMinimumSize(m_normalMinimum);
     resize(this->size().expandedTo(m_normalMinimum));
+}
+
+void TBaseToolWindowForm::SetMinimumFromLayout()
+{
+    m_minimumFromLayout = true;
+    if (!FMinimized)
+        SetNormalMinimumSize(minimumSizeHint());
 }
 
 void TBaseToolWindowForm::SetShown(bool shown)
@@ -628,7 +638,12 @@ bool TBaseToolWindowForm::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
         m_raiseSerial = nextRaiseSerial();
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    // The layout posts this request whenever a control comes, goes or changes its size;
+    // rolled up, it holds the caption only.
+    if (event->type() == QEvent::LayoutRequest && m_minimumFromLayout && !FMinimized)
+        SetNormalMinimumSize(minimumSizeHint());
+    return handled;
 }
 
 void TBaseToolWindowForm::keyPressEvent(QKeyEvent *event)

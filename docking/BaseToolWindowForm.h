@@ -137,6 +137,10 @@ protected:
     // The smallest size the window takes while not rolled up (never below the caption's);
     // the window grows to it at once.
     void SetNormalMinimumSize(QSize size);
+    // From now on the smallest size is what the layout needs, taken again whenever the
+    // layout changes: smaller, controls of a fixed or least size would be cut off or lie
+    // over one another. Docked, the host is held to it too.
+    void SetMinimumFromLayout();
     bool FormCanResize() const noexcept { return !FMinimized; }
     virtual void FormKeyDown(QKeyEvent *event);
 
@@ -172,6 +176,7 @@ private:
     bool m_shown = false;
     int m_internalVisibility = 0;
     bool m_onResizeAttached = true;
+    bool m_minimumFromLayout = false;
     bool m_changingState = false;
     // Hidden because the main window is minimized, with the bounds to come back at.
     bool m_hiddenWithOwner = false;

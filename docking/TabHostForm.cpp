@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QLayout>
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <QTabBar>
@@ -51,6 +50,8 @@ TTabHostForm::TTabHostForm(QWidget *owner)
         if (m_changeAttached)
             PageControl1Change();
     });
+    // A docked window's minimum holds in the host as it does floating.
+    SetMinimumFromLayout();
 }
 
 TTabHostForm::~TTabHostForm()
@@ -223,13 +224,7 @@ bool TTabHostForm::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate && m_pageControl->count() > 0 && !DockedWindows().isEmpty())
         PageControl1Change();
-    const bool handled = TBaseToolWindowForm::event(event);
-    // A docked window's minimum holds in the host as it does floating: smaller, the
-    // page would cut off or lay controls over each other. The layout posts this request
-    // whenever a page comes, goes or changes its minimum.
-    if (event->type() == QEvent::LayoutRequest && !Minimized() && layout())
-        SetNormalMinimumSize(layout()->totalMinimumSize());
-    return handled;
+    return TBaseToolWindowForm::event(event);
 }
 
 bool TTabHostForm::eventFilter(QObject *watched, QEvent *event)

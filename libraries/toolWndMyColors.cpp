@@ -108,6 +108,7 @@ TtoolWndMyColors::TtoolWndMyColors(QWidget *owner, TColorLibConnection &connecti
     };
     buildActions();
     buildControls();
+    SetMinimumFromLayout();
     showPage(tsEmpty);
     CleanIDList();
     LoadSettings();
@@ -231,7 +232,7 @@ void TtoolWndMyColors::buildControls()
     connect(DBColorScheme2, &TDBColorScheme::doubleClicked, this, [this] { guarded([&] { DBColorScheme2DblClick(); }); });
     // A harmony's five colours show with their names from the start; the pane is never
     // squeezed away by the tree, and the window is never smaller than the pane and its
-    // bar below (FormShow), so the bar never lies over the swatches.
+    // bar below, so the bar never lies over the swatches.
     const QMargins border = DBColorScheme2->contentsMargins();
     DBColorScheme2->setMinimumHeight(DBColorSchemeMath::FiveSwatchesHeight(DBColorScheme2->fontMetrics().height())
                                      + border.top() + border.bottom());
@@ -299,9 +300,6 @@ void TtoolWndMyColors::SaveSettings()
 void TtoolWndMyColors::FormShow()
 {
     TDockingForm::FormShow();
-    // Polished, the controls know their final sizes: smaller, the layout would lay the
-    // colour bar over the last row of swatches.
-    SetNormalMinimumSize(minimumSizeHint());
     // Once: a host's tab switching back to the window keeps the user and the tree.
     if (!m_loginPosted) {
         m_loginPosted = true;

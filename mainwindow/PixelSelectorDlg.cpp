@@ -108,9 +108,10 @@ TPixelSelectorDlg::TPixelSelectorDlg(QWidget *owner, std::unique_ptr<TScreenRead
     layout->addWidget(cbSrediste);
 
     // The code line keeps its height while no colour is picked, and the window never
-    // opens smaller than its controls need, whatever size a layout gives it.
+    // opens smaller than its controls need, whatever size a layout gives it; a longer
+    // code needs a wider window.
     lblQOR->setMinimumHeight(lblQOR->fontMetrics().height());
-    SetNormalMinimumSize(minimumSizeHint());
+    SetMinimumFromLayout();
 
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(ButtonSetColor, &QPushButton::clicked, this, [this] { ButtonSetColorClick(); });
@@ -239,15 +240,6 @@ bool TPixelSelectorDlg::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return TDockingForm::eventFilter(watched, event);
-}
-
-bool TPixelSelectorDlg::event(QEvent *event)
-{
-    const bool handled = TDockingForm::event(event);
-    // A longer code needs a wider window: the smallest size follows the layout.
-    if (event->type() == QEvent::LayoutRequest && isWindow() && !Minimized())
-        SetNormalMinimumSize(minimumSizeHint());
-    return handled;
 }
 
 void TPixelSelectorDlg::showEvent(QShowEvent *event)

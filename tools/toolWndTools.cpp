@@ -56,6 +56,8 @@ TtoolWndTools::TtoolWndTools(QWidget *owner, TPictureHost &host, TfrmToolToolBar
     SetAcceptsClients(false);
     createTools(host, toolBars);
     createButtons();
+    // The buttons have a fixed size: a smaller window would lay them over each other.
+    SetMinimumFromLayout();
 
     const int start = tiHand;
     SelectTool(start);

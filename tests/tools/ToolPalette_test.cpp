@@ -1,5 +1,6 @@
 #include "FakePictureHost.h"
 #include "SelectionTool.h"
+#include "TabHostForm.h"
 #include "frmToolToolBars.h"
 #include "toolWndTools.h"
 
@@ -9,6 +10,10 @@
 #include <QComboBox>
 #include <QIcon>
 #include <QImage>
+#include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -187,6 +192,68 @@ TEST_F(ToolPaletteTest, EveryToolButtonShowsAGlyphOfItsOwn)
         for (const QImage &other : glyphs)
             EXPECT_NE(glyph, other);
         glyphs.push_back(glyph);
+    }
+}
+
+// The user drags the palette's corner, floating at the size of the layouts and docked in
+// a tab host made smaller, in as far as it goes: every tool button stays whole, apart
+// from the others, and takes its own clicks.
+TEST_F(ToolPaletteTest, DraggedSmallerEveryButtonStaysWholeApartAndClickable)
+{
+    const auto dragCornerIn = [](QWidget *frame) {
+        const QPoint corner(frame->width() - 1, frame->height() - 1);
+        QTest::mousePress(frame, Qt::LeftButton, {}, corner);
+        QTest::mouseMove(frame, corner - QPoint(300, 300));
+        QTest::mouseRelease(frame, Qt::LeftButton, {}, corner - QPoint(300, 300));
+        QCoreApplication::processEvents();
+    };
+    const auto expectWholeButtons = [this](QWidget *frame) {
+        std::vector<QRect> placed;
+        for (int i = 0; i < DrawingToolCount; ++i) {
+            SCOPED_TRACE(i);
+            QToolButton *button = palette.ToolButton(i);
+            const QRect r(button->mapTo(frame, QPoint(0, 0)), button->size());
+            // What the frame shows of the button: its parents up to the frame cut it off.
+            QRect shown = r & frame->rect();
+            for (const QWidget *p = button->parentWidget(); p != frame; p = p->parentWidget())
+                shown &= QRect(p->mapTo(frame, QPoint(0, 0)), p->size());
+            EXPECT_EQ(shown, r);
+            for (const QRect &other : placed)
+                EXPECT_FALSE(r.intersects(other));
+            placed.push_back(r);
+            ASSERT_EQ(frame->childAt(r.center()), button);
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->mapFrom(frame, r.center()));
+            EXPECT_EQ(palette.CurrentToolIndex(), i);
+        }
+    };
+
+    palette.setGeometry(100, 100, TtoolWndTools::DesignWidth, TtoolWndTools::DesignHeight);
+    palette.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&palette));
+    QCoreApplication::processEvents();
+    {
+        SCOPED_TRACE("floating");
+        dragCornerIn(&palette);
+        EXPECT_EQ(palette.size(), palette.minimumSize());
+        expectWholeButtons(&palette);
+    }
+    {
+        SCOPED_TRACE("docked");
+        TDockingForm other(nullptr, QStringLiteral("Other"), QSize(120, 90));
+        other.setGeometry(300, 100, 120, 90);
+        other.show();
+        ASSERT_TRUE(TBaseToolWindowForm::DropToolWindow(&palette, &other));
+        QPointer<TTabHostForm> host = palette.HostDockSite();
+        ASSERT_NE(host, nullptr);
+        QTabBar *tabs = host->PageControl1()->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        ASSERT_EQ(host->PageControl1()->currentWidget(), &palette);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.data()));
+        QCoreApplication::processEvents();
+        dragCornerIn(host.data());
+        EXPECT_EQ(host->size(), host->minimumSize());
+        expectWholeButtons(host.data());
+        delete host.data(); // floats both windows out
     }
 }
 

@@ -191,6 +191,15 @@ protected:
             return std::nullopt;
         return registry.ReadInteger(QStringLiteral("UserID"));
     }
+    // Walls holds five dark colours, on which the captions are white.
+    void addFiveDarkColors()
+    {
+        const char *const names[] = {"Dark one", "Dark two", "Dark three", "Dark four", "Dark five"};
+        QString dark;
+        TColorManager::RGBtoQOR(30, 30, 60, dark, true);
+        for (const char *name : names)
+            addColor(ann, walls, QLatin1String(name), dark);
+    }
     // Inside `frame` (the window, or the tab host it is docked in) the five swatches show
     // whole with their captions, the colour bar lies clear of them, and a right-click low on
     // the last swatch picks it, not the bar.
@@ -809,11 +818,7 @@ TEST_F(toolWndMyColorsTest, FloatingTheSwatchPaneShowsAHarmonysFiveColoursWithTh
 // on that swatch, not on the bar.
 TEST_F(toolWndMyColorsTest, TheColourBarNeverCoversASwatchAtAnySize)
 {
-    const char *const names[] = {"Dark one", "Dark two", "Dark three", "Dark four", "Dark five"};
-    QString dark;
-    TColorManager::RGBtoQOR(30, 30, 60, dark, true);
-    for (const char *name : names)
-        addColor(ann, walls, QLatin1String(name), dark);
+    addFiveDarkColors();
     settings(ann, true);
     window = new TtoolWndMyColors(owner.get(), module->connUCL, nullptr, nullptr);
     for (const QSize size : {window->size(), QSize(365, 325), QSize(240, 200)}) {
@@ -842,11 +847,7 @@ TEST_F(toolWndMyColorsTest, TheColourBarNeverCoversASwatchAtAnySize)
 // the host is never smaller than the swatches and the bar below them.
 TEST_F(toolWndMyColorsTest, DockedInATabHostTheColourBarNeverCoversASwatch)
 {
-    const char *const names[] = {"Dark one", "Dark two", "Dark three", "Dark four", "Dark five"};
-    QString dark;
-    TColorManager::RGBtoQOR(30, 30, 60, dark, true);
-    for (const char *name : names)
-        addColor(ann, walls, QLatin1String(name), dark);
+    addFiveDarkColors();
     settings(ann, true);
     window = new TtoolWndMyColors(owner.get(), module->connUCL, nullptr, nullptr);
     window->setGeometry(700, 100, 365, 325);

@@ -13,6 +13,7 @@
 #include <QCollator>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFileIconProvider>
@@ -25,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 
@@ -49,6 +51,17 @@ public:
         beginResetModel();
         entries = std::move(items);
         endResetModel();
+    }
+
+    void append(std::vector<std::unique_ptr<TShellFolder>> items)
+    {
+        if (items.empty())
+            return;
+        const int first = int(entries.size());
+        beginInsertRows({}, first, first + int(items.size()) - 1);
+        for (auto &item : items)
+            entries.push_back(std::move(item));
+        endInsertRows();
     }
 
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(entries.size()); }
@@ -220,7 +233,7 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         View::paintEvent(event);
-        if (this->model() && this->model()->rowCount() == 0) {
+        if (this->model() && this->model()->rowCount() == 0 && !m_owner.Listing()) {
             QPainter painter(this->viewport());
             painter.setFont(this->font());
             const QFontMetrics metrics(this->font());
@@ -321,6 +334,9 @@ TCustomShellListView::TCustomShellListView(QWidget *parent)
     for (int column = 0; column < 4; ++column)
         FReport->header()->resizeSection(column, widths[column] * x);
 
+    // One folder read at a time: a stale reader's result is handed over before the next.
+    FReader.setMaxThreadCount(1);
+
     FStack = new QStackedLayout(this);
     FStack->setContentsMargins(0, 0, 0, 0);
     FStack->addWidget(FList);
@@ -342,7 +358,13 @@ TCustomShellListView::TCustomShellListView(QWidget *parent)
     SetRoot(QStringLiteral("rfDesktop"));
 }
 
-TCustomShellListView::~TCustomShellListView() = default;
+TCustomShellListView::~TCustomShellListView()
+{
+    // A folder still being read: its reader stops early and its result is dropped.
+    FGeneration->fetch_add(1);
+    FReader.clear();
+    FReader.waitForDone();
+}
 
 void TCustomShellListView::SetAutoRefresh(bool autoRefresh)
 {
@@ -381,6 +403,7 @@ QString TCustomShellListView::Path() const
 
 void TCustomShellListView::SetPath(const QString &folder)
 {
+    FSelectAfter = -1;
     showFolder(folder);
     if (FTree)
         FTree->PartnerPathChanged(FFolder);
@@ -390,6 +413,7 @@ void TCustomShellListView::SetPath(const QString &folder)
 
 void TCustomShellListView::PartnerPathChanged(const QString &folder)
 {
+    FSelectAfter = -1;
     showFolder(folder);
 }
 
@@ -409,15 +433,34 @@ void TCustomShellListView::showFolder(const QString &folder)
 
 namespace {
 
+// Whether `folder` holds at most `count` entries that `filters` let through (names
+// only, so a big folder is told quickly).
+bool holdsAtMost(const QString &folder, QDir::Filters filters, int count)
+{
+    QDirIterator it(folder, filters);
+    for (int n = 0; it.hasNext(); ++n) {
+        if (n == count)
+            return false;
+        it.next();
+    }
+    return true;
+}
+
 // The entries of `folder` that `filters` let through, files before folders and by name
-// when sorted.
-std::vector<std::unique_ptr<TShellFolder>> readFolder(const QString &folder, QDir::Filters filters, bool sorted)
+// when sorted. Gives up (nothing) once `stale` says the result is no longer wanted.
+std::vector<std::unique_ptr<TShellFolder>> readFolder(const QString &folder, QDir::Filters filters, bool sorted,
+                                                      const std::function<bool()> &stale = {})
 {
     const QFileInfoList infos = QDir(folder).entryInfoList(filters, QDir::NoSort);
     std::vector<std::unique_ptr<TShellFolder>> items;
     items.reserve(size_t(infos.size()));
-    for (const QFileInfo &info : infos)
+    for (const QFileInfo &info : infos) {
+        if (stale && items.size() % 1024 == 0 && stale())
+            return {};
         items.push_back(std::make_unique<TShellFolder>(info.absoluteFilePath()));
+    }
+    if (stale && stale())
+        return {};
     if (sorted) {
         QCollator collator;
         collator.setNumericMode(true);
@@ -462,8 +505,64 @@ void TCustomShellListView::Populate()
         filters |= QDir::Files;
     if (ObjectTypes & otHidden)
         filters |= QDir::Hidden;
-    const TWaitCursor wait;
-    std::vector<std::unique_ptr<TShellFolder>> read = readFolder(FFolder, filters, FSorted);
+    // Any listing still in hand is stale from here on.
+    const quint64 generation = FGeneration->fetch_add(1) + 1;
+    FReader.clear();
+    FArriving.clear();
+    FArrived = 0;
+    if (FListing) {
+        FListing = false;
+        unsetCursor();
+    }
+    if (holdsAtMost(FFolder, filters, kListedAtOnce)) {
+        const TWaitCursor wait;
+        FModel->reset({});
+        addEntries(readFolder(FFolder, filters, FSorted));
+        finishListing();
+        return;
+    }
+    FModel->reset({});
+    FListing = true;
+    setCursor(Qt::BusyCursor);
+    FReader.start([this, folder = FFolder, filters, sorted = FSorted, generation, current = FGeneration] {
+        auto read = std::make_shared<std::vector<std::unique_ptr<TShellFolder>>>(
+            readFolder(folder, filters, sorted, [&] { return current->load() != generation; }));
+        // The list waits for this reader when it goes, and drops calls still queued.
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, read] {
+                if (generation != FGeneration->load())
+                    return;
+                FArriving = std::move(*read);
+                FArrived = 0;
+                insertBatch(generation);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TCustomShellListView::insertBatch(quint64 generation)
+{
+    if (generation != FGeneration->load())
+        return;
+    const size_t end = std::min(FArriving.size(), FArrived + size_t(kBatch));
+    std::vector<std::unique_ptr<TShellFolder>> batch;
+    batch.reserve(end - FArrived);
+    for (; FArrived < end; ++FArrived)
+        batch.push_back(std::move(FArriving[FArrived]));
+    guarded([&] { addEntries(std::move(batch)); });
+    if (generation != FGeneration->load())
+        return;
+    if (FArrived < FArriving.size()) {
+        // The next batch after the paints and input this one let through.
+        QTimer::singleShot(0, this, [this, generation] { insertBatch(generation); });
+        return;
+    }
+    finishListing();
+}
+
+void TCustomShellListView::addEntries(std::vector<std::unique_ptr<TShellFolder>> read)
+{
     std::vector<std::unique_ptr<TShellFolder>> items;
     items.reserve(read.size());
     for (auto &entry : read) {
@@ -478,13 +577,36 @@ void TCustomShellListView::Populate()
         FThumbnails->SetPathName(entry->PathName());
         entry->ThumbnailIndex = FThumbnails->AddThumbnailImage(entry->PathName());
     }
-    // The image list may have been cleared for another folder: take what it holds now.
-    FModel->thumbnails.assign(size_t(FThumbnails->Count()), QPixmap());
-    for (int i = 0; i < FThumbnails->Count(); ++i) {
+    // The first entries of a folder: the image list may have been cleared for another
+    // folder, so take what it holds now; later ones only add.
+    const size_t known = FModel->entries.empty() ? 0 : FModel->thumbnails.size();
+    FModel->thumbnails.resize(known);
+    FModel->thumbnails.resize(size_t(FThumbnails->Count()));
+    for (int i = int(known); i < FThumbnails->Count(); ++i) {
         if (FThumbnails->Made(i))
             FModel->thumbnails[size_t(i)] = QPixmap::fromImage(FThumbnails->Image(i));
     }
-    FModel->reset(std::move(items));
+    FModel->append(std::move(items));
+    // A row picked meanwhile wins over the one a refresh keeps.
+    if (FSelectAfter >= 0 && FList->selectionModel()->hasSelection())
+        FSelectAfter = -1;
+    if (FSelectAfter >= 0 && FSelectAfter < Count()) {
+        SelectItem(FSelectAfter);
+        FSelectAfter = -1;
+    }
+}
+
+void TCustomShellListView::finishListing()
+{
+    FArriving.clear();
+    FArrived = 0;
+    FSelectAfter = -1;
+    if (FListing) {
+        FListing = false;
+        unsetCursor();
+    }
+    ItemView()->viewport()->update();
+    emit Listed();
 }
 
 void TCustomShellListView::Refresh()
@@ -493,9 +615,9 @@ void TCustomShellListView::Refresh()
     const int selected = FList->selectionModel()->isSelected(current) ? current.row() : -1;
     FThumbnails->SetPathName(QString());
     FModel->thumbnails.clear();
+    // Selected again when its row arrives.
+    FSelectAfter = selected;
     showFolder(tw::shell::NearestExistingFolder(FFolder));
-    if (selected >= 0 && selected < Count())
-        SelectItem(selected);
 }
 
 void TCustomShellListView::Back()

@@ -4,8 +4,10 @@
 #include "ShellFolder.h"
 
 #include <QPointer>
+#include <QThreadPool>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -57,8 +59,14 @@ public:
     TCustomShellTreeView *ShellTreeView() const;
     TCustomShellComboBox *ShellComboBox() const;
 
-    // Reads the folder's entries again.
+    // Reads the folder's entries again. A folder of more than kListedAtOnce entries is
+    // read and sorted away from the GUI thread and its entries arrive kBatch at a time,
+    // one batch per turn of the event loop, so the window paints and answers meanwhile.
     void Populate();
+    // Whether entries of the shown folder are still to arrive.
+    bool Listing() const noexcept { return FListing; }
+    static constexpr int kListedAtOnce = 1000;
+    static constexpr int kBatch = 5000;
     // Shows the same folder afresh (thumbnails made again) and keeps the selected row.
     void Refresh();
     // The parent folder.
@@ -87,6 +95,8 @@ public:
 signals:
     void PathChanged(const QString &folder);
     void DblClick();
+    // Every entry of the shown folder has arrived.
+    void Listed();
 
 private:
     template<typename View>
@@ -95,6 +105,9 @@ private:
     void openEntry(int index);
     void contextMenu(QPoint globalPos);
     void applyViewStyle();
+    void addEntries(std::vector<std::unique_ptr<TShellFolder>> read);
+    void insertBatch(quint64 generation);
+    void finishListing();
 
     QString FRoot;
     QString FFolder;
@@ -109,6 +122,14 @@ private:
     QListView *FList;
     QTreeView *FReport;
     TShellChangeNotifier *FNotifier = nullptr;
+    // The listing in hand: a new one makes every older one's results stale.
+    std::shared_ptr<std::atomic<quint64>> FGeneration = std::make_shared<std::atomic<quint64>>(0);
+    std::vector<std::unique_ptr<TShellFolder>> FArriving;
+    size_t FArrived = 0;
+    bool FListing = false;
+    // The row to select once it has arrived (a refresh keeps the selected row).
+    int FSelectAfter = -1;
+    QThreadPool FReader;
 };
 
 class TShellListView : public TCustomShellListView

@@ -7,8 +7,9 @@
 // A folder of many small pictures (20,000 and 100,000 names of one 640 x 480 JPEG): the
 // list shown in the thumbnail view until its thumbnails settle (none pending, or ten
 // seconds), against listing the folder's names (QDir::entryList, the floor): the
-// longest stall of the GUI thread, the time until the list holds the folder, and the
-// memory the program grew by, per entry.
+// longest stall of the GUI thread until the list holds the folder and until its
+// thumbnails settle, the time until the list holds the folder, and the memory the
+// program grew by, per entry.
 
 #include "JpegCodec.h"
 #include "ShellListView.h"
@@ -272,7 +273,7 @@ void BM_AlbumsHugeFolder(benchmark::State &state)
 {
     const int count = int(state.range(0));
     HugeFolder huge(count);
-    double stall = 0, shown = 0, grown = 0, listing = 0;
+    double stall = 0, listStall = 0, shown = 0, grown = 0, listing = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         const QStringList names = QDir(huge.dir.path()).entryList(QDir::Files);
@@ -289,8 +290,12 @@ void BM_AlbumsHugeFolder(benchmark::State &state)
             StallProbe probe;
             t0 = std::chrono::steady_clock::now();
             list.SetRoot(huge.dir.path());
+            // A big folder arrives in batches while the event loop runs.
+            while (list.Listing())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             if (list.Count() != count)
                 std::abort();
+            listStall = std::max(listStall, probe.longestMs());
             const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             shown += elapsed;
             state.SetIterationTime(elapsed);
@@ -311,6 +316,7 @@ void BM_AlbumsHugeFolder(benchmark::State &state)
     state.counters["x_listing"] = shown / listing;
     state.counters["listing_ms"] = listing / n * 1e3;
     state.counters["max_stall_ms"] = stall;
+    state.counters["list_stall_ms"] = listStall;
     state.counters["grown_MB"] = grown;
     state.counters["KB_per_entry"] = grown * 1024.0 / count;
 }

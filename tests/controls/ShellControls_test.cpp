@@ -24,8 +24,10 @@
 #include <QFile>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <atomic>
@@ -189,6 +191,168 @@ TEST_F(ShellTest, SameFolderKeepsItsThumbnailsRefreshMakesThemAgain)
     list.Refresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.Thumbnails().Pending() == 0; }));
     EXPECT_EQ(made.load(), 6);
+}
+
+// A folder too big to list at once: `count` empty pictures named p00000.jpg upwards.
+void fillFolder(const QString &folder, int count)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int i = 0; i < count; ++i) {
+        QFile file(QDir(folder).filePath(QStringLiteral("p%1.jpg").arg(i, 5, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+}
+
+// The view the user sees, at a size a window gives it, with thumbnails made instantly.
+struct ShownList
+{
+    TShellListView list;
+    std::atomic<int> made{0};
+
+    ShownList()
+    {
+        list.Thumbnails().SetMaker([this](const QString &) {
+            ++made;
+            return tw::thumbnails::BlankThumbnail();
+        });
+        list.SetViewStyleEx(vsExThumbnails);
+        list.resize(800, 600);
+        list.show();
+    }
+    bool listed(int seconds = 120) const
+    {
+        return QTest::qWaitFor([this] { return !list.Listing(); }, seconds * 1000);
+    }
+};
+
+// Counts what the event loop does while entries arrive: timer ticks and paints of the
+// view with some but not all of them in.
+class BetweenBatches : public QObject
+{
+public:
+    BetweenBatches(const TCustomShellListView &list, int total)
+        : m_list(list)
+        , m_total(total)
+    {
+        m_list.ItemView()->viewport()->installEventFilter(this);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (partly())
+                ++ticks;
+        });
+        m_timer.start(0);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && partly())
+            ++paints;
+        return false;
+    }
+    int ticks = 0;
+    int paints = 0;
+
+private:
+    bool partly() const { return m_list.Count() > 0 && m_list.Count() < m_total; }
+    const TCustomShellListView &m_list;
+    const int m_total;
+    QTimer m_timer;
+};
+
+TEST_F(ShellTest, ABigFolderArrivesInBatchesWhileTheWindowPaintsAndAnswers)
+{
+    const int total = TCustomShellListView::kListedAtOnce + 2 * TCustomShellListView::kBatch + 7;
+    fillFolder(at(QStringLiteral("big")), total);
+    ShownList shown;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.list));
+    BetweenBatches loop(shown.list, total);
+    QSignalSpy listed(&shown.list, &TCustomShellListView::Listed);
+    shown.list.SetRoot(at(QStringLiteral("big")));
+    // The call comes back before the folder is in.
+    EXPECT_TRUE(shown.list.Listing());
+    EXPECT_LT(shown.list.Count(), total);
+    ASSERT_TRUE(shown.listed());
+    EXPECT_EQ(listed.count(), 1);
+    EXPECT_GT(loop.ticks, 0);
+    EXPECT_GT(loop.paints, 0);
+    // Every entry once, in order.
+    ASSERT_EQ(shown.list.Count(), total);
+    for (int i = 0; i < total; ++i)
+        ASSERT_EQ(shown.list.GetFolder(i)->DisplayName(), QStringLiteral("p%1.jpg").arg(i, 5, 10, QLatin1Char('0')));
+    // The first files' thumbnails are made without being asked for, the rest as shown.
+    ASSERT_EQ(shown.list.Thumbnails().Count(), total);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.list.Thumbnails().Pending() == 0; }, 60000));
+    EXPECT_GE(shown.made.load(), TThumbnailsImageList::kMadeAtOnce);
+    EXPECT_LT(shown.made.load(), total / 2);
+    EXPECT_TRUE(shown.list.Thumbnails().Made(0));
+    EXPECT_FALSE(shown.list.Thumbnails().Made(total / 2));
+}
+
+TEST_F(ShellTest, AnotherFolderChosenWhileABigOneListsShowsOnlyTheOtherOne)
+{
+    const int total = TCustomShellListView::kListedAtOnce + TCustomShellListView::kBatch + 1;
+    fillFolder(at(QStringLiteral("big")), total);
+    fillFolder(at(QStringLiteral("bigger")), total + 5);
+    mkdir(QStringLiteral("small"));
+    writeFile(at(QStringLiteral("small/only.png")), "x");
+    ShownList shown;
+    // Chosen before the first is in, and again between its batches.
+    shown.list.SetRoot(at(QStringLiteral("big")));
+    shown.list.SetPath(at(QStringLiteral("small")));
+    EXPECT_FALSE(shown.list.Listing());
+    ASSERT_EQ(shown.list.Count(), 1);
+    bool switched = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!switched && shown.list.Count() > 0 && shown.list.Listing()) {
+            switched = true;
+            shown.list.SetPath(at(QStringLiteral("bigger")));
+        }
+    });
+    user.start(0);
+    shown.list.SetPath(at(QStringLiteral("big")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return switched && !shown.list.Listing(); }, 120000));
+    user.stop();
+    ASSERT_EQ(shown.list.Count(), total + 5);
+    QSet<QString> names;
+    for (int i = 0; i < shown.list.Count(); ++i) {
+        EXPECT_EQ(QFileInfo(shown.list.GetFolder(i)->PathName()).path(), at(QStringLiteral("bigger")));
+        names.insert(shown.list.GetFolder(i)->DisplayName());
+    }
+    EXPECT_EQ(names.size(), total + 5);
+    // Nothing of the stale listings lands later either.
+    shown.list.SetPath(at(QStringLiteral("small")));
+    QTest::qWait(50);
+    EXPECT_EQ(shown.list.Count(), 1);
+}
+
+TEST_F(ShellTest, F5OnABigFolderKeepsTheSelectedEntryEvenTheLastOne)
+{
+    const int total = TCustomShellListView::kListedAtOnce + TCustomShellListView::kBatch + 3;
+    fillFolder(at(QStringLiteral("big")), total);
+    ShownList shown;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.list));
+    shown.list.SetRoot(at(QStringLiteral("big")));
+    ASSERT_TRUE(shown.listed());
+    for (const int row : {0, TCustomShellListView::kBatch + 1, total - 1}) {
+        shown.list.SelectItem(row);
+        const QString name = shown.list.SelectedFolder()->DisplayName();
+        QTest::keyClick(shown.list.ItemView(), Qt::Key_F5);
+        ASSERT_TRUE(shown.listed());
+        ASSERT_EQ(shown.list.Count(), total);
+        ASSERT_NE(shown.list.SelectedFolder(), nullptr);
+        EXPECT_EQ(shown.list.SelectedFolder()->DisplayName(), name);
+    }
+}
+
+TEST_F(ShellTest, AListGoneWhileABigFolderIsReadIsClean)
+{
+    fillFolder(at(QStringLiteral("big")), TCustomShellListView::kListedAtOnce + 1);
+    for (int i = 0; i < 3; ++i) {
+        auto list = std::make_unique<TShellListView>();
+        list->SetRoot(at(QStringLiteral("big")));
+        EXPECT_TRUE(list->Listing());
+        list.reset();
+        QCoreApplication::processEvents();
+    }
 }
 
 QDropEvent dropOf(const QStringList &files, QPoint pos, QMimeData &data, Qt::KeyboardModifiers modifiers = {})

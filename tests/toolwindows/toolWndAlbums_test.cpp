@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QMenu>
 #include <QMimeData>
 #include <QStackedWidget>
@@ -153,6 +154,51 @@ TEST_F(AlbumsWindowTest, F5KeepsTheSelectedPictureTheLastOneToo)
         ASSERT_NE(window->shlvFolder->SelectedFolder(), nullptr);
         EXPECT_EQ(window->shlvFolder->SelectedFolder()->DisplayName(), name);
     }
+}
+
+// A folder too big to list at once: the window shows and answers while its pictures
+// arrive, every picture arrives once, and F5 keeps the clicked one.
+TEST_F(AlbumsWindowTest, ABigFolderArrivesWhileTheWindowAnswersAndF5KeepsTheClickedPicture)
+{
+    const int pictures = TCustomShellListView::kListedAtOnce + TCustomShellListView::kBatch + 11;
+    const QString big = at(QStringLiteral("big"));
+    ASSERT_TRUE(QDir().mkpath(big));
+    for (int i = 0; i < pictures; ++i) {
+        QFile(QDir(big).filePath(QStringLiteral("p%1.jpg").arg(i, 5, 10, QLatin1Char('0')))).open(QIODevice::WriteOnly);
+        if (i % 10 == 0)
+            QFile(QDir(big).filePath(QStringLiteral("n%1.txt").arg(i))).open(QIODevice::WriteOnly);
+    }
+    int ticks = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (window->shlvFolder->Listing())
+            ++ticks;
+    });
+    probe.start(0);
+    showAt(big);
+    TCustomShellListView *list = window->shlvFolder;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->Listing(); }, 120000));
+    EXPECT_GT(ticks, 0);
+    ASSERT_EQ(list->Count(), pictures);
+    for (int i = 0; i < pictures; ++i)
+        ASSERT_EQ(list->GetFolder(i)->DisplayName(), QStringLiteral("p%1.jpg").arg(i, 5, 10, QLatin1Char('0')));
+
+    QAbstractItemView *view = list->ItemView();
+    const QModelIndex index = view->model()->index(pictures - 1, 0);
+    // The view lays its entries out a batch at a time too.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        view->scrollTo(index);
+        return view->viewport()->rect().contains(view->visualRect(index).center());
+    }, 120000));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    ASSERT_NE(list->SelectedFolder(), nullptr);
+    const QString name = list->SelectedFolder()->DisplayName();
+    ASSERT_EQ(name, list->GetFolder(pictures - 1)->DisplayName());
+    QTest::keyClick(view, Qt::Key_F5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->Listing(); }, 120000));
+    ASSERT_EQ(list->Count(), pictures);
+    ASSERT_NE(list->SelectedFolder(), nullptr);
+    EXPECT_EQ(list->SelectedFolder()->DisplayName(), name);
 }
 
 TEST_F(AlbumsWindowTest, SetAlbumsFolderWhileHiddenOnlyRemembers)

@@ -18,13 +18,34 @@ std::unique_ptr<crypt_data> newCryptData()
     return data;
 }
 
+// libxcrypt refuses a passphrase of CRYPT_MAX_PASSPHRASE_SIZE bytes or more.
+static_assert(TPasswordHash::maxBytes < CRYPT_MAX_PASSPHRASE_SIZE);
+
+[[noreturn]] void refuseTooLong()
+{
+    throw EServerError(TServerErrorKind::InvalidArgs,
+                       QStringLiteral("The password is too long: it may take at most %1 bytes in UTF-8.")
+                           .arg(TPasswordHash::maxBytes));
+}
+
 QByteArray utf8Password(const QString &password)
 {
-    if (password.contains(QChar(0)))
-        throw EServerError(TServerErrorKind::InvalidArgs, QStringLiteral("A password cannot contain a null character."));
-    return password.toUtf8();
+    TPasswordHash::check(password);
+    QByteArray clear = password.toUtf8();
+    if (clear.size() > TPasswordHash::maxBytes)
+        refuseTooLong();
+    return clear;
 }
 } // namespace
+
+void TPasswordHash::check(const QString &password)
+{
+    // Every character takes at least one byte.
+    if (password.size() > maxBytes)
+        refuseTooLong();
+    if (password.contains(QChar(0)))
+        throw EServerError(TServerErrorKind::InvalidArgs, QStringLiteral("A password cannot contain a null character."));
+}
 
 QByteArray TPasswordHash::make(const QString &password)
 {

@@ -10,6 +10,11 @@ namespace tw {
 class TPasswordHash
 {
 public:
+    // The longest password the hash takes, in bytes of UTF-8.
+    static constexpr qsizetype maxBytes = 511;
+    // Refuses (EServerError InvalidArgs) a password longer than maxBytes or holding a
+    // null character; a longer one is refused before it is converted.
+    static void check(const QString &password);
     // Throws EServerError when the system cannot produce a salt or hash.
     static QByteArray make(const QString &password);
     // False for a wrong password and for a stored value that is not a valid hash.

@@ -476,6 +476,11 @@ void TQORUniversalColorLib::SetupColorSchemes(const QString &, const QString &)
 
 void TQORUniversalColorLib::setupSearch(const QString &provider, const QString &field, const QString &value)
 {
+    if (value.size() > maxSearchChars)
+        throw EServerError(TServerErrorKind::InvalidArgs,
+                           QStringLiteral("The search value is too long: %1 characters, at most %2.")
+                               .arg(value.size())
+                               .arg(maxSearchChars));
     TSearch search;
     if (field.compare(QLatin1String("ColorName"), Qt::CaseInsensitive) == 0)
         search.column = QStringLiteral("ColorName");
@@ -812,6 +817,9 @@ TRecords TQORUniversalColorLib::GetRecords(const QString &provider, const QVaria
         throw EServerError(TServerErrorKind::InvalidArgs, QStringLiteral("There is no provider %1.").arg(provider));
     if (maxRows < -1)
         throw EServerError(TServerErrorKind::InvalidArgs, QStringLiteral("maxRows must be -1 or more."));
+    if (params.size() > maxParameters)
+        throw EServerError(TServerErrorKind::InvalidArgs,
+                           QStringLiteral("Too many parameters: %1, at most %2.").arg(params.size()).arg(maxParameters));
     QVariantMap binds;
     for (auto it = params.begin(); it != params.end(); ++it) {
         if (!def->parameters.contains(it.key()))
@@ -911,6 +919,7 @@ TUpdateResult TQORUniversalColorLib::ApplyUpdates(const QString &provider, const
 
 bool TQORUniversalColorLib::VerifyUserPassword(int userId, const QString &password)
 {
+    TPasswordHash::check(password);
     QSqlQuery query = sql::exec(m_db->db(), QStringLiteral("SELECT PwdHash FROM Users WHERE UserID = ?"), {userId});
     if (!query.next())
         throw EServerError(TServerErrorKind::InvalidArgs, QStringLiteral("There is no user with the ID %1.").arg(userId));
@@ -926,6 +935,7 @@ bool TQORUniversalColorLib::VerifyUserPassword(int userId, const QString &passwo
 
 void TQORUniversalColorLib::SetUserPassword(int userId, const QString &password)
 {
+    TPasswordHash::check(password);
     const QString hash = QString::fromLatin1(TPasswordHash::make(password));
     failedOnError([&] {
         QSqlQuery query = sql::exec(m_db->db(), QStringLiteral("UPDATE Users SET PwdHash = ? WHERE UserID = ?"), {hash, userId});

@@ -99,6 +99,8 @@ public:
     void SetupColorSchemes(const QString &CompanyStr, const QString &SchemesStr);
     void SetupColorChartsSearch(const QString &SearchField, const QString &value);
     void SetupHarmoniesSearch(const QString &SearchField, const QString &SearchValue);
+    // The longest search value kept; a longer one is refused.
+    static constexpr qsizetype maxSearchChars = 1024;
 
     int BackUpDataBase(const QString &backedUpDBPath);
     int RestoreDataBase(const QString &restoreDBFromPath);
@@ -115,7 +117,9 @@ public:
     void setReplyLimit(qint64 bytes) { m_replyLimit = bytes; }
     // The refusal of a result larger than one reply may carry.
     [[noreturn]] static void refuseTooLarge(qint64 bytes, qint64 limit);
+    // More than maxParameters parameters are refused before any is looked at.
     TRecords GetRecords(const QString &provider, const QVariantMap &params, int maxRows);
+    static constexpr qsizetype maxParameters = 64;
     // Stops at the first failure past maxErrors (-1: any number); the count is of the
     // failures met, the packet lists at most maxErrors + 1 of them. A delta over
     // maxDeltaBytes or of more than maxDeltaRows rows is refused, its fields checked
@@ -129,6 +133,7 @@ public:
     static constexpr qsizetype maxDeltaRows = 10000;
     static constexpr int maxColorsPerProject = 5;
 
+    // A password longer than the hash takes is refused before anything is looked up.
     bool VerifyUserPassword(int userId, const QString &password);
     void SetUserPassword(int userId, const QString &password);
 

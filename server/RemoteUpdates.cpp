@@ -10,6 +10,8 @@ namespace {
 
 QString checkedList(const QString &list, const QString &name)
 {
+    if (const auto refusal = idListSizeRefusal(list, name))
+        throw EInvalidIdList(*refusal);
     const auto normalized = normalizedIdList(list);
     if (!normalized)
         throw EInvalidIdList(

@@ -308,6 +308,86 @@ TEST_F(DBus, AHugeDeltaIsRefusedWhileAnotherClientIsAnsweredWithinItsBudget)
     }
 }
 
+// Each argument whose work grows with its size is refused just past its bound, before
+// anything is made of it, and taken just within (it then meets the next check).
+TEST_F(DBus, ArgumentsPastTheirBoundAreRefusedAndThoseWithinAreTaken)
+{
+    QDBusConnection a = bus->client(QStringLiteral("a"));
+    const QString path = connectSession(a);
+    const auto ids = [](int count) {
+        QString list;
+        list.reserve(2 * count);
+        for (int i = 0; i < count; ++i)
+            list += i == 0 ? QStringLiteral("1") : QStringLiteral(",1");
+        return list;
+    };
+    // One id of the given length: leading zeros, then 1.
+    const auto longId = [](int length) { return QString(length - 1, QLatin1Char('0')) + QLatin1Char('1'); };
+    const auto params = [](int count) {
+        QVariantMap map;
+        for (int i = 0; i < count; ++i)
+            map.insert(QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0')), 1);
+        return map;
+    };
+    const QString products = QStringLiteral("ProductsStr must be decimal ids separated by commas, each at most 2147483647.");
+    const QString harmonies = QStringLiteral("HarmoniesStr must be decimal ids separated by commas, each at most 2147483647.");
+    const QString noUser = QStringLiteral("There is no user with the ID 5.");
+    const QString tooLong = QStringLiteral("The password is too long: it may take at most 511 bytes in UTF-8.");
+    const struct
+    {
+        const char *what;
+        const char *method;
+        QVariantList args;
+        QString message; // empty: answered without an error
+    } cases[] = {
+        {"100,001 categories", "DownloadColorCharts", {1, ids(100001), QStringLiteral("1"), QStringLiteral("1")},
+         QStringLiteral("CategoriesStr holds 100001 ids, at most 100000 at a time. Send them in parts.")},
+        {"100,000 categories", "DownloadColorCharts", {1, ids(100000), QStringLiteral("1"), QString()}, products},
+        {"categories of 1,100,000 characters", "DownloadColorCharts",
+         {1, longId(1100000), QStringLiteral("1"), QStringLiteral("1")},
+         QStringLiteral("CategoriesStr is too long: 1100000 characters, at most 1099999 (100000 ids) at a time. "
+                        "Send them in parts.")},
+        {"categories of 1,099,999 characters", "DownloadColorCharts",
+         {1, longId(1099999), QStringLiteral("1"), QString()}, products},
+        {"100,001 companies", "DownloadHarmonies", {1, QStringLiteral("1"), ids(100001), QStringLiteral("1")},
+         QStringLiteral("CompaniesStr holds 100001 ids, at most 100000 at a time. Send them in parts.")},
+        {"100,000 companies", "DownloadHarmonies", {1, QStringLiteral("1"), ids(100000), QString()}, harmonies},
+        {"100,001 harmonies", "DownloadHarmonies", {1, QStringLiteral("1"), QStringLiteral("1"), ids(100001)},
+         QStringLiteral("HarmoniesStr holds 100001 ids, at most 100000 at a time. Send them in parts.")},
+        {"password to verify of 512 bytes", "VerifyUserPassword", {5, QString(512, QLatin1Char('p'))}, tooLong},
+        {"password to verify of 511 bytes", "VerifyUserPassword", {5, QString(511, QLatin1Char('p'))}, noUser},
+        {"password to set of 512 bytes", "SetUserPassword", {5, QString(512, QLatin1Char('p'))}, tooLong},
+        {"password to set of 256 characters in 512 bytes", "SetUserPassword", {5, QString(256, QChar(0xe9))}, tooLong},
+        {"password to set of 511 bytes", "SetUserPassword", {5, QString(255, QChar(0xe9)) + QLatin1Char('p')}, noUser},
+        {"65 parameters", "GetRecords", {QStringLiteral("pvColors"), params(65), -1},
+         QStringLiteral("Too many parameters: 65, at most 64.")},
+        {"64 parameters", "GetRecords", {QStringLiteral("pvColors"), params(64), -1},
+         QStringLiteral("pvColors takes no parameter P00.")},
+        {"colour search of 1,025", "SetupColorChartsSearch", {QStringLiteral("ColorName"), QString(1025, QLatin1Char('s'))},
+         QStringLiteral("The search value is too long: 1025 characters, at most 1024.")},
+        {"colour search of 1,024", "SetupColorChartsSearch", {QStringLiteral("ColorName"), QString(1024, QLatin1Char('s'))},
+         QString()},
+        {"harmony search of 1,025", "SetupHarmoniesSearch", {QStringLiteral("QOR"), QString(1025, QLatin1Char('s'))},
+         QStringLiteral("The search value is too long: 1025 characters, at most 1024.")},
+        {"harmony search of 1,024", "SetupHarmoniesSearch", {QStringLiteral("QOR"), QString(1024, QLatin1Char('s'))},
+         QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QDBusMessage reply = session(a, path, c.method, c.args);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        } else {
+            EXPECT_EQ(reply.errorName(), dbus::errorPrefix + QStringLiteral("InvalidArgs"));
+            EXPECT_EQ(reply.errorMessage().toStdString(), c.message.toStdString());
+        }
+    }
+    // The session still answers after the refusals.
+    const QDBusMessage records = session(a, path, "GetRecords",
+                                         {QStringLiteral("pvColors"), QVariantMap{{QStringLiteral("LineID"), 3}}, 10});
+    EXPECT_EQ(records.arguments().size(), 2) << records.errorMessage().toStdString();
+}
+
 // A user whose two projects carry 35 MB of comments each: more than the bus carries
 // in one reply (libdbus would end the whole service on it).
 TEST_F(DBus, AReplyTooLargeForTheBusIsAnErrorAndTheServiceGoesOn)

@@ -45,6 +45,25 @@ TEST(RemoteIdList, OnlyDigitsAndCommasWithinRange)
     }
 }
 
+TEST(RemoteIdList, ListsPastTheirSizeAreRefusedByName)
+{
+    QString within(maxIdListChars - 1, QLatin1Char('0'));
+    within += QLatin1Char('1');
+    EXPECT_FALSE(idListSizeRefusal(within, QStringLiteral("ProductsStr")).has_value());
+    EXPECT_EQ(normalizedIdList(within), std::optional<QString>(QStringLiteral("1")));
+    EXPECT_EQ(idListSizeRefusal(within + QLatin1Char('1'), QStringLiteral("ProductsStr")),
+              std::optional<QString>(QStringLiteral("ProductsStr is too long: 1100000 characters, at most 1099999 "
+                                                    "(100000 ids) at a time. Send them in parts.")));
+    QString ids = QStringLiteral("1");
+    for (int i = 1; i < maxIds; ++i)
+        ids += QStringLiteral(",2");
+    EXPECT_FALSE(idListSizeRefusal(ids, QStringLiteral("ProductsStr")).has_value());
+    EXPECT_EQ(normalizedIdList(ids)->size(), ids.size());
+    EXPECT_EQ(idListSizeRefusal(ids + QStringLiteral(",3"), QStringLiteral("ProductsStr")),
+              std::optional<QString>(QStringLiteral("ProductsStr holds 100001 ids, at most 100000 at a time. "
+                                                    "Send them in parts.")));
+}
+
 TEST(RemoteIdList, ListReplacesOnlyTheFirstPlaceholder)
 {
     struct Case

@@ -61,9 +61,14 @@ protected:
         MainWindowFixture::TearDown();
     }
 
-    // Another program's window, activated as a task bar does.
+    // Another program's window, activated as a task bar does: once the program has handled
+    // what the server told it so far, as it has long before a user's click. (Its own
+    // activation of a window it saw mapped late, or of a dialog on the next turn of the event
+    // loop after the show, would otherwise come after the switch and take the focus back.)
     unsigned long activateAnotherProgram()
     {
+        EXPECT_TRUE(desktop->waitForEventsHandled(xid(window.get())))
+            << "the program never read its events up to a change of its main window";
         const unsigned long other = desktop->createForeignWindow(QRect(300, 200, 700, 600), QStringLiteral("Browser"));
         foreignWindows.append(other);
         EXPECT_TRUE(XDesktop::waitFor([&] {
@@ -191,6 +196,9 @@ protected:
             const unsigned long active = desktop->activeWindow();
             return active == xid(&w) || xids(palettes).contains(active);
         })) << "active " << desktop->activeWindow();
+        // Its own activations, which would bring it back, are asked for by then too.
+        ASSERT_TRUE(desktop->waitForEventsHandled(xid(&w)))
+            << "the program never read its events up to a change of its main window";
 
         desktop->requestIconify(xid(&w));
         EXPECT_TRUE(XDesktop::waitFor([&] { return desktop->wmState(xid(&w)) == 3 && w.isMinimized(); }));

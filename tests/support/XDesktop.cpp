@@ -1,5 +1,6 @@
 #include "XDesktop.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -42,6 +44,35 @@ QList<long> readProperty(Display *display, Window window, const char *name, Atom
     }
     return values;
 }
+
+// Sees, in this process's own stream of events from the server, the change notices of
+// one property of one window.
+class PropertyNotices : public QAbstractNativeEventFilter
+{
+public:
+    PropertyNotices(unsigned long window, unsigned long property)
+        : m_window(window)
+        , m_property(property)
+    {
+    }
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto *notice = static_cast<const xcb_property_notify_event_t *>(message);
+            if (notice->window == m_window && notice->atom == m_property)
+                seen = true;
+        }
+        return false;
+    }
+    bool seen = false;
+
+private:
+    unsigned long m_window;
+    unsigned long m_property;
+};
 
 int ignoreErrors(Display *, XErrorEvent *)
 {
@@ -409,4 +440,24 @@ XDesktop *XDesktop::instance()
 void XDesktop::setInstance(XDesktop *desktop)
 {
     processDesktop() = desktop;
+}
+
+bool XDesktop::waitForEventsHandled(unsigned long window, int timeoutMs) const
+{
+    if (!m_display || !window)
+        return false;
+    // What is due on the next turn of the event loop (a dialog's request after its show)
+    // goes first.
+    QCoreApplication::processEvents();
+    static long mark = 0;
+    const Atom property = XInternAtom(m_display, "_TW_TEST_EVENTS_HANDLED", False);
+    PropertyNotices notices(window, property);
+    QCoreApplication::instance()->installNativeEventFilter(&notices);
+    ++mark;
+    XChangeProperty(m_display, window, property, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&mark), 1);
+    XSync(m_display, False);
+    const bool handled = waitFor([&] { return notices.seen; }, timeoutMs);
+    QCoreApplication::instance()->removeNativeEventFilter(&notices);
+    return handled;
 }

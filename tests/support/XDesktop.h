@@ -77,6 +77,12 @@ public:
     // Processes Qt's events until `done` holds or `timeoutMs` has passed; the manager
     // works in its own process, so every check of its state waits like this.
     static bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000);
+    // Processes Qt's events until this process has handled every event the server sent
+    // it so far: a property of `window` (one of this process's windows) changes, and Qt
+    // reads on up to the change's notice. What the program asks of the manager on those
+    // events is asked by then (Qt asks to activate a window only once it has seen it
+    // mapped).
+    bool waitForEventsHandled(unsigned long window, int timeoutMs = 20000) const;
 
     // The desktop of this test process (running or not, with its reason), or null when
     // the main started none.

@@ -178,8 +178,12 @@ QMap<QString, QString> TdmMain::remoteSettings(TUpdateConnection &connection)
         connection.Await(*call);
         call->check();
         return TColorLibConnection::VexoConnectionSettings(call->arguments());
-    } catch (const EColorLibError &) {
-        return {}; // the open that follows fails with the database's error
+    } catch (const EColorLibError &e) {
+        // Not the settings' fault: the service did not answer, or could not be reached.
+        throw Exception(LoadStr(1095)
+                        + QStringLiteral("\n\nThe colour-library service did not give the update database's "
+                                         "settings: %1")
+                              .arg(e.message()));
     }
 }
 

@@ -77,7 +77,8 @@ public:
 private:
     void DataModuleDestroy();
     // The remote database's settings as the service gives them, awaited through
-    // `connection`; empty when the service cannot give them.
+    // `connection`. Throws Exception (message 1095 and the service's reason) when the
+    // service does not give them.
     QMap<QString, QString> remoteSettings(tw::TUpdateConnection &connection);
 
     std::unique_ptr<tw::TUpdateConnection> m_updateConnection;

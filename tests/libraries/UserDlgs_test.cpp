@@ -110,11 +110,13 @@ TEST(DownloadMaterialsDlg, AFailedDownloadShowsWhyAndEndsWithCancel)
     EXPECT_FALSE(module.cdsIndustries.Active());
     ASSERT_EQ(recorder->messages.size(), 1u);
     EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtError);
-    EXPECT_EQ(recorder->messages[0].text, TdmMain::SettingsMissingText());
-    EXPECT_TRUE(recorder->messages[0].text.startsWith(LoadStr(1095) + "\n\n"));
-    EXPECT_TRUE(recorder->messages[0].text.contains(
-        "group [Linkvault] of the colour-library service's settings file \"" + qEnvironmentVariable("XDG_CONFIG_HOME")
-        + "/Tintwise/QORUCLSrvr.ini\""));
+    // The service's reason, not a claim that the settings are missing.
+    EXPECT_NE(recorder->messages[0].text, TdmMain::SettingsMissingText());
+    EXPECT_TRUE(recorder->messages[0].text.startsWith(
+        LoadStr(1095) + "\n\nThe colour-library service did not give the update database's settings: "))
+        << recorder->messages[0].text.toStdString();
+    EXPECT_GT(recorder->messages[0].text.size(),
+              (LoadStr(1095) + "\n\nThe colour-library service did not give the update database's settings: ").size());
     // Nothing to save: the cache is not written.
     module.SetIndustriesCacheFile();
     EXPECT_THROW(module.cdsIndustries.SaveToFile(), EClientDataSetError);

@@ -984,7 +984,9 @@ TEST_F(DownloadWizardsTest, AWizardWaitingForTheBusyServiceRunsAndCancels)
             EXPECT_GT(waitingTicks, 0);
             ASSERT_EQ(recorder->messages.size(), 1u);
             EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtError);
-            EXPECT_TRUE(recorder->messages[0].text.startsWith(LoadStr(1095))) << recorder->messages[0].text.toStdString();
+            EXPECT_TRUE(recorder->messages[0].text.startsWith(
+                LoadStr(1095) + QStringLiteral("\n\nThe colour-library service did not give the update database's settings: ")))
+                << recorder->messages[0].text.toStdString();
             recorder->messages.clear();
         }
         // The late answer goes nowhere, and the service serves the session again.

@@ -767,7 +767,7 @@ TEST_F(ColorWindowTest, APageShownAfterASyncShowsTheColourItWasMovedTo)
     EXPECT_EQ(window->CurrentColor(), gradient);
 }
 
-TEST_F(ColorWindowTest, TheFirstRunOfferIsMadeOnceARunAndYesWithoutSettingsSaysWhereTheyGo)
+TEST_F(ColorWindowTest, TheFirstRunOfferIsMadeOnceARunAndYesWithoutTheServiceSaysWhy)
 {
     recorder->answers.push_back(mrNo);
     open(false);
@@ -778,8 +778,8 @@ TEST_F(ColorWindowTest, TheFirstRunOfferIsMadeOnceARunAndYesWithoutSettingsSaysW
     ASSERT_EQ(recorder->messages.size(), 1u);
     EXPECT_EQ(recorder->messages[0].text, LoadStr(1005));
 
-    // The next run asks again; Yes without settings for the update database says where
-    // they go, and the libraries stay empty.
+    // The next run asks again; Yes with no colour-library service to give the update
+    // database's settings says so, and the libraries stay empty.
     recorder->messages.clear();
     recorder->answers.push_back(mrYes);
     restart();
@@ -787,10 +787,10 @@ TEST_F(ColorWindowTest, TheFirstRunOfferIsMadeOnceARunAndYesWithoutSettingsSaysW
     ASSERT_EQ(recorder->messages.size(), 2u);
     EXPECT_EQ(recorder->messages[0].text, LoadStr(1005));
     EXPECT_EQ(recorder->messages[1].type, TMsgDlgType::mtError);
-    EXPECT_EQ(recorder->messages[1].text, TdmMain::SettingsMissingText());
-    EXPECT_TRUE(recorder->messages[1].text.startsWith(LoadStr(1095)));
-    EXPECT_TRUE(recorder->messages[1].text.contains(QStringLiteral("[Linkvault]")));
-    EXPECT_TRUE(recorder->messages[1].text.contains(QStringLiteral("/Tintwise/QORUCLSrvr.ini")));
+    const QString why = LoadStr(1095)
+                        + QStringLiteral("\n\nThe colour-library service did not give the update database's settings: ");
+    EXPECT_TRUE(recorder->messages[1].text.startsWith(why)) << recorder->messages[1].text.toStdString();
+    EXPECT_GT(recorder->messages[1].text.size(), why.size());
     EXPECT_FALSE(QFile::exists(dataPath + QStringLiteral("Industries.cds")));
     EXPECT_EQ(window->cbExMaterials->count(), 0);
 }

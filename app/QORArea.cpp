@@ -130,6 +130,8 @@ void TQORArea::SetRectangles(const TRectCollection &rectangles)
     FRectangles = rectangles;
     m_region.reset();
     m_prepared.reset();
+    if (m_owner)
+        m_owner->shapeChanged();
 }
 
 void TQORArea::BuildArea(const QRegion &region, bool replace)
@@ -146,6 +148,8 @@ void TQORArea::BuildArea(const QRegion &region, bool replace)
     } else {
         m_region.reset();
     }
+    if (m_owner)
+        m_owner->shapeChanged();
 }
 
 const QRegion &TQORArea::region() const
@@ -171,8 +175,11 @@ std::shared_ptr<const TPreparedArea> TQORArea::Prepared(const QImage &original) 
     }
     // Checked against the region and the picture themselves as well: a change that
     // reaches neither setter (a new picture of the same size) still rebuilds.
-    if (!m_prepared || !m_prepared->isFor(*area, original))
-        m_prepared = std::make_shared<const TPreparedArea>(*area, original);
+    if (!m_prepared || !m_prepared->isFor(*area, original)) {
+        // Made ready ahead, or built now.
+        std::shared_ptr<const TPreparedArea> ahead = m_owner ? m_owner->takeAhead(*this, *area, original) : nullptr;
+        m_prepared = ahead ? std::move(ahead) : std::make_shared<const TPreparedArea>(*area, original);
+    }
     return m_prepared;
 }
 

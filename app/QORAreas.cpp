@@ -2,14 +2,27 @@
 
 #include "DocumentError.h"
 #include "Exception.h"
+#include "PreparedArea.h"
 #include "StringTable.h"
 
 #include <algorithm>
 #include <stdexcept>
 
+namespace {
+
+// How long the areas stay unchanged before they are made ready ahead: long enough to
+// keep out of the way of a run of edits, short against the second a user takes to
+// choose a colour.
+constexpr int kAheadDelayMs = 300;
+
+} // namespace
+
 TQORAreas::TQORAreas(QObject *parent)
     : QObject(parent)
 {
+    m_aheadTimer.setSingleShot(true);
+    m_aheadTimer.setInterval(kAheadDelayMs);
+    connect(&m_aheadTimer, &QTimer::timeout, this, &TQORAreas::prepareAhead);
 }
 
 TQORAreas::~TQORAreas() = default;
@@ -86,6 +99,7 @@ void TQORAreas::Move(qsizetype from, qsizetype to)
 
 void TQORAreas::Clear()
 {
+    m_ahead.cancel();
     m_byId.clear();
     m_selected.clear();
     m_items.clear();
@@ -107,6 +121,52 @@ void TQORAreas::DropPrepared() noexcept
 {
     for (const auto &area : m_items)
         area->DropPrepared();
+}
+
+void TQORAreas::SetOriginal(const QImage &original)
+{
+    m_ahead.cancel();
+    m_original = original;
+    if (m_original.isNull() || m_original.format() != QImage::Format_RGB32)
+        m_aheadTimer.stop();
+    else
+        m_aheadTimer.start();
+}
+
+void TQORAreas::shapeChanged()
+{
+    if (m_original.isNull() || m_original.format() != QImage::Format_RGB32)
+        return;
+    // What is being built may be for the old shape; all of it starts over once the
+    // edits pause.
+    m_ahead.cancel();
+    m_aheadTimer.start();
+}
+
+void TQORAreas::prepareAhead()
+{
+    std::vector<std::pair<TAreaPreparer::Key, QRegion>> wanted;
+    const auto want = [&](const TQORArea &area) {
+        if (area.GetRectangles().Count() == 0)
+            return;
+        const QRegion &region = area.region();
+        const TPreparedArea *kept = area.KeptPrepared();
+        if (!kept || !kept->isFor(region, m_original))
+            wanted.emplace_back(area.id(), region);
+    };
+    // The selected areas are the likeliest to get the next colour.
+    for (const TQORArea *area : m_selected)
+        want(*area);
+    for (const auto &area : m_items) {
+        if (!area->GetSelected())
+            want(*area);
+    }
+    m_ahead.start(m_original, std::move(wanted));
+}
+
+std::shared_ptr<const TPreparedArea> TQORAreas::takeAhead(const TQORArea &area, const QRegion &region, const QImage &original)
+{
+    return m_ahead.take(area.id(), region, original);
 }
 
 TQORArea *TQORAreas::FindById(TQORArea::Id id) const noexcept

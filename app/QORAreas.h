@@ -1,10 +1,13 @@
 #pragma once
 
 #include "AlphaChannels.h"
+#include "AreaPreparer.h"
 #include "QORArea.h"
 
+#include <QImage>
 #include <QObject>
 #include <QSize>
+#include <QTimer>
 
 #include <memory>
 #include <unordered_map>
@@ -46,6 +49,13 @@ public:
     QSize PictureSize() const noexcept { return m_pictureSize; }
     // A new picture came: what the areas kept for recolouring the old one goes.
     void DropPrepared() noexcept;
+    // The picture the areas are recoloured from. A moment after it is set, and after
+    // each change of an area's rectangles, the areas not ready for it are made ready
+    // away from the GUI thread (the selected ones first), so that a first colour finds
+    // them built. A null picture stops that.
+    void SetOriginal(const QImage &original);
+    // Whether areas are being made ready ahead, or are about to be.
+    bool isPreparingAhead() const { return m_aheadTimer.isActive() || m_ahead.isBusy(); }
 
     TQORArea *FindById(TQORArea::Id id) const noexcept;
     // The first selected area in list order, or none.
@@ -72,6 +82,11 @@ private:
     void selectionChanged(TQORArea &area);
     // Renumbers the places from `from` to the end.
     void renumber(qsizetype from, qsizetype to) noexcept;
+    // An area's rectangles changed: the ahead preparation starts over a moment later.
+    void shapeChanged();
+    void prepareAhead();
+    // What the ahead preparation made of `area` for `region` on `original`, if anything.
+    std::shared_ptr<const TPreparedArea> takeAhead(const TQORArea &area, const QRegion &region, const QImage &original);
 
     std::vector<std::unique_ptr<TQORArea>> m_items;
     std::unordered_map<TQORArea::Id, TQORArea *> m_byId;
@@ -79,4 +94,7 @@ private:
     std::vector<TQORArea *> m_selected;
     TQORArea::Id m_nextId = 1;
     QSize m_pictureSize;
+    QImage m_original;
+    TAreaPreparer m_ahead;
+    QTimer m_aheadTimer;
 };

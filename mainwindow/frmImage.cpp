@@ -919,6 +919,7 @@ void TfrmImage::ResetWorkBitmaps()
     if (FQORAreas) {
         FQORAreas->SetPictureSize(FOriginalBitmap.size());
         FQORAreas->DropPrepared();
+        FQORAreas->SetOriginal(FOriginalBitmap);
     }
 }
 

@@ -239,10 +239,12 @@ struct WallWindow
     // fresh memory.
     void reset(bool asOpened = false)
     {
-        // Opening a picture starts its own copy for the first colour, as the main
-        // window does.
-        if (asOpened)
+        // Opening a picture starts its own copy for the first colour, and has the areas
+        // made ready ahead once they rest, as the main window does.
+        if (asOpened) {
             tw::document::prepareOwnCopy(host.original);
+            host.areas()->SetOriginal(host.original);
+        }
         host.colorize = asOpened ? host.original : host.original.copy();
         host.viewer()->SetBitmap(host.colorize);
         host.areas()->GetItem(0).BuildArea(tw::bench::wallScene().wall, true);

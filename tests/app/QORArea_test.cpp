@@ -1,11 +1,13 @@
 #include "AlphaChannel.h"
 #include "ColorManager.h"
 #include "Exception.h"
+#include "PreparedArea.h"
 #include "QORAreas.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <set>
 #include <stdexcept>
@@ -26,6 +28,31 @@ TRectCollection rects(std::initializer_list<tw::ExclusiveRect> list)
     for (const auto &r : list)
         c.Add().setRect(r);
     return c;
+}
+
+QImage shaded(int w, int h, int seed)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int base = 40 + (x * 3 + y * 2 + seed * 17) % 170;
+            image.setPixel(x, y, qRgb(base, std::min(255, base + 30 + (x ^ y) % 9), std::max(0, base - 20)));
+        }
+    return image;
+}
+
+// What `area` gives `color` on `original` through what it keeps, against the pixels of
+// an area built on the spot.
+void expectFreshColours(const TQORArea &area, const QImage &original)
+{
+    const TColor color = TColor::fromRgb(30, 140, 220);
+    const auto prepared = area.Prepared(original);
+    ASSERT_TRUE(prepared);
+    QImage kept = original.copy(), fresh = original.copy();
+    prepared->Recolor(original, kept, color);
+    TPreparedArea(area.region(), original).Recolor(original, fresh, color);
+    EXPECT_EQ(kept, fresh);
+    EXPECT_NE(kept, original);
 }
 
 } // namespace
@@ -393,4 +420,54 @@ TEST(QORArea, ANewNameAfterThousandsOfTakenNamesIsTheNextNumber)
     EXPECT_EQ(areas.UniqueAreaName(1), "Area 3001");
     EXPECT_EQ(areas.UniqueAreaName(2999), "Area 3001");
     EXPECT_EQ(areas.UniqueAreaName(3002), "Area 3002");
+}
+
+// With the picture known, areas are made ready ahead once their edits pause: the
+// colours are those of areas built on the spot, also for an area edited after it was
+// made ready, and on a second picture of another size.
+TEST(QORArea, AreasMadeReadyAheadGiveTheColoursOfAFreshBuild)
+{
+    const QImage first = shaded(240, 160, 1);
+    TQORAreas areas;
+    areas.SetPictureSize(first.size());
+    areas.SetOriginal(first);
+    TQORArea &wall = areas.Add();
+    wall.BuildArea(QRegion(10, 10, 150, 100, QRegion::Ellipse) - QRegion(50, 40, 20, 20), true);
+    TQORArea &door = areas.Add();
+    door.SetRectangles(rects({{170, 30, 220, 150}}));
+    door.SetSelected(true);
+    EXPECT_TRUE(areas.isPreparingAhead());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !areas.isPreparingAhead(); }, 10000));
+    expectFreshColours(wall, first);
+    expectFreshColours(door, first);
+
+    wall.BuildArea(QRegion(0, 100, 90, 60), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !areas.isPreparingAhead(); }, 10000));
+    expectFreshColours(wall, first);
+
+    const QImage second = shaded(200, 300, 2);
+    areas.SetPictureSize(second.size());
+    areas.DropPrepared();
+    areas.SetOriginal(second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !areas.isPreparingAhead(); }, 10000));
+    expectFreshColours(wall, second);
+    expectFreshColours(door, second);
+    areas.SetOriginal(QImage());
+    EXPECT_FALSE(areas.isPreparingAhead());
+}
+
+// A colour asked for at any moment of the ahead work (before it starts, while it runs,
+// after) gets the right pixels.
+TEST(QORArea, AColourRacingTheAheadWorkIsRight)
+{
+    const QImage picture = shaded(900, 600, 3);
+    TQORAreas areas;
+    areas.SetPictureSize(picture.size());
+    areas.SetOriginal(picture);
+    TQORArea &area = areas.Add();
+    for (int wait : {0, 250, 290, 300, 310, 330, 400}) {
+        area.BuildArea(QRegion(20 + wait / 10, 30, 700, 500, QRegion::Ellipse), true);
+        QTest::qWait(wait);
+        expectFreshColours(area, picture);
+    }
 }

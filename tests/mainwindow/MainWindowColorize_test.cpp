@@ -193,6 +193,20 @@ TEST_F(MainWindowColorizeTest, WhatTheAreaKeptGoesWithEachChangeOfShapeOrPicture
     applyAndCheck(kRed);
 }
 
+// The areas made ready ahead while the user pauses, on the opened picture and on a
+// second one of another size opened after it, give the plain path's colours.
+TEST_F(MainWindowColorizeTest, AreasMadeReadyWhileTheUserPausesGiveThePlainColours)
+{
+    for (const QSize size : {QSize(240, 180), QSize(180, 260)}) {
+        window->FModified = false;
+        openPicture(photo(size.width(), size.height(), size.width()));
+        mark(QPoint(20, 20), QPoint(150, 120));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->FQORAreas->isPreparingAhead(); }, 10000));
+        applyAndCheck(kRed);
+        applyAndCheck(kBlue);
+    }
+}
+
 // The picture of the same size and the same area shape: only the picture tells the
 // kept work apart.
 TEST_F(MainWindowColorizeTest, ThePictureAloneChangingStillRebuilds)

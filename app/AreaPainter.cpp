@@ -7,9 +7,14 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -265,76 +270,188 @@ const TAreaPainter::TOutline &TAreaPainter::outlineOf(TQORArea &area, double zoo
     if (!sameSource)
         area.InvalidateArea();
     area.CalcDisplayRgn(offsetX, offsetY, zoom);
-    outline.frame = FrameRegion(area.displayRegion().translated(offsetX, offsetY));
-    outline.bounds = outline.frame.boundingRect();
+    outline.frame = TAreaOutline(area.displayRegion(), QPoint(offsetX, offsetY));
     outline.source = source;
     outline.zoom = zoom;
     return outline;
 }
 
-void TAreaPainter::frameWithBrush(QPainter &canvas, const QRegion &frame, bool selected, const QRect &exposed,
+std::size_t TAreaPainter::memoryBytes() const noexcept
+{
+    std::size_t bytes = 0;
+    for (const auto &[id, outline] : m_outlines)
+        bytes += sizeof(outline) + outline.frame.memoryBytes();
+    return bytes;
+}
+
+const QRgb *TAreaPainter::patternLine(bool selected, int length)
+{
+    std::vector<QRgb> &line = m_patternLines[selected ? 1 : 0];
+    if (line.size() < std::size_t(length)) {
+        const auto *first = reinterpret_cast<const QRgb *>(m_bitmaps[selected ? 1 : 0].constScanLine(0));
+        line.resize(std::size_t(length));
+        for (std::size_t i = 0; i < line.size(); ++i)
+            line[i] = first[i % kBrushSize];
+    }
+    return line.data();
+}
+
+void TAreaPainter::frameWithBrush(QPainter &canvas, const TAreaOutline &frame, bool selected, const QRect &exposed,
                                   int offsetX, int offsetY)
 {
-    const QRegion part = frame.intersected(exposed.translated(offsetX, offsetY)).translated(-offsetX, -offsetY);
-    if (part.isEmpty())
+    m_rects.clear();
+    frame.forEachRun(exposed.translated(offsetX, offsetY), [&](int y, int left, int right) {
+        m_rects.emplace_back(left - offsetX, y - offsetY, right - left + 1, 1);
+    });
+    if (m_rects.empty())
         return;
     canvas.save();
     canvas.setPen(Qt::NoPen);
     canvas.setBrush(m_brushes[selected ? 1 : 0]);
     canvas.setBrushOrigin(0, 0);
     canvas.setCompositionMode(QPainter::CompositionMode_Source);
-    m_rects.clear();
-    for (const QRect &r : part)
-        appendBands(m_rects, r, QRect());
     fillRects(canvas, m_rects);
     canvas.restore();
 }
 
-void TAreaPainter::frameInto(const TRasterTarget &target, const QRegion &frame, bool selected, const QRect &exposed,
-                             int offsetX, int offsetY)
+namespace {
+
+// The words of one row of an outline inside a window of whole words, set from a
+// pattern: pixel p of the window (p = 64 * (word - firstWord) + bit) gets pattern[p].
+// `head` and `tail` keep the window's first and last words to its pixels.
+struct TRowWrite
 {
-    const QImage &bitmap = m_bitmaps[selected ? 1 : 0];
-    const uchar *bitmapBits = bitmap.constBits();
-    const qsizetype bitmapLine = bitmap.bytesPerLine();
-    // From workspace to image pixels, and from image pixels to the client pixels the
-    // brush's pattern is laid from.
-    const int dx = target.origin.x() - offsetX, dy = target.origin.y() - offsetY;
-    const int ox = target.origin.x(), oy = target.origin.y();
-    const QRect visible = exposed.translated(offsetX, offsetY);
-    // The frame's rectangles come in bands from the top: skip those above.
-    const QRect *first = std::lower_bound(frame.begin(), frame.end(), visible.top(),
-                                          [](const QRect &r, int top) { return r.bottom() < top; });
-    const QRect *end = frame.end();
-    const auto fill = [&](int left, int top, int right, int bottom) {
-        const int firstColumn = wrap(left - ox, kBrushSize);
-        int row = wrap(top - oy, kBrushSize);
-        for (int y = top; y <= bottom; ++y) {
-            const auto *pattern = reinterpret_cast<const QRgb *>(bitmapBits + row * bitmapLine);
-            QRgb *line = target.line(y);
-            int column = firstColumn;
-            for (int x = left; x <= right; ++x) {
-                line[x] = pattern[column];
-                if (++column == kBrushSize)
-                    column = 0;
-            }
-            if (++row == kBrushSize)
-                row = 0;
+    QRgb *line;
+    const QRgb *pattern;
+    const std::uint32_t *index;
+    const std::uint64_t *bits;
+    std::size_t count;
+    std::uint32_t firstWord, lastWord;
+    std::uint64_t head, tail;
+
+    std::uint64_t wordBits(std::size_t i) const
+    {
+        std::uint64_t b = bits[i];
+        if (index[i] == firstWord)
+            b &= head;
+        if (index[i] == lastWord)
+            b &= tail;
+        return b;
+    }
+};
+
+// The pixels of the set bits of `b`, one by one.
+inline void setBits(QRgb *line, const QRgb *pattern, std::uint64_t b)
+{
+    while (b != 0) {
+        const int k = __builtin_ctzll(b);
+        line[k] = pattern[k];
+        b &= b - 1;
+    }
+}
+
+void writeRow(const TRowWrite &w)
+{
+    for (std::size_t i = 0; i < w.count && w.index[i] <= w.lastWord; ++i) {
+        const std::size_t p = std::size_t(w.index[i] - w.firstWord) * 64;
+        setBits(w.line + p, w.pattern + p, w.wordBits(i));
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// A speckled area has words with dozens of edge pixels: those go eight or sixteen at a
+// time through stores that leave the pixels of clear bits alone; a word of a few pixels
+// (the frame of a plain shape) is cheaper pixel by pixel.
+__attribute__((target("avx2,popcnt,bmi"))) void writeRowAvx2(const TRowWrite &w)
+{
+    static const auto masks = [] {
+        std::array<std::array<std::int32_t, 8>, 256> m{};
+        for (int byte = 0; byte < 256; ++byte)
+            for (int k = 0; k < 8; ++k)
+                m[std::size_t(byte)][std::size_t(k)] = (byte >> k) & 1 ? -1 : 0;
+        return m;
+    }();
+    for (std::size_t i = 0; i < w.count && w.index[i] <= w.lastWord; ++i) {
+        std::uint64_t b = w.wordBits(i);
+        const std::size_t p = std::size_t(w.index[i] - w.firstWord) * 64;
+        QRgb *line = w.line + p;
+        const QRgb *pattern = w.pattern + p;
+        if (__builtin_popcountll(b) <= 6) {
+            setBits(line, pattern, b);
+            continue;
         }
-    };
-    // Kept in plain integers: thousands of rectangles, each only a pixel or two.
-    const auto fillWithin = [&](const QRect *r, const QRect &limit) {
-        const int left = std::max(r->left() + dx, limit.left()), right = std::min(r->right() + dx, limit.right());
-        const int top = std::max(r->top() + dy, limit.top()), bottom = std::min(r->bottom() + dy, limit.bottom());
-        if (left <= right && top <= bottom)
-            fill(left, top, right, bottom);
-    };
+        for (int k = 0; k < 64; k += 8, b >>= 8)
+            _mm256_maskstore_epi32(reinterpret_cast<int *>(line + k),
+                                   _mm256_loadu_si256(reinterpret_cast<const __m256i *>(masks[b & 0xFF].data())),
+                                   _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pattern + k)));
+    }
+}
+
+__attribute__((target("avx512f,popcnt,bmi"))) void writeRowAvx512(const TRowWrite &w)
+{
+    for (std::size_t i = 0; i < w.count && w.index[i] <= w.lastWord; ++i) {
+        std::uint64_t b = w.wordBits(i);
+        const std::size_t p = std::size_t(w.index[i] - w.firstWord) * 64;
+        QRgb *line = w.line + p;
+        const QRgb *pattern = w.pattern + p;
+        if (__builtin_popcountll(b) <= 3) {
+            setBits(line, pattern, b);
+            continue;
+        }
+        for (int k = 0; k < 64; k += 16)
+            if (const auto m = __mmask16((b >> k) & 0xFFFF))
+                _mm512_mask_storeu_epi32(line + k, m, _mm512_loadu_si512(pattern + k));
+    }
+}
+#endif
+
+void (*const rowWriter)(const TRowWrite &) = [] {
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi"))
+        return &writeRowAvx512;
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi"))
+        return &writeRowAvx2;
+#endif
+    return &writeRow;
+}();
+
+} // namespace
+
+void TAreaPainter::frameInto(const TRasterTarget &target, const TAreaOutline &frame, bool selected,
+                             const QRect &exposed, int offsetX, int offsetY)
+{
+    // From workspace to image pixels.
+    const int dx = target.origin.x() - offsetX, dy = target.origin.y() - offsetY;
+    const int origin = frame.bounds().left();
     const QRect shown = exposed.translated(target.origin);
     for (const QRect &allowed : target.clip) {
-        const QRect limit = shown & allowed;
-        if (limit.isEmpty())
+        const QRect part = (shown & allowed).translated(-dx, -dy) & frame.bounds();
+        if (part.isEmpty())
             continue;
-        for (const QRect *r = first; r != end && r->top() <= visible.bottom(); ++r)
-            fillWithin(r, limit);
+        const int first = part.left() - origin, last = part.right() - origin;
+        TRowWrite w{};
+        w.firstWord = std::uint32_t(first >> 6);
+        w.lastWord = std::uint32_t(last >> 6);
+        w.head = ~std::uint64_t(0) << (first & 63);
+        w.tail = ~std::uint64_t(0) >> (63 - (last & 63));
+        const int windowLeft = origin + int(w.firstWord) * 64; // workspace
+        const QRgb *pattern = patternLine(selected, int(w.lastWord - w.firstWord + 1) * 64 + kBrushSize);
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            const TAreaOutline::TWords words = frame.row(y);
+            const std::uint32_t *from = std::lower_bound(words.index, words.index + words.count, w.firstWord);
+            w.index = from;
+            w.bits = words.bits + (from - words.index);
+            w.count = words.count - std::size_t(from - words.index);
+            if (w.count == 0)
+                continue;
+            const int imageY = y + dy;
+            // Only the pixels of set bits are written, all inside `part`.
+            w.line = target.line(imageY) + (windowLeft + dx);
+            // The brush is laid from the painter's origin; along a row the stripes repeat
+            // every 100 pixels, one pixel further on with each row down.
+            w.pattern = pattern + wrap(windowLeft + dx - target.origin.x() + imageY - target.origin.y(), kBrushSize);
+            rowWriter(w);
+        }
     }
 }
 
@@ -373,7 +490,7 @@ void TAreaPainter::paintArea(TQORArea &area, QPainter &canvas, const TRasterTarg
         return;
     const TOutline &outline = outlineOf(area, zoom, offsetX, offsetY);
     // Inclusive, in client pixels.
-    const QRect box = outline.bounds.translated(-offsetX, -offsetY);
+    const QRect box = outline.frame.bounds().translated(-offsetX, -offsetY);
 
     if (mode == TPictureHost::emPrepare && box.intersects(exposed)) {
         if (target)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AreaOutline.h"
 #include "PictureHost.h"
 #include "QORArea.h"
 
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QRegion>
 
+#include <cstddef>
 #include <unordered_map>
 #include <vector>
 
@@ -37,8 +39,9 @@ struct TAreaPaintOptions
 
 // Draws the areas over the picture in the viewer's client pixels: striped frames in
 // Prepare, dotted bounding boxes and centred names as the options say. The frame of an
-// area is kept per zoom in workspace pixels and rebuilt only when the zoom or the area's
-// rectangles change; every drawing is limited to the exposed rectangle.
+// area is kept per zoom in workspace pixels (an outline of bit rows) and rebuilt only
+// when the zoom or the area's rectangles change; every drawing is limited to the exposed
+// rectangle, so a paint costs what it shows, not what the areas hold.
 class TAreaPainter
 {
 public:
@@ -57,14 +60,15 @@ public:
 
     // Drops every kept frame.
     void Clear() { m_outlines.clear(); }
+    // What the kept frames hold, in bytes.
+    std::size_t memoryBytes() const noexcept;
 
 private:
     struct TOutline
     {
         QRegion source; // the area's region the frame was made of
         double zoom = -1.0;
-        QRegion frame;  // workspace pixels
-        QRect bounds;   // of the frame, workspace pixels
+        TAreaOutline frame; // workspace pixels
         bool seen = false;
     };
 
@@ -74,13 +78,17 @@ private:
                    const QRect &exposed, double zoom, int offsetX, int offsetY, const TAreaPaintOptions &options);
     // The frame (workspace pixels) inside `exposed` (client pixels), with the painter's
     // brush fills or straight into the pixels of the painter's picture.
-    void frameWithBrush(QPainter &canvas, const QRegion &frame, bool selected, const QRect &exposed, int offsetX,
-                        int offsetY);
-    void frameInto(const TRasterTarget &target, const QRegion &frame, bool selected, const QRect &exposed,
+    void frameWithBrush(QPainter &canvas, const TAreaOutline &frame, bool selected, const QRect &exposed,
+                        int offsetX, int offsetY);
+    void frameInto(const TRasterTarget &target, const TAreaOutline &frame, bool selected, const QRect &exposed,
                    int offsetX, int offsetY);
+    // At least `length` pixels of the brush's first row repeated: pixel i is the brush's
+    // pixel (i mod 100, 0).
+    const QRgb *patternLine(bool selected, int length);
 
     QImage m_bitmaps[2];
     QBrush m_brushes[2];
+    std::vector<QRgb> m_patternLines[2];
     std::vector<QRect> m_rects; // a frame's rectangles, kept to spare an allocation per paint
     std::unordered_map<TQORArea::Id, TOutline> m_outlines;
 };

@@ -13,20 +13,6 @@
 #include <QPainter>
 #include <QToolBar>
 
-namespace {
-
-// The one-pixel frame just inside a region's edge.
-QRegion frameOf(const QRegion &region)
-{
-    const QRegion inner = region.intersected(region.translated(1, 0))
-                              .intersected(region.translated(-1, 0))
-                              .intersected(region.translated(0, 1))
-                              .intersected(region.translated(0, -1));
-    return region.subtracted(inner);
-}
-
-} // namespace
-
 TMoveTool::TMoveTool(TPictureHost &host, TfrmToolToolBars &toolBars)
     : TBaseDrawingTool(host)
     , m_bar(toolBars.tbMove)
@@ -108,8 +94,22 @@ void TMoveTool::AfterPaint(QPainter *canvas)
     if (!canvas || !m_pressed || !area || m_last == m_start)
         return;
     const TImageViewer &viewer = Viewer();
-    area->CalcDisplayRgn(viewer.GetOffsetX(), viewer.GetOffsetY(), viewer.zoom());
-    const QRegion frame = frameOf(area->displayRegion()).translated(m_last - m_start);
+    const int offsetX = viewer.GetOffsetX(), offsetY = viewer.GetOffsetY();
+    if (m_outline.area != area->id() || m_outline.zoom != viewer.zoom() || m_outline.source != area->region()) {
+        area->CalcDisplayRgn(offsetX, offsetY, viewer.zoom());
+        m_outline.outline = TAreaOutline(area->displayRegion(), QPoint(offsetX, offsetY));
+        m_outline.area = area->id();
+        m_outline.source = area->region();
+        m_outline.zoom = viewer.zoom();
+    }
+    // The one-pixel frame just inside the area's edge, moved with the pointer: its part
+    // in the client area.
+    const QPoint moved = m_last - m_start;
+    const QRect client = viewer.CalculateClientRect();
+    const QRegion frame = m_outline.outline.regionWithin(client.translated(QPoint(offsetX, offsetY) - moved))
+                              .translated(moved - QPoint(offsetX, offsetY));
+    if (frame.isEmpty())
+        return;
     canvas->save();
     canvas->setClipRegion(frame);
     canvas->fillRect(frame.boundingRect(), QBrush(Qt::white));
@@ -122,6 +122,7 @@ void TMoveTool::MouseUp(Qt::MouseButton button, TShiftState shift, int x, int y)
     if (button != Qt::LeftButton || !m_pressed)
         return;
     m_pressed = false;
+    m_outline = {};
     TImageViewer &viewer = Viewer();
     if (!FMoving) {
         viewer.update();
@@ -164,6 +165,7 @@ void TMoveTool::MouseUp(Qt::MouseButton button, TShiftState shift, int x, int y)
 void TMoveTool::Deactivate()
 {
     m_pressed = false;
+    m_outline = {};
     FMoving = false;
     TBaseDrawingTool::Deactivate();
 }

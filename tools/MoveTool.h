@@ -1,9 +1,12 @@
 #pragma once
 
+#include "AreaOutline.h"
 #include "BaseDrawingTool.h"
+#include "QORArea.h"
 
 #include <QMetaObject>
 #include <QPoint>
+#include <QRegion>
 
 #include <vector>
 
@@ -39,4 +42,15 @@ private:
     QPoint m_start;
     QPoint m_last;
     std::vector<QMetaObject::Connection> m_connections;
+
+    // The dragged area's outline in workspace pixels, made once per drag (and again only
+    // when the area or the zoom changes), so that each paint costs the part it shows.
+    struct TDragOutline
+    {
+        TQORArea::Id area = 0;
+        QRegion source;
+        double zoom = -1.0;
+        TAreaOutline outline;
+    };
+    TDragOutline m_outline;
 };

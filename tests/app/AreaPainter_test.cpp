@@ -3,6 +3,7 @@
 #include "EditModes.h"
 #include "ImageViewer.h"
 #include "QORAreas.h"
+#include "Speckle.h"
 
 #include <gtest/gtest.h>
 
@@ -336,6 +337,122 @@ TEST(AreaPainter, SettingThePixelsGivesWhatThePaintersFillsGive)
             }
         }
     }
+}
+
+namespace {
+
+// What the frames must be, worked out pixel by pixel without the painter: each area's
+// region zoomed as its display region is, the pixels of it with a neighbour outside it,
+// in the brush's stripes from the client origin, later areas over earlier ones.
+QImage expectedFrames(TQORAreas &areas, QImage canvas, double zoom, QPoint offset, const QRect &exposed)
+{
+    const QImage brushes[2] = {AreaBrushBitmap(false), AreaBrushBitmap(true)};
+    for (qsizetype i = 0; i < areas.Count(); ++i) {
+        TQORArea &area = areas.GetItem(i);
+        if (!area.GetVisible() || area.GetRectangles().Count() == 0)
+            continue;
+        area.CalcDisplayRgn(offset.x(), offset.y(), zoom);
+        const QRegion frame = TAreaPainter::FrameRegion(area.displayRegion()) & exposed & canvas.rect();
+        const QImage &brush = brushes[area.GetSelected() ? 1 : 0];
+        for (const QRect &r : frame)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    canvas.setPixel(x, y, brush.pixel(x % 100, y % 100));
+    }
+    return canvas;
+}
+
+// Areas of every kind of edge, a speckled one and one with many holes among them.
+void addJaggedAreas(TQORAreas &areas)
+{
+    addMixedAreas(areas);
+    TQORArea &dots = areas.Add();
+    dots.BuildArea(speckle(QRect(20, 10, 100, 70), 3, 40), true);
+    TQORArea &holes = areas.Add();
+    holes.BuildArea(QRegion(0, 30, 130, 40).subtracted(speckle(QRect(0, 30, 130, 40), 9, 20)), true);
+    holes.SetSelected(true);
+}
+
+} // namespace
+
+// Prepare at every zoom the viewer offers, scrolled and not, on the whole client area or
+// a part of it, directly into the picture or through Qt's fills: each frame is the
+// zoomed area's edge pixels in its stripes, and nothing else changes.
+TEST(AreaPainter, FramesAreTheZoomedAreasEdgePixelsInTheStripes)
+{
+    struct Case
+    {
+        double zoom;
+        QPoint offset;
+        QRect exposed;
+    };
+    const Case cases[] = {
+        {100, {}, QRect(0, 0, 130, 90)},        {100, {37, 11}, QRect(0, 0, 130, 90)},
+        {100, {}, QRect(17, 9, 70, 41)},        {12.5, {}, QRect(0, 0, 130, 90)},
+        {33, {}, QRect(0, 0, 130, 90)},         {50, {3, 1}, QRect(0, 0, 130, 90)},
+        {150, {61, 40}, QRect(0, 0, 130, 90)},  {300, {130, 77}, QRect(0, 0, 130, 90)},
+        {1600, {600, 310}, QRect(0, 0, 130, 90)}, {1600, {1190, 620}, QRect(5, 5, 60, 70)},
+    };
+    for (const Case &c : cases) {
+        for (const bool clipped : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " offset " << c.offset.x() << ","
+                                            << c.offset.y() << (clipped ? " through Qt's fills" : ""));
+            TQORAreas areas;
+            addJaggedAreas(areas);
+            QImage canvas(130, 90, QImage::Format_RGB32);
+            paintBackground(canvas);
+            const QImage expected = expectedFrames(areas, canvas, c.zoom, c.offset, c.exposed);
+            TAreaPainter painter;
+            QPainter p(&canvas);
+            if (clipped)
+                p.setClipRect(canvas.rect());
+            painter.PaintAreas(p, areas, TPictureHost::emPrepare, c.exposed, c.zoom, c.offset.x(), c.offset.y(), {});
+            p.end();
+            ASSERT_EQ(canvas, expected);
+        }
+    }
+}
+
+// The kept frames are never stale: after a change of the rectangles (an edit, its undo
+// and redo), a zoom, a scroll or a deletion the painting is at once what a painter that
+// never painted before gives.
+TEST(AreaPainter, KeptFramesFollowEveryChangeAtOnce)
+{
+    TQORAreas areas;
+    addJaggedAreas(areas);
+    TAreaPainter painter;
+    double zoom = 100;
+    QPoint offset;
+    const auto check = [&](const char *step) {
+        SCOPED_TRACE(step);
+        const QImage kept = paint(painter, areas, TPictureHost::emPrepare, zoom, offset);
+        TAreaPainter fresh;
+        EXPECT_EQ(kept, paint(fresh, areas, TPictureHost::emPrepare, zoom, offset));
+        EXPECT_EQ(kept, expectedFrames(areas, grey(), zoom, offset, QRect(0, 0, 120, 80)));
+    };
+    check("first paint");
+    TQORArea &dots = areas.GetItem(5);
+    const TRectCollection before = dots.GetRectangles();
+    dots.BuildArea(dots.region().united(QRegion(0, 0, 40, 30)), true);
+    check("edited");
+    const TRectCollection after = dots.GetRectangles();
+    dots.SetRectangles(before);
+    check("undone");
+    dots.SetRectangles(after);
+    check("redone");
+    zoom = 200;
+    check("zoomed in");
+    offset = QPoint(31, 17);
+    check("scrolled");
+    zoom = 50;
+    offset = {};
+    check("zoomed out");
+    const std::size_t withAll = painter.memoryBytes();
+    areas.Delete(5);
+    check("deleted");
+    EXPECT_LT(painter.memoryBytes(), withAll);
+    areas.GetItem(0).SetVisible(false);
+    check("hidden");
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "AreaPainter.h"
 #include "ImageViewer.h"
 #include "MoveUndo.h"
 #include "Options.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QPainter>
 #include <QScrollBar>
 #include <QGuiApplication>
 #include <QTabBar>
@@ -162,6 +164,158 @@ TEST_F(MainWindowUndoTest, AMarkedAreaIsDeletedByUndoAndComesBackByRedo)
     ASSERT_EQ(window->FQORAreas->Count(), 1);
     EXPECT_EQ(window->FQORAreas->GetItem(0).GetChannelName(), name);
     EXPECT_EQ(window->FQORAreas->GetItem(0).GetAreaRect(), QRect(10, 10, 50, 30));
+    EXPECT_TRUE(ui->messages.empty());
+}
+
+namespace {
+
+// Something different in every pixel, so that a pixel out of place shows.
+QImage textured(int w, int h)
+{
+    QImage picture(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 3) & 0xFF, (y * 5) & 0xFF, (x ^ y) & 0xFF));
+    return picture;
+}
+
+// The viewer's client area as it paints it: into a picture of its own, and through a
+// pixmap as a grab does (Qt's fills draw the frames there).
+std::pair<QImage, QImage> shownTwice(TImageViewer &viewer)
+{
+    const QRect client = viewer.CalculateClientRect();
+    QImage direct(viewer.size(), QImage::Format_RGB32);
+    direct.fill(Qt::black);
+    viewer.render(&direct, QPoint(), QRegion(client));
+    const QImage grabbed = viewer.grab(client).toImage().convertToFormat(QImage::Format_RGB32);
+    return {direct.copy(client), grabbed};
+}
+
+// What the viewer must show in Prepare: the picture as it shows it without areas, and
+// over it each visible area's zoomed edge pixels in the brush's stripes.
+QImage expectedView(TImageViewer &viewer, TQORAreas &areas)
+{
+    std::vector<bool> visible;
+    for (qsizetype i = 0; i < areas.Count(); ++i) {
+        visible.push_back(areas.GetItem(i).GetVisible());
+        areas.GetItem(i).SetVisible(false);
+    }
+    QImage view = shownTwice(viewer).first;
+    const QImage brushes[2] = {AreaBrushBitmap(false), AreaBrushBitmap(true)};
+    const QRect client = viewer.CalculateClientRect();
+    for (qsizetype i = 0; i < areas.Count(); ++i) {
+        TQORArea &area = areas.GetItem(i);
+        area.SetVisible(visible[std::size_t(i)]);
+        if (!area.GetVisible())
+            continue;
+        area.CalcDisplayRgn(viewer.GetOffsetX(), viewer.GetOffsetY(), viewer.zoom());
+        const QImage &brush = brushes[area.GetSelected() ? 1 : 0];
+        for (const QRect &r : TAreaPainter::FrameRegion(area.displayRegion()) & client)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    view.setPixel(x - client.left(), y - client.top(), brush.pixel(x % 100, y % 100));
+    }
+    return view;
+}
+
+} // namespace
+
+// Marking, undoing and redoing the mark and zooming with the tool, the viewer shows at
+// once the area as it now is: nothing kept from an earlier paint shows.
+TEST_F(MainWindowUndoTest, TheViewerShowsEachChangeOfAnAreaAtOnce)
+{
+    openPicture(textured(400, 300));
+    TImageViewer *viewer = window->imgvMain;
+    viewer->SetZoom(100.0);
+    TQORAreas &areas = *window->FQORAreas;
+    const auto expectShown = [&](const char *step) {
+        SCOPED_TRACE(step);
+        const auto [direct, grabbed] = shownTwice(*viewer);
+        // Hiding the areas for the picture alone lets the painter drop what it kept:
+        // paint once more, so that the next step meets frames kept from this one.
+        const QImage expected = expectedView(*viewer, areas);
+        shownTwice(*viewer);
+        EXPECT_EQ(direct, expected);
+        EXPECT_EQ(grabbed, expected);
+    };
+    mark(QPoint(10, 10), QPoint(60, 40));
+    ASSERT_EQ(areas.Count(), 1);
+    expectShown("marked");
+    mark(QPoint(40, 30), QPoint(90, 70));
+    ASSERT_EQ(areas.Count(), 1);
+    expectShown("added to");
+    window->EditUndo2->trigger();
+    EXPECT_EQ(areas.GetItem(0).GetAreaRect(), QRect(10, 10, 50, 30));
+    expectShown("undone");
+    window->EditRedo1->trigger();
+    expectShown("redone");
+    useTool(tiZoomIn);
+    QTest::mouseClick(viewer, Qt::LeftButton, {}, QPoint(50, 40));
+    EXPECT_EQ(viewer->zoom(), 200.0);
+    expectShown("zoomed in");
+    window->tsEdit->setCurrentIndex(TfrmImage::emColorize);
+    window->tsEdit->setCurrentIndex(TfrmImage::emPrepare);
+    mark(QPoint(100, 100), QPoint(130, 120));
+    expectShown("added at 200 %");
+    window->EditUndo2->trigger();
+    expectShown("undone at 200 %");
+    EXPECT_TRUE(ui->messages.empty());
+}
+
+// While the move tool drags an area, the viewer shows the area's one-pixel edge moved
+// with the pointer, in white and black dots, over what it showed before the press;
+// scrolled and zoomed in, the part of a large jagged area that is in view.
+TEST_F(MainWindowUndoTest, TheMoveToolShowsTheDraggedEdgeWhereThePointerIs)
+{
+    openPicture(textured(600, 400));
+    TImageViewer *viewer = window->imgvMain;
+    struct Case
+    {
+        const char *name;
+        double zoom;
+        QPoint scroll;
+        QPoint from, to;
+    };
+    const Case cases[] = {
+        {"at 100 %", 100, {0, 0}, {30, 20}, {95, 70}},
+        {"zoomed in and scrolled", 300, {250, 140}, {60, 50}, {20, 10}},
+    };
+    mark(QPoint(10, 10), QPoint(60, 40));
+    // Holes and bays, so that the edge runs inside as well.
+    TQORArea &area = window->FQORAreas->GetItem(0);
+    QRegion jagged = QRegion(5, 5, 300, 200);
+    for (int k = 0; k < 40; ++k)
+        jagged -= QRegion((k * 37) % 290 + 7, (k * 53) % 190 + 7, 3 + k % 5, 2 + k % 4);
+    area.BuildArea(jagged, true);
+    useTool(tiMove);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        viewer->SetZoom(c.zoom);
+        viewer->horizontalScrollBar()->setValue(c.scroll.x());
+        viewer->verticalScrollBar()->setValue(c.scroll.y());
+        const QRect client = viewer->CalculateClientRect();
+        const QImage before = shownTwice(*viewer).first;
+        QTest::mousePress(viewer, Qt::LeftButton, {}, c.from);
+        QTest::mouseMove(viewer, (c.from + c.to) / 2);
+        QTest::mouseMove(viewer, c.to);
+        const auto [direct, grabbed] = shownTwice(*viewer);
+        QImage expected = before;
+        area.CalcDisplayRgn(viewer->GetOffsetX(), viewer->GetOffsetY(), viewer->zoom());
+        const QRegion edge =
+            TAreaPainter::FrameRegion(area.displayRegion()).translated(c.to - c.from) & client;
+        ASSERT_FALSE(edge.isEmpty());
+        QPainter p(&expected);
+        p.translate(-client.topLeft());
+        p.setClipRegion(edge);
+        p.fillRect(edge.boundingRect(), QBrush(Qt::white));
+        p.fillRect(edge.boundingRect(), QBrush(Qt::black, Qt::Dense4Pattern));
+        p.end();
+        EXPECT_EQ(direct, expected);
+        EXPECT_EQ(grabbed, expected);
+        QTest::mouseRelease(viewer, Qt::LeftButton, {}, c.to);
+        window->EditUndo2->trigger();
+        ASSERT_EQ(area.region(), jagged);
+    }
     EXPECT_TRUE(ui->messages.empty());
 }
 

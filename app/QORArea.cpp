@@ -12,31 +12,6 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-
-// The union of the parts of the rectangles inside (0, 0, size); every rectangle when
-// the size is empty.
-QRegion regionInside(const TRectCollection &rectangles, const QSize &size)
-{
-    if (size.isEmpty())
-        return rectangles.toRegion();
-    std::vector<QRect> inside;
-    inside.reserve(std::size_t(rectangles.Count()));
-    for (tw::ExclusiveRect r : rectangles.rects()) {
-        r = tw::normalized(r);
-        r.left = std::max(r.left, 0);
-        r.top = std::max(r.top, 0);
-        r.right = std::min(r.right, size.width());
-        r.bottom = std::min(r.bottom, size.height());
-        const QRect q = tw::toQRect(r);
-        if (!q.isEmpty())
-            inside.push_back(q);
-    }
-    return tw::regionFromRects(std::span<const QRect>(inside));
-}
-
-} // namespace
-
 TQORArea::TQORArea(TQORAreas *owner, Id id)
     : m_owner(owner)
     , m_id(id)
@@ -155,7 +130,7 @@ void TQORArea::BuildArea(const QRegion &region, bool replace)
 const QRegion &TQORArea::region() const
 {
     if (!m_region)
-        m_region = regionInside(FRectangles, m_owner ? m_owner->PictureSize() : QSize());
+        m_region = FRectangles.regionInside(m_owner ? m_owner->PictureSize() : QSize());
     return *m_region;
 }
 
@@ -239,4 +214,10 @@ void TQORArea::Assign(const TAlphaChannel &source)
     SetRectangles(source.GetRectangles());
     SetColor(TColor(std::int32_t(source.GetColor())));
     SetSphereID(source.GetSphereID());
+}
+
+void TQORArea::Assign(const TAlphaChannel &source, QRegion region)
+{
+    Assign(source);
+    m_region = std::move(region);
 }

@@ -89,6 +89,9 @@ public:
 
     void Assign(const TQORArea &source);
     void Assign(const TAlphaChannel &source);
+    // With the region the rectangles give inside the collection's picture, built
+    // beforehand (beside the picture's decoding), so that it is not built again.
+    void Assign(const TAlphaChannel &source, QRegion region);
 
 private:
     friend class TQORAreas;

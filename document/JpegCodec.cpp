@@ -2,6 +2,7 @@
 
 #include "DocumentError.h"
 #include "LargeBuffer.h"
+#include "PrefaultAhead.h"
 
 #include <turbojpeg.h>
 
@@ -203,15 +204,8 @@ bool tooFewScanBytes(const TMarkerWalk &walk)
     return walk.scanBytes * 8 < blocks;
 }
 
-struct TJpegHeader
-{
-    int width = 0;
-    int height = 0;
-    bool cmyk = false;
-    bool invertedCmyk = false;
-};
-
-TJpegHeader readHeader(void *handle, QByteArrayView jpeg, qint64 pixelLimit)
+// The frame's size and colour space, as libjpeg reads them.
+TJpegInfo readFrame(void *handle, QByteArrayView jpeg)
 {
     if (jpeg.isEmpty())
         throw EQORImageError(QStringLiteral("JPEG error: the picture has no data"));
@@ -221,6 +215,17 @@ TJpegHeader readHeader(void *handle, QByteArrayView jpeg, qint64 pixelLimit)
         throwJpegError(handle);
     if (width <= 0 || height <= 0)
         throw EQORImageError(QStringLiteral("JPEG error: the picture has no pixels"));
+    TJpegInfo info;
+    info.width = width;
+    info.height = height;
+    info.cmyk = colourspace == TJCS_CMYK || colourspace == TJCS_YCCK;
+    return info;
+}
+
+TJpegInfo readHeader(void *handle, QByteArrayView jpeg, qint64 pixelLimit)
+{
+    TJpegInfo info = readFrame(handle, jpeg);
+    const int width = info.width, height = info.height;
     if (qint64(width) * height > pixelLimit)
         throwPictureTooLarge(width, height);
 
@@ -234,8 +239,17 @@ TJpegHeader readHeader(void *handle, QByteArrayView jpeg, qint64 pixelLimit)
         if (c.scans > kMaxScansPerComponent)
             throwInvalidFormat();
 
-    const bool cmyk = colourspace == TJCS_CMYK || colourspace == TJCS_YCCK;
-    return {width, height, cmyk, cmyk && walk.adobe};
+    info.invertedCmyk = info.cmyk && walk.adobe;
+    return info;
+}
+
+// The frame of a stream checked before as `checked`, read again: the same frame.
+TJpegInfo readCheckedHeader(void *handle, QByteArrayView jpeg, const TJpegInfo &checked)
+{
+    const TJpegInfo frame = readFrame(handle, jpeg);
+    if (frame.width != checked.width || frame.height != checked.height || frame.cmyk != checked.cmyk)
+        throwInvalidFormat();
+    return checked;
 }
 
 // CMYK pixels, 4 bytes each, to BGRA in place: each ink darkens its own channel and
@@ -261,7 +275,7 @@ void cmykToBgra(QImage &image, bool inverted)
     }
 }
 
-QImage decodeInto(void *handle, QByteArrayView jpeg, const TJpegHeader &header, int width, int height)
+QImage decodeInto(void *handle, QByteArrayView jpeg, const TJpegInfo &header, int width, int height)
 {
     const auto noMemory = [&] {
         return EQORImageError(
@@ -287,6 +301,7 @@ QImage decodeInto(void *handle, QByteArrayView jpeg, const TJpegHeader &header, 
     // fourth byte to 0xFF as RGB32 requires. CMYK takes the same 4 bytes a pixel and
     // is converted where it lies.
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+    const tw::TPrefaultAhead prefault(image.bits(), std::size_t(image.sizeInBytes()));
     const int result = tjDecompress2(handle, bytesOf(jpeg), static_cast<unsigned long>(jpeg.size()),
                                      image.bits(), width, int(image.bytesPerLine()), height,
                                      header.cmyk ? TJPF_CMYK : TJPF_BGRA, TJFLAG_LIMITSCANS);
@@ -302,21 +317,27 @@ QImage decodeInto(void *handle, QByteArrayView jpeg, const TJpegHeader &header, 
 TJpegInfo readJpegInfo(QByteArrayView jpeg, qint64 pixelLimit)
 {
     const Handle handle = newDecompressor();
-    const TJpegHeader header = readHeader(handle.get(), jpeg, pixelLimit);
-    return {header.width, header.height};
+    return readHeader(handle.get(), jpeg, pixelLimit);
 }
 
 QImage decodeJpeg(QByteArrayView jpeg, qint64 pixelLimit)
 {
     const Handle handle = newDecompressor();
-    const TJpegHeader header = readHeader(handle.get(), jpeg, pixelLimit);
+    const TJpegInfo header = readHeader(handle.get(), jpeg, pixelLimit);
     return decodeInto(handle.get(), jpeg, header, header.width, header.height);
 }
 
-QImage decodeJpegScaled(QByteArrayView jpeg, QSize atLeast, qint64 pixelLimit)
+QImage decodeJpeg(QByteArrayView jpeg, const TJpegInfo &checked)
 {
     const Handle handle = newDecompressor();
-    const TJpegHeader info = readHeader(handle.get(), jpeg, pixelLimit);
+    const TJpegInfo header = readCheckedHeader(handle.get(), jpeg, checked);
+    return decodeInto(handle.get(), jpeg, header, header.width, header.height);
+}
+
+namespace {
+
+QImage decodeScaled(void *handle, QByteArrayView jpeg, QSize atLeast, const TJpegInfo &info)
+{
     int count = 0;
     const tjscalingfactor *factors = tjGetScalingFactors(&count);
     int bestWidth = info.width, bestHeight = info.height;
@@ -331,7 +352,21 @@ QImage decodeJpegScaled(QByteArrayView jpeg, QSize atLeast, qint64 pixelLimit)
             bestHeight = h;
         }
     }
-    return decodeInto(handle.get(), jpeg, info, bestWidth, bestHeight);
+    return decodeInto(handle, jpeg, info, bestWidth, bestHeight);
+}
+
+} // namespace
+
+QImage decodeJpegScaled(QByteArrayView jpeg, QSize atLeast, qint64 pixelLimit)
+{
+    const Handle handle = newDecompressor();
+    return decodeScaled(handle.get(), jpeg, atLeast, readHeader(handle.get(), jpeg, pixelLimit));
+}
+
+QImage decodeJpegScaled(QByteArrayView jpeg, QSize atLeast, const TJpegInfo &checked)
+{
+    const Handle handle = newDecompressor();
+    return decodeScaled(handle.get(), jpeg, atLeast, readCheckedHeader(handle.get(), jpeg, checked));
 }
 
 QByteArray encodeJpeg(const QImage &image, int quality)

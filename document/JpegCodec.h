@@ -44,10 +44,13 @@ inline constexpr qint64 kCoefficientBytesPerFileByte = 2048;
 // flat picture in less; it is rare, and held to the same measure.)
 inline constexpr qint64 kSequentialPixelsFloor = qint64(4) << 20;
 
+// What readJpegInfo found: the size, and how the pixels are stored.
 struct TJpegInfo
 {
     int width = 0;
     int height = 0;
+    bool cmyk = false;
+    bool invertedCmyk = false; // CMYK stored inverted (an Adobe marker)
 };
 
 // Reads the frame header and walks the markers. Throws for a stream that is not JPEG,
@@ -61,10 +64,14 @@ TJpegInfo readJpegInfo(QByteArrayView jpeg, qint64 pixelLimit);
 // goes (libjpeg's warnings); errors throw. CMYK is converted as ink on white; with an
 // Adobe marker (APP14) its values are stored inverted, as Adobe's programs write them.
 QImage decodeJpeg(QByteArrayView jpeg, qint64 pixelLimit);
+// The same for a stream readJpegInfo has checked and described as `checked`: its
+// markers are not walked again. A stream whose frame is not of that size throws.
+QImage decodeJpeg(QByteArrayView jpeg, const TJpegInfo &checked);
 
 // The picture at the smallest DCT scale (1/8 to 1) whose result still covers `atLeast`
 // in both directions; the full size when no reduced scale does.
 QImage decodeJpegScaled(QByteArrayView jpeg, QSize atLeast, qint64 pixelLimit);
+QImage decodeJpegScaled(QByteArrayView jpeg, QSize atLeast, const TJpegInfo &checked);
 
 // Baseline JPEG at `quality` (1..100) with 4:4:4 sampling, so that a picture saved at
 // 100 keeps its colour detail.

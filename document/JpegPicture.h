@@ -1,8 +1,8 @@
 #pragma once
 
 #include "JpegCodec.h"
+#include "SharedBytes.h"
 
-#include <QByteArray>
 #include <QImage>
 
 // The photograph of a document: the JPEG bytes as read and the decoded picture, each
@@ -12,12 +12,12 @@ class TJpegPicture
 {
 public:
     bool isEmpty() const noexcept { return m_bytes.isEmpty() && m_bitmap.isNull(); }
-    int width() const noexcept { return m_width; }
-    int height() const noexcept { return m_height; }
+    int width() const noexcept { return m_info.width; }
+    int height() const noexcept { return m_info.height; }
 
-    // Takes a complete JPEG stream; only its header is read now (and checked against
-    // `pixelLimit`). An empty array empties the picture.
-    void loadFromBytes(const QByteArray &jpeg, qint64 pixelLimit = tw::document::kDefaultPixelLimit);
+    // Takes a complete JPEG stream, sharing its bytes; only its header is read now (and
+    // checked against `pixelLimit`). No bytes empty the picture.
+    void loadFromBytes(const tw::document::TSharedBytes &jpeg, qint64 pixelLimit = tw::document::kDefaultPixelLimit);
     // Replaces the picture; it is encoded when next written.
     void setBitmap(const QImage &bitmap);
     void clear();
@@ -29,18 +29,18 @@ public:
 
     // The JPEG stream saving writes: the bytes as read while unchanged, otherwise one
     // encoding at `quality`, kept until the picture changes again.
-    QByteArray compressed(int quality) const;
+    tw::document::TSharedBytes compressed(int quality) const;
     bool isUnchangedSinceRead() const noexcept { return m_bitmap.isNull() || m_bytesMatchBitmap; }
 
     qint64 pixelLimit() const noexcept { return m_pixelLimit; }
 
 private:
-    mutable QByteArray m_bytes;
+    mutable tw::document::TSharedBytes m_bytes;
     mutable QImage m_bitmap;
     mutable bool m_bytesMatchBitmap = false;
     mutable int m_bytesQuality = -1; // quality of m_bytes when this object encoded them
     bool m_bytesFromFile = false;
-    int m_width = 0;
-    int m_height = 0;
+    // The size, and for bytes read what checking them found.
+    tw::document::TJpegInfo m_info;
     qint64 m_pixelLimit = tw::document::kDefaultPixelLimit;
 };

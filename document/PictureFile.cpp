@@ -1,12 +1,16 @@
 #include "PictureFile.h"
 
 #include "DocumentError.h"
+#include "LargeBuffer.h"
+#include "PrefaultAhead.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -43,11 +47,43 @@ private:
     int m_fd;
 };
 
+// Memory being filled, grown as the file turns out longer than it said.
+struct TBuffer
+{
+    explicit TBuffer(qint64 bytes)
+        : memory(static_cast<char *>(tw::allocateLarge(std::size_t(bytes)))), capacity(bytes)
+    {
+    }
+    ~TBuffer() { tw::freeLarge(memory); }
+    TBuffer(const TBuffer &) = delete;
+    TBuffer &operator=(const TBuffer &) = delete;
+
+    void grow(qint64 bytes)
+    {
+        char *const larger = static_cast<char *>(tw::allocateLarge(std::size_t(bytes)));
+        std::memcpy(larger, memory, std::size_t(size));
+        tw::freeLarge(memory);
+        memory = larger;
+        capacity = bytes;
+    }
+    TSharedBytes release()
+    {
+        return TSharedBytes::adoptLarge(std::exchange(memory, nullptr), std::exchange(size, 0));
+    }
+
+    char *memory;
+    qint64 capacity;
+    qint64 size = 0;
+};
+
+// Room first made for a file that reports no size (those in /proc do).
+constexpr qint64 kFirstRoom = qint64(64) << 10;
+
 const QString kNotRegular = QStringLiteral("It is not a regular file.");
 
 } // namespace
 
-QByteArray readPictureFile(const QString &path, qint64 maxBytes)
+TSharedBytes readPictureFile(const QString &path, qint64 maxBytes)
 {
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty())
@@ -74,29 +110,30 @@ QByteArray readPictureFile(const QString &path, qint64 maxBytes)
         tooLarge();
 
     // The size is only a hint (a file may grow, or report 0 like those in /proc): read
-    // to the end, but never past the limit.
-    QByteArray bytes;
-    bytes.reserve(qsizetype(std::max<qint64>(st.st_size, 0)) + 1);
-    constexpr qint64 kChunk = qint64(1) << 20;
+    // to the end, but never past the limit. The bytes go into memory of their own (huge
+    // pages where the kernel grants them): a photograph's worth of fresh small pages
+    // costs a fault each, more than reading the file.
+    TBuffer buffer(std::min<qint64>(std::max<qint64>(st.st_size + 1, kFirstRoom), maxBytes + 1));
+    std::optional<tw::TPrefaultAhead> prefault(std::in_place, buffer.memory, std::size_t(buffer.capacity));
     for (;;) {
-        const qint64 room = std::min<qint64>(kChunk, maxBytes + 1 - bytes.size());
-        const qsizetype at = bytes.size();
-        bytes.resize(at + qsizetype(room));
-        const ssize_t got = ::read(fd.get(), bytes.data() + at, std::size_t(room));
+        if (buffer.size == buffer.capacity) {
+            prefault.reset();
+            buffer.grow(std::min<qint64>(buffer.capacity * 2, maxBytes + 1));
+        }
+        const qint64 room = buffer.capacity - buffer.size;
+        const ssize_t got = ::read(fd.get(), buffer.memory + buffer.size, std::size_t(room));
         if (got < 0) {
-            if (errno == EINTR) {
-                bytes.resize(at);
+            if (errno == EINTR)
                 continue;
-            }
             refuse(path, errnoText(errno));
         }
-        bytes.resize(at + qsizetype(got));
         if (got == 0)
             break;
-        if (bytes.size() > maxBytes)
+        buffer.size += got;
+        if (buffer.size > maxBytes)
             tooLarge();
     }
-    return bytes;
+    return buffer.release();
 }
 
 } // namespace tw::document

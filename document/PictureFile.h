@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "SharedBytes.h"
+
 #include <QString>
 
 // Reading a picture or document file into memory, for the main program and the
@@ -10,10 +11,10 @@ namespace tw::document {
 // Larger files are refused before anything is read.
 inline constexpr qint64 kMaxPictureFileBytes = qint64(1) << 30;
 
-// The whole file. Only a regular file is read (a link counts as its target): a FIFO,
-// device, socket or folder is refused without waiting on it, and never more than
-// `maxBytes` is read, whatever size the file claims. Throws EQORImageError
+// The whole file, in memory of its own. Only a regular file is read (a link counts as
+// its target): a FIFO, device, socket or folder is refused without waiting on it, and
+// never more than `maxBytes` is read, whatever size the file claims. Throws EQORImageError
 // "Cannot open file "PATH". REASON".
-QByteArray readPictureFile(const QString &path, qint64 maxBytes = kMaxPictureFileBytes);
+TSharedBytes readPictureFile(const QString &path, qint64 maxBytes = kMaxPictureFileBytes);
 
 } // namespace tw::document

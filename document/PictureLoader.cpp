@@ -8,6 +8,7 @@
 #include <QImageReader>
 
 #include <cmath>
+#include <future>
 
 namespace tw::document {
 
@@ -66,8 +67,8 @@ auto decodeJpegChecked(Decode decode) -> decltype(decode())
 class TCheckedReader
 {
 public:
-    TCheckedReader(QByteArray &bytes, const QString &suffix, qint64 pixelLimit)
-        : m_buffer(&bytes)
+    TCheckedReader(const TSharedBytes &bytes, const QString &suffix, qint64 pixelLimit)
+        : m_bytes(QByteArray::fromRawData(bytes.data(), bytes.size())), m_buffer(&m_bytes)
     {
         m_buffer.open(QIODevice::ReadOnly);
         m_reader.setDevice(&m_buffer);
@@ -90,6 +91,7 @@ public:
     }
 
 private:
+    QByteArray m_bytes; // the caller's bytes, not copied: they outlive the reader
     QBuffer m_buffer;
     QImageReader m_reader;
     QSize m_size;
@@ -111,20 +113,35 @@ const QStringList &jpegPictureSuffixes()
     return suffixes;
 }
 
-TLoadedPicture loadPicture(const QString &path, qint64 pixelLimit)
+TLoadedPicture loadPicture(const QString &path, qint64 pixelLimit, TAreaRegions regions)
 {
     TLoadedPicture loaded;
     const QString suffix = lowerSuffix(path);
-    QByteArray bytes = readPictureFile(path);
+    const TSharedBytes bytes = readPictureFile(path);
     switch (kindOf(suffix)) {
     case TPictureKind::Document:
         loaded.document = std::make_unique<TQORImage>();
         loaded.document->SetPixelLimit(pixelLimit);
-        loaded.document->LoadFromBytes(std::move(bytes));
-        loaded.document->AssignTo(loaded.bitmap);
+        loaded.document->LoadFromBytes(bytes);
+        if (regions == TAreaRegions::Build && loaded.document->GetAlphaChannels().Count() > 0) {
+            // The decoding takes one core: the regions are built on another meanwhile.
+            const TAlphaChannels &channels = loaded.document->GetAlphaChannels();
+            const QSize picture(loaded.document->GetWidth(), loaded.document->GetHeight());
+            std::future<std::vector<QRegion>> built = std::async(std::launch::async, [&channels, picture] {
+                std::vector<QRegion> all;
+                all.reserve(std::size_t(channels.Count()));
+                for (qsizetype i = 0; i < channels.Count(); ++i)
+                    all.push_back(channels.GetItem(i).GetRectangles().regionInside(picture));
+                return all;
+            });
+            loaded.document->AssignTo(loaded.bitmap);
+            loaded.areaRegions = built.get();
+        } else {
+            loaded.document->AssignTo(loaded.bitmap);
+        }
         break;
     case TPictureKind::Jpeg:
-        loaded.bitmap = decodeJpegChecked([&] { return decodeJpeg(bytes, pixelLimit); });
+        loaded.bitmap = decodeJpegChecked([&] { return decodeJpeg(bytes.view(), pixelLimit); });
         break;
     case TPictureKind::Other: {
         TCheckedReader reader(bytes, suffix, pixelLimit);
@@ -140,20 +157,20 @@ TScaledPicture loadPictureScaled(const QString &path, QSize atLeast, qint64 pixe
 {
     TScaledPicture scaled;
     const QString suffix = lowerSuffix(path);
-    QByteArray bytes = readPictureFile(path);
+    const TSharedBytes bytes = readPictureFile(path);
     switch (kindOf(suffix)) {
     case TPictureKind::Document: {
         TQORImage document;
         document.SetPixelLimit(pixelLimit);
-        document.LoadFromBytes(std::move(bytes));
+        document.LoadFromBytes(bytes);
         scaled.fullSize = QSize(document.GetWidth(), document.GetHeight());
         scaled.image = decodeJpegChecked([&] { return document.data().GetImage().thumbnail(atLeast); });
         break;
     }
     case TPictureKind::Jpeg: {
-        const TJpegInfo info = decodeJpegChecked([&] { return readJpegInfo(bytes, pixelLimit); });
+        const TJpegInfo info = decodeJpegChecked([&] { return readJpegInfo(bytes.view(), pixelLimit); });
         scaled.fullSize = QSize(info.width, info.height);
-        scaled.image = decodeJpegChecked([&] { return decodeJpegScaled(bytes, atLeast, pixelLimit); });
+        scaled.image = decodeJpegChecked([&] { return decodeJpegScaled(bytes.view(), atLeast, info); });
         break;
     }
     case TPictureKind::Other: {

@@ -4,11 +4,13 @@
 #include "QORImage.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 // Opening a picture file by its extension: image documents, JPEG through the program's
 // own decoder, everything else through Qt's readers. The main window, the albums
@@ -19,18 +21,24 @@ namespace tw::document {
 const QStringList &jpegPictureSuffixes();
 
 // What opening a file gives: the picture (Format_RGB32) and, for an image document,
-// the document.
+// the document and, when asked for, the regions of its channels inside the picture
+// (TRectCollection::regionInside), in the channels' order.
 struct TLoadedPicture
 {
     QImage bitmap;
     std::unique_ptr<TQORImage> document;
+    std::vector<QRegion> areaRegions;
 };
+
+// Whether loadPicture builds a document's area regions, beside the decoding.
+enum class TAreaRegions { Skip, Build };
 
 // The whole picture. Only a regular file of at most kMaxPictureFileBytes is read; a
 // picture over `pixelLimit` is refused from its header (EPictureTooLargeError). A
 // document's own errors pass as they are; a picture no decoder makes sense of throws
 // EPictureUnreadableError.
-TLoadedPicture loadPicture(const QString &path, qint64 pixelLimit = kDefaultPixelLimit);
+TLoadedPicture loadPicture(const QString &path, qint64 pixelLimit = kDefaultPixelLimit,
+                           TAreaRegions regions = TAreaRegions::Skip);
 
 // A picture decoded small: `image` still covers `atLeast` where the picture is larger
 // (JPEG and documents at a reduced DCT scale, other formats through the reader's scaled

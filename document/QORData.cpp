@@ -18,7 +18,7 @@ void TQORData::ImageChanged()
         m_channels.Clear();
 }
 
-void TQORData::ReadImage(const QByteArray &jpeg, qint64 pixelLimit)
+void TQORData::ReadImage(const tw::document::TSharedBytes &jpeg, qint64 pixelLimit)
 {
     m_picture.loadFromBytes(jpeg, pixelLimit);
 }

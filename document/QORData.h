@@ -19,8 +19,10 @@ public:
     void SetBitmap(const QImage &bitmap);
 
     // The JPEG stream as it would be written, encoded at most once per change.
-    QByteArray GetImageBytes() const { return m_picture.compressed(m_quality); }
-    qsizetype GetImageSize() const { return GetImageBytes().size(); }
+    tw::document::TSharedBytes GetImageData() const { return m_picture.compressed(m_quality); }
+    // The same as an array of its own (a copy of bytes read from a file).
+    QByteArray GetImageBytes() const { return GetImageData().toByteArray(); }
+    qsizetype GetImageSize() const { return GetImageData().size(); }
 
     int GetQuality() const noexcept { return m_quality; }
     void SetQuality(int quality) noexcept { m_quality = quality; }
@@ -30,7 +32,7 @@ public:
 
     // ReadImage: the stored JPEG length of bytes becomes the picture (its header checked
     // against `pixelLimit`); then the channel block.
-    void ReadImage(const QByteArray &jpeg, qint64 pixelLimit);
+    void ReadImage(const tw::document::TSharedBytes &jpeg, qint64 pixelLimit);
 
 private:
     TAlphaChannels m_channels;

@@ -126,7 +126,7 @@ void TQORImage::LoadFromStream(QIODevice &stream)
     LoadFromBytes(std::move(all));
 }
 
-void TQORImage::LoadFromBytes(QByteArray all)
+void TQORImage::LoadFromBytes(tw::document::TSharedBytes all)
 {
     // Everything goes into a fresh document first, so a failure keeps nothing.
     TQORImage loaded;
@@ -134,19 +134,21 @@ void TQORImage::LoadFromBytes(QByteArray all)
     loaded.m_data.SetQuality(m_data.GetQuality());
     if (all.size() < kHeaderSize)
         tw::document::throwInvalidFormat();
-    loaded.ReadHeader(all.first(kHeaderSize));
+    loaded.ReadHeader(all.view().first(kHeaderSize).toByteArray());
     if (loaded.ImageSize < 0)
         tw::document::throwInvalidFormat();
     if (loaded.ImageSize > all.size() - kHeaderSize)
         tw::document::throwReadError();
-    const QByteArray rest = all.sliced(kHeaderSize + loaded.ImageSize);
-    // The JPEG block is cut out where it lies: a large picture is not copied.
-    all.remove(0, kHeaderSize);
-    all.truncate(loaded.ImageSize);
-    if (rest.size() > (1 << 20))
-        all.squeeze(); // not to keep a large channel block's room with the picture
-    loaded.m_data.ReadImage(all, m_pixelLimit);
-    tw::document::TByteReader reader(rest);
+    const qsizetype restAt = kHeaderSize + loaded.ImageSize;
+    // The JPEG block is kept where it lies: a large picture is not copied. Only when
+    // the channel block is large beside it is the picture copied out, not to keep the
+    // block's room with it.
+    tw::document::TSharedBytes jpeg = all.sliced(kHeaderSize, loaded.ImageSize);
+    const qsizetype restSize = all.size() - restAt;
+    if (restSize > (1 << 20) && restSize > loaded.ImageSize / 4)
+        jpeg = jpeg.detached();
+    loaded.m_data.ReadImage(jpeg, m_pixelLimit);
+    tw::document::TByteReader reader(all.view().sliced(restAt));
     loaded.GetAlphaChannels().LoadFromStream(reader);
 
     Author = std::move(loaded.Author);
@@ -161,7 +163,7 @@ void TQORImage::SaveToStream(QIODevice &stream)
 {
     // Encode (at most once) before writing anything, so an encoding failure leaves
     // the stream as it was.
-    const QByteArray jpeg = m_data.GetImageBytes();
+    const tw::document::TSharedBytes jpeg = m_data.GetImageData();
     if (jpeg.size() > std::numeric_limits<std::int32_t>::max() - kHeaderSize)
         throw EQORImageError(QStringLiteral("The picture is too large to save."));
     QByteArray channels;
@@ -176,7 +178,7 @@ void TQORImage::SaveToStream(QIODevice &stream)
         buffer->buffer().clear();
     ImageSize = std::int32_t(jpeg.size());
     writeAll(stream, WriteHeader(ImageSize));
-    writeAll(stream, jpeg);
+    writeAll(stream, jpeg.view());
     writeAll(stream, channels);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QORData.h"
+#include "SharedBytes.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -61,8 +62,8 @@ public:
 
     // Reads the stream whole (at most kMaxPictureFileBytes) from its start.
     void LoadFromStream(QIODevice &stream);
-    // A document's bytes; a large picture keeps them without a copy.
-    void LoadFromBytes(QByteArray bytes);
+    // A document's bytes; the picture keeps its part of them without a copy.
+    void LoadFromBytes(tw::document::TSharedBytes bytes);
     void SaveToStream(QIODevice &stream);
     // Only a regular file is read (see readPictureFile).
     void LoadFromFile(const QString &path);

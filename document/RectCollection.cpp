@@ -105,6 +105,25 @@ QRegion TRectCollection::toRegion() const
     return tw::regionFromRects(std::span<const tw::ExclusiveRect>(all));
 }
 
+QRegion TRectCollection::regionInside(const QSize &picture) const
+{
+    if (picture.isEmpty())
+        return toRegion();
+    std::vector<QRect> inside;
+    inside.reserve(m_items.size());
+    for (const TRectCollectionItem &item : m_items) {
+        tw::ExclusiveRect r = tw::normalized(item.rect());
+        r.left = std::max(r.left, 0);
+        r.top = std::max(r.top, 0);
+        r.right = std::min(r.right, picture.width());
+        r.bottom = std::min(r.bottom, picture.height());
+        const QRect q = tw::toQRect(r);
+        if (!q.isEmpty())
+            inside.push_back(q);
+    }
+    return tw::regionFromRects(std::span<const QRect>(inside));
+}
+
 void TRectCollection::appendRegion(const QRegion &region)
 {
     m_items.reserve(m_items.size() + std::size_t(region.rectCount()));

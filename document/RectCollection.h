@@ -3,6 +3,7 @@
 #include "Regions.h"
 
 #include <QRegion>
+#include <QSize>
 
 #include <algorithm>
 #include <cstdint>
@@ -72,6 +73,9 @@ public:
 
     // The union of the rectangles; appending the rectangles of a region.
     QRegion toRegion() const;
+    // The union of the parts of the rectangles inside (0, 0, picture); every rectangle
+    // when the size is empty.
+    QRegion regionInside(const QSize &picture) const;
     void appendRegion(const QRegion &region);
 
     std::vector<tw::ExclusiveRect> rects() const;

@@ -129,11 +129,13 @@ QString lowerSuffixWithDot(const QString &path)
     return dot < 0 ? QString() : name.mid(dot).toLower();
 }
 
-// The shared loader, with the program's message for a picture it cannot read.
+// The shared loader, with the program's message for a picture it cannot read. A
+// document's areas get their regions with it.
 tw::document::TLoadedPicture loadPicture(const QString &path)
 {
     try {
-        return tw::document::loadPicture(path);
+        return tw::document::loadPicture(path, tw::document::kDefaultPixelLimit,
+                                         tw::document::TAreaRegions::Build);
     } catch (const EPictureUnreadableError &) {
         throw Exception(LoadStr(1085));
     }
@@ -734,8 +736,13 @@ void TfrmImage::openLoaded(const QString &path, bool addToRecent, const QString 
         FUntitled = false;
         FQORAreas->Clear();
         const TAlphaChannels &channels = document.GetAlphaChannels();
-        for (qsizetype i = 0; i < channels.Count(); ++i)
-            FQORAreas->Add().Assign(channels.GetItem(i));
+        const bool regionsBuilt = qsizetype(loaded.areaRegions.size()) == channels.Count();
+        for (qsizetype i = 0; i < channels.Count(); ++i) {
+            if (regionsBuilt)
+                FQORAreas->Add().Assign(channels.GetItem(i), std::move(loaded.areaRegions[std::size_t(i)]));
+            else
+                FQORAreas->Add().Assign(channels.GetItem(i));
+        }
         RefreshAreaList();
         FImageInformation.Author = document.Author;
         FImageInformation.Comments = document.Comments;

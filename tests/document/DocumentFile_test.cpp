@@ -320,7 +320,7 @@ TEST_F(DocumentFile, NoMoreThanTheLimitIsRead)
     // A file that claims no size is still read to its end, and no further than the limit.
     const QString proc = QStringLiteral("/proc/self/status");
     ASSERT_EQ(QFileInfo(proc).size(), 0);
-    EXPECT_TRUE(tw::document::readPictureFile(proc).startsWith("Name:"));
+    EXPECT_TRUE(tw::document::readPictureFile(proc).view().startsWith("Name:"));
     EXPECT_THROW(tw::document::readPictureFile(proc, 16), EQORImageError);
 }
 

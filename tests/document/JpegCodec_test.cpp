@@ -127,6 +127,12 @@ TEST(JpegCodec, CmykPicturesDecodeAsInkOnWhite)
         // The thumbnail path decodes at 1/8: one pixel per patch.
         const QImage eighth = decodeJpegScaled(jpeg, QSize(kPatchCount, 1), kDefaultPixelLimit);
         ASSERT_EQ(eighth.size(), QSize(kPatchCount, 1)) << row.what;
+        // Decoding what was checked before takes the same inks from the check.
+        const TJpegInfo checked = readJpegInfo(jpeg, kDefaultPixelLimit);
+        EXPECT_TRUE(checked.cmyk) << row.what;
+        EXPECT_EQ(checked.invertedCmyk, inverted) << row.what;
+        EXPECT_EQ(decodeJpeg(jpeg, checked), full) << row.what;
+        EXPECT_EQ(decodeJpegScaled(jpeg, QSize(kPatchCount, 1), checked), eighth) << row.what;
         for (int i = 0; i < kPatchCount; ++i) {
             const QRgb want = kPatches[i].rgb;
             EXPECT_LE(worstDifference(full.pixel(8 * i + 4, 4), want), 2) << row.what << ", patch " << i;
@@ -134,6 +140,27 @@ TEST(JpegCodec, CmykPicturesDecodeAsInkOnWhite)
             EXPECT_LE(worstDifference(eighth.pixel(i, 0), want), 2) << row.what << ", 1/8, patch " << i;
         }
     }
+}
+
+// The markers of a checked stream are not walked again: the bytes decoded must be
+// those checked, and a frame of another size or colour space is refused.
+TEST(JpegCodec, DecodingACheckedStreamGivesWhatTheWholeDecodingGives)
+{
+    const QByteArray jpeg = tw::test::fixtureJpeg(120, 80, true);
+    const TJpegInfo checked = readJpegInfo(jpeg, kDefaultPixelLimit);
+    EXPECT_EQ(decodeJpeg(jpeg, checked), decodeJpeg(jpeg, kDefaultPixelLimit));
+    EXPECT_EQ(decodeJpegScaled(jpeg, QSize(30, 20), checked), decodeJpegScaled(jpeg, QSize(30, 20), kDefaultPixelLimit));
+
+    const QString invalid = QString::fromLatin1(kInvalidQORFormat);
+    TJpegInfo wider = checked;
+    ++wider.width;
+    TJpegInfo inks = checked;
+    inks.cmyk = true;
+    for (const TJpegInfo &wrong : {wider, inks}) {
+        EXPECT_EQ(messageOf([&] { decodeJpeg(jpeg, wrong); }), invalid.toStdString());
+        EXPECT_EQ(messageOf([&] { decodeJpegScaled(jpeg, QSize(8, 8), wrong); }), invalid.toStdString());
+    }
+    EXPECT_THROW(decodeJpeg(QByteArrayView(), checked), EQORImageError);
 }
 
 TEST(JpegCodec, ProgressionsThatEncodersWriteStillDecode)

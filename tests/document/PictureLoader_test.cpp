@@ -2,6 +2,7 @@
 
 #include "DocumentError.h"
 #include "DocumentFixture.h"
+#include "JpegCodec.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QImageWriter>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -74,4 +77,99 @@ TEST_F(PictureLoaderTest, UnreadableAndTooLargeAreRefusedWithTheirOwnErrors)
     EXPECT_THROW(loadPicture(dir.path()), EQORImageError);
 }
 
+// A document of a `width` x `height` picture with three areas: one reaching past every
+// edge and given right-to-left, one wholly outside the picture, one with no rectangles.
+tw::test::Fixture areasDocument(int width, int height)
+{
+    tw::test::Fixture f;
+    f.jpeg = tw::test::fixtureJpeg(width, height);
+    tw::test::FixtureChannel wall{"Wall", "", -1, 0x00112233, {}, {}};
+    wall.rects = {{-5, -5, 10, 10}, {width + 3, 4, width - 2, 9}, {3, height - 2, 7, height + 50}, {2, 2, 6, 6}};
+    tw::test::FixtureChannel outside{"Outside", "", -1, 0x1FFFFFFF, {{width, 0, width + 10, 5}}, {}};
+    tw::test::FixtureChannel empty{"Empty", "", -1, 0x1FFFFFFF, {}, {}};
+    f.channels = {wall, outside, empty};
+    return f;
+}
+
+QString messageOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const EQORImageError &e) {
+        return e.message();
+    }
+    return QStringLiteral("<loaded>");
+}
+
 } // namespace
+
+TEST_F(PictureLoaderTest, ADocumentsAreaRegionsComeClippedToThePictureWhenAskedFor)
+{
+    const int w = 64, h = 48;
+    const QString path = write(QStringLiteral("areas.qor"), tw::test::buildDocument(areasDocument(w, h)));
+    const tw::document::TLoadedPicture loaded =
+        loadPicture(path, tw::document::kDefaultPixelLimit, tw::document::TAreaRegions::Build);
+    ASSERT_NE(loaded.document, nullptr);
+    EXPECT_EQ(loaded.bitmap.size(), QSize(w, h));
+    ASSERT_EQ(loaded.areaRegions.size(), 3u);
+    QRegion wall = QRegion(0, 0, 10, 10);
+    wall += QRect(w - 2, 4, 2, 5);
+    wall += QRect(3, h - 2, 4, 2);
+    EXPECT_EQ(loaded.areaRegions[0], wall);
+    EXPECT_TRUE(loaded.areaRegions[1].isEmpty());
+    EXPECT_TRUE(loaded.areaRegions[2].isEmpty());
+    const TAlphaChannels &channels = loaded.document->GetAlphaChannels();
+    for (qsizetype i = 0; i < channels.Count(); ++i)
+        EXPECT_EQ(loaded.areaRegions[std::size_t(i)], channels.GetItem(i).GetRectangles().regionInside(QSize(w, h)))
+            << i;
+
+    // Not asked for (the albums' preview, the thumbnails), none is built.
+    EXPECT_TRUE(loadPicture(path).areaRegions.empty());
+}
+
+// Large enough that the file and the picture are faulted in ahead by helper threads,
+// and that the areas are built beside the decoding: every way it fails leaves nothing
+// running and says why.
+TEST_F(PictureLoaderTest, DamagedAndTruncatedDocumentsAreRefusedOrDecodeAsFarAsTheyGo)
+{
+    const int w = 2400, h = 1600;
+    const tw::test::Fixture good = areasDocument(w, h);
+    const QByteArray whole = tw::test::buildDocument(good);
+    const auto load = [&](const QByteArray &bytes) {
+        const QString path = write(QStringLiteral("damaged.qor"), bytes);
+        return loadPicture(path, tw::document::kDefaultPixelLimit, tw::document::TAreaRegions::Build);
+    };
+    const tw::document::TLoadedPicture intact = load(whole);
+    ASSERT_EQ(intact.bitmap.size(), QSize(w, h));
+    ASSERT_EQ(intact.areaRegions.size(), 3u);
+
+    const QString invalid = QString::fromLatin1(tw::document::kInvalidQORFormat);
+    const QString readError = QString::fromLatin1(tw::document::kStreamReadError);
+    const qsizetype jpegAt = 332, channelsAt = jpegAt + good.jpeg.size();
+    struct Cut { const char *what; qsizetype keep; QString message; };
+    const Cut cuts[] = {
+        {"inside the header", 200, invalid},
+        {"inside the picture", jpegAt + good.jpeg.size() / 2, readError},
+        {"inside the areas", channelsAt + 40, readError},
+        {"one byte short", whole.size() - 1, readError},
+    };
+    for (const Cut &cut : cuts)
+        EXPECT_EQ(messageOf([&] { load(whole.left(cut.keep)); }), cut.message) << cut.what;
+
+    // A picture whose start is damaged is refused with libjpeg's reason.
+    tw::test::Fixture noStart = good;
+    noStart.jpeg[1] = '\0';
+    EXPECT_TRUE(messageOf([&] { load(tw::test::buildDocument(noStart)); }).startsWith(QStringLiteral("JPEG error: ")));
+
+    // Damage inside the scan decodes as far as it goes: the picture and its areas open.
+    tw::test::Fixture scratched = good;
+    const qsizetype sos = scratched.jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+    ASSERT_GT(sos, 0);
+    const qsizetype middle = sos + (scratched.jpeg.size() - sos) / 2;
+    for (qsizetype i = middle; i < middle + 64; ++i)
+        scratched.jpeg[i] = char(0x5A);
+    const tw::document::TLoadedPicture damaged = load(tw::test::buildDocument(scratched));
+    EXPECT_EQ(damaged.bitmap.size(), QSize(w, h));
+    EXPECT_EQ(damaged.areaRegions, intact.areaRegions);
+    EXPECT_EQ(damaged.bitmap.pixel(10, 10), intact.bitmap.pixel(10, 10)); // before the damage
+}

@@ -243,6 +243,35 @@ TEST_F(MainWindowOpen, ADocumentsAreasAndColoursArriveWhole)
     }
 }
 
+// The areas' regions are built beside the decoding: each is still the part of its
+// rectangles inside the picture, as the area builds it itself.
+TEST_F(MainWindowOpen, ADocumentsAreasCoverTheirRectanglesInsideThePicture)
+{
+    tw::test::Fixture f;
+    f.jpeg = tw::test::fixtureJpeg(60, 40);
+    tw::test::FixtureChannel wall{"Wall", "", -1, 0x00112233, {}, {}};
+    wall.rects = {{-5, -5, 10, 10}, {63, 4, 58, 9}, {3, 38, 7, 90}, {2, 2, 6, 6}};
+    tw::test::FixtureChannel outside{"Outside", "", -1, 0x1FFFFFFF, {{60, 0, 70, 5}}, {}};
+    tw::test::FixtureChannel empty{"Empty", "", -1, 0x1FFFFFFF, {}, {}};
+    f.channels = {wall, outside, empty};
+    const QString document = tempPath(QStringLiteral("clipped.qor"));
+    tw::test::writeFile(document, tw::test::buildDocument(f));
+    Options->ApplyOnOpen = 0;
+    window->OpenDocument(document, false, QString(), false);
+
+    ASSERT_EQ(window->FQORAreas->Count(), 3);
+    QRegion expected(0, 0, 10, 10);
+    expected += QRect(58, 4, 2, 5);
+    expected += QRect(3, 38, 4, 2);
+    const TQORArea &area = window->FQORAreas->GetItem(0);
+    EXPECT_EQ(area.region(), expected);
+    EXPECT_EQ(area.GetAreaRect(), QRect(0, 0, 60, 40));
+    EXPECT_TRUE(window->FQORAreas->GetItem(1).region().isEmpty());
+    EXPECT_FALSE(window->FQORAreas->GetItem(2).GetAreaRegion().has_value());
+    // The rectangles stay as the file gave them, for saving.
+    EXPECT_EQ(area.GetRectangles().Count(), 4);
+}
+
 // Another file chosen while one decodes is the one that opens; a close asked for
 // meanwhile is done once the decoding ends, without showing the picture.
 TEST_F(MainWindowOpen, ASecondOpenOrACloseDuringDecodingIsHandledWhenItEnds)

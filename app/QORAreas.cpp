@@ -15,6 +15,11 @@ namespace {
 // choose a colour.
 constexpr int kAheadDelayMs = 300;
 
+// Areas are made ready ahead until their boxes hold this many times the picture's
+// pixels (the selected ones first): a document of thousands of areas does not keep the
+// machine busy, nor its memory full, for areas that may get no colour.
+constexpr double kAheadPictures = 2.0;
+
 } // namespace
 
 TQORAreas::TQORAreas(QObject *parent)
@@ -63,10 +68,14 @@ void TQORAreas::renumber(qsizetype from, qsizetype to) noexcept
 
 void TQORAreas::selectionChanged(TQORArea &area)
 {
-    if (area.GetSelected())
+    if (area.GetSelected()) {
         m_selected.push_back(&area);
-    else
+        // The next colour likely goes to it: made ready first, if it is not.
+        if (!m_original.isNull() && m_original.format() == QImage::Format_RGB32)
+            m_aheadTimer.start();
+    } else {
         std::erase(m_selected, &area);
+    }
 }
 
 TQORArea *TQORAreas::FirstSelected() const noexcept
@@ -146,13 +155,29 @@ void TQORAreas::shapeChanged()
 void TQORAreas::prepareAhead()
 {
     std::vector<std::pair<TAreaPreparer::Key, QRegion>> wanted;
+    const double budget = kAheadPictures * double(m_original.width()) * double(m_original.height());
+    double boxes = 0;
     const auto want = [&](const TQORArea &area) {
         if (area.GetRectangles().Count() == 0)
             return;
         const QRegion &region = area.region();
+        const QRect box = region.boundingRect();
+        const double pixels = double(box.width()) * double(box.height());
         const TPreparedArea *kept = area.KeptPrepared();
-        if (!kept || !kept->isFor(region, m_original))
-            wanted.emplace_back(area.id(), region);
+        if (kept && kept->isFor(region, m_original)) {
+            boxes += pixels;
+            return;
+        }
+        // What the last round made is kept by the area before the next round starts.
+        if (std::shared_ptr<const TPreparedArea> built = m_ahead.takeBuilt(area.id(), region, m_original)) {
+            area.m_prepared = std::move(built);
+            boxes += pixels;
+            return;
+        }
+        if (boxes > budget)
+            return;
+        boxes += pixels;
+        wanted.emplace_back(area.id(), region);
     };
     // The selected areas are the likeliest to get the next colour.
     for (const TQORArea *area : m_selected)

@@ -90,6 +90,16 @@ void TAreaPreparer::start(const QImage &original, std::vector<std::pair<Key, QRe
 
 std::shared_ptr<const TPreparedArea> TAreaPreparer::take(Key key, const QRegion &region, const QImage &original)
 {
+    return take(key, region, original, true);
+}
+
+std::shared_ptr<const TPreparedArea> TAreaPreparer::takeBuilt(Key key, const QRegion &region, const QImage &original)
+{
+    return take(key, region, original, false);
+}
+
+std::shared_ptr<const TPreparedArea> TAreaPreparer::take(Key key, const QRegion &region, const QImage &original, bool wait)
+{
     const std::shared_ptr<TState> state = m_state;
     if (!state)
         return nullptr;
@@ -100,7 +110,7 @@ std::shared_ptr<const TPreparedArea> TAreaPreparer::take(Key key, const QRegion 
         return std::find_if(state->items.begin(), state->items.end(), [&](const TItem &i) { return i.key == key; });
     };
     auto item = find();
-    if (item == state->items.end())
+    if (item == state->items.end() || (!wait && item->stage != TStage::Built))
         return nullptr;
     if (item->stage == TStage::Building) {
         // Half done already: quicker to wait than to begin again beside it.

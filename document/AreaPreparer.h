@@ -34,6 +34,9 @@ public:
     // then taken off the queue for the caller to build), or its building failed.
     // Handed over once. Any thread may ask.
     std::shared_ptr<const TPreparedArea> take(Key key, const QRegion &region, const QImage &original);
+    // The same for an area already built, without waiting: one queued or being built
+    // stays where it is.
+    std::shared_ptr<const TPreparedArea> takeBuilt(Key key, const QRegion &region, const QImage &original);
 
     // Drops everything queued or built.
     void cancel();
@@ -43,5 +46,7 @@ public:
 
 private:
     struct TState;
+    std::shared_ptr<const TPreparedArea> take(Key key, const QRegion &region, const QImage &original, bool wait);
+
     std::shared_ptr<TState> m_state;
 };

@@ -3,6 +3,7 @@
 #include "LargeBuffer.h"
 
 #include <atomic>
+#include <new>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -30,16 +31,37 @@ struct TJob
 std::mutex jobMutex;
 std::shared_ptr<TJob> current;
 
+// Memory of a picture made by newOwnPicture.
+struct TBlock
+{
+    void *memory = nullptr;
+    std::size_t bytes = 0;
+};
+
+std::mutex spareMutex;
+TBlock spare;
+
+// A picture's memory, let go of on whichever thread dropped it last: kept for the next
+// picture, the one kept before freed.
+void keepForNext(void *info) noexcept
+{
+    const std::unique_ptr<TBlock> block(static_cast<TBlock *>(info));
+    TBlock older;
+    {
+        const std::lock_guard lock(spareMutex);
+        older = std::exchange(spare, *block);
+    }
+    tw::freeLarge(older.memory);
+}
+
 // A deep copy in memory of its own (huge pages where the kernel grants them); none when
 // `cancelled` is set meanwhile.
 std::optional<QImage> ownCopyOf(const QImage &source, const std::atomic<bool> &cancelled)
 {
     if (source.format() != QImage::Format_RGB32)
         return source.copy();
-    const qsizetype line = qsizetype(source.width()) * 4;
-    void *const memory = tw::allocateLarge(std::size_t(line) * std::size_t(source.height()));
-    QImage own(static_cast<uchar *>(memory), source.width(), source.height(), line, source.format(),
-               [](void *m) { tw::freeLarge(m); }, memory);
+    QImage own = newOwnPicture(source.width(), source.height());
+    const qsizetype line = own.bytesPerLine();
     uchar *const to = own.bits();
     const uchar *const from = source.constBits();
     const qsizetype fromLine = source.bytesPerLine();
@@ -119,6 +141,33 @@ bool isOwnCopyReady(const QImage &picture)
     }
     const std::lock_guard lock(job->mutex);
     return job->finished;
+}
+
+QImage newOwnPicture(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return QImage();
+    const qsizetype line = qsizetype(width) * 4;
+    const std::size_t bytes = std::size_t(line) * std::size_t(height);
+    TBlock kept;
+    {
+        const std::lock_guard lock(spareMutex);
+        kept = std::exchange(spare, TBlock{});
+    }
+    if (kept.memory && kept.bytes != bytes) {
+        tw::freeLarge(kept.memory);
+        kept = {};
+    }
+    if (!kept.memory)
+        kept = {tw::allocateLarge(bytes), bytes};
+    auto block = std::make_unique<TBlock>(kept);
+    QImage picture(static_cast<uchar *>(kept.memory), width, height, line, QImage::Format_RGB32, keepForNext, block.get());
+    if (picture.isNull()) {
+        tw::freeLarge(kept.memory);
+        throw std::bad_alloc();
+    }
+    block.release();
+    return picture;
 }
 
 void dropOwnCopy()

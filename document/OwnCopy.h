@@ -24,4 +24,11 @@ bool isOwnCopyReady(const QImage &picture);
 // Drops the copy, made or being made.
 void dropOwnCopy();
 
+// An RGB32 picture of width x height in memory of its own, its pixels not set. When
+// such a picture is let go of, its memory is kept for the next one of the same size:
+// a Colorize picture dropped (leaving Prepare, opening the next photograph) hands its
+// pages, already faulted in, to the copy that replaces it. One block is kept at most;
+// a picture of another size frees it.
+QImage newOwnPicture(int width, int height);
+
 } // namespace tw::document

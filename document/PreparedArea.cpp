@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -54,21 +55,32 @@ TPreparedArea::TPreparedArea(const QRegion &region, const QImage &original)
     const int boxTop = box.top();
     std::array<std::int64_t, 256> histogram{};
     std::mutex joinMutex;
-    tw::forEachBand(0, rows, kGrain, [&](int first, int last) {
+    // Bands of kGrain rows, their pixels counted first: the luminance of them all goes
+    // into one block of memory (huge pages where the kernel grants them), written
+    // once, instead of a fresh block per band faulted in page by page.
+    const int bandCount = (rows + kGrain - 1) / kGrain;
+    std::vector<std::size_t> start(std::size_t(bandCount) + 1, 0);
+    tw::forEachBand(0, bandCount, 1, [&](int firstBand, int lastBand) {
+        for (int b = firstBand; b < lastBand; ++b) {
+            std::size_t pixels = 0;
+            for (int r = b * kGrain, end = std::min(rows, r + kGrain); r < end; ++r)
+                masks.forEachPiece(boxTop + r, [&](int left, int right, std::uint8_t, std::uint8_t) { pixels += std::size_t(right - left); });
+            start[std::size_t(b) + 1] = pixels;
+        }
+    });
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    m_luminance.reset(static_cast<std::uint8_t *>(tw::allocateLarge(start.back())));
+    const auto buildBand = [&](int b) {
+        const int first = b * kGrain, last = std::min(rows, first + kGrain);
+        if (start[std::size_t(b) + 1] == start[std::size_t(b)])
+            return;
         TBand band;
         band.top = boxTop + first;
+        band.luminance = start[std::size_t(b)];
         band.rowEnd.reserve(std::size_t(last - first));
         // The counts of the band's pixels; a band holds far fewer than 2^32.
         std::array<std::array<std::uint32_t, 256>, 4> spread{};
-        // The band's pixels counted first: the luminance is written once into memory
-        // of its final size, not copied along as it grows.
-        std::size_t pixels = 0;
-        for (int r = first; r < last; ++r)
-            masks.forEachPiece(boxTop + r, [&](int left, int right, std::uint8_t, std::uint8_t) { pixels += std::size_t(right - left); });
-        if (pixels == 0)
-            return;
-        band.luminance.resize(pixels);
-        std::uint8_t *lum = band.luminance.data();
+        std::uint8_t *lum = m_luminance.get() + band.luminance;
         for (int r = first; r < last; ++r) {
             const int y = boxTop + r;
             const auto *const src = reinterpret_cast<const QRgb *>(original.constScanLine(y)) + box.left();
@@ -116,6 +128,10 @@ TPreparedArea::TPreparedArea(const QRegion &region, const QImage &original)
             for (std::size_t i = 0; i < 256; ++i)
                 histogram[i] += table[i];
         m_bands.push_back(std::move(band));
+    };
+    tw::forEachBand(0, bandCount, 1, [&](int firstBand, int lastBand) {
+        for (int b = firstBand; b < lastBand; ++b)
+            buildBand(b);
     });
     m_colorizer.analyzeHistogram(histogram);
 
@@ -130,6 +146,11 @@ TPreparedArea::TPreparedArea(const QRegion &region, const QImage &original)
             begin = band.rowEnd[k];
         }
     }
+}
+
+void TPreparedArea::TFreeLarge::operator()(std::uint8_t *memory) const noexcept
+{
+    tw::freeLarge(memory);
 }
 
 bool TPreparedArea::isFor(const QRegion &region, const QImage &original) const
@@ -155,10 +176,7 @@ void TPreparedArea::Recolor(const QImage &original, QImage &target, TColor color
             target = std::move(*own);
     }
     if (!target.isDetached()) {
-        const qsizetype ownStride = qsizetype(target.width()) * 4;
-        void *const memory = tw::allocateLarge(std::size_t(ownStride) * std::size_t(target.height()));
-        QImage own(static_cast<uchar *>(memory), target.width(), target.height(), ownStride, target.format(),
-                   [](void *m) { tw::freeLarge(m); }, memory);
+        QImage own = tw::document::newOwnPicture(target.width(), target.height());
         // Row pointers from here: scanLine() counts detaches and is not for threads.
         uchar *const to = own.bits();
         const uchar *const from = target.constBits();
@@ -176,7 +194,7 @@ void TPreparedArea::Recolor(const QImage &original, QImage &target, TColor color
     tw::forEachBand(0, int(m_bands.size()), 1, [&](int firstBand, int lastBand) {
         for (int b = firstBand; b < lastBand; ++b) {
             const TBand &band = m_bands[std::size_t(b)];
-            const std::uint8_t *lum = band.luminance.data();
+            const std::uint8_t *lum = m_luminance.get() + band.luminance;
             std::size_t k = 0;
             for (std::size_t r = 0; r < band.rowEnd.size(); ++r) {
                 const int y = band.top + int(r);

@@ -8,6 +8,7 @@
 #include <QSize>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QImage;
@@ -53,8 +54,9 @@ private:
     {
         int top = 0; // picture row of the first
         std::vector<TRun> runs;
-        // The original's luminance of every pixel of the runs, in their order.
-        std::vector<std::uint8_t> luminance;
+        // Where the original's luminance of every pixel of the runs, in their order,
+        // starts in m_luminance.
+        std::size_t luminance = 0;
         // Per row, the end of its runs.
         std::vector<std::size_t> rowEnd;
     };
@@ -64,5 +66,11 @@ private:
     QSize m_pictureSize;
     TColorizer m_colorizer;
     std::vector<TBand> m_bands; // by row, bands without runs left out
+    struct TFreeLarge
+    {
+        void operator()(std::uint8_t *memory) const noexcept;
+    };
+    // The luminance of all bands, in one block.
+    std::unique_ptr<std::uint8_t, TFreeLarge> m_luminance;
     QRect m_bounds;
 };

@@ -1156,7 +1156,9 @@ void TfrmImage::EditCut2Execute()
         return;
     // A cut that did not keep the picture anywhere would be a plain delete.
     QGuiApplication::clipboard()->setImage(imgvMain->bitmap());
-    QImage blank(FOriginalBitmap.size(), QImage::Format_RGB32);
+    // In the memory a picture of this size let go of last, or in huge pages: a fresh
+    // picture-sized block would be faulted in page by page while the user waits.
+    QImage blank = tw::document::newOwnPicture(FOriginalBitmap.width(), FOriginalBitmap.height());
     blank.fill(Qt::white);
     const TImageInformation information = FImageInformation;
     // Redo shows the white picture again, not an empty one.

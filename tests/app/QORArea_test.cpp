@@ -471,3 +471,25 @@ TEST(QORArea, AColourRacingTheAheadWorkIsRight)
         expectFreshColours(area, picture);
     }
 }
+
+// Areas are made ready ahead until their boxes hold twice the picture's pixels, those
+// made ready before counted in; a selected area comes first.
+TEST(QORArea, AheadWorkStopsAtTwiceThePicturesPixels)
+{
+    const QImage picture = shaded(100, 100, 4);
+    TQORAreas areas;
+    areas.SetPictureSize(picture.size());
+    areas.SetOriginal(picture);
+    for (int k = 0; k < 8; ++k)
+        areas.Add().BuildArea(QRegion(0, (k % 2) * 50, 100, 50), true);
+    const auto settle = [&] { return QTest::qWaitFor([&] { return !areas.isPreparingAhead(); }, 10000); };
+    ASSERT_TRUE(settle());
+    // Selecting starts a round, which first hands the areas what the last one made.
+    areas.GetItem(7).SetSelected(true);
+    ASSERT_TRUE(settle());
+    areas.GetItem(3).SetSelected(true);
+    ASSERT_TRUE(settle());
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(areas.GetItem(k).KeptPrepared() != nullptr, k <= 4 || k == 7) << k;
+    expectFreshColours(areas.GetItem(6), picture);
+}

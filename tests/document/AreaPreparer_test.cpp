@@ -127,3 +127,22 @@ TEST(AreaPreparer, AsksRacingTheBuildGetTheRightArea)
         EXPECT_TRUE(settlesSoon(preparer));
     }
 }
+
+// Without waiting, only a built area is handed over; one not built yet stays queued.
+TEST(AreaPreparer, TakingWhatIsBuiltLeavesTheRestQueued)
+{
+    const QImage original = photo(1200, 900, 6);
+    const QRegion big(0, 0, 1100, 850, QRegion::Ellipse);
+    TAreaPreparer preparer;
+    preparer.start(original, {{1, big}, {2, ragged(1)}});
+    if (!preparer.takeBuilt(2, ragged(1), original)) {
+        ASSERT_TRUE(settlesSoon(preparer));
+        EXPECT_TRUE(preparer.takeBuilt(2, ragged(1), original));
+    }
+    ASSERT_TRUE(settlesSoon(preparer));
+    const auto built = preparer.takeBuilt(1, big, original);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(recoloured(*built, original, kColor), recoloured(TPreparedArea(big, original), original, kColor));
+    EXPECT_FALSE(preparer.takeBuilt(1, big, original));
+    EXPECT_FALSE(preparer.take(1, big, original));
+}

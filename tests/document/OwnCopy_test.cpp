@@ -81,3 +81,42 @@ TEST(OwnCopy, ARecolourIntoASharedTargetTakesTheCopyAndWritesTheSamePixels)
     EXPECT_FALSE(tw::document::takeOwnCopy(original));
 }
 
+
+// The Colorize picture of the first photograph, let go of when the next one opens,
+// lends its memory to the next photograph's copy of the same size; the colours are
+// right in it, and in fresh memory for a picture of another size.
+TEST(OwnCopy, ASecondPictureGetsRightColoursInTheMemoryTheFirstLetGoOf)
+{
+    const QRegion area = QRegion(QRect(10, 10, 200, 120)) - QRegion(QRect(40, 30, 20, 20));
+    const TColor color = TColor::fromRgb(200, 90, 40);
+    const auto expected = [&](const QImage &picture) {
+        QImage own = picture.copy();
+        TPreparedArea(area, picture).Recolor(picture, own, color);
+        return own;
+    };
+
+    const QImage first = photo(300, 200);
+    tw::document::prepareOwnCopy(first);
+    ASSERT_TRUE(readySoon(first));
+    QImage target = first;
+    TPreparedArea(area, first).Recolor(first, target, color);
+    EXPECT_EQ(target, expected(first));
+    const uchar *const memory = target.constBits();
+    target = QImage();
+
+    QImage second = photo(300, 200).mirrored(true, false);
+    tw::document::prepareOwnCopy(second);
+    ASSERT_TRUE(readySoon(second));
+    target = second;
+    TPreparedArea(area, second).Recolor(second, target, color);
+    EXPECT_EQ(target.constBits(), memory);
+    EXPECT_EQ(target, expected(second));
+
+    // Another size, and no copy made ahead: the recolour's own copy, in fresh memory.
+    const QImage third = photo(260, 150);
+    QImage shared = third;
+    TPreparedArea(area, third).Recolor(third, shared, color);
+    EXPECT_NE(shared.constBits(), third.constBits());
+    EXPECT_EQ(shared, expected(third));
+    EXPECT_EQ(target, expected(second));
+}

@@ -41,8 +41,9 @@ QImage toRgb32(QImage image)
 {
     if (image.isNull())
         throwUnreadable();
-    if (image.format() != QImage::Format_RGB32)
-        image = image.convertToFormat(QImage::Format_RGB32);
+    // In place where the formats allow (32-bit ones do): a second picture-sized buffer
+    // would cost a fault per page of fresh memory and another pass.
+    image.convertTo(QImage::Format_RGB32);
     return image;
 }
 

@@ -1136,7 +1136,9 @@ void TfrmImage::EditPaste2Execute()
     if (FQORAreas->Count() > 0
         && ShowMessageDlgRes(1027, TMsgDlgType::mtWarning, TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo) != mrYes)
         return;
-    const QImage picture = qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32);
+    QImage picture = qvariant_cast<QImage>(data->imageData());
+    // In place where the formats allow: no second picture-sized buffer on the GUI thread.
+    picture.convertTo(QImage::Format_RGB32);
     if (picture.isNull()) {
         ShowMessageDlg(QStringLiteral("The picture on the clipboard cannot be pasted."), TMsgDlgType::mtError,
                        TMsgDlgBtn::mbOK);

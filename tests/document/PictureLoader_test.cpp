@@ -63,6 +63,21 @@ TEST_F(PictureLoaderTest, EachKindWholeAndSmall)
     }
 }
 
+// Converted where it lies: the colours are those of Qt's own conversion, opaque.
+TEST_F(PictureLoaderTest, APictureWithTransparencyOpensOpaqueInItsOwnColours)
+{
+    QImage picture(300, 200, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba(x % 256, y, (x * y) % 256, (x + 3 * y) % 256));
+    const QString path = write(QStringLiteral("clear.png"), png(picture));
+    const QImage expected = QImage(path).convertToFormat(QImage::Format_RGB32);
+    const QImage opened = loadPicture(path).bitmap;
+    EXPECT_EQ(opened.format(), QImage::Format_RGB32);
+    EXPECT_EQ(opened, expected);
+    EXPECT_EQ(qAlpha(opened.pixel(1, 0)), 255);
+}
+
 TEST_F(PictureLoaderTest, UnreadableAndTooLargeAreRefusedWithTheirOwnErrors)
 {
     const QString text = write(QStringLiteral("text.png"), "not a picture");

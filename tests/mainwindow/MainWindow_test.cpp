@@ -523,6 +523,22 @@ TEST_F(MainWindowTest, PasteAsksBeforeDroppingTheAreasAndStartsAnUntitledPicture
     EXPECT_EQ(w.imgvMain->zoom(), 100.0);
 }
 
+// The clipboard's picture is made a working picture where it lies: the colours are
+// those of Qt's own conversion, the transparency dropped.
+TEST_F(MainWindowTest, APastedPictureWithTransparencyBecomesOpaqueInItsOwnColours)
+{
+    TfrmImage &w = mainWindow();
+    QImage pasted(24, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < pasted.height(); ++y)
+        for (int x = 0; x < pasted.width(); ++x)
+            pasted.setPixel(x, y, qRgba(10 * x, 15 * y, 200 - 5 * x, (x * 37 + y * 11) % 256));
+    QGuiApplication::clipboard()->setImage(pasted);
+    w.EditPaste2Execute();
+    EXPECT_EQ(w.FOriginalBitmap.format(), QImage::Format_RGB32);
+    EXPECT_EQ(w.FOriginalBitmap, pasted.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(qAlpha(w.FOriginalBitmap.pixel(3, 0)), 255);
+}
+
 TEST_F(MainWindowTest, CutKeepsThePictureOnTheClipboardAndLeavesAWhitePicture)
 {
     TfrmImage &w = mainWindow();

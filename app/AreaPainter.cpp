@@ -258,7 +258,7 @@ QRegion TAreaPainter::FrameRegion(const QRegion &region)
     return region.subtracted(interior);
 }
 
-const TAreaPainter::TOutline &TAreaPainter::outlineOf(TQORArea &area, double zoom, int offsetX, int offsetY)
+TAreaPainter::TOutline &TAreaPainter::outlineOf(TQORArea &area, double zoom, int offsetX, int offsetY)
 {
     TOutline &outline = m_outlines[area.id()];
     outline.seen = true;
@@ -271,6 +271,7 @@ const TAreaPainter::TOutline &TAreaPainter::outlineOf(TQORArea &area, double zoo
         area.InvalidateArea();
     area.CalcDisplayRgn(offsetX, offsetY, zoom);
     outline.frame = TAreaOutline(area.displayRegion(), QPoint(offsetX, offsetY));
+    outline.starts.clear();
     outline.source = source;
     outline.zoom = zoom;
     return outline;
@@ -280,7 +281,7 @@ std::size_t TAreaPainter::memoryBytes() const noexcept
 {
     std::size_t bytes = 0;
     for (const auto &[id, outline] : m_outlines)
-        bytes += sizeof(outline) + outline.frame.memoryBytes();
+        bytes += sizeof(outline) + outline.frame.memoryBytes() + outline.starts.capacity() * sizeof(TRowStart);
     return bytes;
 }
 
@@ -417,9 +418,12 @@ void (*const rowWriter)(const TRowWrite &) = [] {
 
 } // namespace
 
-void TAreaPainter::frameInto(const TRasterTarget &target, const TAreaOutline &frame, bool selected,
-                             const QRect &exposed, int offsetX, int offsetY)
+void TAreaPainter::frameInto(const TRasterTarget &target, TOutline &outline, bool selected, const QRect &exposed,
+                             int offsetX, int offsetY)
 {
+    const TAreaOutline &frame = outline.frame;
+    if (outline.starts.size() != std::size_t(frame.bounds().height()))
+        outline.starts.assign(std::size_t(frame.bounds().height()), {});
     // From workspace to image pixels.
     const int dx = target.origin.x() - offsetX, dy = target.origin.y() - offsetY;
     const int origin = frame.bounds().left();
@@ -438,7 +442,11 @@ void TAreaPainter::frameInto(const TRasterTarget &target, const TAreaOutline &fr
         const QRgb *pattern = patternLine(selected, int(w.lastWord - w.firstWord + 1) * 64 + kBrushSize);
         for (int y = part.top(); y <= part.bottom(); ++y) {
             const TAreaOutline::TWords words = frame.row(y);
-            const std::uint32_t *from = std::lower_bound(words.index, words.index + words.count, w.firstWord);
+            TRowStart &start = outline.starts[std::size_t(y - frame.bounds().top())];
+            if (start.word != w.firstWord)
+                start = {w.firstWord, std::uint32_t(std::lower_bound(words.index, words.index + words.count, w.firstWord)
+                                                    - words.index)};
+            const std::uint32_t *from = words.index + start.offset;
             w.index = from;
             w.bits = words.bits + (from - words.index);
             w.count = words.count - std::size_t(from - words.index);
@@ -488,13 +496,13 @@ void TAreaPainter::paintArea(TQORArea &area, QPainter &canvas, const TRasterTarg
         return;
     if (mode == TPictureHost::emPrepare && !area.GetVisible())
         return;
-    const TOutline &outline = outlineOf(area, zoom, offsetX, offsetY);
+    TOutline &outline = outlineOf(area, zoom, offsetX, offsetY);
     // Inclusive, in client pixels.
     const QRect box = outline.frame.bounds().translated(-offsetX, -offsetY);
 
     if (mode == TPictureHost::emPrepare && box.intersects(exposed)) {
         if (target)
-            frameInto(*target, outline.frame, area.GetSelected(), exposed, offsetX, offsetY);
+            frameInto(*target, outline, area.GetSelected(), exposed, offsetX, offsetY);
         else
             frameWithBrush(canvas, outline.frame, area.GetSelected(), exposed, offsetX, offsetY);
     }

@@ -11,6 +11,7 @@
 #include <QRegion>
 
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -64,15 +65,24 @@ public:
     std::size_t memoryBytes() const noexcept;
 
 private:
+    // Where a row's words in view start, for the view's first word: the last paint's
+    // answer, kept so that painting the same place again does not search each row's
+    // words (read from memory the picture has pushed out of the cache) once more.
+    struct TRowStart
+    {
+        std::uint32_t word = ~std::uint32_t(0);
+        std::uint32_t offset = 0;
+    };
     struct TOutline
     {
         QRegion source; // the area's region the frame was made of
         double zoom = -1.0;
         TAreaOutline frame; // workspace pixels
+        std::vector<TRowStart> starts; // per row of the frame's bounds, made on first use
         bool seen = false;
     };
 
-    const TOutline &outlineOf(TQORArea &area, double zoom, int offsetX, int offsetY);
+    TOutline &outlineOf(TQORArea &area, double zoom, int offsetX, int offsetY);
     // PaintArea, setting the pixels of `target` itself when there is one.
     void paintArea(TQORArea &area, QPainter &canvas, const TRasterTarget *target, TPictureHost::TEditMode mode,
                    const QRect &exposed, double zoom, int offsetX, int offsetY, const TAreaPaintOptions &options);
@@ -80,7 +90,7 @@ private:
     // brush fills or straight into the pixels of the painter's picture.
     void frameWithBrush(QPainter &canvas, const TAreaOutline &frame, bool selected, const QRect &exposed,
                         int offsetX, int offsetY);
-    void frameInto(const TRasterTarget &target, const TAreaOutline &frame, bool selected, const QRect &exposed,
+    void frameInto(const TRasterTarget &target, TOutline &outline, bool selected, const QRect &exposed,
                    int offsetX, int offsetY);
     // At least `length` pixels of the brush's first row repeated: pixel i is the brush's
     // pixel (i mod 100, 0).

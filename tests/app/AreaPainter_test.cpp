@@ -444,6 +444,10 @@ TEST(AreaPainter, KeptFramesFollowEveryChangeAtOnce)
     check("zoomed in");
     offset = QPoint(31, 17);
     check("scrolled");
+    offset = QPoint(100, 17);
+    check("scrolled across a word of the frame's rows");
+    offset = QPoint(31, 17);
+    check("scrolled back");
     zoom = 50;
     offset = {};
     check("zoomed out");

@@ -11,6 +11,7 @@
 #include "MagicW.h"
 #include "QORAreas.h"
 #include "Regions.h"
+#include "RoughWall.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,44 +24,20 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
-#include <random>
 
 namespace {
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
+constexpr int kWidth = tw::bench::kRoughWallWidth;
+constexpr int kHeight = tw::bench::kRoughWallHeight;
 constexpr int kTolerance = 20;
-constexpr QPoint kClick(3001, 1999);
+constexpr QPoint kClick = tw::bench::kRoughWallClick;
 
-constexpr int kSmooth = 12;
-constexpr int kRough = 22;
+constexpr int kSmooth = tw::bench::kSmoothGrain;
+constexpr int kRough = tw::bench::kRoughGrain;
 
 QImage makeWall(int grain)
 {
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    std::mt19937 random(20261214);
-    std::uniform_int_distribution<int> noise(-grain, grain);
-    for (int y = 0; y < kHeight; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < kWidth; ++x)
-            line[x] = qRgb(180 + noise(random), 150 + noise(random), 120 + noise(random));
-    }
-    // Windows: dark panes with a frame, scattered over the wall.
-    std::uniform_int_distribution<int> wx(0, kWidth - 60), wy(0, kHeight - 80), size(8, 50);
-    for (int i = 0; i < 3000; ++i) {
-        const int x0 = wx(random), y0 = wy(random), w = size(random), h = size(random);
-        for (int y = y0; y < y0 + h; ++y) {
-            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-            for (int x = x0; x < x0 + w; ++x)
-                line[x] = qRgb(40, 60, 90);
-        }
-    }
-    // Specks: single pixels far from the wall's colour.
-    std::uniform_int_distribution<int> sx(0, kWidth - 1), sy(0, kHeight - 1);
-    for (int i = 0; i < 20000; ++i)
-        image.setPixel(sx(random), sy(random), qRgb(20, 20, 20));
-    image.setPixel(kClick, qRgb(180, 150, 120));
-    return image;
+    return tw::bench::makeRoughWall(grain);
 }
 
 const QImage &wall(int grain = kSmooth)

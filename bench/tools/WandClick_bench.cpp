@@ -1,0 +1,254 @@
+// A magic-wand click as the user meets it: the main window shows the rough wall
+// (6000 x 4000, grain +-22 straddling the default tolerance of 20) zoomed to fit, the
+// wand is the tool, and the mouse is released on the wall; timed from the release until
+// the viewer has painted the new area's frame (a grab of the viewer). The peer is
+// OpenCV's flood fill of the same pixels from the same seed (4-connected, fixed range,
+// mask only), run just before in the same iteration; x_peer is the ratio of the wall
+// clock times. range(0): the zoom in per cent, 0 for the zoom the window opens with
+// (to fit). The area made is checked once to hold exactly the peer's pixels.
+
+#include "Branding.h"
+#include "ImageViewer.h"
+#include "Options.h"
+#include "Program.h"
+#include "QORAreas.h"
+#include "RoughWall.h"
+#include "SelectionTool.h"
+#include "UndoManager.h"
+#include "frmImage.h"
+#include "toolWndTools.h"
+
+#include <benchmark/benchmark.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kTolerance = 20;
+
+TfrmImage *window = nullptr;
+QString picturePath;
+QImage picture;
+cv::Mat pictureBgr;
+
+double seconds(Clock::time_point from)
+{
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+[[noreturn]] void die(const char *what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::exit(1);
+}
+
+cv::Mat asBgr(const QImage &image)
+{
+    cv::Mat bgr(image.height(), image.width(), CV_8UC3);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        auto *out = bgr.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < image.width(); ++x)
+            out[x] = cv::Vec3b(uchar(qBlue(line[x])), uchar(qGreen(line[x])), uchar(qRed(line[x])));
+    }
+    return bgr;
+}
+
+int peerFill(cv::Mat &mask, QPoint seed)
+{
+    mask.setTo(0);
+    const cv::Scalar diff(kTolerance, kTolerance, kTolerance);
+    return cv::floodFill(pictureBgr, mask, cv::Point(seed.x(), seed.y()), cv::Scalar(), nullptr, diff, diff,
+                         4 | cv::FLOODFILL_FIXED_RANGE | cv::FLOODFILL_MASK_ONLY | (1 << 8));
+}
+
+// The viewer's point over the picture pixel nearest the wall's click, at the zoom now
+// shown, and that pixel.
+struct Click
+{
+    QPoint client;
+    QPoint pixel;
+};
+
+Click clickNearWallCentre()
+{
+    TImageViewer *viewer = window->imgvMain;
+    const QPoint workspace = viewer->ImageToWorkspace(tw::bench::kRoughWallClick);
+    Click c;
+    c.client = workspace - QPoint(viewer->GetOffsetX(), viewer->GetOffsetY());
+    c.pixel = viewer->WorkspaceToImage(workspace);
+    return c;
+}
+
+// Shows the zoom and scrolls the wall's click into the view; the picture's pixel under
+// the click gets the wall's own colour, as the click pixel of the wand's benchmark has.
+Click prepareZoom(int zoom)
+{
+    TImageViewer *viewer = window->imgvMain;
+    if (zoom == 0)
+        viewer->ZoomToFit();
+    else
+        viewer->SetZoom(zoom);
+    const QPoint workspace = viewer->ImageToWorkspace(tw::bench::kRoughWallClick);
+    const QRect client = viewer->CalculateClientRect();
+    viewer->ScrollTo(workspace.x() - client.width() / 2, workspace.y() - client.height() / 2);
+    QCoreApplication::processEvents();
+    return clickNearWallCentre();
+}
+
+void openWall(QPoint seedPixel, const QString &folder)
+{
+    QImage wall = tw::bench::makeRoughWall(tw::bench::kRoughGrain);
+    wall.setPixel(seedPixel, wall.pixel(tw::bench::kRoughWallClick));
+    if (wall == picture && !picturePath.isEmpty())
+        return;
+    picture = wall;
+    pictureBgr = asBgr(picture);
+    picturePath = folder + QStringLiteral("/roughwall-%1-%2.bmp").arg(seedPixel.x()).arg(seedPixel.y());
+    if (!picture.save(picturePath, "BMP"))
+        die("cannot write the wall");
+    window->FModified = false;
+    window->OpenDocument(picturePath, false, QString(), false);
+    // Areas are marked in Prepare.
+    window->SetEditMode(TPictureHost::emPrepare);
+    QCoreApplication::processEvents();
+}
+
+// Drops the area a click made and its undo step, outside the timing.
+void dropArea()
+{
+    window->UndoManager().Clear();
+    while (window->FQORAreas->Count() > 0)
+        window->FQORAreas->Delete(window->FQORAreas->Count() - 1);
+    window->SelectArea(nullptr);
+    window->RefreshAreaList();
+    window->FModified = false;
+    QCoreApplication::processEvents();
+}
+
+// The release, and the viewer's paint that shows the frame.
+double clickAndPaint(const Click &click)
+{
+    TImageViewer *viewer = window->imgvMain;
+    SelectionCombineMode = scmNew;
+    QTest::mousePress(viewer, Qt::LeftButton, {}, click.client);
+    const auto t0 = Clock::now();
+    QTest::mouseRelease(viewer, Qt::LeftButton, {}, click.client);
+    const QPixmap painted = viewer->grab();
+    benchmark::DoNotOptimize(painted.cacheKey());
+    return seconds(t0);
+}
+
+// The click marks exactly the peer's pixels.
+void checkAgainstPeer(const Click &click)
+{
+    dropArea();
+    clickAndPaint(click);
+    if (window->FQORAreas->Count() != 1)
+        die("the click made no area");
+    const QRegion region = window->FQORAreas->GetItem(0).region();
+    cv::Mat mask(picture.height() + 2, picture.width() + 2, CV_8UC1);
+    peerFill(mask, click.pixel);
+    std::int64_t peerCount = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        const uchar *row = mask.ptr<uchar>(y + 1) + 1;
+        for (int x = 0; x < picture.width(); ++x)
+            peerCount += row[x] != 0;
+    }
+    std::int64_t ours = 0;
+    for (const QRect &r : region) {
+        ours += std::int64_t(r.width()) * r.height();
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const uchar *row = mask.ptr<uchar>(y + 1) + 1;
+            for (int x = r.left(); x <= r.right(); ++x) {
+                if (!row[x])
+                    die("the area holds a pixel the peer did not fill");
+            }
+        }
+    }
+    if (ours != peerCount)
+        die("the area and the peer's fill differ in size");
+    dropArea();
+}
+
+void BM_WandClickToFrame(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const int zoom = int(state.range(0));
+    // The zoom decides which pixel lies under the mouse: that one is given the wall's
+    // colour, and the picture opened again when it changed.
+    Click click = prepareZoom(zoom);
+    openWall(click.pixel, folder.path());
+    click = prepareZoom(zoom);
+    if (window->imgvMain->bitmap().pixel(click.pixel) != picture.pixel(tw::bench::kRoughWallClick))
+        die("the click is not on a pixel of the wall's colour");
+    checkAgainstPeer(click);
+    cv::Mat mask(picture.height() + 2, picture.width() + 2, CV_8UC1);
+    double total = 0, peer = 0;
+    qsizetype rects = 0;
+    for (auto _ : state) {
+        const auto p0 = Clock::now();
+        benchmark::DoNotOptimize(peerFill(mask, click.pixel));
+        peer += seconds(p0);
+        const double s = clickAndPaint(click);
+        state.SetIterationTime(s);
+        total += s;
+        rects = window->FQORAreas->Count() > 0 ? window->FQORAreas->GetItem(0).GetRectangles().Count() : 0;
+        dropArea();
+    }
+    state.SetLabel(zoom == 0 ? "zoomed to fit" : "zoom " + std::to_string(zoom) + " %");
+    state.counters["x_peer"] = total / peer;
+    state.counters["peer_ms"] = peer / double(state.iterations()) * 1e3;
+    state.counters["rects"] = double(rects);
+}
+
+BENCHMARK(BM_WandClickToFrame)->Arg(0)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A private home: the window reads and writes its settings and layouts there.
+    QTemporaryDir home;
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qputenv(name, home.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("QOR Huevant"));
+    Branding = new TBranding(QStringLiteral(TW_BIN_DIR));
+    Options = new TOptions;
+    Options->ShowWelcomeScreen = false;
+    Options->ShowTips = false;
+    Options->Calibrator = 0;
+    {
+        auto main = std::make_unique<TfrmImage>(nullptr, home.filePath(QStringLiteral("missing/liblumetra.so")));
+        window = main.get();
+        window->resize(1600, 1000);
+        window->show();
+        QCoreApplication::processEvents();
+        // Any picture of the wall's size gives the zoom and the pixel under the mouse.
+        openWall(tw::bench::kRoughWallClick, home.path());
+        toolWndTools->AllBtnClick(toolWndTools->ToolButton(tiMagicWand));
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv))
+            return 1;
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        window = nullptr;
+    }
+    FreeGlobals();
+    return 0;
+}

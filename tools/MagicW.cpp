@@ -1,9 +1,15 @@
 #include "MagicW.h"
 
+#include "LargeBuffer.h"
+#include "ParallelBands.h"
 #include "Regions.h"
 
 #include <algorithm>
 #include <bit>
+#include <limits>
+#include <memory>
+#include <new>
+#include <stdexcept>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -234,38 +240,84 @@ QRegion TMagicW::RegionOf(const TFill &fill)
 {
     if (fill.count == 0)
         return QRegion();
+    // Built straight in Qt's banded form, with no union: a band is a run of identical
+    // rows, and gives one rectangle per run of its first row, in x order. First each
+    // row's runs are counted and compared with the row above (rows independently, in
+    // parallel); the counts of the rows that start a band then place every band's
+    // rectangles in one list of the exact size, which the bands fill in parallel.
     const QRect b = fill.bounds;
-    std::vector<QRect> rects;
-    // The runs of the band being built and of the row at hand, as their edges: left,
-    // right (exclusive), left, right...; and the band's top.
-    std::vector<int> band, edges;
-    int bandTop = b.top();
-    const auto flush = [&](int bottom) {
-        for (std::size_t i = 0; i < band.size(); i += 2)
-            rects.emplace_back(QPoint(band[i], bandTop), QPoint(band[i + 1] - 1, bottom - 1));
-    };
     const int firstWord = b.left() >> 6, lastWord = b.right() >> 6;
-    for (int y = b.top(); y <= b.bottom(); ++y) {
-        edges.clear();
-        const std::uint64_t *m = fill.row(y);
-        // An edge is a bit that differs from the one on its left. Nothing is marked left
-        // of the bounds, so the bit before the first word is clear.
-        std::uint64_t before = 0;
-        for (int k = firstWord; k <= lastWord; ++k) {
-            for (std::uint64_t changes = m[k] ^ (m[k] << 1 | before); changes; changes &= changes - 1)
-                edges.push_back((k << 6) + std::countr_zero(changes));
-            before = m[k] >> 63;
+    const int rows = b.height();
+    constexpr int kGrain = 64;
+    // Per row: its runs when it starts a band, else -1.
+    std::vector<qint64> place(std::size_t(rows) + 1, 0);
+    tw::forEachBand(0, rows, kGrain, [&](int first, int last) {
+        for (int i = first; i < last; ++i) {
+            const std::uint64_t *m = fill.row(b.top() + i);
+            if (i > 0 && std::equal(m + firstWord, m + lastWord + 1, fill.row(b.top() + i - 1) + firstWord)) {
+                place[std::size_t(i)] = -1;
+                continue;
+            }
+            // A run starts at a marked bit whose left neighbour is clear.
+            qint64 runs = 0;
+            std::uint64_t before = 0;
+            for (int k = firstWord; k <= lastWord; ++k) {
+                runs += std::popcount(m[k] & ~(m[k] << 1 | before));
+                before = m[k] >> 63;
+            }
+            place[std::size_t(i)] = runs;
         }
-        if (edges.size() % 2 != 0)
-            edges.push_back(b.right() + 1);
-        if (edges != band) {
-            flush(y);
-            band.swap(edges);
-            bandTop = y;
+    });
+    // Each band start's first rectangle; the end holds the total.
+    qint64 total = 0;
+    for (int i = 0; i < rows; ++i) {
+        const qint64 runs = place[std::size_t(i)];
+        if (runs >= 0) {
+            place[std::size_t(i)] = total;
+            total += runs;
         }
     }
-    flush(b.bottom() + 1);
-    return tw::regionFromRects(std::span<const QRect>(rects));
+    place[std::size_t(rows)] = total;
+    if (total > std::numeric_limits<int>::max())
+        throw std::length_error("The magic wand's region has too many rectangles.");
+    // Each slot is written once below, by the band that owns it.
+    const std::unique_ptr<void, void (*)(void *) noexcept> buffer(
+        tw::allocateLarge(std::max<std::size_t>(1, std::size_t(total)) * sizeof(QRect)), tw::freeLarge);
+    auto *const rects = static_cast<QRect *>(buffer.get());
+    tw::forEachBand(0, rows, kGrain, [&](int first, int last) {
+        for (int i = first; i < last; ++i) {
+            if (place[std::size_t(i)] < 0)
+                continue;
+            int end = i + 1;
+            while (end < rows && place[std::size_t(end)] < 0)
+                ++end;
+            const int top = b.top() + i, bottom = b.top() + end - 1;
+            QRect *out = rects + place[std::size_t(i)];
+            const std::uint64_t *m = fill.row(top);
+            // An edge is a bit that differs from the one on its left. Nothing is marked
+            // left of the bounds, so the bit before the first word is clear.
+            std::uint64_t before = 0;
+            int left = 0;
+            bool inside = false;
+            for (int k = firstWord; k <= lastWord; ++k) {
+                for (std::uint64_t changes = m[k] ^ (m[k] << 1 | before); changes; changes &= changes - 1) {
+                    const int x = (k << 6) + std::countr_zero(changes);
+                    if (!inside)
+                        left = x;
+                    else
+                        new (out++) QRect(QPoint(left, top), QPoint(x - 1, bottom));
+                    inside = !inside;
+                }
+                before = m[k] >> 63;
+            }
+            if (inside)
+                new (out++) QRect(QPoint(left, top), QPoint(b.right(), bottom));
+        }
+    });
+    // Banded by construction: taken as it is.
+    QRegion region;
+    region.setRects(rects, int(total));
+    return region;
 }
 
 std::optional<QRegion> TMagicW::Run(const QImage &picture, int x, int y, int tolerance, QRgb seed)

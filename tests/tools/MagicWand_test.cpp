@@ -1,6 +1,7 @@
 #include "FakePictureHost.h"
 #include "MagicSelectionTool.h"
 #include "MagicW.h"
+#include "Regions.h"
 #include "ToolCursors.h"
 #include "frmToolToolBars.h"
 #include "toolWndTools.h"
@@ -15,6 +16,7 @@
 #include <QToolBar>
 
 #include <deque>
+#include <functional>
 
 namespace {
 
@@ -190,6 +192,94 @@ TEST(MagicWTest, MatchesAPlainFillOnWideGrainyPictures)
         if (region) {
             ASSERT_EQ(maskOf(*region, w, h), expected) << "round " << round;
         }
+    }
+}
+
+// The region built from a fill holds exactly the marked pixels, in Qt's canonical banded
+// form (rows of the same runs merged into one band), for pictures whose
+// wall is smooth, rough, full of holes, made of one-pixel lines, or runs over the
+// picture's edges; tall enough that the rows are built in several bands at once.
+TEST(MagicWTest, TheRegionHoldsExactlyTheFilledPixels)
+{
+    struct Case
+    {
+        const char *name;
+        int w, h;
+        QPoint seed;
+        // True where the wall is; elsewhere a dark colour far outside the tolerance.
+        std::function<bool(int x, int y)> wall;
+        int grain; // +- per channel on the wall
+    };
+    const Case cases[] = {
+        {"smooth", 300, 700, {150, 350}, [](int, int) { return true; }, 12},
+        {"rough", 257, 700, {128, 350}, [](int, int) { return true; }, 22},
+        {"holes", 300, 700, {0, 0}, [](int x, int y) { return (x % 5 != 2 || y % 3 != 1) && (x / 40 + y / 70) % 7 != 3; }, 0},
+        {"one-pixel lines", 200, 640, {0, 0},
+         [](int x, int y) { return y % 4 == 0 || x == 0 || x == 199 || (x % 9 == 4 && y % 2 == 0) || x == y % 200; },
+         0},
+        {"staircase", 128, 600, {0, 0}, [](int x, int y) { return x <= y % 128 || x == 127; }, 0},
+        {"picture edges", 193, 600, {96, 300},
+         [](int x, int y) { return x == 0 || y == 0 || x == 192 || y == 599 || (x + y) % 11 != 0; }, 12},
+        {"one row", 300, 1, {10, 0}, [](int x, int) { return x % 7 != 6 || x > 200; }, 0},
+        {"one column", 1, 700, {0, 10}, [](int, int y) { return y % 9 != 8 || y < 100; }, 0},
+    };
+    QRandomGenerator random(20261216);
+    const QRgb seedColour = qRgb(120, 100, 80);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picture(c.w, c.h, QImage::Format_RGB32);
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                const auto grain = [&] { return int(random.bounded(2 * c.grain + 1)) - c.grain; };
+                picture.setPixel(x, y, c.wall(x, y) ? qRgb(120 + grain(), 100 + grain(), 80 + grain()) : qRgb(0, 0, 0));
+            }
+        }
+        picture.setPixel(c.seed, seedColour);
+        const TMagicW::TFill fill = TMagicW::Fill(picture, c.seed.x(), c.seed.y(), 20, seedColour);
+        ASSERT_GT(fill.count, 0);
+        std::vector<std::uint8_t> marked(std::size_t(c.w) * std::size_t(c.h));
+        std::vector<QRect> runs;
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                marked[std::size_t(y) * std::size_t(c.w) + std::size_t(x)] = fill.marked(x, y);
+                if (fill.marked(x, y) && (x == 0 || !fill.marked(x - 1, y))) {
+                    int end = x;
+                    while (end + 1 < c.w && fill.marked(end + 1, y))
+                        ++end;
+                    runs.emplace_back(QPoint(x, y), QPoint(end, y));
+                }
+            }
+        }
+        ASSERT_EQ(marked, referenceFill(picture, c.seed.x(), c.seed.y(), 20, seedColour));
+        const QRegion region = TMagicW::RegionOf(fill);
+        EXPECT_EQ(maskOf(region, c.w, c.h), marked);
+        EXPECT_EQ(pixelCount(region), fill.count);
+        EXPECT_EQ(region.boundingRect(), fill.bounds);
+        EXPECT_TRUE(tw::isBanded(std::vector<QRect>(region.begin(), region.end())));
+        // Canonical: one band per run of rows with the same runs, each band's runs in x
+        // order (what Qt's equality compares).
+        std::vector<QRect> bands;
+        std::size_t bandStart = 0;
+        for (std::size_t i = 0; i < runs.size();) {
+            std::size_t end = i;
+            while (end < runs.size() && runs[end].top() == runs[i].top())
+                ++end;
+            const bool same = bandStart < bands.size() && bands.size() - bandStart == end - i
+                && bands[bandStart].bottom() + 1 == runs[i].top()
+                && std::equal(runs.begin() + std::ptrdiff_t(i), runs.begin() + std::ptrdiff_t(end),
+                              bands.begin() + std::ptrdiff_t(bandStart), [](const QRect &r, const QRect &q) {
+                                  return r.left() == q.left() && r.right() == q.right();
+                              });
+            if (same) {
+                for (std::size_t k = bandStart; k < bands.size(); ++k)
+                    bands[k].setBottom(runs[i].top());
+            } else {
+                bandStart = bands.size();
+                bands.insert(bands.end(), runs.begin() + std::ptrdiff_t(i), runs.begin() + std::ptrdiff_t(end));
+            }
+            i = end;
+        }
+        EXPECT_EQ(std::vector<QRect>(region.begin(), region.end()), bands);
     }
 }
 

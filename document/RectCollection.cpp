@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -45,36 +46,67 @@ void TRectCollectionItem::SaveToStream(tw::document::TByteWriter &stream) const
     stream.writeInt32(m_rect.bottom);
 }
 
+TRectCollection::Items &TRectCollection::writable()
+{
+    if (!m_items)
+        m_items = std::make_shared<Items>();
+    else if (m_items.use_count() > 1)
+        m_items = std::make_shared<Items>(*m_items);
+    return *m_items;
+}
+
+std::span<const TRectCollectionItem> TRectCollection::items() const noexcept
+{
+    if (!m_items)
+        return {};
+    return std::span<const TRectCollectionItem>(m_items->data(), m_items->size());
+}
+
+bool operator==(const TRectCollection &a, const TRectCollection &b) noexcept
+{
+    const std::span<const TRectCollectionItem> x = a.items(), y = b.items();
+    return x.data() == y.data() ? x.size() == y.size() : std::equal(x.begin(), x.end(), y.begin(), y.end());
+}
+
+const TRectCollectionItem &TRectCollection::GetItem(qsizetype i) const
+{
+    if (i < 0 || i >= Count())
+        throw std::out_of_range("TRectCollection::GetItem");
+    return (*m_items)[std::size_t(i)];
+}
+
 TRectCollectionItem &TRectCollection::Add()
 {
-    return m_items.emplace_back();
+    return writable().emplace_back();
 }
 
 qsizetype TRectCollection::IndexOf(const tw::ExclusiveRect &rect) const noexcept
 {
-    const auto it = std::find_if(m_items.begin(), m_items.end(),
-                                 [&](const TRectCollectionItem &item) { return item.rect() == rect; });
-    return it == m_items.end() ? -1 : qsizetype(it - m_items.begin());
+    const std::span<const TRectCollectionItem> all = items();
+    const auto it = std::find_if(all.begin(), all.end(), [&](const TRectCollectionItem &item) { return item.rect() == rect; });
+    return it == all.end() ? -1 : qsizetype(it - all.begin());
 }
 
 const TRectCollectionItem *TRectCollection::Find(const tw::ExclusiveRect &rect) const noexcept
 {
     const qsizetype i = IndexOf(rect);
-    return i < 0 ? nullptr : &m_items[std::size_t(i)];
+    return i < 0 ? nullptr : &items()[std::size_t(i)];
 }
 
 void TRectCollection::LoadFromStream(tw::document::TByteReader &stream)
 {
     const qsizetype count = stream.readCount(kRectBytes);
-    m_items.reserve(m_items.size() + std::size_t(count));
+    Items &all = writable();
+    all.reserve(all.size() + std::size_t(count));
     for (qsizetype i = 0; i < count; ++i)
-        m_items.emplace_back().LoadFromStream(stream);
+        all.emplace_back().LoadFromStream(stream);
 }
 
 void TRectCollection::SaveToStream(tw::document::TByteWriter &stream) const
 {
-    stream.writeInt32(std::int32_t(m_items.size()));
-    for (const TRectCollectionItem &item : m_items)
+    const std::span<const TRectCollectionItem> all = items();
+    stream.writeInt32(std::int32_t(all.size()));
+    for (const TRectCollectionItem &item : all)
         item.SaveToStream(stream);
 }
 
@@ -83,7 +115,7 @@ std::int64_t TRectCollection::CalculateArea() const noexcept
     // One product of two 32-bit spans can exceed int64 on a hostile file; sum wider
     // and saturate instead of wrapping.
     __int128 sum = 0;
-    for (const TRectCollectionItem &item : m_items)
+    for (const TRectCollectionItem &item : items())
         sum += __int128(item.GetWidth()) * item.GetHeight();
     constexpr std::int64_t hi = std::numeric_limits<std::int64_t>::max();
     constexpr std::int64_t lo = std::numeric_limits<std::int64_t>::min();
@@ -93,25 +125,28 @@ std::int64_t TRectCollection::CalculateArea() const noexcept
 std::vector<tw::ExclusiveRect> TRectCollection::rects() const
 {
     std::vector<tw::ExclusiveRect> out;
-    out.reserve(m_items.size());
-    for (const TRectCollectionItem &item : m_items)
+    out.reserve(std::size_t(Count()));
+    for (const TRectCollectionItem &item : items())
         out.push_back(item.rect());
     return out;
 }
 
 QRegion TRectCollection::toRegion() const
 {
-    const std::vector<tw::ExclusiveRect> all = rects();
-    return tw::regionFromRects(std::span<const tw::ExclusiveRect>(all));
+    std::vector<QRect, tw::TLargeAllocator<QRect>> all;
+    all.reserve(std::size_t(Count()));
+    for (const TRectCollectionItem &item : items())
+        all.push_back(tw::toQRect(tw::normalized(item.rect())));
+    return tw::regionFromRects(std::span<const QRect>(all.data(), all.size()));
 }
 
 QRegion TRectCollection::regionInside(const QSize &picture) const
 {
     if (picture.isEmpty())
         return toRegion();
-    std::vector<QRect> inside;
-    inside.reserve(m_items.size());
-    for (const TRectCollectionItem &item : m_items) {
+    std::vector<QRect, tw::TLargeAllocator<QRect>> inside;
+    inside.reserve(std::size_t(Count()));
+    for (const TRectCollectionItem &item : items()) {
         tw::ExclusiveRect r = tw::normalized(item.rect());
         r.left = std::max(r.left, 0);
         r.top = std::max(r.top, 0);
@@ -121,12 +156,21 @@ QRegion TRectCollection::regionInside(const QSize &picture) const
         if (!q.isEmpty())
             inside.push_back(q);
     }
-    return tw::regionFromRects(std::span<const QRect>(inside));
+    return tw::regionFromRects(std::span<const QRect>(inside.data(), inside.size()));
 }
 
 void TRectCollection::appendRegion(const QRegion &region)
 {
-    m_items.reserve(m_items.size() + std::size_t(region.rectCount()));
+    Items &all = writable();
+    all.reserve(all.size() + std::size_t(region.rectCount()));
     for (const QRect &r : region)
-        m_items.emplace_back(tw::toExclusiveRect(r));
+        all.emplace_back(tw::toExclusiveRect(r));
+}
+
+void TRectCollection::append(std::span<const tw::ExclusiveRect> rects)
+{
+    Items &all = writable();
+    all.reserve(all.size() + rects.size());
+    for (const tw::ExclusiveRect &r : rects)
+        all.emplace_back(r);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LargeBuffer.h"
 #include "Regions.h"
 
 #include <QRegion>
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace tw::document {
@@ -46,19 +49,21 @@ private:
     tw::ExclusiveRect m_rect;
 };
 
-// An area's rectangles in insertion order. Items are values: the reference that Add()
-// and GetItem() return is valid until the collection next grows.
+// An area's rectangles in insertion order. Items are values; copies share them until
+// one is changed, so that an undo step or a change record taking the rectangles of a
+// large area costs nothing. The reference that Add() and GetItem() return is valid until
+// the collection next grows or is copied.
 class TRectCollection
 {
 public:
     TRectCollectionItem &Add();
-    TRectCollectionItem &GetItem(qsizetype i) { return m_items.at(std::size_t(i)); }
-    const TRectCollectionItem &GetItem(qsizetype i) const { return m_items.at(std::size_t(i)); }
-    void SetItem(qsizetype i, const TRectCollectionItem &item) { m_items.at(std::size_t(i)) = item; }
-    qsizetype Count() const noexcept { return qsizetype(m_items.size()); }
-    void Clear() noexcept { m_items.clear(); }
+    TRectCollectionItem &GetItem(qsizetype i) { return writable().at(std::size_t(i)); }
+    const TRectCollectionItem &GetItem(qsizetype i) const;
+    void SetItem(qsizetype i, const TRectCollectionItem &item) { writable().at(std::size_t(i)) = item; }
+    qsizetype Count() const noexcept { return m_items ? qsizetype(m_items->size()) : 0; }
+    void Clear() noexcept { m_items.reset(); }
     // Room for `count` items without reallocating.
-    void Reserve(qsizetype count) { m_items.reserve(std::size_t(std::max<qsizetype>(count, 0))); }
+    void Reserve(qsizetype count) { writable().reserve(std::size_t(std::max<qsizetype>(count, 0))); }
 
     // Index of the first item with all four edges equal, -1 when none.
     qsizetype IndexOf(const tw::ExclusiveRect &rect) const noexcept;
@@ -71,17 +76,26 @@ public:
     // Sum of Width x Height in square pixels; overlapping rectangles count twice.
     std::int64_t CalculateArea() const noexcept;
 
-    // The union of the rectangles; appending the rectangles of a region.
+    // The union of the rectangles.
     QRegion toRegion() const;
     // The union of the parts of the rectangles inside (0, 0, picture); every rectangle
     // when the size is empty.
     QRegion regionInside(const QSize &picture) const;
+    // Appending the rectangles of a region, or of a list.
     void appendRegion(const QRegion &region);
+    void append(std::span<const tw::ExclusiveRect> rects);
 
     std::vector<tw::ExclusiveRect> rects() const;
+    // The items in order, without copying them.
+    std::span<const TRectCollectionItem> items() const noexcept;
 
-    friend bool operator==(const TRectCollection &, const TRectCollection &) = default;
+    friend bool operator==(const TRectCollection &a, const TRectCollection &b) noexcept;
 
 private:
-    std::vector<TRectCollectionItem> m_items;
+    // Large memory: a speckled area has millions of rectangles.
+    using Items = std::vector<TRectCollectionItem, tw::TLargeAllocator<TRectCollectionItem>>;
+    // The items, copied first when shared.
+    Items &writable();
+
+    std::shared_ptr<Items> m_items; // null when empty
 };

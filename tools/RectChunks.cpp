@@ -1,51 +1,81 @@
 #include "RectChunks.h"
 
+#include "LargeBuffer.h"
+
 #include <algorithm>
 #include <unordered_set>
 
 namespace {
 
-using Chunk = std::vector<tw::ExclusiveRect>;
-
-bool sameAt(const Chunk &chunk, std::span<const tw::ExclusiveRect> rects, std::size_t at)
+// The rectangles of a collection, read in place.
+struct TItemRects
 {
-    return at + chunk.size() <= rects.size() && std::equal(chunk.begin(), chunk.end(), rects.begin() + std::ptrdiff_t(at));
+    std::span<const TRectCollectionItem> items;
+
+    std::size_t size() const noexcept { return items.size(); }
+    const tw::ExclusiveRect &operator[](std::size_t i) const noexcept { return items[i].rect(); }
+};
+
+template <typename Rects>
+bool sameAt(std::span<const tw::ExclusiveRect> chunk, const Rects &rects, std::size_t at)
+{
+    if (at + chunk.size() > rects.size())
+        return false;
+    for (std::size_t i = 0; i < chunk.size(); ++i) {
+        if (!(chunk[i] == rects[at + i]))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
 TRectChunks::TRectChunks(const TRectCollection &rects, const TRectChunks *like)
-    : TRectChunks(std::span<const tw::ExclusiveRect>(rects.rects()), like)
 {
+    build(TItemRects{rects.items()}, like);
 }
 
 TRectChunks::TRectChunks(std::span<const tw::ExclusiveRect> rects, const TRectChunks *like)
-    : m_count(rects.size())
 {
+    build(rects, like);
+}
+
+template <typename Rects>
+void TRectChunks::build(const Rects &rects, const TRectChunks *like)
+{
+    m_count = rects.size();
+    m_chunks.clear();
     std::size_t head = 0; // rectangles covered by shared chunks at the front
     std::size_t headChunks = 0;
-    std::vector<std::shared_ptr<const Chunk>> tail; // shared chunks at the back, last first
+    std::vector<Chunk> tail; // shared chunks at the back, last first
     std::size_t tailStart = m_count;
     if (like) {
         for (; headChunks < like->m_chunks.size(); ++headChunks) {
-            const auto &chunk = like->m_chunks[headChunks];
-            if (!sameAt(*chunk, rects, head))
+            const Chunk &chunk = like->m_chunks[headChunks];
+            if (!sameAt(chunk.span(), rects, head))
                 break;
-            head += chunk->size();
+            head += chunk.size;
         }
         for (std::size_t j = like->m_chunks.size(); j > headChunks; --j) {
-            const auto &chunk = like->m_chunks[j - 1];
-            if (chunk->size() > tailStart - head || !sameAt(*chunk, rects, tailStart - chunk->size()))
+            const Chunk &chunk = like->m_chunks[j - 1];
+            if (chunk.size > tailStart - head || !sameAt(chunk.span(), rects, tailStart - chunk.size))
                 break;
-            tailStart -= chunk->size();
+            tailStart -= chunk.size;
             tail.push_back(chunk);
         }
         m_chunks.assign(like->m_chunks.begin(), like->m_chunks.begin() + std::ptrdiff_t(headChunks));
     }
-    for (std::size_t from = head; from < tailStart; from += ChunkSize) {
-        const std::size_t to = std::min(tailStart, from + ChunkSize);
-        m_chunks.push_back(std::make_shared<const Chunk>(rects.begin() + std::ptrdiff_t(from),
-                                                         rects.begin() + std::ptrdiff_t(to)));
+    if (tailStart > head) {
+        const std::size_t fresh = tailStart - head;
+        std::shared_ptr<tw::ExclusiveRect[]> block(
+            static_cast<tw::ExclusiveRect *>(tw::allocateLarge(fresh * sizeof(tw::ExclusiveRect))),
+            [](tw::ExclusiveRect *p) { tw::freeLarge(p); });
+        for (std::size_t i = 0; i < fresh; ++i)
+            new (block.get() + i) tw::ExclusiveRect(rects[head + i]);
+        for (std::size_t from = 0; from < fresh; from += ChunkSize) {
+            const std::size_t size = std::min(fresh - from, ChunkSize);
+            m_chunks.push_back({std::shared_ptr<const tw::ExclusiveRect[]>(block, block.get() + from), size});
+        }
     }
     m_chunks.insert(m_chunks.end(), tail.rbegin(), tail.rend());
 }
@@ -54,8 +84,8 @@ std::vector<tw::ExclusiveRect> TRectChunks::flatten() const
 {
     std::vector<tw::ExclusiveRect> rects;
     rects.reserve(m_count);
-    for (const auto &chunk : m_chunks)
-        rects.insert(rects.end(), chunk->begin(), chunk->end());
+    for (const Chunk &chunk : m_chunks)
+        rects.insert(rects.end(), chunk.span().begin(), chunk.span().end());
     return rects;
 }
 
@@ -63,10 +93,8 @@ TRectCollection TRectChunks::toCollection() const
 {
     TRectCollection rects;
     rects.Reserve(qsizetype(m_count));
-    for (const auto &chunk : m_chunks) {
-        for (const tw::ExclusiveRect &rect : *chunk)
-            rects.Add().setRect(rect);
-    }
+    for (const Chunk &chunk : m_chunks)
+        rects.append(chunk.span());
     return rects;
 }
 
@@ -74,21 +102,21 @@ bool TRectChunks::operator==(const TRectCollection &rects) const
 {
     if (std::size_t(rects.Count()) != m_count)
         return false;
-    const std::vector<tw::ExclusiveRect> theirs = rects.rects();
+    const TItemRects theirs{rects.items()};
     std::size_t at = 0;
-    for (const auto &chunk : m_chunks) {
-        if (!sameAt(*chunk, theirs, at))
+    for (const Chunk &chunk : m_chunks) {
+        if (!sameAt(chunk.span(), theirs, at))
             return false;
-        at += chunk->size();
+        at += chunk.size;
     }
     return true;
 }
 
 std::size_t TRectChunks::sharedChunks(const TRectChunks &other) const
 {
-    std::unordered_set<const Chunk *> theirs;
-    for (const auto &chunk : other.m_chunks)
-        theirs.insert(chunk.get());
+    std::unordered_set<const tw::ExclusiveRect *> theirs;
+    for (const Chunk &chunk : other.m_chunks)
+        theirs.insert(chunk.rects.get());
     return std::size_t(std::count_if(m_chunks.begin(), m_chunks.end(),
-                                     [&](const auto &chunk) { return theirs.contains(chunk.get()); }));
+                                     [&](const Chunk &chunk) { return theirs.contains(chunk.rects.get()); }));
 }

@@ -32,7 +32,18 @@ public:
     std::size_t sharedChunks(const TRectChunks &other) const;
 
 private:
-    using Chunk = std::vector<tw::ExclusiveRect>;
-    std::vector<std::shared_ptr<const Chunk>> m_chunks;
+    // A run of rectangles in a block that the chunks made together share, so that a
+    // list of millions takes one allocation of large memory, not thousands.
+    struct Chunk
+    {
+        std::shared_ptr<const tw::ExclusiveRect[]> rects;
+        std::size_t size = 0;
+
+        std::span<const tw::ExclusiveRect> span() const noexcept { return {rects.get(), size}; }
+    };
+    template <typename Rects>
+    void build(const Rects &rects, const TRectChunks *like);
+
+    std::vector<Chunk> m_chunks;
     std::size_t m_count = 0;
 };

@@ -1,5 +1,7 @@
 #include "Regions.h"
 
+#include "LargeBuffer.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -64,6 +66,72 @@ std::vector<QRegion> bandedRuns(std::span<const QRect> sorted)
     }
     flush(runStart, sorted.size());
     return runs;
+}
+
+// A list whose rectangles come in rows: each row a run of rectangles with one top and
+// one bottom, below the row before it, as a banded region scaled or clipped gives.
+// Rectangles of a row may overlap, touch or be out of order. Each row's spans are
+// merged and a row that repeats the one right above is joined to it, so the region is
+// made in O(n) (O(n log n) for rows out of order) with no union. False when the rows
+// overlap.
+bool setFromRows(QRegion &region, std::span<const QRect> rects)
+{
+    std::vector<QRect, TLargeAllocator<QRect>> out;
+    out.reserve(rects.size());
+    std::vector<QRect> row;
+    std::size_t prev = 0, prevEnd = 0; // the last band in `out`
+    bool any = false;
+    int lastBottom = 0;
+    for (std::size_t i = 0; i < rects.size();) {
+        if (rects[i].isEmpty()) {
+            ++i;
+            continue;
+        }
+        const int top = rects[i].top(), bottom = rects[i].bottom();
+        if (any && top <= lastBottom)
+            return false;
+        row.clear();
+        std::size_t end = i;
+        for (; end < rects.size(); ++end) {
+            const QRect &r = rects[end];
+            if (r.isEmpty())
+                continue;
+            if (r.top() != top)
+                break;
+            if (r.bottom() != bottom)
+                return false;
+            row.push_back(r);
+        }
+        if (!std::is_sorted(row.begin(), row.end(), [](const QRect &a, const QRect &b) { return a.left() < b.left(); }))
+            std::sort(row.begin(), row.end(), [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
+        // Spans that overlap or touch become one.
+        std::size_t merged = 0;
+        for (std::size_t k = 1; k < row.size(); ++k) {
+            if (qint64(row[k].left()) <= qint64(row[merged].right()) + 1)
+                row[merged].setRight(std::max(row[merged].right(), row[k].right()));
+            else
+                row[++merged] = row[k];
+        }
+        row.resize(merged + 1);
+        const bool same = any && qint64(top) == qint64(lastBottom) + 1 && prevEnd - prev == row.size()
+            && std::equal(row.begin(), row.end(), out.begin() + std::ptrdiff_t(prev),
+                          [](const QRect &a, const QRect &b) { return a.left() == b.left() && a.right() == b.right(); });
+        if (same) {
+            for (std::size_t k = prev; k < prevEnd; ++k)
+                out[k].setBottom(bottom);
+        } else {
+            prev = out.size();
+            out.insert(out.end(), row.begin(), row.end());
+            prevEnd = out.size();
+        }
+        any = true;
+        lastBottom = bottom;
+        i = end;
+    }
+    if (out.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return false;
+    region.setRects(out.data(), static_cast<int>(out.size()));
+    return true;
 }
 
 } // namespace
@@ -149,6 +217,8 @@ QRegion regionFromRects(std::span<const QRect> rects)
     if (rects.empty())
         return {};
     if (QRegion region; setBanded(region, rects))
+        return region;
+    if (QRegion region; setFromRows(region, rects))
         return region;
     // Sorting by top keeps the partners of each union close together, so the
     // intermediate regions stay small bands instead of interleaving across the picture.

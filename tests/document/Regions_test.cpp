@@ -156,3 +156,47 @@ TEST(Regions, RegionMaskIsRowMajorAndClipped)
     EXPECT_EQ(mask, expected);
     EXPECT_TRUE(tw::regionMask(region, 0, 4).empty());
 }
+
+// Rectangles that come in rows of one top and bottom, each row below the last, with
+// spans overlapping, touching, empty or out of order within a row (a banded region's
+// rectangles scaled by a zoom, or clipped): the region holds the pixels of their union,
+// in canonical banded form; rows that overlap one another still unite correctly.
+TEST(Regions, RowsOfOverlappingRectanglesUniteInBandedForm)
+{
+    std::mt19937 gen(20261215);
+    QRegion source;
+    {
+        std::vector<QRect> rows;
+        for (int y = 0; y < 300; y += 1 + int(gen() % 3)) {
+            const int h = 1 + int(gen() % 3);
+            for (int x = int(gen() % 7); x < 400; x += 2 + int(gen() % 9))
+                rows.emplace_back(x, y, 1 + int(gen() % 6), h);
+        }
+        source = tw::regionFromRects(std::span<const QRect>(rows));
+    }
+    ASSERT_GT(source.rectCount(), 1000);
+    for (const double scale : {0.125, 0.267, 0.5, 0.75, 1.0, 1.5, 3.0}) {
+        SCOPED_TRACE(scale);
+        std::vector<QRect> scaled;
+        for (const QRect &r : source) {
+            const int l = int(r.left() * scale), t = int(r.top() * scale);
+            const int rr = int((r.right() + 1) * scale), b = int((r.bottom() + 1) * scale);
+            scaled.emplace_back(QPoint(l, t), QPoint(rr - 1, b - 1)); // empty ones included
+        }
+        // Out of order within their rows.
+        std::vector<QRect> shuffled = scaled;
+        for (std::size_t i = 0; i + 1 < shuffled.size(); i += 2) {
+            if (shuffled[i].top() == shuffled[i + 1].top() && shuffled[i].bottom() == shuffled[i + 1].bottom())
+                std::swap(shuffled[i], shuffled[i + 1]);
+        }
+        const QRegion expected = naiveUnion(scaled);
+        for (const auto *list : {&scaled, &shuffled}) {
+            const QRegion region = tw::regionFromRects(std::span<const QRect>(*list));
+            EXPECT_TRUE(region.xored(expected).isEmpty());
+            EXPECT_TRUE(tw::isBanded(std::vector<QRect>(region.begin(), region.end())));
+        }
+    }
+    // Rows that overlap the row above: a plain union.
+    const std::vector<QRect> overlapping{{0, 0, 10, 3}, {5, 2, 10, 3}, {20, 2, 4, 1}};
+    EXPECT_TRUE(tw::regionFromRects(std::span<const QRect>(overlapping)).xored(naiveUnion(overlapping)).isEmpty());
+}

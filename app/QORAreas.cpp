@@ -194,6 +194,11 @@ std::shared_ptr<const TPreparedArea> TQORAreas::takeAhead(const TQORArea &area, 
     return m_ahead.take(area.id(), region, original);
 }
 
+bool TQORAreas::IsPreparingAhead() const
+{
+    return m_aheadTimer.isActive() || m_ahead.isBusy();
+}
+
 TQORArea *TQORAreas::FindById(TQORArea::Id id) const noexcept
 {
     const auto it = m_byId.find(id);

@@ -70,6 +70,8 @@ public:
     // size could repeat one that is left after a deletion.
     QString UniqueAreaName(qsizetype number) const;
     qsizetype IndexOfId(TQORArea::Id id) const noexcept;
+    // Whether the areas are being made ready ahead, or will be once their moment comes.
+    bool IsPreparingAhead() const;
 
 signals:
     // A property of the area changed through its setters.

@@ -84,6 +84,7 @@
 #include <QMoveEvent>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QStackedWidget>
@@ -680,6 +681,16 @@ void TfrmImage::OpenDocument(const QString &path, bool addToRecent, const QStrin
     if (FHasImage && !SaveChangesQuery())
         return;
 
+    // Making the outgoing picture's areas ready ahead would take the cores that the
+    // decoding and the new picture's first paint need: it pauses, and where the open
+    // ends without a new picture it takes up again.
+    FQORAreas->SetOriginal(QImage());
+    bool opened = false;
+    const auto resumeAhead = qScopeGuard([&] {
+        if (!opened)
+            FQORAreas->SetOriginal(FOriginalBitmap);
+    });
+
     std::optional<tw::document::TLoadedPicture> decoded;
     TOpenRequest request{path, addToRecent, title, modified};
     while (!decoded) {
@@ -709,6 +720,7 @@ void TfrmImage::OpenDocument(const QString &path, bool addToRecent, const QStrin
             std::rethrow_exception(error);
     }
     tw::document::TLoadedPicture loaded = std::move(*decoded);
+    opened = true;
     openLoaded(request.path, request.addToRecent, request.title, request.modified, loaded);
 }
 

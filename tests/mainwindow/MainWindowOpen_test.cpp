@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -270,6 +271,37 @@ TEST_F(MainWindowOpen, ADocumentsAreasCoverTheirRectanglesInsideThePicture)
     EXPECT_FALSE(window->FQORAreas->GetItem(2).GetAreaRegion().has_value());
     // The rectangles stay as the file gave them, for saving.
     EXPECT_EQ(area.GetRectangles().Count(), 4);
+}
+
+// Making the outgoing picture's areas ready ahead pauses while another picture decodes,
+// and takes up again when that open is refused.
+TEST_F(MainWindowOpen, AreasAreNotMadeReadyAheadForAPictureBeingLeft)
+{
+    tw::test::Fixture f;
+    f.jpeg = tw::test::fixtureJpeg(60, 40);
+    f.channels = {tw::test::FixtureChannel{"Wall", "", -1, 0x00112233, {{0, 0, 30, 20}}, {}}};
+    const QString document = tempPath(QStringLiteral("wall.qor"));
+    tw::test::writeFile(document, tw::test::buildDocument(f));
+    Options->ApplyOnOpen = 0;
+    window->OpenDocument(document, false, QString(), false);
+    ASSERT_EQ(window->FQORAreas->Count(), 1);
+    EXPECT_TRUE(window->FQORAreas->IsPreparingAhead());
+
+    const QString large = tempPath(QStringLiteral("large.jpg"));
+    tw::test::writeFile(large, tw::test::fixtureJpeg(3000, 2000));
+    std::optional<bool> whileDecoding;
+    QTimer::singleShot(0, window.get(), [&] { whileDecoding = window->FQORAreas->IsPreparingAhead(); });
+    window->OpenDocument(large, false, QString(), false);
+    ASSERT_TRUE(whileDecoding.has_value());
+    EXPECT_FALSE(*whileDecoding);
+    EXPECT_EQ(window->FQORAreas->Count(), 0);
+
+    window->OpenDocument(document, false, QString(), false);
+    const QString broken = tempPath(QStringLiteral("broken.jpg"));
+    tw::test::writeFile(broken, "not a picture");
+    EXPECT_FALSE(exceptionText([&] { window->OpenDocument(broken, false, QString(), false); }).isEmpty());
+    EXPECT_EQ(window->FileName(), document);
+    EXPECT_TRUE(window->FQORAreas->IsPreparingAhead());
 }
 
 // Another file chosen while one decodes is the one that opens; a close asked for

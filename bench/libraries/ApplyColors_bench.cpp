@@ -10,7 +10,8 @@
 //   opening a document or editing areas in Prepare (every area's prepared data
 //   dropped, or one area edited);
 // - the first colour on the wall of a picture just opened, in a process that has applied
-//   nothing before, until the viewer has painted it: one apply per process, each in a
+//   nothing before, until the viewer has painted it (into the window, and into a grab
+//   of it, the figure reported first): one apply per process, each in a
 //   process of its own, so that the memory it writes is as fresh as the user's.
 
 #include "ApplyColorsDlg.h"
@@ -476,13 +477,27 @@ void BM_PrepareToColorizeColdAreas(benchmark::State &state)
     edited.SetRectangles(before);
 }
 
+// Counts the paints an object receives.
+struct TPaintCount : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 // The first colour in a process: the wall picture as just opened (the Colorize picture
 // still sharing the photograph's pixels, its own copy started as the main window starts
 // it), the viewer on screen at 1600 x 1000 showing the whole picture and painted once, a
 // second's pause as the user's; from the typed code's handler until the viewer's pixels
-// are painted (a grab of the viewer). Runs only in a child started by the benchmark
-// below, which names the file that receives the seconds. Checked after timing: the plain
-// engine's pixels, and a painted view that shows them.
+// are painted: first into the window, as the event loop paints it (the seconds to that
+// are reported too), then into a grab of the viewer, a new picture of the view's size.
+// Runs only in a child started by the benchmark below, which names the file that
+// receives the seconds. Checked after timing: the plain engine's pixels, the window's
+// paint, and a grab that shows them.
 void BM_FirstApplyInThisProcess(benchmark::State &state)
 {
     const QString out = qEnvironmentVariable("TW_FIRST_APPLY_OUT");
@@ -500,23 +515,30 @@ void BM_FirstApplyInThisProcess(benchmark::State &state)
     QTimer::singleShot(1000, &userPause, &QEventLoop::quit);
     userPause.exec();
     const TColor colour = colorNumber(3);
-    double elapsed = 0;
+    TPaintCount paints;
+    viewer->installEventFilter(&paints);
+    double elapsed = 0, toWindow = 0;
+    int windowPaints = 0;
     QPixmap painted;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         s.apply(colour);
+        QCoreApplication::processEvents();
+        toWindow = seconds(std::chrono::steady_clock::now() - t0);
+        windowPaints = paints.count;
         painted = viewer->grab();
         benchmark::DoNotOptimize(painted.cacheKey());
         elapsed = seconds(std::chrono::steady_clock::now() - t0);
     }
     QImage expected = s.host.original.copy();
     plainRecolor(s.host.original, expected, tw::bench::wallScene().wall, colour);
-    if (s.host.colorize != expected || painted.toImage() == shown) {
+    if (s.host.colorize != expected || painted.toImage() == shown || windowPaints == 0) {
         std::fprintf(stderr, "the first apply recoloured differently from the plain engine, or was not painted\n");
         std::_Exit(1);
     }
     QFile file(out);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(elapsed, 'g', 9)) <= 0)
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(QByteArray::number(elapsed, 'g', 9) + ' ' + QByteArray::number(toWindow, 'g', 9)) <= 0)
         std::_Exit(1);
     file.close();
     // Done: the window and the statics are not torn down after the application.
@@ -529,7 +551,7 @@ void BM_WallFirstApplyFreshProcess(benchmark::State &state)
 {
     const double floor = memcpySeconds();
     QTemporaryDir dir;
-    double total = 0;
+    double total = 0, toWindow = 0;
     for (auto _ : state) {
         const QString out = dir.filePath(QStringLiteral("seconds"));
         QFile::remove(out);
@@ -545,11 +567,14 @@ void BM_WallFirstApplyFreshProcess(benchmark::State &state)
             state.SkipWithError("the child apply failed");
             return;
         }
-        const double s = file.readAll().toDouble();
+        const QList<QByteArray> figures = file.readAll().split(' ');
+        const double s = figures.value(0).toDouble();
         state.SetIterationTime(s);
         total += s;
+        toWindow += figures.value(1).toDouble();
     }
     state.counters["x_memcpy"] = total / double(state.iterations()) / floor;
+    state.counters["x_memcpy_to_window"] = toWindow / double(state.iterations()) / floor;
     state.counters["memcpy_ms"] = floor * 1e3;
 }
 

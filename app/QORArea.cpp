@@ -4,6 +4,7 @@
 #include "CheckedNumeric.h"
 #include "ColorManager.h"
 #include "Exception.h"
+#include "LargeBuffer.h"
 #include "PreparedArea.h"
 #include "QORAreas.h"
 #include "Regions.h"
@@ -166,20 +167,26 @@ void TQORArea::CalcDisplayRgn(int x, int y, double zoom)
         const double scale = zoom * 0.01;
         if (!(scale > 0) || !std::isfinite(scale))
             throw Exception(QStringLiteral("Invalid zoom %1.").arg(zoom));
-        // Each rectangle's edges scaled and truncated, as picture-to-workspace
-        // coordinates are everywhere; rectangles that shrink to nothing drop out.
-        std::vector<QRect> scaled;
-        scaled.reserve(std::size_t(region().rectCount()));
-        for (const QRect &r : region()) {
-            const tw::ExclusiveRect e = tw::toExclusiveRect(r);
-            const auto l = tw::checkedTrunc<int>(e.left * scale), t = tw::checkedTrunc<int>(e.top * scale);
-            const auto rr = tw::checkedTrunc<int>(e.right * scale), b = tw::checkedTrunc<int>(e.bottom * scale);
-            if (!l || !t || !rr || !b)
-                throw Exception(QStringLiteral("Invalid zoom %1.").arg(zoom));
-            if (*rr > *l && *b > *t)
-                scaled.emplace_back(QPoint(*l, *t), QPoint(*rr - 1, *b - 1));
+        if (scale == 1.0) {
+            // Picture pixels are workspace pixels: the region itself, moved once.
+            m_displayRegion = region().translated(-x, -y);
+        } else {
+            // Each rectangle's edges scaled and truncated, as picture-to-workspace
+            // coordinates are everywhere; rectangles that shrink to nothing drop out.
+            std::vector<QRect, tw::TLargeAllocator<QRect>> scaled;
+            scaled.reserve(std::size_t(region().rectCount()));
+            for (const QRect &r : region()) {
+                const tw::ExclusiveRect e = tw::toExclusiveRect(r);
+                const auto l = tw::checkedTrunc<int>(e.left * scale), t = tw::checkedTrunc<int>(e.top * scale);
+                const auto rr = tw::checkedTrunc<int>(e.right * scale), b = tw::checkedTrunc<int>(e.bottom * scale);
+                if (!l || !t || !rr || !b)
+                    throw Exception(QStringLiteral("Invalid zoom %1.").arg(zoom));
+                if (*rr > *l && *b > *t)
+                    scaled.emplace_back(QPoint(*l, *t), QPoint(*rr - 1, *b - 1));
+            }
+            m_displayRegion =
+                tw::regionFromRects(std::span<const QRect>(scaled.data(), scaled.size())).translated(-x, -y);
         }
-        m_displayRegion = tw::regionFromRects(std::span<const QRect>(scaled)).translated(-x, -y);
         m_displayZoom = zoom;
     } else {
         m_displayRegion.translate(m_displayX - x, m_displayY - y);

@@ -801,8 +801,9 @@ void TtoolWndZonepic::prepareAll(const std::vector<TQORArea::Id> &ids)
             areas.push_back(area);
     }
     const QImage &original = m_host.originalBitmap();
+    // Each thread reads the end between its areas, as the applying loop does.
     tw::forEachBand(0, int(areas.size()), 1, [&](int first, int last) {
-        for (int i = first; i < last; ++i)
+        for (int i = first; i < last && !TerminationRequested(); ++i)
             areas[std::size_t(i)]->Prepared(original);
     });
 }

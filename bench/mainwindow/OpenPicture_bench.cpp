@@ -5,8 +5,8 @@
 // gap between the ticks of a 1 ms timer on the GUI thread during the open and the
 // paint: how long the window went without answering.
 
-#include "Branding.h"
 #include "ImageViewer.h"
+#include "MainWindowBench.h"
 #include "Options.h"
 #include "Program.h"
 #include "QORAreas.h"
@@ -159,19 +159,10 @@ void writeFiles(const QString &folder)
 
 int main(int argc, char **argv)
 {
-    // A private home: the window reads and writes its settings and layouts there.
     QTemporaryDir home;
-    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        qputenv(name, home.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    tw::bench::usePrivateHome(home.path());
     QApplication app(argc, argv);
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("QOR Huevant"));
-    Branding = new TBranding(QStringLiteral(TW_BIN_DIR));
-    Options = new TOptions;
-    Options->ShowWelcomeScreen = false;
-    Options->ShowTips = false;
-    Options->Calibrator = 0;
+    tw::bench::setUpProgramGlobals(QStringLiteral(TW_BIN_DIR));
     // Opening a document with colours neither asks nor applies: the open alone is timed.
     Options->ApplyOnOpen = 0;
     {

@@ -7,9 +7,8 @@
 // clock times. range(0): the zoom in per cent, 0 for the zoom the window opens with
 // (to fit). The area made is checked once to hold exactly the peer's pixels.
 
-#include "Branding.h"
 #include "ImageViewer.h"
-#include "Options.h"
+#include "MainWindowBench.h"
 #include "Program.h"
 #include "QORAreas.h"
 #include "RoughWall.h"
@@ -220,19 +219,10 @@ BENCHMARK(BM_WandClickToFrame)->Arg(0)->Arg(100)->UseManualTime()->Unit(benchmar
 
 int main(int argc, char **argv)
 {
-    // A private home: the window reads and writes its settings and layouts there.
     QTemporaryDir home;
-    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        qputenv(name, home.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    tw::bench::usePrivateHome(home.path());
     QApplication app(argc, argv);
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("QOR Huevant"));
-    Branding = new TBranding(QStringLiteral(TW_BIN_DIR));
-    Options = new TOptions;
-    Options->ShowWelcomeScreen = false;
-    Options->ShowTips = false;
-    Options->Calibrator = 0;
+    tw::bench::setUpProgramGlobals(QStringLiteral(TW_BIN_DIR));
     {
         auto main = std::make_unique<TfrmImage>(nullptr, home.filePath(QStringLiteral("missing/liblumetra.so")));
         window = main.get();

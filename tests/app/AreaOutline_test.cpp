@@ -1,7 +1,7 @@
 #include "AreaOutline.h"
 
 #include "AreaPainter.h"
-#include "Speckle.h"
+#include "ScatteredPixels.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "EditModes.h"
 #include "ImageViewer.h"
 #include "QORAreas.h"
-#include "Speckle.h"
+#include "ScatteredPixels.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,8 @@
 #include "Color.h"
 #include "PreparedArea.h"
 
+#include "GrainPhoto.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -15,21 +17,6 @@
 #include <vector>
 
 namespace {
-
-QImage photo(int w, int h, quint32 seed)
-{
-    QRandomGenerator rng(seed);
-    QImage image(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int g = rng.bounded(-15, 16);
-            const int base = 60 + (x * 3 / 7 + y / 2) % 150;
-            line[x] = qRgb(std::clamp(base + g, 0, 255), std::clamp(base + 20 + g, 0, 255), std::clamp(base - 10 + g, 0, 255));
-        }
-    }
-    return image;
-}
 
 QRegion ragged(int k)
 {
@@ -61,7 +48,7 @@ const TColor kColor = TColor::fromRgb(200, 60, 40);
 // for the region and picture it was made for.
 TEST(AreaPreparer, GivesEachAreaOnceAndOnlyForItsRegionAndPicture)
 {
-    const QImage original = photo(320, 200, 1);
+    const QImage original = grainPhoto(320, 200, 1);
     TAreaPreparer preparer;
     preparer.start(original, {{1, ragged(0)}, {2, ragged(1)}, {3, ragged(2)}});
     ASSERT_TRUE(settlesSoon(preparer));
@@ -72,7 +59,7 @@ TEST(AreaPreparer, GivesEachAreaOnceAndOnlyForItsRegionAndPicture)
     EXPECT_FALSE(preparer.take(1, ragged(0), original));
     // Another region under the key, or another picture of the same size: nothing.
     EXPECT_FALSE(preparer.take(2, ragged(0), original));
-    EXPECT_FALSE(preparer.take(3, ragged(2), photo(320, 200, 2)));
+    EXPECT_FALSE(preparer.take(3, ragged(2), grainPhoto(320, 200, 2)));
     EXPECT_FALSE(preparer.take(4, ragged(3), original));
 }
 
@@ -80,7 +67,7 @@ TEST(AreaPreparer, GivesEachAreaOnceAndOnlyForItsRegionAndPicture)
 // start drops what the old one made, and so does cancel.
 TEST(AreaPreparer, QueuedAreasGoToTheCallerAndOldWorkIsDropped)
 {
-    const QImage original = photo(600, 400, 3);
+    const QImage original = grainPhoto(600, 400, 3);
     std::vector<std::pair<TAreaPreparer::Key, QRegion>> many;
     for (int k = 0; k < 40; ++k)
         many.emplace_back(TAreaPreparer::Key(k), ragged(k % 8).translated(k * 5, k * 3));
@@ -94,7 +81,7 @@ TEST(AreaPreparer, QueuedAreasGoToTheCallerAndOldWorkIsDropped)
     EXPECT_FALSE(preparer.take(39, many.back().second, original));
     ASSERT_TRUE(preparer.take(0, many.front().second, original));
 
-    const QImage second = photo(200, 150, 4);
+    const QImage second = grainPhoto(200, 150, 4);
     preparer.start(second, {{100, ragged(1)}});
     EXPECT_FALSE(preparer.take(1, many[1].second, original));
     ASSERT_TRUE(settlesSoon(preparer));
@@ -107,7 +94,7 @@ TEST(AreaPreparer, QueuedAreasGoToTheCallerAndOldWorkIsDropped)
 // for several side by side) each get the right area, or nothing to build it themselves.
 TEST(AreaPreparer, AsksRacingTheBuildGetTheRightArea)
 {
-    const QImage original = photo(900, 700, 5);
+    const QImage original = grainPhoto(900, 700, 5);
     std::vector<std::pair<TAreaPreparer::Key, QRegion>> areas;
     for (int k = 0; k < 12; ++k)
         areas.emplace_back(TAreaPreparer::Key(k), ragged(k).translated(60 * (k % 6), 300 * (k / 6)));
@@ -131,7 +118,7 @@ TEST(AreaPreparer, AsksRacingTheBuildGetTheRightArea)
 // Without waiting, only a built area is handed over; one not built yet stays queued.
 TEST(AreaPreparer, TakingWhatIsBuiltLeavesTheRestQueued)
 {
-    const QImage original = photo(1200, 900, 6);
+    const QImage original = grainPhoto(1200, 900, 6);
     const QRegion big(0, 0, 1100, 850, QRegion::Ellipse);
     TAreaPreparer preparer;
     preparer.start(original, {{1, big}, {2, ragged(1)}});

@@ -4,6 +4,8 @@
 #include "Colorizer.h"
 #include "Exception.h"
 
+#include "GrainPhoto.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -21,23 +23,6 @@ QImage noise(int w, int h, quint32 seed)
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < w; ++x)
             line[x] = qRgb(rng.bounded(256), rng.bounded(256), rng.bounded(256));
-    }
-    return image;
-}
-
-// A photograph-like picture: smooth shading with grain, so that the analysis finds
-// real peaks.
-QImage photo(int w, int h, quint32 seed)
-{
-    QRandomGenerator rng(seed);
-    QImage image(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int g = rng.bounded(-15, 16);
-            const int base = 60 + (x * 3 / 7 + y / 2) % 150;
-            line[x] = qRgb(std::clamp(base + g, 0, 255), std::clamp(base + 20 + g, 0, 255), std::clamp(base - 10 + g, 0, 255));
-        }
     }
     return image;
 }
@@ -139,7 +124,7 @@ TEST(PreparedArea, GivesThePlainResultOnTheColorizerFixtures)
 TEST(PreparedArea, TwentyAreasOnARandomPhotoMatchThePlainPath)
 {
     constexpr int w = 480, h = 360;
-    const QImage original = photo(w, h, 20261215);
+    const QImage original = grainPhoto(w, h, 20261215);
     QRandomGenerator rng(42);
     std::vector<QRegion> regions;
     std::vector<TPreparedArea> prepared;
@@ -161,7 +146,7 @@ TEST(PreparedArea, TwentyAreasOnARandomPhotoMatchThePlainPath)
 TEST(PreparedArea, WritesNothingOutsideTheAreasMasks)
 {
     constexpr int w = 300, h = 260;
-    const QImage original = photo(w, h, 3);
+    const QImage original = grainPhoto(w, h, 3);
     QRandomGenerator rng(8);
     for (int round = 0; round < 5; ++round) {
         const QRegion region = randomRegion(rng, w, h);
@@ -188,7 +173,7 @@ TEST(PreparedArea, WritesNothingOutsideTheAreasMasks)
 
 TEST(PreparedArea, KnowsTheRegionAndPictureItWasBuiltFor)
 {
-    const QImage original = photo(40, 30, 1);
+    const QImage original = grainPhoto(40, 30, 1);
     const QRegion region(5, 5, 20, 10);
     const TPreparedArea prepared(region, original);
     EXPECT_TRUE(prepared.isFor(region, original));
@@ -203,7 +188,7 @@ TEST(PreparedArea, KnowsTheRegionAndPictureItWasBuiltFor)
 
 TEST(PreparedArea, RefusesAnotherPicturesSize)
 {
-    const QImage original = photo(40, 30, 1);
+    const QImage original = grainPhoto(40, 30, 1);
     const TPreparedArea prepared(QRegion(5, 5, 20, 10), original);
     QImage small(39, 30, QImage::Format_RGB32);
     try {
@@ -216,7 +201,7 @@ TEST(PreparedArea, RefusesAnotherPicturesSize)
 
 TEST(PreparedArea, ATargetSharingThePhotographsPixelsGetsItsOwn)
 {
-    const QImage original = photo(200, 150, 4);
+    const QImage original = grainPhoto(200, 150, 4);
     const QImage kept = original.copy();
     const QRegion region(30, 20, 120, 90);
     QImage target = original; // as the Colorize picture is just after opening

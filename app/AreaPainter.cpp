@@ -1,9 +1,9 @@
 #include "AreaPainter.h"
 
 #include "QORAreas.h"
+#include "RasterTarget.h"
 
 #include <QFontMetrics>
-#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -35,21 +35,6 @@ QImage AreaBrushBitmap(bool selected)
     }
     return bitmap;
 }
-
-// The picture a painter fills, when setting its pixels here gives exactly what the
-// painter's own fills would: Qt spends tens of nanoseconds on each rectangle, and a frame
-// is thousands of one-pixel ones. That is a raster engine on a 32-bit image of its own,
-// moved by whole pixels only, at full opacity and without a clip of the painter's.
-struct TRasterTarget
-{
-    uchar *bits = nullptr;
-    qsizetype bytesPerLine = 0;
-    QPoint origin; // the painter's (0, 0) in the image
-    QRegion clip;  // the image's pixels the painter may change
-    QRect clipBounds;
-
-    QRgb *line(int y) const { return reinterpret_cast<QRgb *>(bits + y * bytesPerLine); }
-};
 
 namespace {
 
@@ -87,35 +72,6 @@ void fillRects(QPainter &canvas, const std::vector<QRect> &rects)
 {
     if (!rects.empty())
         canvas.drawRects(rects.data(), int(rects.size()));
-}
-
-std::optional<TRasterTarget> rasterTarget(const QPainter &canvas)
-{
-    QPaintEngine *engine = canvas.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || canvas.hasClipping() || canvas.opacity() != 1.0)
-        return std::nullopt;
-    QPaintDevice *device = engine->paintDevice();
-    if (!device || device->devType() != QInternal::Image)
-        return std::nullopt;
-    auto *image = static_cast<QImage *>(device);
-    if ((image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
-        || !image->isDetached())
-        return std::nullopt;
-    const QTransform &transform = canvas.deviceTransform();
-    if (transform.type() > QTransform::TxTranslate || transform.dx() != std::floor(transform.dx())
-        || transform.dy() != std::floor(transform.dy()))
-        return std::nullopt;
-    TRasterTarget target;
-    // The image is not shared (checked above), so this does not copy it under the painter.
-    target.bits = image->bits();
-    target.bytesPerLine = image->bytesPerLine();
-    target.origin = QPoint(int(transform.dx()), int(transform.dy()));
-    target.clip = QRegion(image->rect());
-    const QRegion system = engine->systemClip();
-    if (!system.isEmpty())
-        target.clip &= system;
-    target.clipBounds = target.clip.boundingRect();
-    return target;
 }
 
 // Calls `fill` with each part of `r` (painter pixels) inside `clip` (none: no clipping)
@@ -202,7 +158,7 @@ void InvertDottedRectangle(QPainter &canvas, const QRect &box, const QRect &clip
 {
     if (box.isEmpty())
         return;
-    if (const auto target = rasterTarget(canvas)) {
+    if (const auto target = RasterTargetOf(canvas)) {
         invertDottedRectangle(*target, box, clip);
         return;
     }
@@ -439,7 +395,8 @@ void TAreaPainter::frameInto(const TRasterTarget &target, TOutline &outline, boo
         w.head = ~std::uint64_t(0) << (first & 63);
         w.tail = ~std::uint64_t(0) >> (63 - (last & 63));
         const int windowLeft = origin + int(w.firstWord) * 64; // workspace
-        const QRgb *pattern = patternLine(selected, int(w.lastWord - w.firstWord + 1) * 64 + kBrushSize);
+        const std::size_t windowWords = w.lastWord - w.firstWord + 1;
+        const QRgb *pattern = patternLine(selected, int(windowWords) * 64 + kBrushSize);
         for (int y = part.top(); y <= part.bottom(); ++y) {
             const TAreaOutline::TWords words = frame.row(y);
             TRowStart &start = outline.starts[std::size_t(y - frame.bounds().top())];
@@ -467,16 +424,59 @@ void TAreaPainter::PaintAreas(QPainter &canvas, TQORAreas &areas, TPictureHost::
                               const QRect &exposed, double zoom, int offsetX, int offsetY,
                               const TAreaPaintOptions &options)
 {
+    BeginPaint(canvas, areas, mode, exposed, zoom, offsetX, offsetY, options);
+    PaintStrip(canvas, exposed);
+    EndPaint();
+}
+
+void TAreaPainter::BeginPaint(QPainter &canvas, TQORAreas &areas, TPictureHost::TEditMode mode,
+                              const QRect &exposed, double zoom, int offsetX, int offsetY,
+                              const TAreaPaintOptions &options)
+{
+    EndPaint();
     if (mode == TPictureHost::emOriginal)
         return;
     for (auto &[id, outline] : m_outlines)
         outline.seen = false;
-    const std::optional<TRasterTarget> target = rasterTarget(canvas);
+    m_paint.mode = mode;
+    m_paint.exposed = exposed;
+    m_paint.offset = QPoint(offsetX, offsetY);
+    m_paint.options = options;
+    m_paint.target = RasterTargetOf(canvas);
     for (qsizetype i = 0; i < areas.Count(); ++i) {
         TQORArea &area = areas.GetItem(i);
-        if (area.GetRectangles().Count() > 0)
-            paintArea(area, canvas, target ? &*target : nullptr, mode, exposed, zoom, offsetX, offsetY, options);
+        if (area.GetRectangles().Count() == 0 || (mode == TPictureHost::emPrepare && !area.GetVisible()))
+            continue;
+        TOutline &outline = outlineOf(area, zoom, offsetX, offsetY);
+        // Inclusive, in client pixels.
+        const QRect box = outline.frame.bounds().translated(-offsetX, -offsetY);
+        // A name may stand out of its box; only areas that show something are kept.
+        if (options.showLabels || box.adjusted(0, 0, 1, 1).intersects(exposed))
+            m_paint.items.push_back({&area, &outline, box});
     }
+    m_paint.active = true;
+}
+
+void TAreaPainter::PaintStrip(QPainter &canvas, const QRect &strip)
+{
+    if (!m_paint.active)
+        return;
+    const QRect part = strip & m_paint.exposed;
+    if (part.isEmpty())
+        return;
+    const TRasterTarget *target = m_paint.target ? &*m_paint.target : nullptr;
+    for (const TPaintItem &item : m_paint.items)
+        drawItem(*item.area, *item.outline, item.box, canvas, target, m_paint.mode, part, m_paint.offset,
+                 m_paint.options);
+}
+
+void TAreaPainter::EndPaint()
+{
+    if (!m_paint.active)
+        return;
+    m_paint.active = false;
+    m_paint.target.reset();
+    m_paint.items.clear(); // its memory is kept for the next paint
     // Frames of areas that are gone, or hidden, are not kept.
     std::erase_if(m_outlines, [](const auto &entry) { return !entry.second.seen; });
 }
@@ -484,22 +484,19 @@ void TAreaPainter::PaintAreas(QPainter &canvas, TQORAreas &areas, TPictureHost::
 void TAreaPainter::PaintArea(TQORArea &area, QPainter &canvas, TPictureHost::TEditMode mode, const QRect &exposed,
                              double zoom, int offsetX, int offsetY, const TAreaPaintOptions &options)
 {
-    const std::optional<TRasterTarget> target = rasterTarget(canvas);
-    paintArea(area, canvas, target ? &*target : nullptr, mode, exposed, zoom, offsetX, offsetY, options);
-}
-
-void TAreaPainter::paintArea(TQORArea &area, QPainter &canvas, const TRasterTarget *target,
-                             TPictureHost::TEditMode mode, const QRect &exposed, double zoom, int offsetX,
-                             int offsetY, const TAreaPaintOptions &options)
-{
-    if (mode == TPictureHost::emOriginal)
-        return;
-    if (mode == TPictureHost::emPrepare && !area.GetVisible())
+    if (mode == TPictureHost::emOriginal || (mode == TPictureHost::emPrepare && !area.GetVisible()))
         return;
     TOutline &outline = outlineOf(area, zoom, offsetX, offsetY);
-    // Inclusive, in client pixels.
-    const QRect box = outline.frame.bounds().translated(-offsetX, -offsetY);
+    const std::optional<TRasterTarget> target = RasterTargetOf(canvas);
+    drawItem(area, outline, outline.frame.bounds().translated(-offsetX, -offsetY), canvas,
+             target ? &*target : nullptr, mode, exposed, QPoint(offsetX, offsetY), options);
+}
 
+void TAreaPainter::drawItem(TQORArea &area, TOutline &outline, const QRect &box, QPainter &canvas,
+                            const TRasterTarget *target, TPictureHost::TEditMode mode, const QRect &exposed,
+                            QPoint offset, const TAreaPaintOptions &options)
+{
+    const int offsetX = offset.x(), offsetY = offset.y();
     if (mode == TPictureHost::emPrepare && box.intersects(exposed)) {
         if (target)
             frameInto(*target, outline, area.GetSelected(), exposed, offsetX, offsetY);

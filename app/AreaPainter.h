@@ -3,6 +3,7 @@
 #include "AreaOutline.h"
 #include "PictureHost.h"
 #include "QORArea.h"
+#include "RasterTarget.h"
 
 #include <QBrush>
 #include <QColor>
@@ -12,12 +13,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 class QPainter;
 class TQORAreas;
-struct TRasterTarget;
 
 // The striped brush bitmaps that frame areas in Prepare mode: 100 x 100 pixels, a pixel
 // (x, y) is black when (x + y) mod 10 < 4, else white (an unselected area) or
@@ -51,6 +52,16 @@ public:
     // Every area that has rectangles, in order; nothing in Original.
     void PaintAreas(QPainter &canvas, TQORAreas &areas, TPictureHost::TEditMode mode, const QRect &exposed,
                     double zoom, int offsetX, int offsetY, const TAreaPaintOptions &options);
+    // PaintAreas in parts, for a view that draws its picture in strips: BeginPaint once
+    // for the exposed rectangle (with the painter as it stays until EndPaint), PaintStrip
+    // for each strip of it right after the strip's picture is drawn, while its pixels
+    // are still in the processor's cache, EndPaint after the last. Every drawing sets a
+    // pixel from its place and its own colour alone, so strips that cover the exposed
+    // rectangle once give what one PaintAreas gives.
+    void BeginPaint(QPainter &canvas, TQORAreas &areas, TPictureHost::TEditMode mode, const QRect &exposed,
+                    double zoom, int offsetX, int offsetY, const TAreaPaintOptions &options);
+    void PaintStrip(QPainter &canvas, const QRect &strip);
+    void EndPaint();
     // One area. Its display region is brought up to date when the zoom or its rectangles
     // changed; hit tests update it for the present view themselves.
     void PaintArea(TQORArea &area, QPainter &canvas, TPictureHost::TEditMode mode, const QRect &exposed,
@@ -82,10 +93,31 @@ private:
         bool seen = false;
     };
 
+    // An area one paint draws; `box` is its frame's bounds in client pixels, inclusive.
+    struct TPaintItem
+    {
+        TQORArea *area = nullptr;
+        TOutline *outline = nullptr;
+        QRect box;
+    };
+    // What BeginPaint found, for the strips.
+    struct TPaint
+    {
+        bool active = false;
+        TPictureHost::TEditMode mode = TPictureHost::emOriginal;
+        QRect exposed;
+        QPoint offset;
+        TAreaPaintOptions options;
+        std::optional<TRasterTarget> target;
+        std::vector<TPaintItem> items;
+    };
+
     TOutline &outlineOf(TQORArea &area, double zoom, int offsetX, int offsetY);
-    // PaintArea, setting the pixels of `target` itself when there is one.
-    void paintArea(TQORArea &area, QPainter &canvas, const TRasterTarget *target, TPictureHost::TEditMode mode,
-                   const QRect &exposed, double zoom, int offsetX, int offsetY, const TAreaPaintOptions &options);
+    // The area's frame, box and name inside `exposed`, setting the pixels of `target`
+    // itself when there is one.
+    void drawItem(TQORArea &area, TOutline &outline, const QRect &box, QPainter &canvas, const TRasterTarget *target,
+                  TPictureHost::TEditMode mode, const QRect &exposed, QPoint offset,
+                  const TAreaPaintOptions &options);
     // The frame (workspace pixels) inside `exposed` (client pixels), with the painter's
     // brush fills or straight into the pixels of the painter's picture.
     void frameWithBrush(QPainter &canvas, const TAreaOutline &frame, bool selected, const QRect &exposed,
@@ -101,4 +133,5 @@ private:
     std::vector<QRgb> m_patternLines[2];
     std::vector<QRect> m_rects; // a frame's rectangles, kept to spare an allocation per paint
     std::unordered_map<TQORArea::Id, TOutline> m_outlines;
+    TPaint m_paint;
 };

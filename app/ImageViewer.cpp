@@ -2,10 +2,12 @@
 
 #include "Exception.h"
 #include "ImageNavigatorFrm.h"
+#include "RasterTarget.h"
 
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,9 +20,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
+
+// The picture's part of one strip, moved and the strip's own drawing over it, stay in
+// the processor's second-level cache.
+constexpr qsizetype kStripBytes = 256 * 1024;
 
 // Coordinates are products of an int and a zoom of at most 16, so they fit unless
 // a caller passes absurd values; those saturate instead of overflowing.
@@ -510,7 +517,7 @@ void TImageViewer::paintEvent(QPaintEvent *event)
     const bool wasLocked = m_locked;
     m_locked = true;
     try {
-        emit beforePaint(&p);
+        emit beforePaint(&p, area);
         const int offX = GetOffsetX(), offY = GetOffsetY();
         // The workspace in client pixels; only its part inside the area is drawn.
         const QRect workspace = m_workspaceRect.translated(-offX, -offY);
@@ -518,23 +525,69 @@ void TImageViewer::paintEvent(QPaintEvent *event)
         // Only what the picture leaves uncovered gets the control's colour.
         for (const QRect &r : QRegion(area).subtracted(QRegion(target)))
             p.fillRect(r, palette().window());
-        if (!target.isEmpty()) {
-            if (m_zoom == 100.0) {
-                p.drawImage(target.topLeft(), m_bitmap, target.translated(offX, offY));
-            } else {
-                // One scale-and-translate for every paint, so that partial repaints
-                // meet the rest of the view without seams.
-                const double toPicture = 100.0 / m_zoom;
-                const QRectF source((target.x() + offX) * toPicture, (target.y() + offY) * toPicture,
-                                    target.width() * toPicture, target.height() * toPicture);
-                p.drawImage(QRectF(target), m_bitmap, source);
-            }
+        if (target.isEmpty()) {
+            emit pictureStripPainted(&p, area);
+        } else if (m_zoom == 100.0) {
+            paintAtFullSize(p, area, target, QPoint(offX, offY));
+        } else {
+            // One scale-and-translate for every paint, so that partial repaints meet
+            // the rest of the view without seams.
+            const double toPicture = 100.0 / m_zoom;
+            const QRectF source((target.x() + offX) * toPicture, (target.y() + offY) * toPicture,
+                                target.width() * toPicture, target.height() * toPicture);
+            p.drawImage(QRectF(target), m_bitmap, source);
+            emit pictureStripPainted(&p, area);
         }
         emit afterPaint(&p, area);
     } catch (...) {
         // Painting keeps the control's state; a failing hook must not end the program.
     }
     m_locked = wasLocked;
+}
+
+void TImageViewer::paintAtFullSize(QPainter &p, const QRect &area, const QRect &target, QPoint offset)
+{
+    // A hook may set another picture meanwhile: this paint keeps the one it began with.
+    const QImage picture = m_bitmap;
+    // A 32-bit picture without alpha over a raster image of 32 bits: drawImage copies
+    // its rows, and so can the viewer, without Qt's microseconds per call, in strips
+    // that whoever draws over the picture finds in the cache.
+    const std::optional<TRasterTarget> raster =
+        picture.format() == QImage::Format_RGB32 ? RasterTargetOf(p) : std::nullopt;
+    if (!raster) {
+        p.drawImage(target.topLeft(), picture, target.translated(offset));
+        emit pictureStripPainted(&p, area);
+        return;
+    }
+    const QTransform transform = p.deviceTransform();
+    const bool strips = isSignalConnected(QMetaMethod::fromSignal(&TImageViewer::pictureStripPainted));
+    const int rows = strips ? std::max(8, int(kStripBytes / (qsizetype(area.width()) * 4))) : area.height();
+    for (int top = area.top(); top <= area.bottom(); top += rows) {
+        const QRect strip(area.left(), top, area.width(), std::min(rows, area.bottom() + 1 - top));
+        // A hook that left the painter otherwise than it found it gets Qt's own drawing.
+        if (p.hasClipping() || p.deviceTransform() != transform || p.opacity() != 1.0
+            || p.compositionMode() != QPainter::CompositionMode_SourceOver) {
+            const QRect part = strip & target;
+            if (!part.isEmpty())
+                p.drawImage(part.topLeft(), picture, part.translated(offset));
+            emit pictureStripPainted(&p, strip);
+            continue;
+        }
+        // Client to image pixels, within the picture as it is.
+        const QRect shown = (strip & target).translated(offset) & picture.rect();
+        const QRect device = shown.translated(raster->origin - offset) & raster->clipBounds;
+        for (const QRect &allowed : raster->clip) {
+            const QRect part = device & allowed;
+            if (part.isEmpty())
+                continue;
+            const QPoint from = part.topLeft() - raster->origin + offset; // picture pixels
+            const std::size_t bytes = std::size_t(part.width()) * 4;
+            for (int y = 0; y < part.height(); ++y)
+                std::memcpy(raster->line(part.top() + y) + part.left(),
+                            reinterpret_cast<const QRgb *>(picture.constScanLine(from.y() + y)) + from.x(), bytes);
+        }
+        emit pictureStripPainted(&p, strip);
+    }
 }
 
 void TImageViewer::resizeEvent(QResizeEvent *event)

@@ -98,8 +98,15 @@ signals:
     void zoomChanged();
     // Called around painting; the bitmap is locked meanwhile. `exposed` is the part of
     // the client area being painted.
-    void beforePaint(QPainter *painter);
+    void beforePaint(QPainter *painter, const QRect &exposed);
     void afterPaint(QPainter *painter, const QRect &exposed);
+    // Between the two, for whoever draws over the picture: `strip`, a part of the
+    // exposed area, has got its picture. At 100 % on a picture of the screen's own kind
+    // the picture is drawn in strips of rows that fit the processor's cache, each
+    // followed by this signal while its pixels are still there; otherwise the whole
+    // exposed area is one strip. Strips come from the top down and cover the exposed
+    // area once.
+    void pictureStripPainted(QPainter *painter, const QRect &strip);
     void mouseEntered();
     void mouseLeft();
     // Mouse in client pixels.
@@ -134,6 +141,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The picture at 100 % inside `area` (client pixels), `target` its part the picture
+    // covers, with the strips' signals.
+    void paintAtFullSize(QPainter &p, const QRect &area, const QRect &target, QPoint offset);
     void SetVisibleRect(QRect rect);
     void UpdateVisibleRect();
     void ShowScrollBars(bool show);

@@ -290,7 +290,8 @@ private:
     void createViewMenu(QMenu *view);
     void createToolBars();
     void connectViewer();
-    void imgvMainAfterPaint(QPainter *canvas, const QRect &exposed);
+    void imgvMainBeforePaint(QPainter *canvas, const QRect &exposed);
+    void imgvMainAfterPaint(QPainter *canvas);
     void imgvMainDragOver(QDragMoveEvent *event);
     void imgvMainDrop(QDropEvent *event);
     // A View command's tool window: shown (and its tab host) as `always` or its state

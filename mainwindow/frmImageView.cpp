@@ -237,7 +237,9 @@ TQORArea *TfrmImage::FindUnlockedAreaAt(int x, int y)
 
 // --- Painting ------------------------------------------------------------------------
 
-void TfrmImage::imgvMainAfterPaint(QPainter *canvas, const QRect &exposed)
+// The areas are drawn over each strip of the picture as the viewer draws it, all
+// before the tool's own drawing after the paint.
+void TfrmImage::imgvMainBeforePaint(QPainter *canvas, const QRect &exposed)
 {
     if (editMode() == emOriginal || !FQORAreas)
         return;
@@ -245,8 +247,15 @@ void TfrmImage::imgvMainAfterPaint(QPainter *canvas, const QRect &exposed)
     options.showBounds = Options && Options->ShowAreaBounds;
     options.showLabels = Options && Options->ShowAreaLabels;
     options.font = imgvMain->font();
-    FAreaPainter->PaintAreas(*canvas, *FQORAreas, editMode(), exposed, imgvMain->zoom(), imgvMain->GetOffsetX(),
+    FAreaPainter->BeginPaint(*canvas, *FQORAreas, editMode(), exposed, imgvMain->zoom(), imgvMain->GetOffsetX(),
                              imgvMain->GetOffsetY(), options);
+}
+
+void TfrmImage::imgvMainAfterPaint(QPainter *canvas)
+{
+    FAreaPainter->EndPaint();
+    if (editMode() == emOriginal || !FQORAreas)
+        return;
     FToolRouter->AfterPaint(canvas);
 }
 
@@ -650,8 +659,11 @@ void TfrmImage::createToolBars()
 void TfrmImage::connectViewer()
 {
     connect(imgvMain, &TImageViewer::zoomChanged, this, [this] { UpdateZoomText(); });
-    connect(imgvMain, &TImageViewer::afterPaint, this,
-            [this](QPainter *canvas, const QRect &exposed) { imgvMainAfterPaint(canvas, exposed); });
+    connect(imgvMain, &TImageViewer::beforePaint, this,
+            [this](QPainter *canvas, const QRect &exposed) { imgvMainBeforePaint(canvas, exposed); });
+    connect(imgvMain, &TImageViewer::pictureStripPainted, this,
+            [this](QPainter *canvas, const QRect &strip) { FAreaPainter->PaintStrip(*canvas, strip); });
+    connect(imgvMain, &TImageViewer::afterPaint, this, [this](QPainter *canvas) { imgvMainAfterPaint(canvas); });
     FToolRouter = std::make_unique<TToolRouter>(
         *this, [] { return toolWndTools ? toolWndTools->GetCurrentTool() : nullptr; });
     FToolRouter->SelectToolByShortCut = [this](QKeyCombination key) {

@@ -182,7 +182,8 @@ BENCHMARK(BM_RegionFromRectsPeer)->UseManualTime()->Unit(benchmark::kMillisecond
 // in Colorize (bounds), against QPainter::drawImage of the same view. The view's scroll
 // position alternates between two places, so that nothing painted before answers.
 // Timed in processor time of the whole process: the machine may be busy with other work.
-// areas_ms is the part spent drawing the areas; the view alone (no areas) shows how far
+// areas_ms is the part spent drawing the areas (wall-clock, read cheaply in each of the
+// picture's strips); the view alone (no areas) shows how far
 // the viewer's own paint is from the peer. range(2) adds, first among the shapes, a wall
 // area of the recolouring benchmarks' wall scene: 1, the wall itself (a jagged outline
 // with windows and thousands of holes, about a hundred thousand rectangles); 2, what a
@@ -268,7 +269,7 @@ struct PaintingScene
     QImage target{1600, 1000, QImage::Format_RGB32};
     QPoint places[2];
     int turn = 0;
-    double areaSeconds = 0; // spent in PaintAreas, over areaPaints paints
+    double areaSeconds = 0; // spent drawing the areas (wall-clock), over areaPaints paints
     int areaPaints = 0;
 
     PaintingScene(double zoom, TPictureHost::TEditMode editMode, bool withAreas, int withWall = 0)
@@ -287,11 +288,23 @@ struct PaintingScene
             addPaintingAreas(areas, withWall);
         options.showBounds = true;
         options.showLabels = false;
-        QObject::connect(&viewer, &TImageViewer::afterPaint, [this](QPainter *canvas, const QRect &exposed) {
-            const double t0 = processSeconds();
-            painter.PaintAreas(*canvas, areas, mode, exposed, viewer.zoom(), viewer.GetOffsetX(), viewer.GetOffsetY(),
+        // Wired as the main window wires its viewer: the areas drawn over each strip of
+        // the picture as it is drawn.
+        QObject::connect(&viewer, &TImageViewer::beforePaint, [this](QPainter *canvas, const QRect &exposed) {
+            const auto t0 = std::chrono::steady_clock::now();
+            painter.BeginPaint(*canvas, areas, mode, exposed, viewer.zoom(), viewer.GetOffsetX(), viewer.GetOffsetY(),
                                options);
-            areaSeconds += processSeconds() - t0;
+            areaSeconds += seconds(std::chrono::steady_clock::now() - t0);
+        });
+        QObject::connect(&viewer, &TImageViewer::pictureStripPainted, [this](QPainter *canvas, const QRect &strip) {
+            const auto t0 = std::chrono::steady_clock::now();
+            painter.PaintStrip(*canvas, strip);
+            areaSeconds += seconds(std::chrono::steady_clock::now() - t0);
+        });
+        QObject::connect(&viewer, &TImageViewer::afterPaint, [this] {
+            const auto t0 = std::chrono::steady_clock::now();
+            painter.EndPaint();
+            areaSeconds += seconds(std::chrono::steady_clock::now() - t0);
             ++areaPaints;
         });
     }

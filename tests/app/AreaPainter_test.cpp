@@ -469,20 +469,32 @@ struct ViewerWithAreas
     TAreaPainter painter;
     TPictureHost::TEditMode mode = TPictureHost::emPrepare;
     bool clipPainter = false; // lets Qt's fills draw the areas
+    TAreaPaintOptions options;
 
-    ViewerWithAreas()
+    // `inStrips`: wired as the main window wires it, the areas drawn over each strip of
+    // the picture as the viewer draws it; else all at once after the picture.
+    explicit ViewerWithAreas(bool inStrips = false)
     {
+        options.showBounds = true;
         QImage picture(400, 300, QImage::Format_RGB32);
         paintBackground(picture);
         viewer.resize(200, 150);
         viewer.SetBitmap(picture);
         viewer.show();
         addMixedAreas(areas);
+        if (inStrips) {
+            QObject::connect(&viewer, &TImageViewer::beforePaint, [this](QPainter *canvas, const QRect &exposed) {
+                painter.BeginPaint(*canvas, areas, mode, exposed, viewer.zoom(), viewer.GetOffsetX(),
+                                   viewer.GetOffsetY(), options);
+            });
+            QObject::connect(&viewer, &TImageViewer::pictureStripPainted,
+                             [this](QPainter *canvas, const QRect &strip) { painter.PaintStrip(*canvas, strip); });
+            QObject::connect(&viewer, &TImageViewer::afterPaint, [this] { painter.EndPaint(); });
+            return;
+        }
         QObject::connect(&viewer, &TImageViewer::afterPaint, [this](QPainter *canvas, const QRect &exposed) {
             if (clipPainter)
                 canvas->setClipRect(exposed);
-            TAreaPaintOptions options;
-            options.showBounds = true;
             painter.PaintAreas(*canvas, areas, mode, exposed, viewer.zoom(), viewer.GetOffsetX(),
                                viewer.GetOffsetY(), options);
         });
@@ -543,6 +555,47 @@ TEST(AreaPainter, TheViewerShowsTheSameAreasWhicheverWayTheyAreDrawn)
                 const QRgb want = part.contains(source) ? direct.pixel(source) : qRgb(0, 0, 0);
                 ASSERT_EQ(partial.pixel(x, y), want) << x << "," << y;
             }
+    }
+}
+
+// Drawn over each strip of the picture as the viewer draws it, with boxes and names, the
+// areas give what they give drawn all at once after it: in both modes, at 100 % (many
+// strips) and zoomed (one), whole and in two parts, scrolled, after a change.
+TEST(AreaPainter, AreasDrawnOverThePicturesStripsAreThoseDrawnAfterIt)
+{
+    ViewerWithAreas strips(true), once;
+    for (ViewerWithAreas *view : {&strips, &once}) {
+        QImage picture(700, 600, QImage::Format_RGB32);
+        paintBackground(picture);
+        view->viewer.resize(500, 420);
+        view->viewer.SetBitmap(picture);
+        TQORArea &dots = view->areas.Add();
+        dots.BuildArea(speckle(QRect(150, 20, 300, 330), 5, 40), true);
+        dots.SetChannelName(QStringLiteral("Dots"));
+        view->options.showLabels = true;
+    }
+    const std::pair<const char *, std::function<void(ViewerWithAreas &)>> steps[] = {
+        {"as opened", [](ViewerWithAreas &) {}},
+        {"scrolled", [](ViewerWithAreas &v) { v.viewer.ScrollTo(37, 21); }},
+        {"colorize", [](ViewerWithAreas &v) { v.mode = TPictureHost::emColorize; }},
+        {"zoomed in", [](ViewerWithAreas &v) { v.viewer.SetZoom(200); }},
+        {"back at 100 %, prepare", [](ViewerWithAreas &v) {
+             v.viewer.SetZoom(100);
+             v.mode = TPictureHost::emPrepare;
+         }},
+        {"areas changed", [](ViewerWithAreas &v) {
+             v.areas.GetItem(5).BuildArea(speckle(QRect(10, 100, 400, 200), 8, 55), true);
+             v.areas.GetItem(5).SetSelected(true);
+         }},
+    };
+    const QRegion parts = QRegion(31, 17, 283, 361) + QRegion(350, 300, 100, 90);
+    for (const auto &[name, step] : steps) {
+        SCOPED_TRACE(name);
+        step(strips);
+        step(once);
+        ASSERT_EQ(strips.render(), once.render());
+        const QPoint at = parts.boundingRect().topLeft();
+        ASSERT_EQ(strips.render(at, parts), once.render(at, parts));
     }
 }
 

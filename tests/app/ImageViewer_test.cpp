@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 
 #include <cmath>
+#include <vector>
 #include <limits>
 
 namespace {
@@ -233,6 +234,81 @@ TEST_F(ImageViewerTest, PaintsTheStripsOutsideTheClientArea)
     const QRect client = viewer.CalculateClientRect();
     ASSERT_LT(client.height(), viewer.height());
     EXPECT_EQ(out.pixel(5, viewer.height() - 2), viewer.palette().window().color().rgb());
+}
+
+// With someone drawing over the picture's strips, each strip has its picture when it is
+// told; the strips run from the top down over the exposed area once (at other zooms
+// the exposed area is one); and the view shows the picture pixel for pixel, inside the
+// part rendered (two rectangles) and nowhere else.
+TEST_F(ImageViewerTest, StripsCoverTheExposedAreaOnceEachWithItsPicture)
+{
+    viewer.resize(900, 700);
+    const QImage picture = coordinatePicture(1000, 900);
+    viewer.SetBitmap(picture);
+    const QRect client = viewer.CalculateClientRect();
+    for (const double zoom : {100.0, 300.0}) {
+        for (const QRegion &exposed : {QRegion(client), QRegion(37, 11, 161, 429) + QRegion(300, 200, 250, 90)}) {
+            SCOPED_TRACE(testing::Message() << zoom << " % " << exposed.rectCount() << " rectangles");
+            viewer.SetZoom(zoom);
+            viewer.ScrollTo(123, 77);
+            const QImage plain = render(viewer);
+            QImage out(viewer.size(), QImage::Format_RGB32);
+            out.fill(Qt::black);
+            std::vector<QRect> strips;
+            bool pictureThere = true;
+            const QMetaObject::Connection connection = QObject::connect(
+                &viewer, &TImageViewer::pictureStripPainted, [&](QPainter *, const QRect &strip) {
+                    strips.push_back(strip);
+                    for (const QRect &r : exposed & strip)
+                        pictureThere = pictureThere && out.copy(r) == plain.copy(r);
+                });
+            viewer.render(&out, exposed.boundingRect().topLeft(), exposed); // widget pixels where they are
+            QObject::disconnect(connection);
+            EXPECT_TRUE(pictureThere);
+            for (int y = 0; y < out.height(); ++y)
+                for (int x = 0; x < out.width(); ++x) {
+                    const QPoint at(x, y);
+                    const QRgb want = !exposed.contains(at) ? qRgb(0, 0, 0) : plain.pixel(at);
+                    ASSERT_EQ(out.pixel(at), want) << x << "," << y;
+                }
+            if (zoom == 100.0) {
+                const QPoint offset(viewer.GetOffsetX(), viewer.GetOffsetY());
+                for (const QRect &r : exposed & client)
+                    EXPECT_EQ(plain.copy(r), picture.copy(r.translated(offset)));
+            } else {
+                EXPECT_EQ(strips.size(), 1u);
+            }
+            ASSERT_FALSE(strips.empty());
+            const QRect bounds = exposed.boundingRect() & client;
+            int next = bounds.top();
+            for (const QRect &strip : strips) {
+                EXPECT_EQ(strip.top(), next);
+                EXPECT_EQ(strip.left(), bounds.left());
+                EXPECT_EQ(strip.width(), bounds.width());
+                next = strip.bottom() + 1;
+            }
+            EXPECT_EQ(next, bounds.bottom() + 1);
+        }
+    }
+}
+
+// A hook may set another, smaller picture while the strips are drawn: the paint goes on
+// with the picture it began with, and the next one shows the new picture.
+TEST_F(ImageViewerTest, APictureSetBetweenStripsWaitsForTheNextPaint)
+{
+    viewer.resize(900, 700);
+    const QImage first = coordinatePicture(1000, 900);
+    viewer.SetBitmap(first);
+    int strips = 0;
+    QObject::connect(&viewer, &TImageViewer::pictureStripPainted, [&](QPainter *, const QRect &) {
+        if (++strips == 1)
+            viewer.SetBitmap(coordinatePicture(20, 10));
+    });
+    const QImage out = render(viewer);
+    ASSERT_GT(strips, 1);
+    const QRect client = viewer.CalculateClientRect();
+    EXPECT_EQ(out.copy(client), first.copy(client));
+    EXPECT_EQ(pictureCoordinate(render(viewer).pixel(5, 5)), QPoint(5, 5));
 }
 
 TEST_F(ImageViewerTest, HooksRunWithTheBitmapLocked)

@@ -10,9 +10,11 @@
 //   opening a document or editing areas in Prepare (every area's prepared data
 //   dropped, or one area edited);
 // - the first colour on the wall of a picture just opened, in a process that has applied
-//   nothing before, until the viewer has painted it (into the window, and into a grab
-//   of it, the figure reported first): one apply per process, each in a
-//   process of its own, so that the memory it writes is as fresh as the user's.
+//   nothing before, until the viewer has painted it (into the window; into a grab of it
+//   on a picture of the view's size made beforehand, as the window's own picture is,
+//   the figure reported first; and into a grab that makes a new picture): one apply per
+//   process, each in a process of its own, so that the memory it writes is as fresh as
+//   the user's.
 
 #include "ApplyColorsDlg.h"
 #include "AreaMask.h"
@@ -494,10 +496,12 @@ struct TPaintCount : QObject
 // it), the viewer on screen at 1600 x 1000 showing the whole picture and painted once, a
 // second's pause as the user's; from the typed code's handler until the viewer's pixels
 // are painted: first into the window, as the event loop paints it (the seconds to that
-// are reported too), then into a grab of the viewer, a new picture of the view's size.
-// Runs only in a child started by the benchmark below, which names the file that
-// receives the seconds. Checked after timing: the plain engine's pixels, the window's
-// paint, and a grab that shows them.
+// are reported too), then into a grab of the viewer on a picture of the view's size made
+// and written before the timing, as the window's own is. A grab that makes a new picture
+// (fresh memory the window never needs) is timed after it and reported apart. Runs only
+// in a child started by the benchmark below, which names the file that receives the
+// seconds. Checked after timing: the plain engine's pixels, the window's paint, and
+// grabs that show them.
 void BM_FirstApplyInThisProcess(benchmark::State &state)
 {
     const QString out = qEnvironmentVariable("TW_FIRST_APPLY_OUT");
@@ -517,7 +521,9 @@ void BM_FirstApplyInThisProcess(benchmark::State &state)
     const TColor colour = colorNumber(3);
     TPaintCount paints;
     viewer->installEventFilter(&paints);
-    double elapsed = 0, toWindow = 0;
+    QImage grabbed(shown.size(), shown.format());
+    grabbed.fill(Qt::black);
+    double elapsed = 0, toWindow = 0, freshGrab = 0;
     int windowPaints = 0;
     QPixmap painted;
     for (auto _ : state) {
@@ -526,19 +532,26 @@ void BM_FirstApplyInThisProcess(benchmark::State &state)
         QCoreApplication::processEvents();
         toWindow = seconds(std::chrono::steady_clock::now() - t0);
         windowPaints = paints.count;
+        viewer->render(&grabbed);
+        benchmark::DoNotOptimize(grabbed.constBits());
+        elapsed = seconds(std::chrono::steady_clock::now() - t0);
+        const auto g0 = std::chrono::steady_clock::now();
         painted = viewer->grab();
         benchmark::DoNotOptimize(painted.cacheKey());
-        elapsed = seconds(std::chrono::steady_clock::now() - t0);
+        freshGrab = toWindow + seconds(std::chrono::steady_clock::now() - g0);
     }
     QImage expected = s.host.original.copy();
     plainRecolor(s.host.original, expected, tw::bench::wallScene().wall, colour);
-    if (s.host.colorize != expected || painted.toImage() == shown || windowPaints == 0) {
+    if (s.host.colorize != expected || painted.toImage() == shown || grabbed != painted.toImage()
+        || windowPaints == 0) {
         std::fprintf(stderr, "the first apply recoloured differently from the plain engine, or was not painted\n");
         std::_Exit(1);
     }
     QFile file(out);
     if (!file.open(QIODevice::WriteOnly)
-        || file.write(QByteArray::number(elapsed, 'g', 9) + ' ' + QByteArray::number(toWindow, 'g', 9)) <= 0)
+        || file.write(QByteArray::number(elapsed, 'g', 9) + ' ' + QByteArray::number(toWindow, 'g', 9) + ' '
+                      + QByteArray::number(freshGrab, 'g', 9))
+               <= 0)
         std::_Exit(1);
     file.close();
     // Done: the window and the statics are not torn down after the application.
@@ -551,7 +564,7 @@ void BM_WallFirstApplyFreshProcess(benchmark::State &state)
 {
     const double floor = memcpySeconds();
     QTemporaryDir dir;
-    double total = 0, toWindow = 0;
+    double total = 0, toWindow = 0, freshGrab = 0;
     for (auto _ : state) {
         const QString out = dir.filePath(QStringLiteral("seconds"));
         QFile::remove(out);
@@ -572,9 +585,11 @@ void BM_WallFirstApplyFreshProcess(benchmark::State &state)
         state.SetIterationTime(s);
         total += s;
         toWindow += figures.value(1).toDouble();
+        freshGrab += figures.value(2).toDouble();
     }
     state.counters["x_memcpy"] = total / double(state.iterations()) / floor;
     state.counters["x_memcpy_to_window"] = toWindow / double(state.iterations()) / floor;
+    state.counters["x_memcpy_fresh_grab"] = freshGrab / double(state.iterations()) / floor;
     state.counters["memcpy_ms"] = floor * 1e3;
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -273,25 +274,31 @@ void TAreaPainter::frameWithBrush(QPainter &canvas, const TAreaOutline &frame, b
 
 namespace {
 
-// The words of one row of an outline inside a window of whole words, set from a
-// pattern: pixel p of the window (p = 64 * (word - firstWord) + bit) gets pattern[p].
-// `head` and `tail` keep the window's first and last words to its pixels.
-struct TRowWrite
+// The words of rows of an outline inside a window of whole words, set from a pattern:
+// pixel p of a row's window (p = 64 * (word - firstWord) + bit) gets pattern[p] of the
+// row. `head` and `tail` keep the window's first and last words to its pixels.
+struct TRow
 {
     QRgb *line;
     const QRgb *pattern;
     const std::uint32_t *index;
     const std::uint64_t *bits;
     std::size_t count;
+};
+
+struct TRowsWrite
+{
+    const TRow *rows;
+    std::size_t rowCount;
     std::uint32_t firstWord, lastWord;
     std::uint64_t head, tail;
 
-    std::uint64_t wordBits(std::size_t i) const
+    std::uint64_t wordBits(const TRow &row, std::size_t i) const
     {
-        std::uint64_t b = bits[i];
-        if (index[i] == firstWord)
+        std::uint64_t b = row.bits[i];
+        if (row.index[i] == firstWord)
             b &= head;
-        if (index[i] == lastWord)
+        if (row.index[i] == lastWord)
             b &= tail;
         return b;
     }
@@ -307,19 +314,20 @@ inline void setBits(QRgb *line, const QRgb *pattern, std::uint64_t b)
     }
 }
 
-void writeRow(const TRowWrite &w)
+void writeRows(const TRowsWrite &w)
 {
-    for (std::size_t i = 0; i < w.count && w.index[i] <= w.lastWord; ++i) {
-        const std::size_t p = std::size_t(w.index[i] - w.firstWord) * 64;
-        setBits(w.line + p, w.pattern + p, w.wordBits(i));
-    }
+    for (const TRow &row : std::span(w.rows, w.rowCount))
+        for (std::size_t i = 0; i < row.count && row.index[i] <= w.lastWord; ++i) {
+            const std::size_t p = std::size_t(row.index[i] - w.firstWord) * 64;
+            setBits(row.line + p, row.pattern + p, w.wordBits(row, i));
+        }
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 // A speckled area has words with dozens of edge pixels: those go eight or sixteen at a
 // time through stores that leave the pixels of clear bits alone; a word of a few pixels
 // (the frame of a plain shape) is cheaper pixel by pixel.
-__attribute__((target("avx2,popcnt,bmi"))) void writeRowAvx2(const TRowWrite &w)
+__attribute__((target("avx2,popcnt,bmi"))) void writeRowsAvx2(const TRowsWrite &w)
 {
     static const auto masks = [] {
         std::array<std::array<std::int32_t, 8>, 256> m{};
@@ -328,49 +336,54 @@ __attribute__((target("avx2,popcnt,bmi"))) void writeRowAvx2(const TRowWrite &w)
                 m[std::size_t(byte)][std::size_t(k)] = (byte >> k) & 1 ? -1 : 0;
         return m;
     }();
-    for (std::size_t i = 0; i < w.count && w.index[i] <= w.lastWord; ++i) {
-        std::uint64_t b = w.wordBits(i);
-        const std::size_t p = std::size_t(w.index[i] - w.firstWord) * 64;
-        QRgb *line = w.line + p;
-        const QRgb *pattern = w.pattern + p;
-        if (__builtin_popcountll(b) <= 6) {
-            setBits(line, pattern, b);
-            continue;
+    for (const TRow &row : std::span(w.rows, w.rowCount))
+        for (std::size_t i = 0; i < row.count && row.index[i] <= w.lastWord; ++i) {
+            std::uint64_t b = w.wordBits(row, i);
+            const std::size_t p = std::size_t(row.index[i] - w.firstWord) * 64;
+            QRgb *line = row.line + p;
+            const QRgb *pattern = row.pattern + p;
+            if (__builtin_popcountll(b) <= 6) {
+                setBits(line, pattern, b);
+                continue;
+            }
+            for (int k = 0; k < 64; k += 8, b >>= 8)
+                _mm256_maskstore_epi32(reinterpret_cast<int *>(line + k),
+                                       _mm256_loadu_si256(reinterpret_cast<const __m256i *>(masks[b & 0xFF].data())),
+                                       _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pattern + k)));
         }
-        for (int k = 0; k < 64; k += 8, b >>= 8)
-            _mm256_maskstore_epi32(reinterpret_cast<int *>(line + k),
-                                   _mm256_loadu_si256(reinterpret_cast<const __m256i *>(masks[b & 0xFF].data())),
-                                   _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pattern + k)));
-    }
 }
 
-__attribute__((target("avx512f,popcnt,bmi"))) void writeRowAvx512(const TRowWrite &w)
+__attribute__((target("avx512f,popcnt,bmi"))) void writeRowsAvx512(const TRowsWrite &w)
 {
-    for (std::size_t i = 0; i < w.count && w.index[i] <= w.lastWord; ++i) {
-        std::uint64_t b = w.wordBits(i);
-        const std::size_t p = std::size_t(w.index[i] - w.firstWord) * 64;
-        QRgb *line = w.line + p;
-        const QRgb *pattern = w.pattern + p;
-        if (__builtin_popcountll(b) <= 3) {
-            setBits(line, pattern, b);
-            continue;
+    for (const TRow &row : std::span(w.rows, w.rowCount))
+        for (std::size_t i = 0; i < row.count && row.index[i] <= w.lastWord; ++i) {
+            std::uint64_t b = w.wordBits(row, i);
+            const std::size_t p = std::size_t(row.index[i] - w.firstWord) * 64;
+            QRgb *line = row.line + p;
+            const QRgb *pattern = row.pattern + p;
+            if (__builtin_popcountll(b) <= 3) {
+                setBits(line, pattern, b);
+                continue;
+            }
+            for (int k = 0; k < 64; k += 16)
+                if (const auto m = __mmask16((b >> k) & 0xFFFF))
+                    _mm512_mask_storeu_epi32(line + k, m, _mm512_loadu_si512(pattern + k));
         }
-        for (int k = 0; k < 64; k += 16)
-            if (const auto m = __mmask16((b >> k) & 0xFFFF))
-                _mm512_mask_storeu_epi32(line + k, m, _mm512_loadu_si512(pattern + k));
-    }
 }
 #endif
 
-void (*const rowWriter)(const TRowWrite &) = [] {
+void (*const rowsWriter)(const TRowsWrite &) = [] {
 #if defined(__x86_64__) || defined(__i386__)
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi"))
-        return &writeRowAvx512;
+        return &writeRowsAvx512;
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi"))
-        return &writeRowAvx2;
+        return &writeRowsAvx2;
 #endif
-    return &writeRow;
+    return &writeRows;
 }();
+
+// Rows are handed to the writer this many at a time.
+constexpr std::size_t kRowBatch = 64;
 
 } // namespace
 
@@ -384,39 +397,42 @@ void TAreaPainter::frameInto(const TRasterTarget &target, TOutline &outline, boo
     const int dx = target.origin.x() - offsetX, dy = target.origin.y() - offsetY;
     const int origin = frame.bounds().left();
     const QRect shown = exposed.translated(target.origin);
+    std::array<TRow, kRowBatch> batch;
     for (const QRect &allowed : target.clip) {
         const QRect part = (shown & allowed).translated(-dx, -dy) & frame.bounds();
         if (part.isEmpty())
             continue;
         const int first = part.left() - origin, last = part.right() - origin;
-        TRowWrite w{};
+        TRowsWrite w{};
+        w.rows = batch.data();
         w.firstWord = std::uint32_t(first >> 6);
         w.lastWord = std::uint32_t(last >> 6);
         w.head = ~std::uint64_t(0) << (first & 63);
         w.tail = ~std::uint64_t(0) >> (63 - (last & 63));
         const int windowLeft = origin + int(w.firstWord) * 64; // workspace
-        const std::size_t windowWords = w.lastWord - w.firstWord + 1;
-        const QRgb *pattern = patternLine(selected, int(windowWords) * 64 + kBrushSize);
-        for (int y = part.top(); y <= part.bottom(); ++y) {
+        const QRgb *pattern = patternLine(selected, int(w.lastWord - w.firstWord + 1) * 64 + kBrushSize);
+        // The brush is laid from the painter's origin; along a row the stripes repeat
+        // every 100 pixels, one pixel further on with each row down.
+        int phase = wrap(windowLeft + dx - target.origin.x() + part.top() + dy - target.origin.y(), kBrushSize);
+        for (int y = part.top(); y <= part.bottom(); ++y, phase = phase == kBrushSize - 1 ? 0 : phase + 1) {
             const TAreaOutline::TWords words = frame.row(y);
             TRowStart &start = outline.starts[std::size_t(y - frame.bounds().top())];
             if (start.word != w.firstWord)
                 start = {w.firstWord, std::uint32_t(std::lower_bound(words.index, words.index + words.count, w.firstWord)
                                                     - words.index)};
-            const std::uint32_t *from = words.index + start.offset;
-            w.index = from;
-            w.bits = words.bits + (from - words.index);
-            w.count = words.count - std::size_t(from - words.index);
-            if (w.count == 0)
+            if (start.offset >= words.count)
                 continue;
-            const int imageY = y + dy;
             // Only the pixels of set bits are written, all inside `part`.
-            w.line = target.line(imageY) + (windowLeft + dx);
-            // The brush is laid from the painter's origin; along a row the stripes repeat
-            // every 100 pixels, one pixel further on with each row down.
-            w.pattern = pattern + wrap(windowLeft + dx - target.origin.x() + imageY - target.origin.y(), kBrushSize);
-            rowWriter(w);
+            batch[w.rowCount++] = {target.line(y + dy) + (windowLeft + dx), pattern + phase,
+                                   words.index + start.offset, words.bits + start.offset,
+                                   words.count - start.offset};
+            if (w.rowCount == batch.size()) {
+                rowsWriter(w);
+                w.rowCount = 0;
+            }
         }
+        if (w.rowCount > 0)
+            rowsWriter(w);
     }
 }
 

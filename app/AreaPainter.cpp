@@ -217,8 +217,33 @@ QRegion TAreaPainter::FrameRegion(const QRegion &region)
 
 TAreaPainter::TOutline &TAreaPainter::outlineOf(TQORArea &area, double zoom, int offsetX, int offsetY)
 {
-    TOutline &outline = m_outlines[area.id()];
-    outline.seen = true;
+    const auto found = std::find_if(m_outlines.begin(), m_outlines.end(),
+                                    [&](const TOutline &outline) { return outline.id == area.id(); });
+    if (found != m_outlines.end())
+        return brought(*found, area, zoom, offsetX, offsetY);
+    m_outlines.emplace_back().id = area.id();
+    return brought(m_outlines.back(), area, zoom, offsetX, offsetY);
+}
+
+TAreaPainter::TOutline &TAreaPainter::outlineAt(std::size_t slot, TQORArea &area, double zoom, int offsetX,
+                                                int offsetY)
+{
+    if (slot >= m_outlines.size() || m_outlines[slot].id != area.id()) {
+        // The areas changed since the last paint: the outline is further on, or new.
+        const auto from = m_outlines.begin() + std::ptrdiff_t(std::min(slot, m_outlines.size()));
+        const auto found = std::find_if(from, m_outlines.end(),
+                                        [&](const TOutline &outline) { return outline.id == area.id(); });
+        if (found != m_outlines.end())
+            std::rotate(from, found, found + 1);
+        else
+            m_outlines.emplace(from)->id = area.id();
+    }
+    return brought(m_outlines[slot], area, zoom, offsetX, offsetY);
+}
+
+TAreaPainter::TOutline &TAreaPainter::brought(TOutline &outline, TQORArea &area, double zoom, int offsetX,
+                                              int offsetY)
+{
     const QRegion &source = area.region();
     const bool sameSource = outline.source == source;
     if (sameSource && outline.zoom == zoom)
@@ -237,7 +262,7 @@ TAreaPainter::TOutline &TAreaPainter::outlineOf(TQORArea &area, double zoom, int
 std::size_t TAreaPainter::memoryBytes() const noexcept
 {
     std::size_t bytes = 0;
-    for (const auto &[id, outline] : m_outlines)
+    for (const TOutline &outline : m_outlines)
         bytes += sizeof(outline) + outline.frame.memoryBytes() + outline.starts.capacity() * sizeof(TRowStart);
     return bytes;
 }
@@ -452,24 +477,26 @@ void TAreaPainter::BeginPaint(QPainter &canvas, TQORAreas &areas, TPictureHost::
     EndPaint();
     if (mode == TPictureHost::emOriginal)
         return;
-    for (auto &[id, outline] : m_outlines)
-        outline.seen = false;
     m_paint.mode = mode;
     m_paint.exposed = exposed;
     m_paint.offset = QPoint(offsetX, offsetY);
     m_paint.options = options;
     m_paint.target = RasterTargetOf(canvas);
+    std::size_t slot = 0;
     for (qsizetype i = 0; i < areas.Count(); ++i) {
         TQORArea &area = areas.GetItem(i);
         if (area.GetRectangles().Count() == 0 || (mode == TPictureHost::emPrepare && !area.GetVisible()))
             continue;
-        TOutline &outline = outlineOf(area, zoom, offsetX, offsetY);
+        const TOutline &outline = outlineAt(slot, area, zoom, offsetX, offsetY);
         // Inclusive, in client pixels.
         const QRect box = outline.frame.bounds().translated(-offsetX, -offsetY);
         // A name may stand out of its box; only areas that show something are kept.
         if (options.showLabels || box.adjusted(0, 0, 1, 1).intersects(exposed))
-            m_paint.items.push_back({&area, &outline, box});
+            m_paint.items.push_back({&area, slot, box});
+        ++slot;
     }
+    // Frames of areas that are gone, or hidden, are not kept.
+    m_outlines.erase(m_outlines.begin() + std::ptrdiff_t(slot), m_outlines.end());
     m_paint.active = true;
 }
 
@@ -482,7 +509,7 @@ void TAreaPainter::PaintStrip(QPainter &canvas, const QRect &strip)
         return;
     const TRasterTarget *target = m_paint.target ? &*m_paint.target : nullptr;
     for (const TPaintItem &item : m_paint.items)
-        drawItem(*item.area, *item.outline, item.box, canvas, target, m_paint.mode, part, m_paint.offset,
+        drawItem(*item.area, m_outlines[item.slot], item.box, canvas, target, m_paint.mode, part, m_paint.offset,
                  m_paint.options);
 }
 
@@ -493,8 +520,6 @@ void TAreaPainter::EndPaint()
     m_paint.active = false;
     m_paint.target.reset();
     m_paint.items.clear(); // its memory is kept for the next paint
-    // Frames of areas that are gone, or hidden, are not kept.
-    std::erase_if(m_outlines, [](const auto &entry) { return !entry.second.seen; });
 }
 
 void TAreaPainter::PaintArea(TQORArea &area, QPainter &canvas, TPictureHost::TEditMode mode, const QRect &exposed,

@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 class QPainter;
@@ -86,18 +85,18 @@ private:
     };
     struct TOutline
     {
+        TQORArea::Id id{};
         QRegion source; // the area's region the frame was made of
         double zoom = -1.0;
         TAreaOutline frame; // workspace pixels
         std::vector<TRowStart> starts; // per row of the frame's bounds, made on first use
-        bool seen = false;
     };
 
     // An area one paint draws; `box` is its frame's bounds in client pixels, inclusive.
     struct TPaintItem
     {
         TQORArea *area = nullptr;
-        TOutline *outline = nullptr;
+        std::size_t slot = 0; // its outline's place
         QRect box;
     };
     // What BeginPaint found, for the strips.
@@ -112,7 +111,13 @@ private:
         std::vector<TPaintItem> items;
     };
 
+    // The area's outline brought up to date: wherever it is kept, or added at the end.
     TOutline &outlineOf(TQORArea &area, double zoom, int offsetX, int offsetY);
+    // The same, kept at `slot`, the area's place among those a paint draws: a paint
+    // meets the outlines in the order it kept them, without a search, while the areas
+    // stay as they were.
+    TOutline &outlineAt(std::size_t slot, TQORArea &area, double zoom, int offsetX, int offsetY);
+    TOutline &brought(TOutline &outline, TQORArea &area, double zoom, int offsetX, int offsetY);
     // The area's frame, box and name inside `exposed`, setting the pixels of `target`
     // itself when there is one.
     void drawItem(TQORArea &area, TOutline &outline, const QRect &box, QPainter &canvas, const TRasterTarget *target,
@@ -132,6 +137,6 @@ private:
     QBrush m_brushes[2];
     std::vector<QRgb> m_patternLines[2];
     std::vector<QRect> m_rects; // a frame's rectangles, kept to spare an allocation per paint
-    std::unordered_map<TQORArea::Id, TOutline> m_outlines;
+    std::vector<TOutline> m_outlines; // in the order of the last paint's areas
     TPaint m_paint;
 };

@@ -457,6 +457,14 @@ TEST(AreaPainter, KeptFramesFollowEveryChangeAtOnce)
     EXPECT_LT(painter.memoryBytes(), withAll);
     areas.GetItem(0).SetVisible(false);
     check("hidden");
+    areas.Move(0, 3);
+    check("the hidden one moved down the list");
+    areas.GetItem(3).SetVisible(true);
+    check("shown again between the others");
+    areas.Move(4, 0);
+    check("another moved to the top");
+    areas.GetItem(2).BuildArea(areas.GetItem(2).region().united(QRegion(60, 40, 25, 20)), true);
+    check("edited after the moves");
 }
 
 namespace {

@@ -114,15 +114,6 @@ TAreaOutline::TAreaOutline(const QRegion &region, QPoint shift)
     m_bits.shrink_to_fit();
 }
 
-TAreaOutline::TWords TAreaOutline::row(int y) const noexcept
-{
-    if (y < m_bounds.top() || y > m_bounds.bottom())
-        return {};
-    const std::uint32_t line = m_rowLine[std::size_t(y - m_bounds.top())];
-    const std::uint32_t start = m_lineStart[line];
-    return {m_index.data() + start, m_bits.data() + start, std::size_t(m_lineStart[line + 1] - start)};
-}
-
 QRegion TAreaOutline::regionWithin(const QRect &within) const
 {
     // Row by row; a row with the runs of the row above makes that band one taller, so

@@ -36,7 +36,14 @@ public:
     const QRect &bounds() const noexcept { return m_bounds; }
 
     // Row `y` of the bounds; none outside them.
-    TWords row(int y) const noexcept;
+    TWords row(int y) const noexcept
+    {
+        if (y < m_bounds.top() || y > m_bounds.bottom())
+            return {};
+        const std::uint32_t line = m_rowLine[std::size_t(y - m_bounds.top())];
+        const std::uint32_t start = m_lineStart[line];
+        return {m_index.data() + start, m_bits.data() + start, std::size_t(m_lineStart[line + 1] - start)};
+    }
 
     // Calls fn(y, left, right) for each horizontal run of edge pixels inside `within`,
     // clipped to it, row by row from the top.

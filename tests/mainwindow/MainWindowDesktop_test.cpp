@@ -1,6 +1,8 @@
 #include "MainWindowFixture.h"
 
 #include "BaseToolWindowForm.h"
+#include "ImageViewer.h"
+#include "QORAreas.h"
 #include "Options.h"
 #include "Program.h"
 #include "StringTable.h"
@@ -26,6 +28,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTabBar>
+#include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -274,6 +278,94 @@ private:
     QTimer m_poll;
     bool m_busy = false;
 };
+
+// What the X server shows of the viewer at 100 %, painted into the window's own picture
+// (the areas drawn over each strip of the photograph as it is copied), is what Qt's own
+// drawing calls give for the same viewer: the photograph, a ring's frame and a speckled
+// area's frame, in the right places.
+TEST_P(MainWindowDesktopTest, TheViewerOnScreenShowsThePictureAndTheAreasAsQtDrawsThem)
+{
+    start();
+    QImage photo(1400, 1000, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb((x * 7) & 0xFF, (y * 5) & 0xFF, ((x ^ y) * 3) & 0xFF));
+    openPicture(photo);
+    window->tsEdit->setCurrentIndex(TfrmImage::emPrepare);
+    TImageViewer *viewer = window->imgvMain;
+    viewer->SetZoom(100);
+    viewer->ScrollTo(0, 0);
+    const QRegion ring = QRegion(QRect(50, 40, 500, 400), QRegion::Ellipse)
+                             .subtracted(QRegion(QRect(150, 140, 300, 200), QRegion::Ellipse));
+    window->FQORAreas->Add().BuildArea(ring, true);
+    QRegion speckle;
+    for (int y = 300; y < 520; ++y)
+        for (int x = 380; x < 700; ++x)
+            if ((x * 31 + y * 17) % 11 < 6)
+                speckle += QRect(x, y, 1, 1);
+    window->FQORAreas->Add().BuildArea(speckle, true);
+    for (TBaseToolWindowForm *form : shownToolWindows())
+        form->hide();
+    viewer->update();
+    // The server keeps no pixels of a window under another: what the manager or any
+    // window left showing covers (with room for its frame) is not compared.
+    const auto covered = [&] {
+        QRegion region;
+        for (QWidget *other : QApplication::topLevelWidgets())
+            if (other != window.get() && other->isVisible())
+                region += other->frameGeometry().adjusted(-40, -40, 40, 40).translated(-viewer->mapToGlobal(QPoint()));
+        return region;
+    };
+    // A painter with a clip of its own leaves every pixel to Qt's drawing calls.
+    const auto qtDrawing = [&] {
+        QImage image(viewer->size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.setClipRect(image.rect());
+        viewer->render(&painter);
+        painter.end();
+        return image;
+    };
+    QImage onScreen, drawn;
+    const auto differences = [&] {
+        QList<QPoint> at;
+        const QRegion skip = covered();
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (onScreen.pixel(x, y) != drawn.pixel(x, y) && !skip.contains(QPoint(x, y)))
+                    at.append(QPoint(x, y));
+        return at;
+    };
+    XDesktop::waitFor([&] {
+        const QPoint at = viewer->mapTo(window.get(), QPoint());
+        drawn = qtDrawing();
+        onScreen = window->windowHandle()
+                       ->screen()
+                       ->grabWindow(xid(window.get()), at.x(), at.y(), viewer->width(), viewer->height())
+                       .toImage()
+                       .convertToFormat(QImage::Format_RGB32);
+        return onScreen.size() == drawn.size() && differences().isEmpty();
+    }, 10000);
+    ASSERT_EQ(onScreen.size(), drawn.size());
+    const QList<QPoint> different = differences();
+    EXPECT_TRUE(different.isEmpty()) << different.size() << " pixels differ, the first at " << different.value(0).x()
+                                     << "," << different.value(0).y();
+    // Most of the viewer was compared.
+    const QRegion shown = QRegion(QRect(QPoint(), viewer->size())).subtracted(covered());
+    qint64 shownPixels = 0;
+    for (const QRect &r : shown)
+        shownPixels += qint64(r.width()) * r.height();
+    EXPECT_GT(shownPixels * 2, qint64(viewer->width()) * viewer->height());
+    // The frames are there: the ring's left edge and a speckled pixel's edge are not the
+    // photograph's pixels, a pixel inside the ring's hole is.
+    const QPoint client = viewer->CalculateClientRect().topLeft();
+    EXPECT_NE(drawn.pixel(client + QPoint(50, 240)), photo.pixel(50, 240));
+    EXPECT_EQ(drawn.pixel(client + QPoint(300, 240)), photo.pixel(300, 240));
+    bool speckleFramed = false;
+    for (int x = 380; x < 700 && !speckleFramed; ++x)
+        speckleFramed = drawn.pixel(client + QPoint(x, 400)) != photo.pixel(x, 400);
+    EXPECT_TRUE(speckleFramed);
+}
 
 // With a tool window showing, the program's question and its file dialog open above it,
 // for the window they belong to.

@@ -215,16 +215,6 @@ QRegion TAreaPainter::FrameRegion(const QRegion &region)
     return region.subtracted(interior);
 }
 
-TAreaPainter::TOutline &TAreaPainter::outlineOf(TQORArea &area, double zoom, int offsetX, int offsetY)
-{
-    const auto found = std::find_if(m_outlines.begin(), m_outlines.end(),
-                                    [&](const TOutline &outline) { return outline.id == area.id(); });
-    if (found != m_outlines.end())
-        return brought(*found, area, zoom, offsetX, offsetY);
-    m_outlines.emplace_back().id = area.id();
-    return brought(m_outlines.back(), area, zoom, offsetX, offsetY);
-}
-
 TAreaPainter::TOutline &TAreaPainter::outlineAt(std::size_t slot, TQORArea &area, double zoom, int offsetX,
                                                 int offsetY)
 {
@@ -520,17 +510,6 @@ void TAreaPainter::EndPaint()
     m_paint.active = false;
     m_paint.target.reset();
     m_paint.items.clear(); // its memory is kept for the next paint
-}
-
-void TAreaPainter::PaintArea(TQORArea &area, QPainter &canvas, TPictureHost::TEditMode mode, const QRect &exposed,
-                             double zoom, int offsetX, int offsetY, const TAreaPaintOptions &options)
-{
-    if (mode == TPictureHost::emOriginal || (mode == TPictureHost::emPrepare && !area.GetVisible()))
-        return;
-    TOutline &outline = outlineOf(area, zoom, offsetX, offsetY);
-    const std::optional<TRasterTarget> target = RasterTargetOf(canvas);
-    drawItem(area, outline, outline.frame.bounds().translated(-offsetX, -offsetY), canvas,
-             target ? &*target : nullptr, mode, exposed, QPoint(offsetX, offsetY), options);
 }
 
 void TAreaPainter::drawItem(TQORArea &area, TOutline &outline, const QRect &box, QPainter &canvas,

@@ -61,11 +61,6 @@ public:
                     double zoom, int offsetX, int offsetY, const TAreaPaintOptions &options);
     void PaintStrip(QPainter &canvas, const QRect &strip);
     void EndPaint();
-    // One area. Its display region is brought up to date when the zoom or its rectangles
-    // changed; hit tests update it for the present view themselves.
-    void PaintArea(TQORArea &area, QPainter &canvas, TPictureHost::TEditMode mode, const QRect &exposed,
-                   double zoom, int offsetX, int offsetY, const TAreaPaintOptions &options);
-
     // The pixels of `region` that have a horizontal or vertical neighbour outside it.
     static QRegion FrameRegion(const QRegion &region);
 
@@ -111,11 +106,9 @@ private:
         std::vector<TPaintItem> items;
     };
 
-    // The area's outline brought up to date: wherever it is kept, or added at the end.
-    TOutline &outlineOf(TQORArea &area, double zoom, int offsetX, int offsetY);
-    // The same, kept at `slot`, the area's place among those a paint draws: a paint
-    // meets the outlines in the order it kept them, without a search, while the areas
-    // stay as they were.
+    // The area's outline brought up to date, kept at `slot`, the area's place among
+    // those a paint draws: a paint meets the outlines in the order it kept them, without
+    // a search, while the areas stay as they were.
     TOutline &outlineAt(std::size_t slot, TQORArea &area, double zoom, int offsetX, int offsetY);
     TOutline &brought(TOutline &outline, TQORArea &area, double zoom, int offsetX, int offsetY);
     // The area's frame, box and name inside `exposed`, setting the pixels of `target`

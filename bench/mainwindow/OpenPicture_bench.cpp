@@ -165,20 +165,5 @@ int main(int argc, char **argv)
     tw::bench::setUpProgramGlobals(QStringLiteral(TW_BIN_DIR));
     // Opening a document with colours neither asks nor applies: the open alone is timed.
     Options->ApplyOnOpen = 0;
-    {
-        auto main = std::make_unique<TfrmImage>(nullptr, home.filePath(QStringLiteral("missing/liblumetra.so")));
-        window = main.get();
-        window->resize(1600, 1000);
-        window->show();
-        QCoreApplication::processEvents();
-        writeFiles(home.path());
-        benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv))
-            return 1;
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        window = nullptr;
-    }
-    FreeGlobals();
-    return 0;
+    return tw::bench::runBesideMainWindow(argc, argv, home.path(), window, [&] { writeFiles(home.path()); });
 }

@@ -2,10 +2,19 @@
 
 #include "Branding.h"
 #include "Options.h"
+#include "Program.h"
+#include "frmImage.h"
+
+#include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 // What a benchmark of the main window sets up around it, as the program's start does.
 namespace tw::bench {
@@ -29,6 +38,32 @@ inline void setUpProgramGlobals(const QString &binDir)
     Options->ShowWelcomeScreen = false;
     Options->ShowTips = false;
     Options->Calibrator = 0;
+}
+
+// Runs the benchmarks beside the main window, shown at 1600 x 1000 and bound to a
+// calibration library that is not there; `window` points at it meanwhile and `ready`
+// prepares it first. The program's globals are freed after. Returns main's exit code.
+inline int runBesideMainWindow(int &argc, char **argv, const QString &home, TfrmImage *&window,
+                               const std::function<void()> &ready)
+{
+    int code = 0;
+    {
+        auto main = std::make_unique<TfrmImage>(nullptr, QDir(home).filePath(QStringLiteral("missing/liblumetra.so")));
+        window = main.get();
+        window->resize(1600, 1000);
+        window->show();
+        QCoreApplication::processEvents();
+        ready();
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv))
+            code = 1;
+        else
+            benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        window = nullptr;
+    }
+    FreeGlobals();
+    return code;
 }
 
 } // namespace tw::bench

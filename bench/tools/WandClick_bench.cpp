@@ -223,22 +223,9 @@ int main(int argc, char **argv)
     tw::bench::usePrivateHome(home.path());
     QApplication app(argc, argv);
     tw::bench::setUpProgramGlobals(QStringLiteral(TW_BIN_DIR));
-    {
-        auto main = std::make_unique<TfrmImage>(nullptr, home.filePath(QStringLiteral("missing/liblumetra.so")));
-        window = main.get();
-        window->resize(1600, 1000);
-        window->show();
-        QCoreApplication::processEvents();
+    return tw::bench::runBesideMainWindow(argc, argv, home.path(), window, [&] {
         // Any picture of the wall's size gives the zoom and the pixel under the mouse.
         openWall(tw::bench::kRoughWallClick, home.path());
         toolWndTools->AllBtnClick(toolWndTools->ToolButton(tiMagicWand));
-        benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv))
-            return 1;
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        window = nullptr;
-    }
-    FreeGlobals();
-    return 0;
+    });
 }

@@ -597,11 +597,20 @@ TEST(AreaPainter, AreasDrawnOverThePicturesStripsAreThoseDrawnAfterIt)
          }},
     };
     const QRegion parts = QRegion(31, 17, 283, 361) + QRegion(350, 300, 100, 90);
+    const auto pictureAlone = [](ViewerWithAreas &v) {
+        const TPictureHost::TEditMode mode = v.mode;
+        v.mode = TPictureHost::emOriginal;
+        QImage out = v.render();
+        v.mode = mode;
+        return out;
+    };
     for (const auto &[name, step] : steps) {
         SCOPED_TRACE(name);
         step(strips);
         step(once);
-        ASSERT_EQ(strips.render(), once.render());
+        const QImage drawn = strips.render();
+        ASSERT_NE(drawn, pictureAlone(strips)); // the areas are there to compare
+        ASSERT_EQ(drawn, once.render());
         const QPoint at = parts.boundingRect().topLeft();
         ASSERT_EQ(strips.render(at, parts), once.render(at, parts));
     }

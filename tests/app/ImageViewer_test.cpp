@@ -34,6 +34,13 @@ QImage coordinatePicture(int w, int h)
     return image;
 }
 
+QImage filled(int w, int h, QRgb colour)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
 QPoint pictureCoordinate(QRgb c)
 {
     return QPoint(qRed(c) | ((qBlue(c) >> 4) << 8), qGreen(c) | ((qBlue(c) & 0xF) << 8));
@@ -300,15 +307,17 @@ TEST_F(ImageViewerTest, APictureSetBetweenStripsWaitsForTheNextPaint)
     const QImage first = coordinatePicture(1000, 900);
     viewer.SetBitmap(first);
     int strips = 0;
-    QObject::connect(&viewer, &TImageViewer::pictureStripPainted, [&](QPainter *, const QRect &) {
-        if (++strips == 1)
-            viewer.SetBitmap(coordinatePicture(20, 10));
-    });
+    const QMetaObject::Connection swap =
+        QObject::connect(&viewer, &TImageViewer::pictureStripPainted, [&](QPainter *, const QRect &) {
+            if (++strips == 1)
+                viewer.SetBitmap(filled(20, 10, qRgb(255, 0, 255)));
+        });
     const QImage out = render(viewer);
+    QObject::disconnect(swap);
     ASSERT_GT(strips, 1);
     const QRect client = viewer.CalculateClientRect();
     EXPECT_EQ(out.copy(client), first.copy(client));
-    EXPECT_EQ(pictureCoordinate(render(viewer).pixel(5, 5)), QPoint(5, 5));
+    EXPECT_EQ(render(viewer).pixel(client.topLeft() + QPoint(5, 5)), qRgb(255, 0, 255));
 }
 
 TEST_F(ImageViewerTest, HooksRunWithTheBitmapLocked)

@@ -4,6 +4,7 @@
 #include "BaseToolWindowForm.h"
 #include "Branding.h"
 #include "Exception.h"
+#include "HiddenWindows.h"
 #include "MessageDlg.h"
 #include "Options.h"
 #include "PictureFilters.h"
@@ -215,6 +216,7 @@ int RunProgram(TApplication &app)
     QCoreApplication::setOrganizationName(QStringLiteral("Tintwise"));
     QCoreApplication::setApplicationName(QStringLiteral("QORHuevant"));
     InstallSystemColorResolver();
+    KeepHiddenWindowsOffTheDesktop();
     SetPictureReaderAllocationLimit();
     const QStringList arguments = app.arguments();
 

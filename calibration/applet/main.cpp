@@ -1,6 +1,7 @@
 // tonaret: started by the desktop's settings entry; one start runs the wizard once.
 #include "QORCalibratorApplet.h"
 
+#include "HiddenWindows.h"
 #include "MessageDlg.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    KeepHiddenWindowsOffTheDesktop();
     TQORCalibratorApplet applet;
     QApplication::setApplicationDisplayName(applet.Caption());
     guarded([&] { applet.AppletModuleActivate(); });

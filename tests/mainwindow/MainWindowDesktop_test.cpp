@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "BaseToolWindowForm.h"
+#include "HiddenWindows.h"
 #include "ImageViewer.h"
 #include "QORAreas.h"
 #include "Options.h"
@@ -30,6 +31,7 @@
 #include <QTabBar>
 #include <QPainter>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
@@ -87,6 +89,7 @@ protected:
     // The program's start: the window, its tool windows on top, shown, its layout loaded.
     TfrmImage &start()
     {
+        KeepHiddenWindowsOffTheDesktop();
         makeMainWindow();
         MakeToolWindowsStayOnTop();
         window->show();
@@ -365,6 +368,50 @@ TEST_P(MainWindowDesktopTest, TheViewerOnScreenShowsThePictureAndTheAreasAsQtDra
     for (int x = 380; x < 700 && !speckleFramed; ++x)
         speckleFramed = drawn.pixel(client + QPoint(x, 400)) != photo.pixel(x, 400);
     EXPECT_TRUE(speckleFramed);
+}
+
+// A manager too busy to answer takes the program's shows and hides late. Once it has
+// caught up, the desktop shows what the program shows: a palette the user's clicks on
+// the mode tabs hid before the manager took it is not on the desktop (xfwm4 would leave
+// it there, unpainted), one hidden and shown again is.
+TEST_P(MainWindowDesktopTest, OnceABusyManagerCatchesUpTheDesktopShowsThePalettesTheModeShows)
+{
+    TfrmImage &w = start();
+    ASSERT_EQ(w.tsEdit->currentIndex(), 0); // Original
+    const auto click = [&](int mode) {
+        QTest::mouseClick(w.tsEdit, Qt::LeftButton, {}, w.tsEdit->tabRect(mode).center());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.tsEdit->currentIndex(), mode);
+    };
+    const auto onDesktop = [&](QWidget *form) {
+        return desktop->isMapped(xid(form)) && desktop->wmState(xid(form)) == 1;
+    };
+    const auto offDesktop = [&](QWidget *form) {
+        return !desktop->isMapped(xid(form)) && desktop->wmState(xid(form)) != 1;
+    };
+    const int original = 0;
+    const int prepare = TfrmImage::emPrepare;
+    for (const QList<int> &clicks : QList<QList<int>>{{prepare, original}, {prepare, original, prepare}}) {
+        SCOPED_TRACE(testing::PrintToString(std::vector<int>(clicks.begin(), clicks.end())));
+        ASSERT_TRUE(desktop->waitForManager());
+        ASSERT_TRUE(desktop->pauseManager());
+        for (int mode : clicks)
+            click(mode);
+        desktop->resumeManager();
+        ASSERT_TRUE(desktop->waitForManager());
+        const QList<TBaseToolWindowForm *> shown = shownToolWindows();
+        EXPECT_EQ(shown.isEmpty(), clicks.last() == original);
+        for (TBaseToolWindowForm *form : TBaseToolWindowForm::GetToolWindowList()) {
+            if (!form->isWindow())
+                continue;
+            const bool visible = form->isVisible();
+            EXPECT_TRUE(XDesktop::waitFor([&] { return visible ? onDesktop(form) : offDesktop(form); }, 5000))
+                << form->windowTitle().toStdString() << (visible ? " is not" : " is") << " on the desktop: mapped "
+                << desktop->isMapped(xid(form)) << ", state " << desktop->wmState(xid(form));
+        }
+        click(original);
+    }
 }
 
 // With a tool window showing, the program's question and its file dialog open above it,

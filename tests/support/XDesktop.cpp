@@ -13,6 +13,11 @@
 #include <X11/Xutil.h>
 #include <xcb/xcb.h>
 
+#include <csignal>
+#include <cstdlib>
+
+#include <poll.h>
+
 namespace {
 
 XDesktop *&processDesktop()
@@ -105,6 +110,8 @@ XDesktop::XDesktop(QSize screen, WindowManager manager)
 XDesktop::~XDesktop()
 {
     stopManager();
+    if (m_probe)
+        xcb_disconnect(m_probe);
     if (m_display)
         XCloseDisplay(m_display);
 }
@@ -118,6 +125,7 @@ bool XDesktop::useWindowManager(WindowManager manager)
 {
     if (!m_display)
         return false;
+    resumeManager(); // a test that paused it may have ended early
     if (manager == m_kind && m_manager.state() == QProcess::Running)
         return true;
     stopManager();
@@ -241,6 +249,7 @@ bool XDesktop::startManager(WindowManager manager)
 
 void XDesktop::stopManager()
 {
+    resumeManager();
     for (QProcess *process : {&m_manager, &m_managerBus}) {
         if (process->state() == QProcess::NotRunning)
             continue;
@@ -251,6 +260,49 @@ void XDesktop::stopManager()
         }
     }
     m_managerHome.reset();
+}
+
+bool XDesktop::pauseManager()
+{
+    if (m_manager.state() != QProcess::Running)
+        return false;
+    if (!m_probe) {
+        m_probe = xcb_connect(m_xvfb.displayName().constData(), nullptr);
+        if (xcb_connection_has_error(m_probe))
+            return false;
+    }
+    const pid_t manager = pid_t(m_manager.processId());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        ::kill(manager, SIGSTOP);
+        const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(m_probe);
+        xcb_flush(m_probe);
+        pollfd answer = {xcb_get_file_descriptor(m_probe), POLLIN, 0};
+        if (::poll(&answer, 1, 200) > 0) {
+            std::free(xcb_get_input_focus_reply(m_probe, cookie, nullptr));
+            return true;
+        }
+        // Stopped holding the server: let it go on, and try again.
+        ::kill(manager, SIGCONT);
+        std::free(xcb_get_input_focus_reply(m_probe, cookie, nullptr));
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+void XDesktop::resumeManager()
+{
+    if (m_manager.state() == QProcess::Running)
+        ::kill(pid_t(m_manager.processId()), SIGCONT);
+}
+
+bool XDesktop::waitForManager(int timeoutMs)
+{
+    // The manager takes requests in order: once a window mapped now is its client, the
+    // requests before it are handled.
+    const unsigned long probe = createForeignWindow(QRect(0, 0, 10, 10), QStringLiteral("probe"));
+    const bool handled = waitFor([&] { return wmState(probe) == 1 && clientList().contains(probe); }, timeoutMs);
+    destroyForeignWindow(probe);
+    return handled;
 }
 
 void XDesktop::sendToRoot(unsigned long window, const char *message, const QList<long> &data) const

@@ -39,6 +39,15 @@ public:
     // error()) when the manager cannot be started.
     bool useWindowManager(WindowManager manager);
     WindowManager windowManager() const { return m_kind; }
+    // Stops the manager's process until resumeManager(), as a manager too busy to answer
+    // is: what clients ask of it waits in its queue meanwhile. Never while it holds the
+    // server (a manager grabs it while it frames a window), which would stop every
+    // client; false when no such moment came.
+    bool pauseManager();
+    void resumeManager();
+    // Processes Qt's events until the manager has handled what it was asked before the
+    // call: a window mapped now is managed. False after `timeoutMs`.
+    bool waitForManager(int timeoutMs = 20000);
     static QString name(WindowManager manager);
 
     // Asks the manager to minimize the window as its title-bar button or a task bar
@@ -105,5 +114,7 @@ private:
     QProcess m_managerBus;
     std::unique_ptr<QTemporaryDir> m_managerHome;
     struct _XDisplay *m_display = nullptr;
+    // A connection of its own that asks whether the server answers.
+    struct xcb_connection_t *m_probe = nullptr;
     QString m_error;
 };

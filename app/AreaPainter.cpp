@@ -308,14 +308,23 @@ struct TRowsWrite
     std::uint32_t firstWord, lastWord;
     std::uint64_t head, tail;
 
-    std::uint64_t wordBits(const TRow &row, std::size_t i) const
+    // Word `i` of `row`: its 64 pixels of the line and of the pattern, and the bits of
+    // those to set.
+    struct TWord
+    {
+        QRgb *line;
+        const QRgb *pattern;
+        std::uint64_t bits;
+    };
+    TWord word(const TRow &row, std::size_t i) const
     {
         std::uint64_t b = row.bits[i];
         if (row.index[i] == firstWord)
             b &= head;
         if (row.index[i] == lastWord)
             b &= tail;
-        return b;
+        const std::size_t p = std::size_t(row.index[i] - firstWord) * 64;
+        return {row.line + p, row.pattern + p, b};
     }
 };
 
@@ -333,8 +342,8 @@ void writeRows(const TRowsWrite &w)
 {
     for (const TRow &row : std::span(w.rows, w.rowCount))
         for (std::size_t i = 0; i < row.count && row.index[i] <= w.lastWord; ++i) {
-            const std::size_t p = std::size_t(row.index[i] - w.firstWord) * 64;
-            setBits(row.line + p, row.pattern + p, w.wordBits(row, i));
+            const TRowsWrite::TWord word = w.word(row, i);
+            setBits(word.line, word.pattern, word.bits);
         }
 }
 
@@ -353,10 +362,7 @@ __attribute__((target("avx2,popcnt,bmi"))) void writeRowsAvx2(const TRowsWrite &
     }();
     for (const TRow &row : std::span(w.rows, w.rowCount))
         for (std::size_t i = 0; i < row.count && row.index[i] <= w.lastWord; ++i) {
-            std::uint64_t b = w.wordBits(row, i);
-            const std::size_t p = std::size_t(row.index[i] - w.firstWord) * 64;
-            QRgb *line = row.line + p;
-            const QRgb *pattern = row.pattern + p;
+            auto [line, pattern, b] = w.word(row, i);
             if (__builtin_popcountll(b) <= 6) {
                 setBits(line, pattern, b);
                 continue;
@@ -372,10 +378,7 @@ __attribute__((target("avx512f,popcnt,bmi"))) void writeRowsAvx512(const TRowsWr
 {
     for (const TRow &row : std::span(w.rows, w.rowCount))
         for (std::size_t i = 0; i < row.count && row.index[i] <= w.lastWord; ++i) {
-            std::uint64_t b = w.wordBits(row, i);
-            const std::size_t p = std::size_t(row.index[i] - w.firstWord) * 64;
-            QRgb *line = row.line + p;
-            const QRgb *pattern = row.pattern + p;
+            auto [line, pattern, b] = w.word(row, i);
             if (__builtin_popcountll(b) <= 3) {
                 setBits(line, pattern, b);
                 continue;

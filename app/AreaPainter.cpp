@@ -1,6 +1,7 @@
 #include "AreaPainter.h"
 
 #include "QORAreas.h"
+#include "FrameRows.h"
 #include "RasterTarget.h"
 
 #include <QFontMetrics>
@@ -10,12 +11,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
-#include <span>
 #include <vector>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -289,117 +285,6 @@ void TAreaPainter::frameWithBrush(QPainter &canvas, const TAreaOutline &frame, b
 
 namespace {
 
-// The words of rows of an outline inside a window of whole words, set from a pattern:
-// pixel p of a row's window (p = 64 * (word - firstWord) + bit) gets pattern[p] of the
-// row. `head` and `tail` keep the window's first and last words to its pixels.
-struct TRow
-{
-    QRgb *line;
-    const QRgb *pattern;
-    const std::uint32_t *index;
-    const std::uint64_t *bits;
-    std::size_t count;
-};
-
-struct TRowsWrite
-{
-    const TRow *rows;
-    std::size_t rowCount;
-    std::uint32_t firstWord, lastWord;
-    std::uint64_t head, tail;
-
-    // Word `i` of `row`: its 64 pixels of the line and of the pattern, and the bits of
-    // those to set.
-    struct TWord
-    {
-        QRgb *line;
-        const QRgb *pattern;
-        std::uint64_t bits;
-    };
-    TWord word(const TRow &row, std::size_t i) const
-    {
-        std::uint64_t b = row.bits[i];
-        if (row.index[i] == firstWord)
-            b &= head;
-        if (row.index[i] == lastWord)
-            b &= tail;
-        const std::size_t p = std::size_t(row.index[i] - firstWord) * 64;
-        return {row.line + p, row.pattern + p, b};
-    }
-};
-
-// The pixels of the set bits of `b`, one by one.
-inline void setBits(QRgb *line, const QRgb *pattern, std::uint64_t b)
-{
-    while (b != 0) {
-        const int k = __builtin_ctzll(b);
-        line[k] = pattern[k];
-        b &= b - 1;
-    }
-}
-
-void writeRows(const TRowsWrite &w)
-{
-    for (const TRow &row : std::span(w.rows, w.rowCount))
-        for (std::size_t i = 0; i < row.count && row.index[i] <= w.lastWord; ++i) {
-            const TRowsWrite::TWord word = w.word(row, i);
-            setBits(word.line, word.pattern, word.bits);
-        }
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-// A speckled area has words with dozens of edge pixels: those go eight or sixteen at a
-// time through stores that leave the pixels of clear bits alone; a word of a few pixels
-// (the frame of a plain shape) is cheaper pixel by pixel.
-__attribute__((target("avx2,popcnt,bmi"))) void writeRowsAvx2(const TRowsWrite &w)
-{
-    static const auto masks = [] {
-        std::array<std::array<std::int32_t, 8>, 256> m{};
-        for (int byte = 0; byte < 256; ++byte)
-            for (int k = 0; k < 8; ++k)
-                m[std::size_t(byte)][std::size_t(k)] = (byte >> k) & 1 ? -1 : 0;
-        return m;
-    }();
-    for (const TRow &row : std::span(w.rows, w.rowCount))
-        for (std::size_t i = 0; i < row.count && row.index[i] <= w.lastWord; ++i) {
-            auto [line, pattern, b] = w.word(row, i);
-            if (__builtin_popcountll(b) <= 6) {
-                setBits(line, pattern, b);
-                continue;
-            }
-            for (int k = 0; k < 64; k += 8, b >>= 8)
-                _mm256_maskstore_epi32(reinterpret_cast<int *>(line + k),
-                                       _mm256_loadu_si256(reinterpret_cast<const __m256i *>(masks[b & 0xFF].data())),
-                                       _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pattern + k)));
-        }
-}
-
-__attribute__((target("avx512f,popcnt,bmi"))) void writeRowsAvx512(const TRowsWrite &w)
-{
-    for (const TRow &row : std::span(w.rows, w.rowCount))
-        for (std::size_t i = 0; i < row.count && row.index[i] <= w.lastWord; ++i) {
-            auto [line, pattern, b] = w.word(row, i);
-            if (__builtin_popcountll(b) <= 3) {
-                setBits(line, pattern, b);
-                continue;
-            }
-            for (int k = 0; k < 64; k += 16)
-                if (const auto m = __mmask16((b >> k) & 0xFFFF))
-                    _mm512_mask_storeu_epi32(line + k, m, _mm512_loadu_si512(pattern + k));
-        }
-}
-#endif
-
-void (*const rowsWriter)(const TRowsWrite &) = [] {
-#if defined(__x86_64__) || defined(__i386__)
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi"))
-        return &writeRowsAvx512;
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi"))
-        return &writeRowsAvx2;
-#endif
-    return &writeRows;
-}();
-
 // Rows are handed to the writer this many at a time.
 constexpr std::size_t kRowBatch = 64;
 
@@ -415,13 +300,13 @@ void TAreaPainter::frameInto(const TRasterTarget &target, TOutline &outline, boo
     const int dx = target.origin.x() - offsetX, dy = target.origin.y() - offsetY;
     const int origin = frame.bounds().left();
     const QRect shown = exposed.translated(target.origin);
-    std::array<TRow, kRowBatch> batch;
+    std::array<TFrameRow, kRowBatch> batch;
     for (const QRect &allowed : target.clip) {
         const QRect part = (shown & allowed).translated(-dx, -dy) & frame.bounds();
         if (part.isEmpty())
             continue;
         const int first = part.left() - origin, last = part.right() - origin;
-        TRowsWrite w{};
+        TFrameRows w{};
         w.rows = batch.data();
         w.firstWord = std::uint32_t(first >> 6);
         w.lastWord = std::uint32_t(last >> 6);
@@ -445,12 +330,12 @@ void TAreaPainter::frameInto(const TRasterTarget &target, TOutline &outline, boo
                                    words.index + start.offset, words.bits + start.offset,
                                    words.count - start.offset};
             if (w.rowCount == batch.size()) {
-                rowsWriter(w);
+                WriteFrameRows(w);
                 w.rowCount = 0;
             }
         }
         if (w.rowCount > 0)
-            rowsWriter(w);
+            WriteFrameRows(w);
     }
 }
 

@@ -565,8 +565,7 @@ void TImageViewer::paintAtFullSize(QPainter &p, const QRect &area, const QRect &
     for (int top = area.top(); top <= area.bottom(); top += rows) {
         const QRect strip(area.left(), top, area.width(), std::min(rows, area.bottom() + 1 - top));
         // A hook that left the painter otherwise than it found it gets Qt's own drawing.
-        if (p.hasClipping() || p.deviceTransform() != transform || p.opacity() != 1.0
-            || p.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        if (!PaintsPlainly(p) || p.deviceTransform() != transform) {
             const QRect part = strip & target;
             if (!part.isEmpty())
                 p.drawImage(part.topLeft(), picture, part.translated(offset));

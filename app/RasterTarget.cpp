@@ -6,11 +6,16 @@
 
 #include <cmath>
 
+bool PaintsPlainly(const QPainter &canvas)
+{
+    return !canvas.hasClipping() && canvas.opacity() == 1.0
+           && canvas.compositionMode() == QPainter::CompositionMode_SourceOver;
+}
+
 std::optional<TRasterTarget> RasterTargetOf(const QPainter &canvas)
 {
     QPaintEngine *engine = canvas.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || canvas.hasClipping() || canvas.opacity() != 1.0
-        || canvas.compositionMode() != QPainter::CompositionMode_SourceOver)
+    if (!engine || engine->type() != QPaintEngine::Raster || !PaintsPlainly(canvas))
         return std::nullopt;
     QPaintDevice *device = engine->paintDevice();
     if (!device || device->devType() != QInternal::Image)

@@ -25,5 +25,8 @@ struct TRasterTarget
     QRgb *line(int y) const { return reinterpret_cast<QRgb *>(bits + y * bytesPerLine); }
 };
 
+// Whether the painter puts pixels down as they are: no clip of its own, full opacity,
+// drawing over.
+bool PaintsPlainly(const QPainter &canvas);
 // The painter's picture, when it is such a one.
 std::optional<TRasterTarget> RasterTargetOf(const QPainter &canvas);

@@ -18,6 +18,9 @@
 #include <cmath>
 #include <vector>
 #include <limits>
+#include <utility>
+#include <string_view>
+#include <functional>
 
 namespace {
 
@@ -318,6 +321,43 @@ TEST_F(ImageViewerTest, APictureSetBetweenStripsWaitsForTheNextPaint)
     const QRect client = viewer.CalculateClientRect();
     EXPECT_EQ(out.copy(client), first.copy(client));
     EXPECT_EQ(render(viewer).pixel(client.topLeft() + QPoint(5, 5)), qRgb(255, 0, 255));
+}
+
+// A hook that leaves the painter clipped, or drawing otherwise than over, after the first
+// strip gets the rest of the picture drawn as Qt draws it with that painter: inside the
+// clip only, or not at all.
+TEST_F(ImageViewerTest, StripsAfterAHookChangedThePainterHonourIt)
+{
+    viewer.resize(900, 700);
+    viewer.SetBitmap(coordinatePicture(1000, 900));
+    const QRect client = viewer.CalculateClientRect();
+    const QImage plain = render(viewer);
+    const QRect clip(100, 250, 300, 200);
+    const std::pair<const char *, std::function<void(QPainter &)>> changes[] = {
+        {"clipped", [&](QPainter &p) { p.setClipRect(clip); }},
+        {"drawing nothing", [](QPainter &p) { p.setCompositionMode(QPainter::CompositionMode_Destination); }},
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        QRect first;
+        const QMetaObject::Connection hook =
+            QObject::connect(&viewer, &TImageViewer::pictureStripPainted, [&](QPainter *p, const QRect &strip) {
+                if (first.isNull()) {
+                    first = strip;
+                    change(*p);
+                }
+            });
+        const QImage out = render(viewer);
+        QObject::disconnect(hook);
+        ASSERT_LT(first.bottom(), clip.top()); // the change comes before the clip's rows
+        const bool clipped = std::string_view(name) == "clipped";
+        for (int y = client.top(); y <= client.bottom(); ++y)
+            for (int x = client.left(); x <= client.right(); ++x) {
+                const QPoint at(x, y);
+                const bool drawn = y <= first.bottom() || (clipped && clip.contains(at));
+                ASSERT_EQ(out.pixel(at), drawn ? plain.pixel(at) : qRgb(0, 0, 0)) << x << "," << y;
+            }
+    }
 }
 
 TEST_F(ImageViewerTest, HooksRunWithTheBitmapLocked)

@@ -823,6 +823,31 @@ TEST(ClientDataSet, LoadingUnderAMemoryCapCostsWhatTheFileHolds)
                 "The file \".*texturedata\\.cds\" cannot be read: there is not enough memory to load it\\.");
 }
 
+// A row list that announces more rows than a cache holds is refused before room is
+// made for them: 8 MB of empty rows would otherwise reserve eight times that at once.
+TEST(ClientDataSet, AHugeRowCountAnnouncedInASmallFileIsRefusedBeforeRoomIsMade)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit under an address-space cap";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr quint32 rows = 1u << 23;
+    // {"fields": [], "rows": [8,388,608 x []]}, the row list's length given up front.
+    QByteArray bytes("\xA2\x66"
+                     "fields\x80\x64"
+                     "rows\x9A",
+                     15);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char((rows >> shift) & 0xFF));
+    bytes.append(QByteArray(rows, '\x80'));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Industries.cds"));
+    test::writeFile(path, bytes);
+
+    EXPECT_EXIT(loadUnderCap(path, qint64(40) << 20), testing::ExitedWithCode(2),
+                "The file \".*Industries\\.cds\" cannot be read: it holds more than 1048576 values\\.");
+}
+
 TEST(ClientDataSet, SignalsAreHeldWhileControlsAreDisabled)
 {
     ThreeLevels t;

@@ -74,14 +74,18 @@ void TColorLibServer::finishPasswordUpgrade()
         return;
     m_hashing.join();
     const QList<TPasswordUpgrade::TEntry> hashed = std::exchange(m_hashed, {});
-    if (hashed.isEmpty())
-        return;
-    try {
-        const TLocalDatabase database(m_config.databasePath);
-        TPasswordUpgrade::store(database.db(), hashed);
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "qoruclsrvr: cannot store the hashed passwords of the old database: %s\n", e.what());
+    if (!hashed.isEmpty()) {
+        try {
+            const TLocalDatabase database(m_config.databasePath);
+            TPasswordUpgrade::store(database.db(), hashed);
+            // A restore meanwhile may have brought other clear passwords.
+            hashPendingPasswords();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "qoruclsrvr: cannot store the hashed passwords of the old database: %s\n", e.what());
+        }
     }
+    if (!passwordUpgradeRunning())
+        emit passwordUpgradeFinished();
 }
 
 QString TColorLibServer::prepareDatabase() const

@@ -55,7 +55,9 @@ public:
     // Each connect starts it too, for a file restored from an old backup.
     void hashPendingPasswords();
     // Waits for that work and writes its hashes: at the end of the process, and in tests.
+    // Passwords that came pending meanwhile (a restore) are then hashed in turn.
     void finishPasswordUpgrade();
+    bool passwordUpgradeRunning() const noexcept { return m_hashing.joinable(); }
 
     int activeConnections() const { return m_count; }
     bool TooManyConnections() const { return m_count > 1; }
@@ -77,6 +79,8 @@ public:
 
 signals:
     void activeConnectionsChanged(int count);
+    // The hashing of pending passwords ended and none is being hashed now.
+    void passwordUpgradeFinished();
 
 private:
     friend class TQORUniversalColorLib;

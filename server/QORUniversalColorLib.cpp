@@ -577,8 +577,8 @@ int TQORUniversalColorLib::BackUpDataBase(const QString &backedUpDBPath)
         if (!target.isAbsolute() || target.isRoot() || !target.absoluteDir().exists())
             return FALSE_BU_PATHINVALID;
         dropCursors();
-        // The copy holds hashes only: an old file's passwords still in the clear are
-        // hashed first (the first minute after its upgrade at most).
+        // The first minute after an old file's upgrade at most; a caller on the bus waits
+        // for it without holding the others (passwordsBeingHashed).
         m_server.hashPendingPasswords();
         m_server.finishPasswordUpgrade();
         const QString path = target.absoluteFilePath();
@@ -598,6 +598,12 @@ int TQORUniversalColorLib::BackUpDataBase(const QString &backedUpDBPath)
     } catch (const std::exception &) {
         return FALSE_INTERNALEXCEPTION;
     }
+}
+
+bool TQORUniversalColorLib::passwordsBeingHashed()
+{
+    m_server.hashPendingPasswords();
+    return m_server.passwordUpgradeRunning();
 }
 
 // The source is copied aside, checked and brought to this schema there; only then

@@ -102,7 +102,13 @@ public:
     // The longest search value kept; a longer one is refused.
     static constexpr qsizetype maxSearchChars = 1024;
 
+    // The copy holds hashes only: an old file's passwords still in the clear are hashed
+    // first, and this waits for them.
     int BackUpDataBase(const QString &backedUpDBPath);
+    // Starts hashing an old file's clear passwords if any wait; whether that work runs
+    // now (a backup would wait for it).
+    bool passwordsBeingHashed();
+    TColorLibServer &server() const noexcept { return m_server; }
     int RestoreDataBase(const QString &restoreDBFromPath);
     TCompactResult CompactDataBase();
     TLocationResult GetLastKnownBackUpLocation();

@@ -1,5 +1,6 @@
 #include "QORUniversalColorLibImpl.h"
 
+#include "ColorLibServer.h"
 #include "DBusNames.h"
 #include "QORUniversalColorLib.h"
 #include "ServerError.h"
@@ -251,7 +252,32 @@ void TQORUniversalColorLibImpl::SetupHarmoniesSearch(const QString &SearchField,
 
 int TQORUniversalColorLibImpl::BackUpDataBase(const QString &backedUpDBPath)
 {
-    return guarded([&] { return m_session->BackUpDataBase(backedUpDBPath); });
+    // While an old file's passwords are hashed the backup waits for them, and the bus
+    // serves every other call meanwhile; the backup's checks run when it starts.
+    const bool mayWait = calledFromDBus() && m_session && message().service() == m_owner
+        && !m_session->server().TooManyConnections();
+    bool hashing = false;
+    if (mayWait)
+        guarded([&] { hashing = m_session->passwordsBeingHashed(); });
+    if (!hashing)
+        return guarded([&] { return m_session->BackUpDataBase(backedUpDBPath); });
+    setDelayedReply(true);
+    const quint64 id = m_nextPending++;
+    m_pending.insert(id, {connection(), message(), [] {}});
+    connect(
+        &m_session->server(), &TColorLibServer::passwordUpgradeFinished, this,
+        [this, id, backedUpDBPath] {
+            if (!m_pending.contains(id))
+                return;
+            const TPending pending = m_pending.take(id);
+            const QDBusMessage reply = m_session
+                ? pending.request.createReply(QVariantList{m_session->BackUpDataBase(backedUpDBPath)})
+                : pending.request.createErrorReply(errorName(TServerErrorKind::Failed),
+                                                   QStringLiteral("The session has ended."));
+            sendReply(pending.bus, reply);
+        },
+        Qt::SingleShotConnection);
+    return 0;
 }
 
 int TQORUniversalColorLibImpl::RestoreDataBase(const QString &restoreDBFromPath)

@@ -480,6 +480,41 @@ TEST_F(DBus, AnOldDatabaseOfManyUsersIsUpgradedWithoutLeavingAClearPassword)
     checkPasswords();
 }
 
+// A backup asked for while an old file's passwords are hashed waits for their hashes
+// without holding the service: the same client's next call is answered first, and the
+// copy holds no clear password.
+TEST_F(DBus, ABackupWaitsForTheOldPasswordsHashesWhileTheServiceAnswers)
+{
+    constexpr int users = 4;
+    const QString file = serviceDatabase();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    ASSERT_EQ(QProcess::execute(
+                  QStringLiteral("sqlite3"),
+                  {file, QStringLiteral("CREATE TABLE Users (UserID INTEGER PRIMARY KEY, Name TEXT, Pwd TEXT, Email TEXT,"
+                                        " Deleted INTEGER);"
+                                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
+                                        " INSERT INTO Users SELECT i, 'user' || i, printf('clear-pw-%04d', i), NULL, 0"
+                                        " FROM n;")
+                             .arg(users)}),
+              0);
+    QDBusConnection a = bus->client(QStringLiteral("a"));
+    const QString path = connectSession(a);
+    const QString target = tempPath(QStringLiteral("backup.db"));
+    QDBusMessage backup =
+        QDBusMessage::createMethodCall(dbus::serviceName, path, dbus::sessionInterface, QStringLiteral("BackUpDataBase"));
+    backup.setArguments({target});
+    QDBusPendingCall backedUp = a.asyncCall(backup, callTimeoutMs);
+    const QDBusMessage verified = session(a, path, "VerifyUserPassword", {users, QStringLiteral("clear-pw-%1").arg(users, 4, 10, QLatin1Char('0'))});
+    // Answered while the backup still waits (the service answers in the order it serves).
+    EXPECT_FALSE(backedUp.isFinished());
+    EXPECT_EQ(verified.arguments(), (QVariantList{true})) << verified.errorMessage().toStdString();
+    backedUp.waitForFinished();
+    EXPECT_EQ(backedUp.reply().arguments(), (QVariantList{100})) << backedUp.reply().errorMessage().toStdString();
+    QFile copy(target);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(copy.readAll().contains("clear-pw-"));
+}
+
 // The limit lowered for the test: a page that fits is answered, the whole table is not.
 TEST_F(DBus, AResultOverTheLimitCanBeReadInPages)
 {

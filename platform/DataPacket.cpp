@@ -1,5 +1,6 @@
 #include "DataPacket.h"
 
+#include "MessageExcerpt.h"
 #include "WallClock.h"
 
 #include <QCborStreamReader>
@@ -253,15 +254,16 @@ private:
             while (t < qsizetype(typeNames.size()) && typeName != QLatin1String(typeNames[t]))
                 ++t;
             if (t == qsizetype(typeNames.size()))
-                malformed(QStringLiteral("field \"%1\" has the unknown type \"%2\"").arg(field.name, typeName));
+                malformed(QStringLiteral("field \"%1\" has the unknown type \"%2\"")
+                              .arg(messageExcerpt(field.name), messageExcerpt(typeName)));
             field.type = static_cast<TFieldType>(t);
             if (size < 0 || size > std::numeric_limits<int>::max())
-                malformed(QStringLiteral("field \"%1\" has the size %2").arg(field.name).arg(size));
+                malformed(QStringLiteral("field \"%1\" has the size %2").arg(messageExcerpt(field.name)).arg(size));
             field.size = static_cast<int>(size);
             const qsizetype namesBefore = foldedNames.size();
             foldedNames.insert(field.name.toCaseFolded());
             if (field.name.isEmpty() || foldedNames.size() == namesBefore)
-                malformed(QStringLiteral("field name \"%1\" is empty or repeated").arg(field.name));
+                malformed(QStringLiteral("field name \"%1\" is empty or repeated").arg(messageExcerpt(field.name)));
             fields.append(field);
         }
         leave();
@@ -271,7 +273,7 @@ private:
     [[noreturn]] static void wrongCell(const TPacketField &field)
     {
         malformed(QStringLiteral("a cell of field \"%1\" does not hold a value of type %2")
-                      .arg(field.name, fieldTypeName(field.type)));
+                      .arg(messageExcerpt(field.name), fieldTypeName(field.type)));
     }
 
     // Returns true when the cell was left unassigned.

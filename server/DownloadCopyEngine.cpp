@@ -1,5 +1,6 @@
 #include "DownloadCopyEngine.h"
 
+#include "MessageExcerpt.h"
 #include "RemoteDatabase.h"
 #include "RemoteLevelChain.h"
 #include "Sql.h"
@@ -73,9 +74,7 @@ QString rowName(const TRemoteRows &rows, const QVariantList &row)
         const int i = rows.indexOf(QLatin1String(field));
         if (i < 0 || row.at(i).isNull())
             continue;
-        const QString name = row.at(i).toString().simplified();
-        constexpr int most = 40;
-        return name.size() <= most ? name : name.left(most - 1) + QChar(0x2026);
+        return messageExcerpt(row.at(i).toString().simplified());
     }
     return QString();
 }

@@ -2,6 +2,7 @@
 
 #include "ColorLibServer.h"
 #include "DataPacket.h"
+#include "MessageExcerpt.h"
 #include "DatabaseSchema.h"
 #include "PasswordHash.h"
 #include "PasswordUpgrade.h"
@@ -45,6 +46,28 @@ auto failedOnError(F &&work) -> decltype(work())
     } catch (const std::exception &e) {
         throw EServerError(TServerErrorKind::Failed, QString::fromUtf8(e.what()));
     }
+}
+
+// The same, a database failure told as `what` failed, then SQLite's text.
+template <class F>
+auto failedOnError(const QString &what, F &&work) -> decltype(work())
+{
+    return failedOnError([&] { return sql::inWords(TServerErrorKind::Failed, what, work); });
+}
+
+// What failed, in the words a client shows.
+const QString notRead = QStringLiteral("The colour database could not be read");
+
+// The provider a client names. A name longer than any provider's is not looked up,
+// and a refusal quotes only the start of it.
+const TProviderDef &providerNamed(const QString &provider)
+{
+    constexpr qsizetype longestName = 64;
+    const TProviderDef *def = provider.size() <= longestName ? TProviders::find(provider) : nullptr;
+    if (!def)
+        throw EServerError(TServerErrorKind::InvalidArgs,
+                           QStringLiteral("There is no provider %1.").arg(messageExcerpt(provider)));
+    return *def;
 }
 
 QString likePattern(const QString &value)
@@ -133,7 +156,8 @@ public:
                 || (def.fields.at(i).type == TFieldType::Text && f.type == TFieldType::Memo));
         if (!sameType)
             throw EServerError(TServerErrorKind::InvalidArgs,
-                               QStringLiteral("The field \"%1\" cannot be updated through %2.").arg(f.name, provider));
+                               QStringLiteral("The field \"%1\" cannot be updated through %2.")
+                                   .arg(messageExcerpt(f.name), provider));
         return def.fields.at(i);
     }
 
@@ -179,7 +203,7 @@ public:
             if (!detail)
                 throw EServerError(TServerErrorKind::InvalidArgs,
                                    QStringLiteral("The field \"%1\" cannot be updated through %2.")
-                                       .arg(m_fields.at(field).name, m_provider));
+                                       .arg(messageExcerpt(m_fields.at(field).name), m_provider));
             return std::make_unique<TStreamCheck>(*detail, m_provider, m_rows, target);
         }
 
@@ -488,7 +512,8 @@ void TQORUniversalColorLib::setupSearch(const QString &provider, const QString &
         search.column = QStringLiteral("QOR");
     else
         throw EServerError(TServerErrorKind::InvalidArgs,
-                           QStringLiteral("Cannot search by \"%1\": the search field is ColorName or QOR.").arg(field));
+                           QStringLiteral("Cannot search by \"%1\": the search field is ColorName or QOR.")
+                               .arg(messageExcerpt(field)));
     search.pattern = likePattern(value);
     m_searches.insert(provider, search);
     m_cursors.remove(provider);
@@ -818,9 +843,7 @@ void TQORUniversalColorLib::refuseTooLarge(qint64 bytes, qint64 limit)
 
 TRecords TQORUniversalColorLib::GetRecords(const QString &provider, const QVariantMap &params, int maxRows)
 {
-    const TProviderDef *def = TProviders::find(provider);
-    if (!def)
-        throw EServerError(TServerErrorKind::InvalidArgs, QStringLiteral("There is no provider %1.").arg(provider));
+    const TProviderDef *def = &providerNamed(provider);
     if (maxRows < -1)
         throw EServerError(TServerErrorKind::InvalidArgs, QStringLiteral("maxRows must be -1 or more."));
     if (params.size() > maxParameters)
@@ -830,9 +853,13 @@ TRecords TQORUniversalColorLib::GetRecords(const QString &provider, const QVaria
     for (auto it = params.begin(); it != params.end(); ++it) {
         if (!def->parameters.contains(it.key()))
             throw EServerError(TServerErrorKind::InvalidArgs,
-                               QStringLiteral("%1 takes no parameter %2.").arg(provider, it.key()));
-        bool ok = false;
-        const qlonglong value = it.value().toLongLong(&ok);
+                               QStringLiteral("%1 takes no parameter %2.").arg(provider, messageExcerpt(it.key())));
+        // No integer is written with more characters than this; a longer text is not read.
+        constexpr qsizetype longestInteger = 32;
+        const QVariant &given = it.value();
+        bool ok = (given.typeId() != QMetaType::QString || given.toString().size() <= longestInteger)
+            && (given.typeId() != QMetaType::QByteArray || given.toByteArray().size() <= longestInteger);
+        const qlonglong value = ok ? given.toLongLong(&ok) : 0;
         if (!ok)
             throw EServerError(TServerErrorKind::InvalidArgs,
                                QStringLiteral("The parameter %1 must be an integer.").arg(it.key()));
@@ -888,9 +915,7 @@ TRecords TQORUniversalColorLib::GetRecords(const QString &provider, const QVaria
 
 TUpdateResult TQORUniversalColorLib::ApplyUpdates(const QString &provider, const QByteArray &delta, int maxErrors)
 {
-    const TProviderDef *def = TProviders::find(provider);
-    if (!def)
-        throw EServerError(TServerErrorKind::InvalidArgs, QStringLiteral("There is no provider %1.").arg(provider));
+    const TProviderDef *def = &providerNamed(provider);
     if (!def->updatable)
         throw EServerError(TServerErrorKind::NotSupported, QStringLiteral("The provider %1 is read-only.").arg(provider));
     if (maxErrors < -1)

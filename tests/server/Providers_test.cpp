@@ -182,6 +182,56 @@ TEST_F(Providers, RefusesUnknownProvidersAndParameters)
     }
 }
 
+// A refusal quotes the start of what the client sent, never the whole of it: an answer
+// echoing a huge argument would cost the bus and every other client as much again.
+TEST_F(Providers, RefusalsQuoteOnlyTheStartOfAHugeArgument)
+{
+    constexpr int huge = 200000;
+    const QString p(huge, QLatin1Char('p'));
+    const auto cut = [](char c) { return QString(39, QLatin1Char(c)) + QChar(0x2026); };
+    const QString cut39 = cut('p');
+    TDataPacket foreign;
+    foreign.fields = {{QStringLiteral("UserID"), TFieldType::Integer, 0, true},
+                      {QString(huge, QLatin1Char('f')), TFieldType::Text, 0, false}};
+    // A field whose type is a huge unknown name; the packet reader refuses it.
+    QByteArray badType("\xA2\x66"
+                       "fields\x81\x84\x61"
+                       "F",
+                       12);
+    badType += "\x7A" + QByteArray(1, 0) + QByteArray(1, char((huge >> 16) & 0xFF)) + QByteArray(1, char((huge >> 8) & 0xFF))
+        + QByteArray(1, char(huge & 0xFF)) + QByteArray(huge, 't') + QByteArray("\x00\xF4\x64rows\x80", 8);
+    const std::function<void()> calls[] = {
+        [&] { session->GetRecords(p, {}, -1); },
+        [&] { session->ApplyUpdates(p, QByteArray(), 25); },
+        [&] { session->SetupColorChartsSearch(QString(huge, QLatin1Char('x')), QStringLiteral("a")); },
+        [&] { session->SetupHarmoniesSearch(QString(huge, QLatin1Char('x')), QStringLiteral("a")); },
+        [&] { session->GetRecords(QStringLiteral("pvUsers"), {{QString(huge, QLatin1Char('k')), 1}}, -1); },
+        [&] { session->GetRecords(QStringLiteral("pvColors"), {{QStringLiteral("LineID"), QString(huge, QLatin1Char('1'))}}, -1); },
+        [&] { session->ApplyUpdates(QStringLiteral("pvUsers"), foreign.toCbor(), 25); },
+        [&] { session->ApplyUpdates(QStringLiteral("pvUsers"), badType, 25); },
+    };
+    const QString expected[] = {
+        QStringLiteral("There is no provider %1.").arg(cut39),
+        QStringLiteral("There is no provider %1.").arg(cut39),
+        QStringLiteral("Cannot search by \"%1\": the search field is ColorName or QOR.").arg(cut('x')),
+        QStringLiteral("Cannot search by \"%1\": the search field is ColorName or QOR.").arg(cut('x')),
+        QStringLiteral("pvUsers takes no parameter %1.").arg(cut('k')),
+        QStringLiteral("The parameter LineID must be an integer."),
+        QStringLiteral("The field \"%1\" cannot be updated through pvUsers.").arg(cut('f')),
+        QStringLiteral("Malformed data packet: field \"F\" has the unknown type \"%1\"").arg(cut('t')),
+    };
+    for (size_t i = 0; i < std::size(calls); ++i) {
+        SCOPED_TRACE(i);
+        try {
+            calls[i]();
+            ADD_FAILURE() << "taken";
+        } catch (const EServerError &e) {
+            EXPECT_EQ(e.kind(), TServerErrorKind::InvalidArgs);
+            EXPECT_EQ(e.message().toStdString(), expected[i].toStdString());
+        }
+    }
+}
+
 TEST_F(Providers, PagesThroughACursorPerProvider)
 {
     // 22 more colours: 26 rows in all, with the one listed under two categories.

@@ -50,6 +50,14 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
 }
 } // namespace
 
+namespace {
+// What failed, before the driver's or SQLite's text.
+QString notOpened(const QString &path)
+{
+    return QStringLiteral("Cannot open the database %1").arg(path);
+}
+} // namespace
+
 QSqlDatabase openSqlite(const QString &connectionName, const QString &path, bool readOnly)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
@@ -62,16 +70,23 @@ QSqlDatabase openSqlite(const QString &connectionName, const QString &path, bool
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
-        throw EServerError(TServerErrorKind::Failed, QStringLiteral("Cannot open the database %1: %2").arg(path, text));
+        throw EServerError(TServerErrorKind::Failed, notOpened(path) + QStringLiteral(": ") + text);
     };
-    if (!db.open())
-        refuse(db.lastError().text());
+    if (!db.open()) {
+        // SQLite's words, without the driver's "Error opening database" after them.
+        const QSqlError error = db.lastError();
+        refuse(error.databaseText().isEmpty() ? error.text() : error.databaseText());
+    }
     // SQLite falls back to reading when the file cannot be opened for writing; such a
     // connection would fail every write of its session.
     if (!readOnly && sqlite3_db_readonly(sqliteHandle(db), "main") != 0)
         refuse(QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN)));
     // A database file from outside must not run functions named in its schema.
-    sql::exec(db, QStringLiteral("PRAGMA trusted_schema = OFF"));
+    try {
+        sql::exec(db, QStringLiteral("PRAGMA trusted_schema = OFF"));
+    } catch (const sql::ESqlError &e) {
+        refuse(e.message());
+    }
     return db;
 }
 
@@ -82,8 +97,10 @@ TLocalDatabase::TLocalDatabase(QString path)
     createPrivateFile(m_path);
     m_db = openSqlite(m_connectionName, m_path);
     try {
-        sql::exec(m_db, QStringLiteral("PRAGMA journal_mode = WAL"));
-        TDatabaseSchema::upgrade(m_db);
+        sql::inWords(TServerErrorKind::Failed, notOpened(m_path), [&] {
+            sql::exec(m_db, QStringLiteral("PRAGMA journal_mode = WAL"));
+            TDatabaseSchema::upgrade(m_db);
+        });
     } catch (...) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -110,7 +127,9 @@ const QSqlDatabase &TLocalDatabase::reader()
         m_reader = openSqlite(m_connectionName + QStringLiteral("-reader"), m_path, true);
         // Room for the colour tables, so that a search that reads every colour does
         // not read them from the file again at each keystroke.
-        sql::exec(m_reader, QStringLiteral("PRAGMA cache_size = -%1").arg(readerCacheKiB));
+        sql::inWords(TServerErrorKind::Failed, notOpened(m_path), [&] {
+            sql::exec(m_reader, QStringLiteral("PRAGMA cache_size = -%1").arg(readerCacheKiB));
+        });
     }
     return m_reader;
 }

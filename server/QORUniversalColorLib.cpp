@@ -443,7 +443,7 @@ TQORUniversalColorLib::~TQORUniversalColorLib()
 
 int TQORUniversalColorLib::reserveNextId(const QString &table, const QString &column)
 {
-    return failedOnError([&] {
+    return failedOnError(QStringLiteral("No new ID could be taken from the colour database"), [&] {
         sql::TTransaction transaction(m_db->db());
         const qint64 last =
             sql::scalar(m_db->db(), QStringLiteral("SELECT LastID FROM IdHighWater WHERE TableName = ?"), {table})
@@ -794,7 +794,9 @@ TBackUpDateTime TQORUniversalColorLib::GetLastKnownBackUpDateTime()
 
 int TQORUniversalColorLib::NeedCleanup()
 {
-    const QVariant last = sql::scalar(m_db->db(), QStringLiteral("SELECT max(LastCleanupDate) FROM CleanupHistory"));
+    const QVariant last = sql::inWords(TServerErrorKind::Exception, notRead, [&] {
+        return sql::scalar(m_db->db(), QStringLiteral("SELECT max(LastCleanupDate) FROM CleanupHistory"));
+    });
     const QDateTime lastCleanup = TProviderCursor::readCell(last, TFieldType::DateTime).toDateTime();
     if (!lastCleanup.isValid())
         return 1;
@@ -824,7 +826,8 @@ void TQORUniversalColorLib::RunCleanup()
 void TQORUniversalColorLib::PerformCleanup()
 {
     dropCursors();
-    RunCleanup();
+    sql::inWords(TServerErrorKind::Exception, QStringLiteral("The colour database could not be cleaned up"),
+                 [&] { RunCleanup(); });
 }
 
 QStringList TQORUniversalColorLib::GetProviderNames() const
@@ -880,7 +883,7 @@ TRecords TQORUniversalColorLib::GetRecords(const QString &provider, const QVaria
         binds.insert(QStringLiteral("pattern"), search.pattern);
     }
 
-    return failedOnError([&] {
+    return failedOnError(notRead, [&] {
         TRecords records;
         if (maxRows == 0) {
             // Asking for no rows ends the provider's open cursor: the next page starts afresh.
@@ -936,7 +939,7 @@ TUpdateResult TQORUniversalColorLib::ApplyUpdates(const QString &provider, const
         throw EServerError(TServerErrorKind::InvalidArgs, e.message());
     }
     const TDataPacket &changes = builder.packet;
-    return failedOnError([&] {
+    return failedOnError(QStringLiteral("The changes could not be saved in the colour database"), [&] {
         m_cursors.remove(provider);
         sql::TTransaction transaction(m_db->db());
         TUpdater updater(m_db->db(), maxErrors);
@@ -951,13 +954,17 @@ TUpdateResult TQORUniversalColorLib::ApplyUpdates(const QString &provider, const
 bool TQORUniversalColorLib::VerifyUserPassword(int userId, const QString &password)
 {
     TPasswordHash::check(password);
-    QSqlQuery query = sql::exec(m_db->db(), QStringLiteral("SELECT PwdHash FROM Users WHERE UserID = ?"), {userId});
-    if (!query.next())
-        throw EServerError(TServerErrorKind::InvalidArgs, QStringLiteral("There is no user with the ID %1.").arg(userId));
-    const QByteArray stored = query.value(0).toString().toLatin1();
+    const QByteArray stored = failedOnError(notRead, [&] {
+        QSqlQuery query = sql::exec(m_db->db(), QStringLiteral("SELECT PwdHash FROM Users WHERE UserID = ?"), {userId});
+        if (!query.next())
+            throw EServerError(TServerErrorKind::InvalidArgs, QStringLiteral("There is no user with the ID %1.").arg(userId));
+        return query.value(0).toString().toLatin1();
+    });
     if (stored.isEmpty()) {
         // An old file's password waits for its hash; a user who never set one has the empty one.
-        if (const std::optional<bool> pending = TPasswordUpgrade::verifyPending(m_db->db(), userId, password))
+        const std::optional<bool> pending =
+            failedOnError(notRead, [&] { return TPasswordUpgrade::verifyPending(m_db->db(), userId, password); });
+        if (pending)
             return *pending;
         return password.isEmpty();
     }
@@ -968,7 +975,7 @@ void TQORUniversalColorLib::SetUserPassword(int userId, const QString &password)
 {
     TPasswordHash::check(password);
     const QString hash = QString::fromLatin1(TPasswordHash::make(password));
-    failedOnError([&] {
+    failedOnError(QStringLiteral("The password could not be saved in the colour database"), [&] {
         QSqlQuery query = sql::exec(m_db->db(), QStringLiteral("UPDATE Users SET PwdHash = ? WHERE UserID = ?"), {hash, userId});
         if (query.numRowsAffected() == 0)
             throw EServerError(TServerErrorKind::InvalidArgs, QStringLiteral("There is no user with the ID %1.").arg(userId));
@@ -1056,7 +1063,8 @@ public:
     // refused, so the client never reports a download that wrote nothing as done.
     QVariantList finish(TQORUniversalColorLib &) override
     {
-        failedOnError([&] { m_result = m_download->write(m_beforeWrite()); });
+        failedOnError(QStringLiteral("The download could not be written to the colour database"),
+                      [&] { m_result = m_download->write(m_beforeWrite()); });
         return {m_result.written, m_result.skippedRows};
     }
     void cancel() override { m_download->cancel(); }

@@ -12,7 +12,7 @@ namespace {
     QString text = error.databaseText();
     if (text.isEmpty())
         text = error.text();
-    throw EServerError(TServerErrorKind::Exception, text);
+    throw ESqlError(text);
 }
 } // namespace
 

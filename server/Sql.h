@@ -1,13 +1,39 @@
 #pragma once
 
+#include "ServerError.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
 
-// Thin helpers over QtSql that turn every database error into EServerError
-// (kind Exception, the driver's text as message), so no failure goes unnoticed.
+// Thin helpers over QtSql that turn every database error into ESqlError, so no
+// failure goes unnoticed.
 namespace tw::sql {
+
+// A statement SQLite refused or could not carry out, with SQLite's own text as message
+// (kind Exception). Whoever tells a client says first, in the program's words, what
+// failed (inWords).
+class ESqlError : public EServerError
+{
+public:
+    explicit ESqlError(QString databaseText)
+        : EServerError(TServerErrorKind::Exception, std::move(databaseText))
+    {
+    }
+};
+
+// Runs `work`; a database failure comes out as `kind` with `what` before SQLite's text
+// ("<what>: <text>"). Other failures pass as they are.
+template <class F>
+auto inWords(TServerErrorKind kind, const QString &what, F &&work) -> decltype(work())
+{
+    try {
+        return work();
+    } catch (const ESqlError &e) {
+        throw EServerError(kind, what + QStringLiteral(": ") + e.message());
+    }
+}
 
 QSqlQuery prepare(const QSqlDatabase &db, const QString &statement);
 void exec(QSqlQuery &query);

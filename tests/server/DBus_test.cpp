@@ -594,7 +594,7 @@ TEST_F(DBus, AnUnreadableCleanupHistoryIsAnException)
     ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"), {file, QStringLiteral("DROP TABLE CleanupHistory;")}), 0);
     const QDBusMessage reply = session(a, path, "NeedCleanup");
     EXPECT_EQ(reply.errorName(), dbus::errorPrefix + QStringLiteral("Exception"));
-    EXPECT_EQ(reply.errorMessage(), QStringLiteral("no such table: CleanupHistory"));
+    EXPECT_EQ(reply.errorMessage(), QStringLiteral("The colour database could not be read: no such table: CleanupHistory"));
 }
 
 TEST_F(DBus, AKilledClientDropsTheCountAtOnce)

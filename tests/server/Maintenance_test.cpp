@@ -286,7 +286,7 @@ TEST_F(Maintenance, CleanupFailureIsAnExceptionAndPurgesNothing)
         ADD_FAILURE();
     } catch (const EServerError &e) {
         EXPECT_EQ(e.kind(), TServerErrorKind::Exception);
-        EXPECT_EQ(e.message(), QStringLiteral("locked"));
+        EXPECT_EQ(e.message(), QStringLiteral("The colour database could not be cleaned up: locked"));
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Users")).toInt(), 1);
     run(QStringLiteral("DROP TABLE CleanupHistory"));
@@ -295,7 +295,7 @@ TEST_F(Maintenance, CleanupFailureIsAnExceptionAndPurgesNothing)
         ADD_FAILURE();
     } catch (const EServerError &e) {
         EXPECT_EQ(e.kind(), TServerErrorKind::Exception);
-        EXPECT_EQ(e.message(), QStringLiteral("no such table: CleanupHistory"));
+        EXPECT_EQ(e.message(), QStringLiteral("The colour database could not be read: no such table: CleanupHistory"));
     }
 }
 

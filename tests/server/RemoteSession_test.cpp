@@ -93,7 +93,7 @@ TEST_F(RemoteSession, FailuresAreNamedErrorsWithoutThePassword)
                                                        QStringLiteral("100")); },
                      &message),
               TServerErrorKind::Failed);
-    EXPECT_EQ(message, QStringLiteral("database is locked"));
+    EXPECT_EQ(message, QStringLiteral("The download could not be written to the colour database: database is locked"));
     run(QStringLiteral("ROLLBACK"));
 
     // A session reads the settings when it first needs them.

@@ -20,7 +20,7 @@ public:
     qsizetype position() const noexcept { return m_pos; }
 
     std::int32_t readInt32();
-    // The next `size` bytes; a stream read error when fewer remain.
+    // The next `size` bytes; EDocumentIncompleteError when fewer remain.
     QByteArrayView readBytes(qsizetype size);
     // A text field of `size` bytes: the text up to its first NUL within the field.
     QString readText(qsizetype size);

@@ -1,5 +1,7 @@
 #include "DocumentError.h"
 
+#include <QDir>
+
 namespace tw::document {
 
 void throwInvalidFormat()
@@ -9,7 +11,13 @@ void throwInvalidFormat()
 
 void throwReadError()
 {
-    throw EQORImageError(QString::fromLatin1(kStreamReadError));
+    throw EDocumentIncompleteError(QString::fromLatin1(kIncompleteDocument));
+}
+
+QString incompleteDocumentText(const QString &path)
+{
+    return QStringLiteral("The document \"%1\" is incomplete: the file ends before the end of the document.")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 void throwPictureTooLarge(qint64 width, qint64 height)

@@ -25,15 +25,38 @@ public:
     using EQORImageError::EQORImageError;
 };
 
+// A document whose file ends before the parts it announces (cut short, or a count
+// damaged).
+class EDocumentIncompleteError : public EQORImageError
+{
+public:
+    using EQORImageError::EQORImageError;
+};
+
 namespace tw::document {
 
 // The texts the system shows for a bad document or a failed transfer.
 inline constexpr char kInvalidQORFormat[] = "The specified file is not a valid QOR format.";
-inline constexpr char kStreamReadError[] = "Stream read error";
+inline constexpr char kIncompleteDocument[] = "The document is incomplete: its file ends before the end of the document.";
 inline constexpr char kStreamWriteError[] = "Stream write error";
 
 [[noreturn]] void throwInvalidFormat();
+// EDocumentIncompleteError with kIncompleteDocument.
 [[noreturn]] void throwReadError();
+// The text of EDocumentIncompleteError for the file `path`.
+QString incompleteDocumentText(const QString &path);
+
+// Runs `read`, which reads the document of the file `path`: an incomplete document's
+// error then names the file.
+template<typename Read>
+decltype(auto) readNamingFile(const QString &path, Read read)
+{
+    try {
+        return read();
+    } catch (const EDocumentIncompleteError &) {
+        throw EDocumentIncompleteError(incompleteDocumentText(path));
+    }
+}
 // "The picture is too large to open: W x H pixels."
 [[noreturn]] void throwPictureTooLarge(qint64 width, qint64 height);
 // A document holding `count` areas, more than `most`.

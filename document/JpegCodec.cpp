@@ -4,9 +4,16 @@
 #include "LargeBuffer.h"
 #include "PrefaultAhead.h"
 
+#include "Exception.h"
+#include "StopScope.h"
+
 #include <turbojpeg.h>
 
+#include <cstdio> // jpeglib.h needs FILE
+#include <jpeglib.h>
+
 #include <algorithm>
+#include <csetjmp>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -44,12 +51,6 @@ Handle newDecompressor()
 const unsigned char *bytesOf(QByteArrayView jpeg)
 {
     return reinterpret_cast<const unsigned char *>(jpeg.data());
-}
-
-// Damaged data that libjpeg worked around is a warning; the picture is still usable.
-bool failed(void *handle, int result)
-{
-    return result != 0 && tjGetErrorCode(handle) != TJERR_WARNING;
 }
 
 // What the markers say, read without decoding anything.
@@ -275,8 +276,123 @@ void cmykToBgra(QImage &image, bool inverted)
     }
 }
 
-QImage decodeInto(void *handle, QByteArrayView jpeg, const TJpegInfo &header, int width, int height)
+constexpr tjscalingfactor kFullScale{1, 1};
+
+// The scan count past which a file is refused while it decodes, as TurboJPEG's own
+// limit does: the marker walk stops at the first malformed segment, the decoder does not.
+constexpr int kMaxScans = 500;
+
+// libjpeg's error manager, its progress hook and the jump back out of the library: an
+// error, a file of too many scans, or a stop asked for by the work's scope
+// (tw::stopRequested, read once per row group and once per row of blocks of each scan).
+struct TDecodeControl
 {
+    jpeg_error_mgr errors{};
+    jpeg_progress_mgr progress{};
+    std::jmp_buf jump{};
+    char message[JMSG_LENGTH_MAX] = {};
+    bool stopped = false;
+};
+
+TDecodeControl &controlOf(j_common_ptr info)
+{
+    return *static_cast<TDecodeControl *>(info->client_data);
+}
+
+extern "C" void onJpegError(j_common_ptr info)
+{
+    TDecodeControl &control = controlOf(info);
+    (*info->err->format_message)(info, control.message);
+    std::longjmp(control.jump, 1);
+}
+
+// Damaged data that libjpeg works around is a warning: the picture is still usable, and
+// nothing is printed.
+extern "C" void onJpegMessage(j_common_ptr info, int level)
+{
+    if (level < 0)
+        ++info->err->num_warnings;
+}
+
+extern "C" void onJpegProgress(j_common_ptr info)
+{
+    TDecodeControl &control = controlOf(info);
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans) {
+        std::snprintf(control.message, sizeof control.message, "Progressive JPEG image has more than %d scans",
+                      kMaxScans);
+        std::longjmp(control.jump, 1);
+    }
+    if (tw::stopRequested()) {
+        control.stopped = true;
+        std::longjmp(control.jump, 1);
+    }
+}
+
+// A decompressor with the control above. Its steps run through run(): libjpeg leaves
+// them by a jump, so they create nothing that needs destroying.
+class TDecompressor
+{
+public:
+    TDecompressor()
+    {
+        m_info.err = jpeg_std_error(&m_control.errors);
+        m_control.errors.error_exit = onJpegError;
+        m_control.errors.emit_message = onJpegMessage;
+        m_control.progress.progress_monitor = onJpegProgress;
+        m_info.client_data = &m_control;
+        // jpeg_create_decompress reports a failure through error_exit too.
+        if (setjmp(m_control.jump) != 0)
+            throw EQORImageError(QStringLiteral("JPEG error: %1").arg(QString::fromLocal8Bit(m_control.message)));
+        jpeg_create_decompress(&m_info);
+        m_info.progress = &m_control.progress;
+    }
+    ~TDecompressor() { jpeg_destroy_decompress(&m_info); }
+    TDecompressor(const TDecompressor &) = delete;
+    TDecompressor &operator=(const TDecompressor &) = delete;
+
+    jpeg_decompress_struct &info() noexcept { return m_info; }
+
+    // Runs `step`; a jump out of libjpeg throws instead: EAbort when the work was asked
+    // to stop, else the library's message.
+    template<typename Step>
+    void run(Step step)
+    {
+        if (setjmp(m_control.jump) != 0) {
+            if (m_control.stopped)
+                throw EAbort();
+            throw EQORImageError(QStringLiteral("JPEG error: %1").arg(QString::fromLocal8Bit(m_control.message)));
+        }
+        step();
+    }
+
+private:
+    jpeg_decompress_struct m_info{};
+    TDecodeControl m_control;
+};
+
+QImage decodeInto(QByteArrayView jpeg, const TJpegInfo &header, tjscalingfactor scale)
+{
+    TDecompressor decompressor;
+    jpeg_decompress_struct &info = decompressor.info();
+    decompressor.run([&] {
+        jpeg_mem_src(&info, bytesOf(jpeg), static_cast<unsigned long>(jpeg.size()));
+        jpeg_read_header(&info, TRUE);
+        // BGRA in memory is Format_RGB32 on a little-endian machine; libjpeg sets the
+        // fourth byte to 0xFF as RGB32 requires. CMYK takes the same 4 bytes a pixel and
+        // is converted where it lies.
+        info.out_color_space = header.cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+        info.scale_num = unsigned(scale.num);
+        info.scale_denom = unsigned(scale.denom);
+        jpeg_calc_output_dimensions(&info);
+    });
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+    if (info.output_components != 4)
+        throwInvalidFormat();
+    const int width = int(info.output_width);
+    const int height = int(info.output_height);
+    if (width != TJSCALED(header.width, scale) || height != TJSCALED(header.height, scale))
+        throwInvalidFormat();
+
     const auto noMemory = [&] {
         return EQORImageError(
             QStringLiteral("Not enough memory for a picture of %1 x %2 pixels.").arg(width).arg(height));
@@ -297,16 +413,18 @@ QImage decodeInto(void *handle, QByteArrayView jpeg, const TJpegInfo &header, in
         tw::freeLarge(memory);
         throw noMemory();
     }
-    // BGRA in memory is Format_RGB32 on a little-endian machine; libjpeg sets the
-    // fourth byte to 0xFF as RGB32 requires. CMYK takes the same 4 bytes a pixel and
-    // is converted where it lies.
-    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+    std::vector<JSAMPROW> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[std::size_t(y)] = image.scanLine(y);
     const tw::TPrefaultAhead prefault(image.bits(), std::size_t(image.sizeInBytes()));
-    const int result = tjDecompress2(handle, bytesOf(jpeg), static_cast<unsigned long>(jpeg.size()),
-                                     image.bits(), width, int(image.bytesPerLine()), height,
-                                     header.cmyk ? TJPF_CMYK : TJPF_BGRA, TJFLAG_LIMITSCANS);
-    if (failed(handle, result))
-        throwJpegError(handle);
+    decompressor.run([&] {
+        // A picture of several scans is read whole here, one row of blocks of one scan
+        // per step; then its rows come out a row group per step.
+        jpeg_start_decompress(&info);
+        while (info.output_scanline < info.output_height)
+            jpeg_read_scanlines(&info, rows.data() + info.output_scanline, info.output_height - info.output_scanline);
+        jpeg_finish_decompress(&info);
+    });
     if (header.cmyk)
         cmykToBgra(image, header.invertedCmyk);
     return image;
@@ -322,51 +440,50 @@ TJpegInfo readJpegInfo(QByteArrayView jpeg, qint64 pixelLimit)
 
 QImage decodeJpeg(QByteArrayView jpeg, qint64 pixelLimit)
 {
-    const Handle handle = newDecompressor();
-    const TJpegInfo header = readHeader(handle.get(), jpeg, pixelLimit);
-    return decodeInto(handle.get(), jpeg, header, header.width, header.height);
+    const TJpegInfo header = readJpegInfo(jpeg, pixelLimit);
+    return decodeInto(jpeg, header, kFullScale);
 }
 
 QImage decodeJpeg(QByteArrayView jpeg, const TJpegInfo &checked)
 {
     const Handle handle = newDecompressor();
     const TJpegInfo header = readCheckedHeader(handle.get(), jpeg, checked);
-    return decodeInto(handle.get(), jpeg, header, header.width, header.height);
+    return decodeInto(jpeg, header, kFullScale);
 }
 
 namespace {
 
-QImage decodeScaled(void *handle, QByteArrayView jpeg, QSize atLeast, const TJpegInfo &info)
+QImage decodeScaled(QByteArrayView jpeg, QSize atLeast, const TJpegInfo &info)
 {
     int count = 0;
     const tjscalingfactor *factors = tjGetScalingFactors(&count);
-    int bestWidth = info.width, bestHeight = info.height;
+    tjscalingfactor best = kFullScale;
+    qint64 bestPixels = qint64(info.width) * info.height;
     for (int i = 0; factors && i < count; ++i) {
         const tjscalingfactor f = factors[i];
         if (f.num > f.denom)
             continue;
         const int w = TJSCALED(info.width, f);
         const int h = TJSCALED(info.height, f);
-        if (w >= atLeast.width() && h >= atLeast.height() && qint64(w) * h < qint64(bestWidth) * bestHeight) {
-            bestWidth = w;
-            bestHeight = h;
+        if (w >= atLeast.width() && h >= atLeast.height() && qint64(w) * h < bestPixels) {
+            best = f;
+            bestPixels = qint64(w) * h;
         }
     }
-    return decodeInto(handle, jpeg, info, bestWidth, bestHeight);
+    return decodeInto(jpeg, info, best);
 }
 
 } // namespace
 
 QImage decodeJpegScaled(QByteArrayView jpeg, QSize atLeast, qint64 pixelLimit)
 {
-    const Handle handle = newDecompressor();
-    return decodeScaled(handle.get(), jpeg, atLeast, readHeader(handle.get(), jpeg, pixelLimit));
+    return decodeScaled(jpeg, atLeast, readJpegInfo(jpeg, pixelLimit));
 }
 
 QImage decodeJpegScaled(QByteArrayView jpeg, QSize atLeast, const TJpegInfo &checked)
 {
     const Handle handle = newDecompressor();
-    return decodeScaled(handle.get(), jpeg, atLeast, readCheckedHeader(handle.get(), jpeg, checked));
+    return decodeScaled(jpeg, atLeast, readCheckedHeader(handle.get(), jpeg, checked));
 }
 
 QByteArray encodeJpeg(const QImage &image, int quality)

@@ -9,7 +9,8 @@
 
 // JPEG through libjpeg-turbo: decoding straight into RGB32 pictures (CMYK ones
 // converted), decoding at a reduced DCT scale for thumbnails, and encoding without
-// chroma subsampling.
+// chroma subsampling. Decoding stops with EAbort between row groups, and between the
+// rows of blocks of each scan, once the thread's tw::TStopScope asks for it.
 //
 // Before anything is decoded the markers are walked, so that a small hostile file
 // cannot make the decoder spend seconds and gigabytes: a picture decoded in several

@@ -3,6 +3,7 @@
 #include "DocumentError.h"
 #include "LargeBuffer.h"
 #include "PrefaultAhead.h"
+#include "StopScope.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,6 +117,8 @@ TSharedBytes readPictureFile(const QString &path, qint64 maxBytes)
     TBuffer buffer(std::min<qint64>(std::max<qint64>(st.st_size + 1, kFirstRoom), maxBytes + 1));
     std::optional<tw::TPrefaultAhead> prefault(std::in_place, buffer.memory, std::size_t(buffer.capacity));
     for (;;) {
+        // Slow storage makes reading the longest step of an open.
+        tw::throwIfStopRequested();
         if (buffer.size == buffer.capacity) {
             prefault.reset();
             buffer.grow(std::min<qint64>(buffer.capacity * 2, maxBytes + 1));

@@ -14,7 +14,8 @@ inline constexpr qint64 kMaxPictureFileBytes = qint64(1) << 30;
 // The whole file, in memory of its own. Only a regular file is read (a link counts as
 // its target): a FIFO, device, socket or folder is refused without waiting on it, and
 // never more than `maxBytes` is read, whatever size the file claims. Throws EQORImageError
-// "Cannot open file "PATH". REASON".
+// "Cannot open file "PATH". REASON"; EAbort when the thread's tw::TStopScope asks to
+// stop between two reads.
 TSharedBytes readPictureFile(const QString &path, qint64 maxBytes = kMaxPictureFileBytes);
 
 } // namespace tw::document

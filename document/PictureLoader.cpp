@@ -2,6 +2,7 @@
 
 #include "DocumentError.h"
 #include "PictureFile.h"
+#include "StopScope.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -58,10 +59,36 @@ auto decodeJpegChecked(Decode decode) -> decltype(decode())
         throw;
     } catch (const EPictureUnreadableError &) {
         throw;
+    } catch (const EAbort &) {
+        throw;
     } catch (const Exception &) {
         throwUnreadable();
     }
 }
+
+// The bytes for Qt's readers, which take them a part at a time as they decode (rows,
+// strips, chunks): a read fails once the thread's stop scope asks, so the reader gives
+// up there.
+class TStoppableBuffer : public QBuffer
+{
+public:
+    using QBuffer::QBuffer;
+
+    bool stopped() const noexcept { return m_stopped; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_stopped || tw::stopRequested()) {
+            m_stopped = true;
+            return -1;
+        }
+        return QBuffer::readData(data, maxSize);
+    }
+
+private:
+    bool m_stopped = false;
+};
 
 // Qt's reader over the bytes, the format from the extension and then the content; the
 // header's size is checked before anything is decoded.
@@ -86,14 +113,17 @@ public:
     QImage read()
     {
         QImage image;
-        if (!m_reader.read(&image))
+        const bool read = m_reader.read(&image);
+        if (m_buffer.stopped())
+            throw EAbort();
+        if (!read)
             throwUnreadable();
         return image;
     }
 
 private:
     QByteArray m_bytes; // the caller's bytes, not copied: they outlive the reader
-    QBuffer m_buffer;
+    TStoppableBuffer m_buffer;
     QImageReader m_reader;
     QSize m_size;
 };
@@ -123,7 +153,7 @@ TLoadedPicture loadPicture(const QString &path, qint64 pixelLimit, TAreaRegions 
     case TPictureKind::Document:
         loaded.document = std::make_unique<TQORImage>();
         loaded.document->SetPixelLimit(pixelLimit);
-        loaded.document->LoadFromBytes(bytes);
+        readNamingFile(path, [&] { loaded.document->LoadFromBytes(bytes); });
         if (regions == TAreaRegions::Build && loaded.document->GetAlphaChannels().Count() > 0) {
             // The decoding takes one core: the regions are built on another meanwhile.
             const TAlphaChannels &channels = loaded.document->GetAlphaChannels();
@@ -163,7 +193,7 @@ TScaledPicture loadPictureScaled(const QString &path, QSize atLeast, qint64 pixe
     case TPictureKind::Document: {
         TQORImage document;
         document.SetPixelLimit(pixelLimit);
-        document.LoadFromBytes(bytes);
+        readNamingFile(path, [&] { document.LoadFromBytes(bytes); });
         scaled.fullSize = QSize(document.GetWidth(), document.GetHeight());
         scaled.image = decodeJpegChecked([&] { return document.data().GetImage().thumbnail(atLeast); });
         break;

@@ -184,7 +184,7 @@ void TQORImage::SaveToStream(QIODevice &stream)
 
 void TQORImage::LoadFromFile(const QString &path)
 {
-    LoadFromBytes(tw::document::readPictureFile(path));
+    tw::document::readNamingFile(path, [&] { LoadFromBytes(tw::document::readPictureFile(path)); });
 }
 
 void TQORImage::SaveToFile(const QString &path)
@@ -199,8 +199,13 @@ void TQORImage::SaveToFile(const QString &path)
         }
         file.commit();
     } catch (const tw::EFileWriteError &e) {
-        throw EQORImageError(QStringLiteral("Cannot create file \"%1\". %2")
-                                 .arg(QDir::toNativeSeparators(path), e.reason()));
+        // The writer replaces a file only when the new one is complete.
+        const QString name = QDir::toNativeSeparators(path);
+        throw EQORImageError(
+            QFileInfo::exists(path)
+                ? QStringLiteral("The document \"%1\" could not be saved: %2. The file there is left as it was.")
+                      .arg(name, e.reason())
+                : QStringLiteral("The document \"%1\" could not be saved: %2.").arg(name, e.reason()));
     }
 }
 

@@ -139,8 +139,9 @@ TEST_F(DocumentFile, AFailedSaveLeavesThePreviousFileByteForByte)
         good.SaveToFile(missing);
         FAIL() << "saved into a missing folder";
     } catch (const EQORImageError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(missing)))
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("The document \"%1\" could not be saved: ").arg(missing)))
             << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("left as it was"))) << e.message().toStdString();
     }
 }
 
@@ -392,8 +393,13 @@ TEST_P(DocumentFullDisk, ASaveThatDoesNotFitFailsAndKeepsThePreviousDocument)
         image.SaveToFile(path);
         FAIL() << "a document that does not fit was reported as saved";
     } catch (const EQORImageError &e) {
+        // What failed, in the program's words with the system's reason: not "cannot create"
+        // a file that is there.
         EXPECT_EQ(e.message().toStdString(),
-                  QStringLiteral("Cannot create file \"%1\". No space left on device").arg(path).toStdString());
+                  QStringLiteral("The document \"%1\" could not be saved: No space left on device. The file there is "
+                                 "left as it was.")
+                      .arg(path)
+                      .toStdString());
     }
     EXPECT_EQ(readFile(path), before);
     EXPECT_EQ(QDir(disk.filePath(QString())).entryList(QDir::Files), QStringList{QStringLiteral("a.qor")});

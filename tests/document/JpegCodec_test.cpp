@@ -1,14 +1,20 @@
 #include "DocumentError.h"
 #include "DocumentFixture.h"
+#include "Exception.h"
 #include "JpegCodec.h"
+#include "StopScope.h"
 
 #include <gtest/gtest.h>
+
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iterator>
+#include <vector>
 
 using namespace tw::document;
 
@@ -311,5 +317,54 @@ TEST(JpegCodec, APictureOverThePixelLimitGivesItsSize)
         const QByteArray jpeg = tw::test::markerJpeg({side, side, 3, false, 1});
         const QString message = QStringLiteral("too large: The picture is too large to open: %1 x %1 pixels.");
         EXPECT_EQ(messageOf([&] { readJpegInfo(jpeg, kDefaultPixelLimit); }), message.arg(side).toStdString());
+    }
+}
+
+// The decoder gives TurboJPEG's own pixels exactly: baseline and progressive files, a
+// scan cut short, every DCT scale. (CMYK has its own test above.)
+TEST(JpegCodec, DecodesWhatTurboJpegDecodes)
+{
+    const QByteArray progressive = tw::test::fixtureJpeg(301, 203, true);
+    struct Row { const char *what; QByteArray jpeg; };
+    const Row rows[] = {
+        {"baseline", tw::test::fixtureJpeg(301, 203)},
+        {"progressive", progressive},
+        {"cut short", progressive.left(progressive.size() * 2 / 3)},
+    };
+    tjhandle handle = tjInitDecompress();
+    ASSERT_NE(handle, nullptr);
+    for (const Row &row : rows) {
+        for (const QSize atLeast : {QSize(400, 400), QSize(100, 60), QSize(20, 8)}) {
+            const QImage ours = decodeJpegScaled(row.jpeg, atLeast, kDefaultPixelLimit);
+            std::vector<unsigned char> theirs(std::size_t(ours.sizeInBytes()));
+            const int result = tjDecompress2(handle, reinterpret_cast<const unsigned char *>(row.jpeg.constData()),
+                                             static_cast<unsigned long>(row.jpeg.size()), theirs.data(), ours.width(),
+                                             int(ours.bytesPerLine()), ours.height(), TJPF_BGRA, 0);
+            ASSERT_TRUE(result == 0 || tjGetErrorCode(handle) == TJERR_WARNING) << row.what;
+            EXPECT_EQ(std::memcmp(ours.constBits(), theirs.data(), theirs.size()), 0)
+                << row.what << " at " << ours.width() << "x" << ours.height();
+        }
+    }
+    tjDestroy(handle);
+}
+
+// Asked to stop, the decoding ends at its next step (a row group, or a row of blocks of
+// one scan) with EAbort, whole or at a reduced scale: it does not run on.
+TEST(JpegCodec, DecodingStopsAtTheNextStepOnceAsked)
+{
+    for (const bool progressive : {false, true}) {
+        const QByteArray jpeg = tw::test::fixtureJpeg(640, 480, progressive);
+        for (const bool scaled : {false, true}) {
+            int asked = 0;
+            const tw::TStopScope scope([&] { return ++asked == 5; });
+            EXPECT_THROW(scaled ? decodeJpegScaled(jpeg, QSize(160, 120), kDefaultPixelLimit)
+                                : decodeJpeg(jpeg, kDefaultPixelLimit),
+                         EAbort)
+                << progressive << scaled;
+            EXPECT_EQ(asked, 5) << progressive << scaled;
+        }
+        // A scope that never asks to stop changes nothing.
+        const tw::TStopScope never([] { return false; });
+        EXPECT_EQ(decodeJpeg(jpeg, kDefaultPixelLimit).size(), QSize(640, 480));
     }
 }

@@ -2,7 +2,10 @@
 
 #include "DocumentError.h"
 #include "DocumentFixture.h"
+#include "Exception.h"
 #include "JpegCodec.h"
+#include "PictureFile.h"
+#include "StopScope.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -159,7 +162,10 @@ TEST_F(PictureLoaderTest, DamagedAndTruncatedDocumentsAreRefusedOrDecodeAsFarAsT
     ASSERT_EQ(intact.areaRegions.size(), 3u);
 
     const QString invalid = QString::fromLatin1(tw::document::kInvalidQORFormat);
-    const QString readError = QString::fromLatin1(tw::document::kStreamReadError);
+    // Cut short, the document names its file and says so.
+    const QString readError = tw::document::incompleteDocumentText(dir.filePath(QStringLiteral("damaged.qor")));
+    EXPECT_EQ(readError.toStdString(), QStringLiteral("The document \"%1\" is incomplete: the file ends before the end "
+                                                      "of the document.").arg(dir.filePath(QStringLiteral("damaged.qor"))).toStdString());
     const qsizetype jpegAt = 332, channelsAt = jpegAt + good.jpeg.size();
     struct Cut { const char *what; qsizetype keep; QString message; };
     const Cut cuts[] = {
@@ -188,3 +194,60 @@ TEST_F(PictureLoaderTest, DamagedAndTruncatedDocumentsAreRefusedOrDecodeAsFarAsT
     EXPECT_EQ(damaged.areaRegions, intact.areaRegions);
     EXPECT_EQ(damaged.bitmap.pixel(10, 10), intact.bitmap.pixel(10, 10)); // before the damage
 }
+
+namespace {
+
+// Every kind of picture, whole or small, stops with EAbort wherever its thread's scope
+// asks: while the file is read, and inside each decoder (libjpeg between its steps,
+// Qt's readers at their next read of the bytes). Nothing else is thrown, and no
+// picture comes back from a load asked to stop.
+TEST_F(PictureLoaderTest, EveryKindStopsWithEAbortWhereverItIsAskedTo)
+{
+    const QImage picture = tw::test::gradientPicture(96, 72);
+    QByteArray bmp;
+    {
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter(&buffer, "bmp").write(picture);
+    }
+    tw::test::Fixture document;
+    document.jpeg = tw::test::fixtureJpeg(96, 72, true);
+    const QString paths[] = {
+        write(QStringLiteral("a.jpg"), tw::test::fixtureJpeg(96, 72)),
+        write(QStringLiteral("b.jpg"), tw::test::fixtureJpeg(96, 72, true)),
+        write(QStringLiteral("c.qor"), tw::test::buildDocument(document)),
+        write(QStringLiteral("d.png"), png(picture)),
+        write(QStringLiteral("e.bmp"), bmp),
+    };
+    for (const QString &path : paths) {
+        for (const bool small : {false, true}) {
+            SCOPED_TRACE(path.toStdString() + (small ? " small" : " whole"));
+            const auto load = [&] {
+                if (small)
+                    loadPictureScaled(path, QSize(24, 18));
+                else
+                    loadPicture(path);
+            };
+            // How often the file's reading alone asks, and the whole load.
+            int reading = 0;
+            {
+                const tw::TStopScope counting([&] { return ++reading < 0; });
+                tw::document::readPictureFile(path);
+            }
+            int whole = 0;
+            {
+                const tw::TStopScope counting([&] { return ++whole < 0; });
+                load();
+            }
+            EXPECT_GT(whole, reading) << "the decoder never asked";
+            for (int at = 1; at <= whole; ++at) {
+                int asked = 0;
+                const tw::TStopScope stopping([&] { return ++asked >= at; });
+                EXPECT_THROW(load(), EAbort) << "asked to stop at " << at;
+                EXPECT_EQ(asked, at) << "went on after being asked to stop at " << at;
+            }
+        }
+    }
+}
+
+} // namespace

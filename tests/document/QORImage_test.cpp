@@ -58,7 +58,7 @@ Fixture sampleFixture()
 }
 
 const QString kInvalid = QString::fromLatin1(tw::document::kInvalidQORFormat);
-const QString kReadError = QString::fromLatin1(tw::document::kStreamReadError);
+const QString kReadError = QString::fromLatin1(tw::document::kIncompleteDocument);
 
 } // namespace
 

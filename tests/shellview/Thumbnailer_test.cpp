@@ -101,13 +101,17 @@ TEST_F(Thumbnailer, BadFilesExitNonZeroAndWriteNothing)
     notJpeg.jpeg = QByteArray(600, 'j');
     Fixture truncated = withPicture(40, 30);
 
+    // A document cut short names its file and says it is incomplete.
+    const QString incomplete =
+        QStringLiteral("The document \"%1\" is incomplete: the file ends before the end of the document.")
+            .arg(tempPath(QStringLiteral("bad.qor")));
     struct Row { const char *what; QByteArray bytes; QString message; };
     const Row rows[] = {
         {"bad magic", buildDocument(badMagic), QStringLiteral("The specified file is not a valid QOR format.")},
         {"no picture", buildDocument(noPicture), QStringLiteral("The document has no picture.")},
-        {"hostile rectangle count", buildDocument(hostile), QStringLiteral("Stream read error")},
+        {"hostile rectangle count", buildDocument(hostile), incomplete},
         {"not a JPEG", buildDocument(notJpeg), QStringLiteral("JPEG error: ")},
-        {"truncated", buildDocument(truncated).left(400), QStringLiteral("Stream read error")},
+        {"truncated", buildDocument(truncated).left(400), incomplete},
         {"empty file", QByteArray(), QStringLiteral("The specified file is not a valid QOR format.")},
     };
     for (const Row &row : rows) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StopScope.h"
+#include "Termination.h"
 #include "WaitCursor.h"
 
 #include <QEventLoop>
@@ -34,7 +36,9 @@ public:
 // running: the windows go on painting and answering (menus, a second request, a close)
 // while the wait cursor shows; work of runWhenNotWaiting waits for its end. What `work`
 // throws is thrown here. Callers that may be entered again from the events of the wait
-// must guard against it themselves.
+// must guard against it themselves. Once the program is asked to end (a signal, or the
+// application told to exit: the main window closed), the work is not waited for to its
+// end: it runs in a tw::TStopScope, stops at its next step and throws EAbort.
 template <typename Work>
 auto runAwayFromGui(Work work) -> decltype(work())
 {
@@ -45,7 +49,9 @@ auto runAwayFromGui(Work work) -> decltype(work())
     std::optional<Result> result;
     std::exception_ptr error;
     std::atomic<bool> done{false};
+    std::atomic<bool> ending{false};
     std::thread worker([&] {
+        const tw::TStopScope whileWanted([&ending] { return ending.load(std::memory_order_relaxed) || TerminationRequested(); });
         try {
             result.emplace(work());
         } catch (...) {
@@ -55,9 +61,10 @@ auto runAwayFromGui(Work work) -> decltype(work())
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     // Once the application is told to end, exec() returns at once with -1: the work is
-    // then waited for without events.
+    // then stopped and waited for without events.
     while (!done && loop.exec() == 0) {
     }
+    ending = true;
     worker.join();
     if (error)
         std::rethrow_exception(error);

@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "PictureLoader.h"
+#include "StopScope.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -129,6 +130,9 @@ void TThumbnailThread::run()
     if (m_shared->generation() != m_generation)
         return;
     lowerThisThread();
+    // A list that moved on (another folder, or gone: the program ends) stops the
+    // reading and decoding at their next step.
+    const tw::TStopScope whileCurrent([this] { return m_shared->generation() != m_generation; });
     QImage image;
     try {
         image = m_maker(m_fileName);

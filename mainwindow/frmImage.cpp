@@ -687,7 +687,7 @@ void TfrmImage::OpenDocument(const QString &path, bool addToRecent, const QStrin
     FQORAreas->SetOriginal(QImage());
     bool opened = false;
     const auto resumeAhead = qScopeGuard([&] {
-        if (!opened)
+        if (!opened && !FClosing)
             FQORAreas->SetOriginal(FOriginalBitmap);
     });
 
@@ -702,11 +702,10 @@ void TfrmImage::OpenDocument(const QString &path, bool addToRecent, const QStrin
             error = std::current_exception();
         }
         FOpening = false;
-        if (FCloseWhenOpened) {
-            // Closed while decoding: the picture is not shown, the close goes on.
-            FCloseWhenOpened = false;
+        if (FClosing) {
+            // The window closed while the picture decoded: it is not shown, and the
+            // decoding's end (stopped, or an error) no longer counts.
             FNextOpen.reset();
-            QTimer::singleShot(0, this, &QWidget::close);
             return;
         }
         if (FNextOpen) {
@@ -1555,12 +1554,8 @@ void TfrmImage::ProcessPending()
 
 void TfrmImage::closeEvent(QCloseEvent *event)
 {
-    if (FOpening) {
-        // The decoding thread cannot be stopped half-way; the close follows it.
-        FCloseWhenOpened = true;
-        event->ignore();
-        return;
-    }
+    // Also while a picture decodes: the settings and layouts do not need it. The open
+    // then ends without showing it, the decoding stopped at its next step.
     const QScopedValueRollback<bool> inClose(FInCloseEvent, true);
     bool canClose = false;
     if (!TerminationRequested())
@@ -1579,6 +1574,9 @@ void TfrmImage::closeEvent(QCloseEvent *event)
     }
     guarded([this] { FormClose(); });
     FClosing = true;
+    // What was being made ready ahead for the picture is no longer wanted.
+    FQORAreas->SetOriginal(QImage());
+    tw::document::dropOwnCopy();
     event->accept();
     emit formClosed();
 }

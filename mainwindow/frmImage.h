@@ -377,7 +377,6 @@ private:
     };
     bool FOpening = false;
     std::optional<TOpenRequest> FNextOpen;
-    bool FCloseWhenOpened = false;
 };
 
 // The main window while it exists.

@@ -304,9 +304,10 @@ TEST_F(MainWindowOpen, AreasAreNotMadeReadyAheadForAPictureBeingLeft)
     EXPECT_TRUE(window->FQORAreas->IsPreparingAhead());
 }
 
-// Another file chosen while one decodes is the one that opens; a close asked for
-// meanwhile is done once the decoding ends, without showing the picture.
-TEST_F(MainWindowOpen, ASecondOpenOrACloseDuringDecodingIsHandledWhenItEnds)
+// Another file chosen while one decodes is the one that opens. A close asked for
+// meanwhile does not wait for the decoding: the window closes at once, its settings
+// saved, and the picture is never shown.
+TEST_F(MainWindowOpen, ASecondOpenDuringDecodingIsTheOneOpenedAndACloseClosesAtOnce)
 {
     const QString large = tempPath(QStringLiteral("large.jpg"));
     tw::test::writeFile(large, tw::test::fixtureJpeg(3000, 2000));
@@ -320,11 +321,19 @@ TEST_F(MainWindowOpen, ASecondOpenOrACloseDuringDecodingIsHandledWhenItEnds)
 
     window->show();
     bool closed = false;
-    QObject::connect(window.get(), &TfrmImage::formClosed, [&] { closed = true; });
+    bool closedWhileOpening = false;
+    QObject::connect(window.get(), &TfrmImage::formClosed, [&] {
+        closed = true;
+        closedWhileOpening = QGuiApplication::overrideCursor() != nullptr;
+    });
+    Options->LastSaveFolder = tempPath(QStringLiteral("saved on close"));
     QTimer::singleShot(0, window.get(), [&] { window->close(); });
     window->OpenDocument(large, false, QString(), false);
-    EXPECT_FALSE(closed);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(closedWhileOpening);
+    EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->FileName(), second);
     EXPECT_EQ(window->FOriginalBitmap.size(), QSize(64, 48));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }));
+    TOptions stored;
+    EXPECT_EQ(stored.LastSaveFolder, tempPath(QStringLiteral("saved on close")));
 }

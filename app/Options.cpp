@@ -94,16 +94,17 @@ TOptions::TOptions()
 
 TOptions::~TOptions()
 {
-    // The desktop's list is updated off the GUI thread; what is queued is written before
-    // the program ends, unless that takes longer than lists within the size bound take
-    // (a file system that hardly answers): then only the update under way is finished.
-    WaitForRecentDocuments(10000);
     try {
         Save();
         SaveRecentFiles();
     } catch (...) {
         // Settings are written on a best-effort basis at exit.
     }
+    // The desktop's list is updated off the GUI thread; what is queued is written before
+    // the program ends, unless that takes longer than lists within the size bound take
+    // (a file system that hardly answers): then those not begun are dropped, and the one
+    // under way is given a little longer and then left to the end of the process.
+    WaitForRecentDocuments(kRecentDocumentsEndMs, kRecentDocumentUnderWayEndMs);
 }
 
 void TOptions::setDefaults()

@@ -438,10 +438,14 @@ namespace {
 
 QThreadPool &recentListUpdates()
 {
-    static QThreadPool pool;
-    static const bool oneAtATime = (pool.setMaxThreadCount(1), true);
-    Q_UNUSED(oneAtATime);
-    return pool;
+    // Never destroyed: a pool's destructor waits for the update under way, which the
+    // end of the process does not when it hangs.
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
 }
 
 } // namespace
@@ -451,14 +455,19 @@ void AddToRecentDocumentsLater(const QString &path, const QString &listFile)
     recentListUpdates().start([path, listFile] { AddToRecentDocuments(path, listFile); });
 }
 
-bool WaitForRecentDocuments(int msecs)
+bool WaitForRecentDocuments(int msecs, int underWayMs)
 {
     QThreadPool &pool = recentListUpdates();
     if (pool.waitForDone(msecs))
         return true;
     // The ones not begun are given up; the one under way is let finish, since a thread
-    // still in it when the process ends would outlive what it uses.
+    // still in it when the process ends normally would outlive what it uses.
     pool.clear();
-    pool.waitForDone();
+    pool.waitForDone(underWayMs);
     return false;
+}
+
+bool RecentDocumentsUnderWay()
+{
+    return recentListUpdates().activeThreadCount() > 0;
 }

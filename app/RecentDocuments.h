@@ -25,6 +25,16 @@ constexpr int MaxRecentListAttributes = 64;
 void AddToRecentDocumentsLater(const QString &path, const QString &listFile = RecentDocumentsFile());
 
 // Waits until every queued update is done (-1: no bound). When `msecs` pass first, the
-// updates not yet begun are dropped and only the one under way is waited for; the
-// answer is then false.
-bool WaitForRecentDocuments(int msecs = -1);
+// updates not yet begun are dropped and only the one under way is waited for, at most
+// `underWayMs` longer (-1: no bound); the answer is then false. An update still under
+// way after that is not waited for by the end of the process either: the program ends
+// without it (see RecentDocumentsUnderWay).
+bool WaitForRecentDocuments(int msecs = -1, int underWayMs = -1);
+
+// Whether an update is still being written (one a bounded wait left running).
+bool RecentDocumentsUnderWay();
+
+// How long the end of the program waits for the queued updates (each takes milliseconds
+// on a disk that answers), and then for the one under way.
+constexpr int kRecentDocumentsEndMs = 2000;
+constexpr int kRecentDocumentUnderWayEndMs = 1000;

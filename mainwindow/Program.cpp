@@ -220,6 +220,9 @@ int RunProgram(TApplication &app)
     SetPictureReaderAllocationLimit();
     const QStringList arguments = app.arguments();
 
+    // Before the globals, so that it outlives them: the end's last waits (the options'
+    // own, for the desktop's list of recent files) stay within its bound.
+    TTerminationSignals termination;
     if (!CreateGlobals(GetAppFolder()))
         return 1;
     struct GlobalsOwner
@@ -227,7 +230,6 @@ int RunProgram(TApplication &app)
         ~GlobalsOwner() { FreeGlobals(); }
     } globals;
 
-    TTerminationSignals termination;
     bool terminationRequested = false;
     QObject::connect(&termination, &TTerminationSignals::terminationRequested, &app, [&] {
         termination.Answered();

@@ -1,8 +1,10 @@
 #include "Program.h"
+#include "RecentDocuments.h"
 
 #include <QString>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char **argv)
 {
@@ -13,5 +15,13 @@ int main(int argc, char **argv)
         return 1;
     }
     TApplication app(argc, argv);
-    return RunProgram(app);
+    const int status = RunProgram(app);
+    if (RecentDocumentsUnderWay()) {
+        // An update of the desktop's list that did not end in the time given (a file
+        // system that hardly answers): everything of the program's own is written, and
+        // the process does not wait for it, nor tear down what it still uses.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -2,11 +2,13 @@
 #include "JpegCodec.h"
 #include "Program.h"
 #include "TempHomeTest.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
@@ -57,6 +59,8 @@ protected:
         auto *p = new QProcess;
         m_started.push_back(p);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (auto i = m_environment.cbegin(); i != m_environment.cend(); ++i)
+            env.insert(i.key(), i.value());
         if (withScreen) {
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         } else {
@@ -137,7 +141,27 @@ protected:
         return p->readAllStandardError();
     }
 
+    // The program's reads of `path` come slowly, a few kilobytes each `ms` (storage that
+    // hardly answers); the answer is the file that appears at the first of them.
+    QString readSlowly(const QString &path, int ms)
+    {
+        const QString started = tempPath(QStringLiteral("slow-read-started"));
+        m_environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TW_SLOW_READS));
+        m_environment.insert(QStringLiteral("TW_SLOW_READ_FILE"), path);
+        m_environment.insert(QStringLiteral("TW_SLOW_READ_MS"), QString::number(ms));
+        m_environment.insert(QStringLiteral("TW_SLOW_READ_STARTED"), started);
+        return started;
+    }
+
+    static bool waitForFile(const QString &path)
+    {
+        for (int i = 0; i < 600 && !QFileInfo::exists(path); ++i)
+            QTest::qWait(50);
+        return QFileInfo::exists(path);
+    }
+
     std::vector<QProcess *> m_started;
+    QHash<QString, QString> m_environment;
 };
 
 TEST_F(ProgramTest, LaterLaunchesHandTheirFilesOverInOrderAndEndAtOnce)
@@ -274,22 +298,52 @@ TEST_F(ProgramTest, TerminationEndsLongWorkOnTheGuiThreadBetweenItsSteps)
     EXPECT_EQ(settings.value(QStringLiteral("RecentFiles/File0")).toString(), path);
 }
 
-// A large photograph named on the command line decodes while the window answers: the end
-// asked for meanwhile comes once the decoding is over, as any other end, settings saved.
-TEST_F(ProgramTest, TerminationWhileALargePhotographOpensEndsTheProgram)
+// A photograph on storage that hardly answers, named on the command line: reading it
+// takes longer than the end's fallback allows (a megabyte at 4 KB a tenth of a second).
+// SIGTERM while it is read ends the program at once and cleanly, the settings and the
+// window's place saved; the open is dropped.
+TEST_F(ProgramTest, TerminationWhileAPhotographIsSlowToOpenEndsAtOnceWithTheSettingsSaved)
 {
-    const QString path = tempPath(QStringLiteral("large.jpg"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(tw::test::fixtureJpeg(6000, 4000));
-    f.close();
+    const QString path = tempPath(QStringLiteral("slow.jpg"));
+    // Decoders stop at the end of the picture; what follows it only takes reading.
+    tw::test::writeFile(path, tw::test::fixtureJpeg(64, 48) + QByteArray(1 << 20, '\0'));
+    const QString reading = readSlowly(path, 100);
     QProcess *first = startFirst({path});
+    ASSERT_TRUE(waitForFile(reading));
     ASSERT_EQ(first->state(), QProcess::Running);
-    const QByteArray errors = terminate(first, 15000);
+    const QByteArray errors = terminate(first, 8000);
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("did not end")) << errors.toStdString();
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QStringLiteral("MainWindowPosition")).toByteArray().size(), 20);
+    EXPECT_FALSE(settings.contains(QStringLiteral("RecentFiles/File0")));
+}
+
+// The desktop's list of recent files on storage that hardly answers: its update, away
+// from the GUI thread, is not waited for past a bound at the end, and the program's own
+// settings are written whatever becomes of it.
+TEST_F(ProgramTest, TheEndDoesNotWaitLongForASlowDesktopRecentList)
+{
+    const QString list = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/recently-used.xbel");
+    QDir().mkpath(QFileInfo(list).absolutePath());
+    const QByteArray before = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">\n<!-- "
+        + QByteArray(400 << 10, 'x') + " -->\n</xbel>\n";
+    tw::test::writeFile(list, before);
+    const QString photo = writeJpeg(tempPath(QStringLiteral("pictures")), QStringLiteral("a.jpg"));
+    const QString reading = readSlowly(list, 200); // 100 reads of 4 KB: 20 s
+    QProcess *first = startFirst({photo});
+    ASSERT_TRUE(waitForFile(reading));
+    const QByteArray errors = terminate(first, 10000);
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0) << errors.toStdString();
     QSettings settings(settingsFile(), QSettings::IniFormat);
     EXPECT_EQ(settings.value(QStringLiteral("MainWindowPosition")).toByteArray().size(), 20);
+    EXPECT_EQ(settings.value(QStringLiteral("RecentFiles/File0")).toString(), photo);
+    // The list was not replaced by a part of itself.
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 // A modal dialog up (the question whether to apply the stored colours): the end does not

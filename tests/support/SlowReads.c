@@ -1,0 +1,106 @@
+// Preloaded (LD_PRELOAD) into a program under test: the reads of one file come slowly,
+// a few kilobytes at a time, as from storage that hardly answers. Set by the test:
+//   TW_SLOW_READ_FILE     the file's path, as the program opens it;
+//   TW_SLOW_READ_MS       the wait before each read of it, in milliseconds;
+//   TW_SLOW_READ_STARTED  a file created at the first slow read, for the test to wait on.
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdatomic.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+enum { kMaxFds = 4096, kChunk = 4096 };
+
+static atomic_bool slowFds[kMaxFds];
+static atomic_bool started;
+
+static int isSlowPath(const char *path)
+{
+    const char *slow = getenv("TW_SLOW_READ_FILE");
+    return path && slow && *slow && strcmp(path, slow) == 0;
+}
+
+static int opened(int fd, const char *path)
+{
+    if (fd >= 0 && fd < kMaxFds)
+        atomic_store(&slowFds[fd], isSlowPath(path));
+    return fd;
+}
+
+static mode_t modeOf(int flags, va_list args)
+{
+    return (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
+}
+
+#define NEXT(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
+
+int open(const char *path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = modeOf(flags, args);
+    va_end(args);
+    return opened(NEXT(open)(path, flags, mode), path);
+}
+
+int open64(const char *path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = modeOf(flags, args);
+    va_end(args);
+    return opened(NEXT(open64)(path, flags, mode), path);
+}
+
+int openat(int dir, const char *path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = modeOf(flags, args);
+    va_end(args);
+    return opened(NEXT(openat)(dir, path, flags, mode), path);
+}
+
+int openat64(int dir, const char *path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = modeOf(flags, args);
+    va_end(args);
+    return opened(NEXT(openat64)(dir, path, flags, mode), path);
+}
+
+int close(int fd)
+{
+    if (fd >= 0 && fd < kMaxFds)
+        atomic_store(&slowFds[fd], 0);
+    return NEXT(close)(fd);
+}
+
+ssize_t read(int fd, void *buffer, size_t count)
+{
+    if (fd >= 0 && fd < kMaxFds && atomic_load(&slowFds[fd])) {
+        if (!atomic_exchange(&started, 1)) {
+            const char *marker = getenv("TW_SLOW_READ_STARTED");
+            if (marker && *marker) {
+                const int m = NEXT(open)(marker, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+                if (m >= 0)
+                    NEXT(close)(m);
+            }
+        }
+        const char *ms = getenv("TW_SLOW_READ_MS");
+        const long wait = ms ? atol(ms) : 100;
+        struct timespec pause = {wait / 1000, (wait % 1000) * 1000000L};
+        while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+        }
+        if (count > kChunk)
+            count = kChunk;
+    }
+    return NEXT(read)(fd, buffer, count);
+}

@@ -4,10 +4,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/ensure-packages.sh"
 "$root/scripts/build.sh" "$root/build"
-status=0
+failed=()
 for b in "$root"/build/bin/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
-  "$b" "$@" || status=1
+  "$b" "$@" || failed+=("$(basename "$b")")
 done
-exit $status
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "== failed: ${failed[*]}" >&2
+  exit 1
+fi

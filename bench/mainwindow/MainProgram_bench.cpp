@@ -5,9 +5,10 @@
 //   decoded by QImageReader in a main window (ratio);
 // - a later launch that hands a file over to the running copy and ends, against a Qt
 //   program that only creates its application object (extra milliseconds).
-// The start-up is timed from the launch to the end of the process: a termination
-// signal sent as soon as the program listens is queued behind the start-up work, so
-// the program ends right after it has opened the picture.
+// The start-up is timed from the launch to the end of the process, ended by a
+// termination signal as soon as the picture is open: the program has then put it in
+// the desktop's list of recent files. (A signal sent any earlier ends the program
+// without waiting for the picture, which decodes away from the GUI thread.)
 
 #include "JpegCodec.h"
 
@@ -45,6 +46,7 @@ struct Setup
     std::string small;
     std::string socket;
     std::string settings;
+    std::string recentList;
 };
 
 Setup &setup()
@@ -86,16 +88,21 @@ bool exists(const std::string &path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
-void waitForSocket()
+void waitForFile(const std::string &path, const char *failure)
 {
     const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (!exists(setup().socket)) {
+    while (!exists(path)) {
         if (Clock::now() > deadline) {
-            std::fprintf(stderr, "the program did not start listening\n");
+            std::fprintf(stderr, "%s\n", failure);
             std::exit(1);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+}
+
+void waitForSocket()
+{
+    waitForFile(setup().socket, "the program did not start listening");
 }
 
 double seconds(Clock::time_point from)
@@ -106,9 +113,10 @@ double seconds(Clock::time_point from)
 // Launch to exit of the program started on the photograph.
 double runProgramOnPhoto()
 {
+    std::remove(setup().recentList.c_str());
     const auto start = Clock::now();
     const pid_t pid = spawn({binary("qorhuevant"), setup().photo});
-    waitForSocket();
+    waitForFile(setup().recentList, "the program did not open the photograph");
     ::kill(pid, SIGTERM);
     const int status = waitExit(pid);
     const double elapsed = seconds(start);
@@ -233,6 +241,7 @@ void prepare()
     ini.write("[General]\nShowWelcomeScreen=0\nShowTips=0\nCalibrator=0\n");
     ini.close();
     s.socket = root.filePath(QStringLiteral("runtime/qorhuevant/qorhuevant.socket")).toStdString();
+    s.recentList = root.filePath(QStringLiteral("data/recently-used.xbel")).toStdString();
 
     auto write = [&](const char *name, const QImage &image) {
         const QString path = root.filePath(QStringLiteral("pictures/") + QLatin1String(name));

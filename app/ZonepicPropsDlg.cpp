@@ -19,7 +19,7 @@ TZonepicPropsDlg::TZonepicPropsDlg(TQORAreas &areas, quint64 areaId, const QList
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
     , m_areas(areas)
     , m_areaId(areaId)
-    , m_materials(materials)
+    , m_materials(new TMaterialListModel(2, this))
     , m_currentMaterialId(currentMaterialId)
 {
     setWindowTitle(QStringLiteral("Properties"));
@@ -35,6 +35,8 @@ TZonepicPropsDlg::TZonepicPropsDlg(TQORAreas &areas, quint64 areaId, const QList
     generalForm->addRow(QStringLiteral("Color Info:"), edtColorInfo);
     auto *material = new QGroupBox(QStringLiteral("Material Properties "), properties);
     cbMaterial = new QComboBox(material);
+    m_materials->Attach(*cbMaterial);
+    m_materials->SetItems(materials);
     auto *materialForm = new QFormLayout(material);
     materialForm->addRow(QStringLiteral("Material:"), cbMaterial);
     auto *propertiesLayout = new QVBoxLayout(properties);
@@ -73,14 +75,11 @@ void TZonepicPropsDlg::showEvent(QShowEvent *event)
 
 void TZonepicPropsDlg::FormShow()
 {
-    cbMaterial->clear();
-    for (const TMaterialItem &item : m_materials)
-        cbMaterial->addItem(item.image, QString(item.indent * 2, QLatin1Char(' ')) + item.caption, item.materialId);
     const TQORArea *a = area();
     if (!a)
         return;
     const int wanted = a->GetSphereID() == -1 ? m_currentMaterialId : a->GetSphereID();
-    cbMaterial->setCurrentIndex(cbMaterial->findData(wanted));
+    cbMaterial->setCurrentIndex(m_materials->Find(wanted));
     edtName->setText(a->GetChannelName());
     edtColorInfo->setText(a->GetOriginalMaterialName());
     memComments->setPlainText(a->GetComments());

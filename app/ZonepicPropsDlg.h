@@ -1,7 +1,8 @@
 #pragma once
 
+#include "MaterialListModel.h"
+
 #include <QDialog>
-#include <QIcon>
 #include <QList>
 #include <QPointer>
 
@@ -12,15 +13,6 @@ class QPushButton;
 class QTabWidget;
 class TQORArea;
 class TQORAreas;
-
-// One entry of the material list the colour window offers.
-struct TMaterialItem
-{
-    QString caption;
-    int indent = 0;
-    QIcon image;
-    int materialId = -1;
-};
 
 // "Properties" of an area: its name, comments and material. The area is named by
 // its id, so that the dialog never writes to an area that was removed meanwhile.
@@ -55,6 +47,6 @@ private:
 
     TQORAreas &m_areas;
     quint64 m_areaId;
-    QList<TMaterialItem> m_materials;
+    TMaterialListModel *m_materials;
     int m_currentMaterialId;
 };

@@ -124,6 +124,8 @@ TChooseColorDlg::TChooseColorDlg(QWidget *owner, TCurrentColor *currentColor, TC
     auto *materialPage = new QWidget(pgcSource);
     cbExMaterials = new TQORComboBoxEx(materialPage);
     cbExMaterials->setObjectName(QStringLiteral("cbExMaterials"));
+    m_materials = new TMaterialListModel(4, this);
+    m_materials->Attach(*cbExMaterials);
     frmGradient1 = new TfrmGradient(materialPage);
     auto *materialLayout = new QGridLayout(materialPage);
     materialLayout->addWidget(new QLabel(QStringLiteral("Material: "), materialPage), 0, 0);
@@ -255,7 +257,7 @@ void TChooseColorDlg::cbSourceChange()
 
 void TChooseColorDlg::fillMaterials()
 {
-    cbExMaterials->clear();
+    m_materials->SetItems({});
     if (!dmMain)
         return;
     if (!dmMain->cdsIndustries.Active())
@@ -266,38 +268,30 @@ void TChooseColorDlg::fillMaterials()
         return;
     {
         const QSignalBlocker blocker(cbExMaterials);
-        cbExMaterials->setUpdatesEnabled(false);
+        QList<TMaterialItem> items;
+        items.reserve(industries.RecordCount());
+        int first = -1;
         for (industries.First(); !industries.Eof(); industries.Next()) {
-            cbExMaterials->addItem(industries.value(QStringLiteral("Category")).toString());
-            const int industry = cbExMaterials->count() - 1;
-            cbExMaterials->setItemData(industry, industries.value(QStringLiteral("CategoryID")), IdRole);
-            cbExMaterials->setItemData(industry, 0, ImageRole);
+            items.append({industries.value(QStringLiteral("Category")).toString(), 0, {},
+                          industries.value(QStringLiteral("CategoryID")).toInt()});
             if (!bitmaps.Active())
                 continue;
             for (bitmaps.First(); !bitmaps.Eof(); bitmaps.Next()) {
                 // Materials sit one level in under their industry.
-                cbExMaterials->addItem(QStringLiteral("    ") + bitmaps.value(QStringLiteral("Description")).toString());
-                const int material = cbExMaterials->count() - 1;
-                cbExMaterials->setItemData(material, bitmaps.value(QStringLiteral("BitmapID")), IdRole);
-                cbExMaterials->setItemData(material, 1, ImageRole);
+                if (first < 0)
+                    first = int(items.size());
+                items.append({bitmaps.value(QStringLiteral("Description")).toString(), 1, {},
+                              bitmaps.value(QStringLiteral("BitmapID")).toInt()});
             }
         }
-        cbExMaterials->setUpdatesEnabled(true);
-        if (cbExMaterials->count() == 0)
+        m_materials->SetItems(std::move(items));
+        if (m_materials->rowCount() == 0)
             return;
         const int current = m_currentColor ? m_currentColor->MaterialIndex() : -1;
-        if (current >= 0 && current < cbExMaterials->count()) {
+        if (current >= 0 && current < m_materials->rowCount())
             cbExMaterials->setCurrentIndex(current);
-        } else {
-            int first = 0;
-            for (int i = 0; i < cbExMaterials->count(); ++i) {
-                if (cbExMaterials->itemData(i, ImageRole).toInt() == 1) {
-                    first = i;
-                    break;
-                }
-            }
-            cbExMaterials->setCurrentIndex(first);
-        }
+        else
+            cbExMaterials->setCurrentIndex(std::max(first, 0));
     }
     cbExMaterialsClick();
     FMaterialColor = frmGradient1->BitmapColorPicker1->Picture().isNull()
@@ -342,12 +336,9 @@ void TChooseColorDlg::showPicture(int bitmapId, bool searchAll)
     } else if (!bitmaps.Locate(QStringLiteral("BitmapID"), bitmapId)) {
         return;
     }
-    for (int i = 0; i < cbExMaterials->count(); ++i) {
-        if (cbExMaterials->itemData(i, ImageRole).toInt() == 1 && cbExMaterials->itemData(i, IdRole).toInt() == bitmapId) {
-            const QSignalBlocker blocker(cbExMaterials);
-            cbExMaterials->setCurrentIndex(i);
-            break;
-        }
+    if (const int item = m_materials->Find(bitmapId, 1); item >= 0) {
+        const QSignalBlocker blocker(cbExMaterials);
+        cbExMaterials->setCurrentIndex(item);
     }
     const QByteArray blob = bitmaps.value(QStringLiteral("Bitmap")).toByteArray();
     if (blob.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Color.h"
+#include "MaterialListModel.h"
 
 #include <QDialog>
 #include <QFlags>
@@ -69,8 +70,9 @@ public:
     QPushButton *btnHelp = nullptr;
 
     // Roles of the material combo's items.
-    static constexpr int IdRole = Qt::UserRole;
-    static constexpr int ImageRole = Qt::UserRole + 1;
+    static constexpr int IdRole = TMaterialListModel::IdRole;
+    // 0 for an industry, 1 for a material.
+    static constexpr int ImageRole = TMaterialListModel::IndentRole;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -85,6 +87,8 @@ private:
     TGraphicView *currentView() const;
 
     TCurrentColor *m_currentColor;
+    // The items of cbExMaterials.
+    TMaterialListModel *m_materials = nullptr;
     TColorHistory *m_history;
     TAreaColorTarget *m_areas;
     TSyncSource FSyncSource;

@@ -13,6 +13,7 @@
 #include "D3DSphereThread.h"
 #include "DownloadMaterialsDlg.h"
 #include "GradientFrame.h"
+#include "MaterialListModel.h"
 #include "UpdateMaterialsDlg.h"
 #include "frmColorConvert.h"
 #include "Help.h"
@@ -49,9 +50,6 @@ TtoolWndColor *toolWndColor = nullptr;
 
 namespace {
 
-constexpr int kIdRole = Qt::UserRole;
-constexpr int kKindRole = Qt::UserRole + 1;
-constexpr int kCaptionRole = Qt::UserRole + 2;
 constexpr int kIndustryKind = 0;
 constexpr int kMaterialKind = 1;
 
@@ -142,6 +140,8 @@ void TtoolWndColor::buildControls()
     cbExMaterials->setMaxVisibleItems(8);
     // Narrow enough that the darken and lighten buttons stay on the tool bar.
     cbExMaterials->setMinimumContentsLength(14);
+    m_materials = new TMaterialListModel(4, this);
+    m_materials->Attach(*cbExMaterials);
     cbExMaterials->installEventFilter(this);
     connect(cbExMaterials, &QComboBox::activated, this, [this] { guarded([&] { cbExMaterialsClick(); }); });
     ToolBar1->addWidget(cbExMaterials);
@@ -326,51 +326,44 @@ void TtoolWndColor::FillMaterials()
 {
     FDefaultSphereID = -1;
     const QSignalBlocker blocker(cbExMaterials);
-    cbExMaterials->clear();
-    if (!dmMain || !dmMain->cdsIndustries.Active())
-        return;
-    TClientDataSet &industries = dmMain->cdsIndustries;
-    TClientDataSet &bitmaps = dmMain->cdsBitmaps;
-    const QIcon industryIcon = style()->standardIcon(QStyle::SP_DirIcon);
-    const QIcon materialIcon = style()->standardIcon(QStyle::SP_FileIcon);
-    auto add = [this](const QIcon &icon, const QString &caption, int id, int kind) {
-        const QString shown = kind == kMaterialKind ? QStringLiteral("    ") + caption : caption;
-        cbExMaterials->addItem(icon, shown, id);
-        const int index = cbExMaterials->count() - 1;
-        cbExMaterials->setItemData(index, kind, kKindRole);
-        cbExMaterials->setItemData(index, caption, kCaptionRole);
-    };
-    for (industries.First(); !industries.Eof(); industries.Next()) {
-        add(industryIcon, industries.value(kCategory).toString(), industries.value(kCategoryID).toInt(),
-            kIndustryKind);
-        if (!bitmaps.Active())
-            continue;
-        for (bitmaps.First(); !bitmaps.Eof(); bitmaps.Next()) {
-            const int id = bitmaps.value(kBitmapID).toInt();
-            add(materialIcon, bitmaps.value(kDescription).toString(), id, kMaterialKind);
-            if (bitmaps.value(kDefault).toBool())
-                FDefaultSphereID = id;
+    QList<TMaterialItem> items;
+    if (dmMain && dmMain->cdsIndustries.Active()) {
+        TClientDataSet &industries = dmMain->cdsIndustries;
+        TClientDataSet &bitmaps = dmMain->cdsBitmaps;
+        const QIcon industryIcon = style()->standardIcon(QStyle::SP_DirIcon);
+        const QIcon materialIcon = style()->standardIcon(QStyle::SP_FileIcon);
+        items.reserve(industries.RecordCount());
+        for (industries.First(); !industries.Eof(); industries.Next()) {
+            items.append({industries.value(kCategory).toString(), kIndustryKind, industryIcon,
+                          industries.value(kCategoryID).toInt()});
+            if (!bitmaps.Active())
+                continue;
+            for (bitmaps.First(); !bitmaps.Eof(); bitmaps.Next()) {
+                const int id = bitmaps.value(kBitmapID).toInt();
+                items.append({bitmaps.value(kDescription).toString(), kMaterialKind, materialIcon, id});
+                if (bitmaps.value(kDefault).toBool())
+                    FDefaultSphereID = id;
+            }
         }
     }
+    m_materials->SetItems(std::move(items));
+    // As a combo filled item by item: the first item is the current one.
+    cbExMaterials->setCurrentIndex(m_materials->rowCount() > 0 ? 0 : -1);
 }
 
 int TtoolWndColor::itemKind(int index) const
 {
-    return cbExMaterials->itemData(index, kKindRole).toInt();
+    return m_materials->Item(index).indent;
 }
 
 int TtoolWndColor::itemId(int index) const
 {
-    return cbExMaterials->itemData(index, kIdRole).toInt();
+    return m_materials->Item(index).materialId;
 }
 
 int TtoolWndColor::findItem(int id, int kind) const
 {
-    for (int i = 0; i < cbExMaterials->count(); ++i) {
-        if (itemId(i) == id && (kind < 0 || itemKind(i) == kind))
-            return i;
-    }
-    return -1;
+    return m_materials->Find(id, kind);
 }
 
 void TtoolWndColor::resetPreview()
@@ -517,17 +510,12 @@ int TtoolWndColor::GetSphereID() const
 QString TtoolWndColor::GetMaterialName(int id) const
 {
     const int index = findItem(id, -1);
-    return index >= 0 ? cbExMaterials->itemData(index, kCaptionRole).toString() : QString();
+    return index >= 0 ? m_materials->Item(index).caption : QString();
 }
 
 QList<TMaterialItem> TtoolWndColor::MaterialItems() const
 {
-    QList<TMaterialItem> items;
-    for (int i = 0; i < cbExMaterials->count(); ++i) {
-        items.append({cbExMaterials->itemData(i, kCaptionRole).toString(), itemKind(i) == kMaterialKind ? 1 : 0,
-                      cbExMaterials->itemIcon(i), itemId(i)});
-    }
-    return items;
+    return m_materials->Items();
 }
 
 int TtoolWndColor::MaterialIndex() const

@@ -15,6 +15,7 @@ class TColorHistory;
 class TColorPreview;
 class TPictureHost;
 class TQORComboBoxEx;
+class TMaterialListModel;
 class TdmMain;
 class TfrmColorConvert;
 class TfrmColorWheel;
@@ -113,6 +114,8 @@ private:
     void resetPreview();
 
     TPictureHost &m_host;
+    // The items of cbExMaterials.
+    TMaterialListModel *m_materials = nullptr;
     QPointer<TdmMain> m_module;
     bool m_ownsModule = false;
     TColorHistory *m_history = nullptr;

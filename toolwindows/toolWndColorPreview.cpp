@@ -3,6 +3,7 @@
 #include "AwayFromGui.h"
 #include "ColorManager.h"
 #include "Exception.h"
+#include "MaterialListModel.h"
 #include "MessageDlg.h"
 #include "Mixwell.h"
 #include "QORComboBoxEx.h"
@@ -127,6 +128,8 @@ void TtoolWndColorPreview::buildControls()
     cbExMaterials = new TQORComboBoxEx(ToolBar1);
     cbExMaterials->setObjectName(QStringLiteral("cbExMaterials"));
     cbExMaterials->setMaxVisibleItems(8);
+    m_industries = new TMaterialListModel(0, this);
+    m_industries->Attach(*cbExMaterials);
     connect(cbExMaterials, &QComboBox::activated, this, [this] { guarded([&] { cbExMaterialsClick(); }); });
     ToolBar1->addWidget(cbExMaterials);
     ToolBar1->addSeparator();
@@ -372,27 +375,31 @@ void TtoolWndColorPreview::FilterByIndustry(int industryId)
 
 void TtoolWndColorPreview::FillIndustries()
 {
-    cbExMaterials->blockSignals(true);
-    cbExMaterials->clear();
     int index = 0;
-    if (dmMain && dmMain->cdsIndustries.Active()) {
-        TClientDataSet &industries = dmMain->cdsIndustries;
-        TClientDataSet &bitmaps = dmMain->cdsBitmaps;
-        const QIcon industryIcon = style()->standardIcon(QStyle::SP_DirIcon);
-        for (industries.First(); !industries.Eof(); industries.Next()) {
-            cbExMaterials->addItem(industryIcon, industries.value(QStringLiteral("Category")).toString(),
-                                   industries.value(QStringLiteral("CategoryID")));
-            if (!bitmaps.Active())
-                continue;
-            for (bitmaps.First(); !bitmaps.Eof(); bitmaps.Next()) {
-                if (bitmaps.value(QStringLiteral("Default")).toBool()) {
-                    index = cbExMaterials->count() - 1;
-                    break;
+    {
+        const QSignalBlocker blocker(cbExMaterials);
+        QList<TMaterialItem> items;
+        if (dmMain && dmMain->cdsIndustries.Active()) {
+            TClientDataSet &industries = dmMain->cdsIndustries;
+            TClientDataSet &bitmaps = dmMain->cdsBitmaps;
+            const QIcon industryIcon = style()->standardIcon(QStyle::SP_DirIcon);
+            items.reserve(industries.RecordCount());
+            for (industries.First(); !industries.Eof(); industries.Next()) {
+                items.append({industries.value(QStringLiteral("Category")).toString(), 0, industryIcon,
+                              industries.value(QStringLiteral("CategoryID")).toInt()});
+                if (!bitmaps.Active())
+                    continue;
+                for (bitmaps.First(); !bitmaps.Eof(); bitmaps.Next()) {
+                    if (bitmaps.value(QStringLiteral("Default")).toBool()) {
+                        index = int(items.size()) - 1;
+                        break;
+                    }
                 }
             }
         }
+        m_industries->SetItems(std::move(items));
+        cbExMaterials->setCurrentIndex(m_industries->rowCount() > 0 ? 0 : -1);
     }
-    cbExMaterials->blockSignals(false);
     if (cbExMaterials->count() == 0)
         return;
     if (FLastIndustryIndex != -1)

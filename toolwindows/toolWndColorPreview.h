@@ -14,6 +14,7 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class TMaterialListModel;
 class TQORComboBoxEx;
 class TTiledImage;
 
@@ -95,6 +96,8 @@ private:
     // Panel1's client is its whole rectangle: the swatch and texture are centred in it.
     void Panel1Resize();
 
+    // The items of cbExMaterials: the industries.
+    TMaterialListModel *m_industries = nullptr;
     const QString FDataPath;
     QImage FTextureBitmap;
     TTexturePreview m_texture;

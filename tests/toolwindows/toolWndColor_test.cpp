@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -546,6 +547,33 @@ TEST_F(ColorWindowTest, TheComboListsIndustriesWithTheirMaterials)
     host.mode = TPictureHost::emPrepare;
     areas->NewZonepic1->trigger();
     EXPECT_EQ(host.areas()->GetItem(host.areas()->Count() - 1).GetSphereID(), 80);
+}
+
+TEST_F(ColorWindowTest, ACacheOfManyIndustriesIsListedInOneStepWhenThePaletteShows)
+{
+    // A combo filled item by item pays an insertion and its notices per item: seconds on
+    // the GUI thread for a cache of a few hundred thousand industries.
+    constexpr int kIndustries = 10000;
+    std::vector<IndustryRow> many;
+    many.reserve(kIndustries);
+    for (int i = 1; i <= kIndustries; ++i)
+        many.push_back({i, QStringLiteral("Industry %1").arg(i, 5, 10, QLatin1Char('0')), {}});
+    many.back().materials = {{900001, QStringLiteral("Last material"), false, false, ramp(8, 8)}};
+    writeIndustriesCache(dataPath + QStringLiteral("Industries.cds"), many);
+    window = new TtoolWndColor(owner.get(), host, dataPath);
+    const QAbstractItemModel *items = window->cbExMaterials->model();
+    QSignalSpy inserted(items, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(items, &QAbstractItemModel::modelReset);
+    showAtItsSize();
+    QTRY_COMPARE(window->cbExMaterials->count(), kIndustries + 1);
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(window->cbExMaterials->itemText(kIndustries - 1), QStringLiteral("Industry 10000"));
+    // The last material is found among them all, as an area's material is when selected.
+    window->SelectMaterial(900001);
+    EXPECT_EQ(window->cbExMaterials->currentIndex(), kIndustries);
+    EXPECT_EQ(window->GetMaterialName(900001), QStringLiteral("Last material"));
+    EXPECT_EQ(window->GetMaterialName(kIndustries), QStringLiteral("Industry 10000"));
 }
 
 TEST_F(ColorWindowTest, DarkerOnBlackSaysTheColourDoesNotExist)

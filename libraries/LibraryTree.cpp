@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 TLibraryTree::TLibraryTree(QWidget *parent, std::function<QString()> emptyText)
     : TQORTreeView(parent)
@@ -50,8 +51,25 @@ void TLibraryTree::AddSortedChildren(QTreeWidgetItem *parent, QList<std::pair<QS
     std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
         return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
     });
-    for (const auto &[text, id] : rows)
-        AddLibraryNode(parent, text, qint32(id), hasChildren, image);
+    // Made first and inserted in one step: a node inserted alone costs the view's model
+    // a notice and its bookkeeping, seconds for a level of a hundred thousand rows.
+    QList<QTreeWidgetItem *> nodes;
+    nodes.reserve(rows.size());
+    const QIcon icon = NodeImage(image);
+    const auto indicator = hasChildren ? QTreeWidgetItem::ShowIndicator
+                                       : QTreeWidgetItem::DontShowIndicatorWhenChildless;
+    for (const auto &[text, id] : rows) {
+        auto node = std::make_unique<TQORTreeNode>();
+        node->setText(0, text);
+        SetNodeData(node.get(), qint32(id));
+        node->setIcon(0, icon);
+        node->setChildIndicatorPolicy(indicator);
+        nodes.append(node.release());
+    }
+    if (parent)
+        parent->addChildren(nodes);
+    else
+        addTopLevelItems(nodes);
     if (parent && rows.isEmpty())
         parent->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }

@@ -426,13 +426,14 @@ void TtoolWndColor::LoadMaterial(int bitmapId, bool searchIndustries)
     TClientDataSet &industries = dmMain->cdsIndustries;
     TClientDataSet &bitmaps = dmMain->cdsBitmaps;
     if (searchIndustries) {
-        bool found = false;
-        for (industries.First(); !industries.Eof(); industries.Next()) {
-            if (bitmaps.Active() && bitmaps.Locate(kBitmapID, bitmapId)) {
-                found = true;
-                break;
-            }
-        }
+        // The combo lists every industry before its materials, as the cache holds them: the
+        // first industry that holds the material is the one above the material's first item.
+        // Found there, not by moving through every industry of the cache.
+        int industryItem = findItem(bitmapId, kMaterialKind);
+        while (industryItem >= 0 && itemKind(industryItem) != kIndustryKind)
+            --industryItem;
+        const bool found = industryItem >= 0 && industries.Locate(kCategoryID, itemId(industryItem))
+                           && bitmaps.Active() && bitmaps.Locate(kBitmapID, bitmapId);
         if (!found) {
             resetPreview();
             AskUpdateMaterials(1009);

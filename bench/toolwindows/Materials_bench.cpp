@@ -1,4 +1,4 @@
-// The Color Palette's material combo filled from a materials cache of 262,144 industries
+// The Color Palette's material combo filled from a materials cache of 262,000 industries
 // (a cache within its bound of values), as the window does when it shows: the cache
 // read and every industry listed. Against the least that work needs: the same cache
 // read into a dataset and walked once for each industry's caption and id.
@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,7 +35,8 @@ using tw::TRowStatus;
 
 using tw::bench::record;
 
-constexpr int kIndustries = 262144;
+constexpr int kIndustries = 262000;
+constexpr int kLastMaterial = 900001;
 
 [[noreturn]] void die(const char *what)
 {
@@ -63,6 +65,22 @@ struct Fixture
         packet.rows.reserve(kIndustries);
         for (int i = 0; i < kIndustries; ++i)
             packet.rows.append({TRowStatus::Unmodified, {qlonglong(i + 1), QStringLiteral("I%1").arg(i + 1), QVariant()}});
+        // The last industry has one material, without a picture.
+        TDataPacket materials;
+        materials.fields = {{QStringLiteral("BitmapID"), TFieldType::Integer, 0, true},
+                            {QStringLiteral("IndustryID"), TFieldType::Integer},
+                            {QStringLiteral("Description"), TFieldType::Text, 30},
+                            {QStringLiteral("IsFull"), TFieldType::Integer},
+                            {QStringLiteral("CreationDate"), TFieldType::DateTime},
+                            {QStringLiteral("ModifiedDate"), TFieldType::DateTime},
+                            {QStringLiteral("SortOrder"), TFieldType::Integer},
+                            {QStringLiteral("Bitmap"), TFieldType::Blob},
+                            {QStringLiteral("Default"), TFieldType::Boolean}};
+        const QDateTime when(QDate(2024, 5, 1), QTime(12, 0));
+        materials.rows.append({TRowStatus::Unmodified,
+                               {qlonglong(kLastMaterial), qlonglong(kIndustries), QStringLiteral("Last"), qlonglong(0),
+                                when, when, qlonglong(0), QVariant(), false}});
+        packet.rows.last().cells[2] = QVariant::fromValue(materials);
         QFile file(dataPath + QStringLiteral("Industries.cds"));
         if (!file.open(QIODevice::WriteOnly) || file.write(packet.toCbor()) < 0)
             die("cannot write the cache");
@@ -104,10 +122,33 @@ void Window_ReloadMaterials(benchmark::State &state)
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         window->ReloadMaterials();
-        if (window->cbExMaterials->count() != kIndustries)
+        if (window->cbExMaterials->count() != kIndustries + 1)
             die("the window did not list every industry");
     }
     record(state, "window", start, "peer");
+    delete window;
+    Options = nullptr;
+}
+
+// An area whose material is the last one selected, then one without a material: what
+// the window does at each area selection (finding the material among all the items and
+// its industry among all the industries).
+void Window_SelectLastMaterial(benchmark::State &state)
+{
+    TOptions options;
+    Options = &options;
+    tw::test::FakePictureHost host;
+    QWidget owner;
+    auto *window = new TtoolWndColor(&owner, host, fixture().dataPath);
+    window->ReloadMaterials();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        window->SelectMaterial(kLastMaterial);
+        if (window->GetSphereID() != kLastMaterial)
+            die("the window did not select the last material");
+        window->SelectMaterial(1);
+    }
+    record(state, "select", start, "peer");
     delete window;
     Options = nullptr;
 }
@@ -116,3 +157,4 @@ void Window_ReloadMaterials(benchmark::State &state)
 
 BENCHMARK(Peer_ReadAndWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(Window_ReloadMaterials)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(Window_SelectLastMaterial)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -5,11 +5,16 @@
 #include "ServerError.h"
 
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdio>
 #include <utility>
 
 namespace tw {
+
+namespace {
+constexpr int storeRetryMs = 200;
+} // namespace
 
 TServerConfig TServerConfig::standard()
 {
@@ -44,7 +49,7 @@ std::unique_ptr<TQORUniversalColorLib> TColorLibServer::connect()
 
 void TColorLibServer::hashPendingPasswords()
 {
-    if (m_hashing.joinable())
+    if (passwordUpgradeRunning())
         return;
     QList<TPasswordUpgrade::TEntry> entries;
     try {
@@ -64,28 +69,58 @@ void TColorLibServer::hashPendingPasswords()
             entries.clear();
         }
         m_hashed = std::move(entries);
-        QMetaObject::invokeMethod(this, &TColorLibServer::finishPasswordUpgrade, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, qOverload<>(&TColorLibServer::finishPasswordUpgrade), Qt::QueuedConnection);
     });
 }
 
 void TColorLibServer::finishPasswordUpgrade()
 {
-    if (!m_hashing.joinable())
+    if (!passwordUpgradeRunning())
         return;
-    m_hashing.join();
-    const QList<TPasswordUpgrade::TEntry> hashed = std::exchange(m_hashed, {});
-    if (!hashed.isEmpty()) {
+    {
+        const std::unique_lock<std::mutex> gate = m_writeGate->tryEnter();
+        if (!gate) {
+            if (m_hashing.joinable()) {
+                m_hashing.join();
+                m_toStore = std::exchange(m_hashed, {});
+            }
+            // A download writes on a thread of its own: the hashes wait for it, off the bus thread.
+            QTimer::singleShot(storeRetryMs, this, qOverload<>(&TColorLibServer::finishPasswordUpgrade));
+            return;
+        }
+        storeHashes();
+    }
+    // Those waiting for the end may write at once.
+    if (!passwordUpgradeRunning())
+        emit passwordUpgradeFinished();
+}
+
+void TColorLibServer::finishPasswordUpgrade(const TMaintenanceLock &)
+{
+    if (!passwordUpgradeRunning())
+        return;
+    storeHashes();
+    if (!passwordUpgradeRunning())
+        emit passwordUpgradeFinished();
+}
+
+void TColorLibServer::storeHashes()
+{
+    if (m_hashing.joinable()) {
+        m_hashing.join();
+        m_toStore = std::exchange(m_hashed, {});
+    }
+    if (!m_toStore.isEmpty()) {
         try {
             const TLocalDatabase database(m_config.databasePath);
-            TPasswordUpgrade::store(database.db(), hashed);
+            TPasswordUpgrade::store(database.db(), std::exchange(m_toStore, {}));
             // A restore meanwhile may have brought other clear passwords.
             hashPendingPasswords();
         } catch (const std::exception &e) {
+            m_toStore.clear();
             std::fprintf(stderr, "qoruclsrvr: cannot store the hashed passwords of the old database: %s\n", e.what());
         }
     }
-    if (!passwordUpgradeRunning())
-        emit passwordUpgradeFinished();
 }
 
 QString TColorLibServer::prepareDatabase() const
@@ -108,8 +143,9 @@ void TColorLibServer::SetConnectionCount(int count)
     emit activeConnectionsChanged(count);
 }
 
-TColorLibServer::TMaintenanceLock::TMaintenanceLock(TColorLibServer &server)
+TColorLibServer::TMaintenanceLock::TMaintenanceLock(TColorLibServer &server, std::unique_lock<std::mutex> gate)
     : m_server(server)
+    , m_gate(std::move(gate))
 {
     m_server.m_maintenance = true;
 }
@@ -123,7 +159,10 @@ std::unique_ptr<TColorLibServer::TMaintenanceLock> TColorLibServer::lockForMaint
 {
     if (TooManyConnections() || m_maintenance)
         return nullptr;
-    return std::make_unique<TMaintenanceLock>(*this);
+    std::unique_lock<std::mutex> gate = m_writeGate->tryEnter();
+    if (!gate)
+        return nullptr;
+    return std::make_unique<TMaintenanceLock>(*this, std::move(gate));
 }
 
 } // namespace tw

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LocalWriteGate.h"
 #include "PasswordUpgrade.h"
 
 #include <QDateTime>
@@ -55,9 +56,17 @@ public:
     // Each connect starts it too, for a file restored from an old backup.
     void hashPendingPasswords();
     // Waits for that work and writes its hashes: at the end of the process, and in tests.
-    // Passwords that came pending meanwhile (a restore) are then hashed in turn.
+    // Passwords that came pending meanwhile (a restore) are then hashed in turn. While a
+    // download writes, the hashes are written after it.
     void finishPasswordUpgrade();
-    bool passwordUpgradeRunning() const noexcept { return m_hashing.joinable(); }
+    class TMaintenanceLock;
+    // The same for a caller that holds the maintenance lock (and with it the write gate).
+    void finishPasswordUpgrade(const TMaintenanceLock &);
+    // Hashing, or its hashes waiting to be written.
+    bool passwordUpgradeRunning() const noexcept { return m_hashing.joinable() || !m_toStore.isEmpty(); }
+
+    // Shared with the downloads' threads, which may outlive a call.
+    const std::shared_ptr<TLocalWriteGate> &writeGate() const noexcept { return m_writeGate; }
 
     int activeConnections() const { return m_count; }
     bool TooManyConnections() const { return m_count > 1; }
@@ -66,15 +75,17 @@ public:
     class TMaintenanceLock
     {
     public:
-        explicit TMaintenanceLock(TColorLibServer &server);
+        TMaintenanceLock(TColorLibServer &server, std::unique_lock<std::mutex> gate);
         ~TMaintenanceLock();
         TMaintenanceLock(const TMaintenanceLock &) = delete;
         TMaintenanceLock &operator=(const TMaintenanceLock &) = delete;
 
     private:
         TColorLibServer &m_server;
+        std::unique_lock<std::mutex> m_gate;
     };
-    // Empty when more than one client is connected (or another maintenance runs).
+    // Empty when more than one client is connected (or another maintenance runs, or a
+    // download writes).
     std::unique_ptr<TMaintenanceLock> lockForMaintenance();
 
 signals:
@@ -85,10 +96,13 @@ signals:
 private:
     friend class TQORUniversalColorLib;
     void SetConnectionCount(int count);
+    void storeHashes();
 
     TServerConfig m_config;
     std::thread m_hashing;
     QList<TPasswordUpgrade::TEntry> m_hashed; // written by m_hashing, read once it has ended
+    QList<TPasswordUpgrade::TEntry> m_toStore; // hashed, waiting for a download's write to end
+    std::shared_ptr<TLocalWriteGate> m_writeGate = std::make_shared<TLocalWriteGate>();
     int m_count = 0;
     bool m_maintenance = false;
 };

@@ -6,13 +6,18 @@
 #include "Sql.h"
 #include "WallClock.h"
 
+#include <QDataStream>
 #include <QDateTime>
+#include <QDir>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QTemporaryFile>
 #include <QtDebug>
 
 #include <optional>
+
+#include <unistd.h>
 
 namespace tw {
 
@@ -125,11 +130,83 @@ QString TDownloadRows::keyOf(const QVariant &parentValue)
     return parentValue.isNull() ? QString() : QLatin1Char('=') + parentValue.toString();
 }
 
-const TRemoteRows *TDownloadRows::find(int level, const QVariant &parentValue) const
+TDownloadRows::TDownloadRows(QString folder)
+    : m_folder(folder.isEmpty() ? QDir::tempPath() : std::move(folder))
 {
-    const auto &rows = levels.at(static_cast<size_t>(level));
-    const auto it = rows.constFind(keyOf(parentValue));
-    return it == rows.constEnd() ? nullptr : &it.value();
+}
+
+TDownloadRows::TDownloadRows(TDownloadRows &&) noexcept = default;
+TDownloadRows &TDownloadRows::operator=(TDownloadRows &&) noexcept = default;
+TDownloadRows::~TDownloadRows() = default;
+
+QFile &TDownloadRows::file() const
+{
+    return *m_file;
+}
+
+bool TDownloadRows::contains(int level, const QString &key) const
+{
+    return m_offsets.at(static_cast<size_t>(level)).contains(key);
+}
+
+void TDownloadRows::add(int level, const QString &key, const TRemoteRows &rows)
+{
+    const auto refuse = [&](const QString &why) {
+        throw EDownloadCopy(QStringLiteral("The download cannot be kept in %1 until it is written: %2")
+                                .arg(QDir::toNativeSeparators(m_folder), why));
+    };
+    if (!m_file) {
+        QTemporaryFile temp(QDir(m_folder).filePath(QStringLiteral(".download-XXXXXX")));
+        if (!temp.open())
+            refuse(temp.errorString());
+        // Opened again by descriptor, then unlinked: only this process can reach it.
+        auto file = std::make_unique<QFile>();
+        const int fd = ::dup(temp.handle());
+        if (fd < 0 || !file->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+            if (fd >= 0)
+                ::close(fd);
+            refuse(QStringLiteral("it cannot be opened"));
+        }
+        temp.remove();
+        m_file = std::move(file);
+    }
+    QFile &f = file();
+    const qint64 offset = f.size();
+    if (!f.seek(offset))
+        refuse(f.errorString());
+    QDataStream out(&f);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << rows.fields << qint64(rows.rows.size());
+    for (const QVariantList &row : rows.rows)
+        out << row;
+    if (out.status() != QDataStream::Ok || !f.flush())
+        refuse(f.errorString());
+    m_offsets.at(static_cast<size_t>(level)).insert(key, offset);
+}
+
+std::optional<TRemoteRows> TDownloadRows::find(int level, const QVariant &parentValue) const
+{
+    const auto &offsets = m_offsets.at(static_cast<size_t>(level));
+    const auto it = offsets.constFind(keyOf(parentValue));
+    if (it == offsets.constEnd())
+        return std::nullopt;
+    QFile &f = file();
+    TRemoteRows rows;
+    qint64 count = 0;
+    QDataStream in(&f);
+    in.setVersion(QDataStream::Qt_6_0);
+    if (f.seek(it.value()))
+        in >> rows.fields >> count;
+    // Read back what this process wrote a moment ago: a short read is a failing disk.
+    for (qint64 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QVariantList row;
+        in >> row;
+        rows.rows.push_back(std::move(row));
+    }
+    if (in.status() != QDataStream::Ok)
+        throw EDownloadCopy(QStringLiteral("The download kept in %1 cannot be read back: %2")
+                                .arg(QDir::toNativeSeparators(m_folder), f.errorString()));
+    return rows;
 }
 
 void TDownloadCopyEngine::CheckLocalTables(const TRemoteLevelChain &chain)
@@ -150,9 +227,10 @@ namespace {
 
 struct TFetcher
 {
-    TFetcher(TRemoteDatabase &r, const TRemoteLevelChain &c)
+    TFetcher(TRemoteDatabase &r, const TRemoteLevelChain &c, const QString &stagingFolder)
         : remote(r)
         , chain(c)
+        , out(stagingFolder)
     {
     }
 
@@ -164,16 +242,15 @@ struct TFetcher
     void level(int index, const QVariant &parentValue)
     {
         const TDownloadLevel &def = chain.levels().at(static_cast<size_t>(index));
-        auto &seen = out.levels.at(static_cast<size_t>(index));
         const QString key = TDownloadRows::keyOf(parentValue);
         // A company under two categories is read once: one snapshot, the same rows.
-        if (seen.contains(key))
+        if (out.contains(index, key))
             return;
         QSqlQuery &query = queries.at(static_cast<size_t>(index));
         if (index > 0)
             query.bindValue(QLatin1Char(':') + def.detailParam, parentValue);
         const TRemoteRows rows = remote.run(query, QStringLiteral("The update SQL of action %1 failed").arg(def.action));
-        seen.insert(key, rows);
+        out.add(index, key, rows);
         if (index + 1 == TRemoteLevelChain::kLevels || rows.rows.empty())
             return;
         const TDownloadLevel &child = chain.levels().at(static_cast<size_t>(index) + 1);
@@ -190,10 +267,11 @@ struct TFetcher
 
 } // namespace
 
-TDownloadRows TDownloadCopyEngine::Fetch(TRemoteDatabase &remote, const TRemoteLevelChain &chain)
+TDownloadRows TDownloadCopyEngine::Fetch(TRemoteDatabase &remote, const TRemoteLevelChain &chain,
+                                         const QString &stagingFolder)
 {
     TRemoteReadTransaction remoteTransaction(remote);
-    TFetcher fetcher(remote, chain);
+    TFetcher fetcher(remote, chain, stagingFolder);
     // Dropping a prepared statement is a round trip too: on every path out it runs
     // under the watchdog, before the transaction ends.
     struct TRelease
@@ -353,7 +431,9 @@ void TDownloadCopyEngine::CopyLevel(int index, const QVariant &parentValue)
 {
     Level &level = m_levels.at(static_cast<size_t>(index));
     const TDownloadLevel &def = m_chain->levels().at(static_cast<size_t>(index));
-    const TRemoteRows *found = m_rows->find(index, parentValue);
+    if (m_checkStopped)
+        m_checkStopped();
+    const std::optional<TRemoteRows> found = m_rows->find(index, parentValue);
     if (!found || found->rows.empty())
         return;
     const TRemoteRows &rows = *found;

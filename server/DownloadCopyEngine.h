@@ -5,12 +5,16 @@
 #include "ServerError.h"
 
 #include <QHash>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 
 #include <array>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace tw {
@@ -30,13 +34,34 @@ public:
 
 // Everything a download read remotely: the rows of each level, by the value of
 // the parent column that selected them (level 1 under a null value). Read first,
-// so the local database is written only once the remote side has answered.
-struct TDownloadRows
+// so the local database is written only once the remote side has answered. The rows
+// wait in a file of their own, not in memory: a download of a million colours would
+// otherwise hold them all at once. Only where each parent's rows lie is kept here.
+// The file is unlinked as soon as it is made, so nothing is left behind whatever ends
+// the process.
+class TDownloadRows
 {
-    std::array<QHash<QString, TRemoteRows>, TRemoteLevelChain::kLevels> levels;
+public:
+    // The file goes in `folder` (the local database's, so the rows wait on the disk
+    // they will be written to); the system's temporary folder when empty.
+    explicit TDownloadRows(QString folder = QString());
+    TDownloadRows(TDownloadRows &&) noexcept;
+    TDownloadRows &operator=(TDownloadRows &&) noexcept;
+    ~TDownloadRows();
 
     static QString keyOf(const QVariant &parentValue);
-    const TRemoteRows *find(int level, const QVariant &parentValue) const;
+    bool contains(int level, const QString &key) const;
+    // Throws EDownloadCopy when the file cannot be written.
+    void add(int level, const QString &key, const TRemoteRows &rows);
+    // The rows under `parentValue`, read back; none when nothing was read for it.
+    std::optional<TRemoteRows> find(int level, const QVariant &parentValue) const;
+
+private:
+    QFile &file() const;
+
+    QString m_folder;
+    std::unique_ptr<QFile> m_file;
+    std::array<QHash<QString, qint64>, TRemoteLevelChain::kLevels> m_offsets;
 };
 
 struct TDownloadResult
@@ -63,10 +88,15 @@ public:
     // (ERemoteDatabase) and leave the local database untouched.
     TDownloadResult Copy(TRemoteDatabase &remote, const TRemoteLevelChain &chain);
 
+    // Called between the rows of a write; what it throws ends the write, and the
+    // transaction is rolled back, so nothing of the download is written.
+    void setStopCheck(std::function<void()> check) { m_checkStopped = std::move(check); }
+
     // Copy in its parts: the local tables checked (EDownloadCopy), the remote rows
     // read (touching no local database, so any thread may do it), then written.
     void CheckLocalTables(const TRemoteLevelChain &chain);
-    static TDownloadRows Fetch(TRemoteDatabase &remote, const TRemoteLevelChain &chain);
+    static TDownloadRows Fetch(TRemoteDatabase &remote, const TRemoteLevelChain &chain,
+                               const QString &stagingFolder = QString());
     TDownloadResult Write(const TRemoteLevelChain &chain, const TDownloadRows &rows);
 
 private:
@@ -99,6 +129,7 @@ private:
     const TRemoteLevelChain *m_chain = nullptr;
     std::vector<Level> m_levels;
     TDownloadResult m_result;
+    std::function<void()> m_checkStopped;
 };
 
 } // namespace tw

@@ -444,6 +444,7 @@ TQORUniversalColorLib::~TQORUniversalColorLib()
 int TQORUniversalColorLib::reserveNextId(const QString &table, const QString &column)
 {
     return failedOnError(QStringLiteral("No new ID could be taken from the colour database"), [&] {
+        const auto gate = m_server.writeGate()->forSession();
         sql::TTransaction transaction(m_db->db());
         const qint64 last =
             sql::scalar(m_db->db(), QStringLiteral("SELECT LastID FROM IdHighWater WHERE TableName = ?"), {table})
@@ -605,7 +606,7 @@ int TQORUniversalColorLib::BackUpDataBase(const QString &backedUpDBPath)
         // The first minute after an old file's upgrade at most; a caller on the bus waits
         // for it without holding the others (passwordsBeingHashed).
         m_server.hashPendingPasswords();
-        m_server.finishPasswordUpgrade();
+        m_server.finishPasswordUpgrade(*lock);
         const QString path = target.absoluteFilePath();
         // Renaming a copy over the live file (or its journal) would cut it off from
         // its open connections and their WAL.
@@ -763,7 +764,9 @@ TLocationResult TQORUniversalColorLib::GetLastKnownBackUpLocation()
 TSizeResult TQORUniversalColorLib::GetDatabaseSizeBytes()
 {
     try {
-        if (m_server.TooManyConnections())
+        // Its checkpoint waits for a download's write.
+        const auto lock = m_server.lockForMaintenance();
+        if (!lock)
             return {0, FALSE_TOOMANYUSERS};
         dropCursors();
         const qint64 size = databaseFileSize();
@@ -825,6 +828,7 @@ void TQORUniversalColorLib::RunCleanup()
 
 void TQORUniversalColorLib::PerformCleanup()
 {
+    const auto gate = m_server.writeGate()->forSession();
     dropCursors();
     sql::inWords(TServerErrorKind::Exception, QStringLiteral("The colour database could not be cleaned up"),
                  [&] { RunCleanup(); });
@@ -940,6 +944,7 @@ TUpdateResult TQORUniversalColorLib::ApplyUpdates(const QString &provider, const
     }
     const TDataPacket &changes = builder.packet;
     return failedOnError(QStringLiteral("The changes could not be saved in the colour database"), [&] {
+        const auto gate = m_server.writeGate()->forSession();
         m_cursors.remove(provider);
         sql::TTransaction transaction(m_db->db());
         TUpdater updater(m_db->db(), maxErrors);
@@ -976,6 +981,7 @@ void TQORUniversalColorLib::SetUserPassword(int userId, const QString &password)
     TPasswordHash::check(password);
     const QString hash = QString::fromLatin1(TPasswordHash::make(password));
     failedOnError(QStringLiteral("The password could not be saved in the colour database"), [&] {
+        const auto gate = m_server.writeGate()->forSession();
         QSqlQuery query = sql::exec(m_db->db(), QStringLiteral("UPDATE Users SET PwdHash = ? WHERE UserID = ?"), {hash, userId});
         if (query.numRowsAffected() == 0)
             throw EServerError(TServerErrorKind::InvalidArgs, QStringLiteral("There is no user with the ID %1.").arg(userId));
@@ -1044,35 +1050,46 @@ private:
     QStringList m_texts;
 };
 
-// The client's open cursors are dropped before the rows are written, so its next
-// provider request reads the downloaded rows. A local database error fails the
-// download like a remote one.
+// The rows are written where they were read, off the bus thread, on a connection of
+// their own, in the download's one transaction: the bus answers every other call
+// meanwhile, and other clients read the database as it was until the write commits.
+// A cancel ends the write too, and nothing is written. Then the client's open cursors
+// are dropped, so its next provider request reads the downloaded rows. A local
+// database error fails the download like a remote one.
 class TDownloadCall : public TQORUniversalColorLib::TRemoteCall
 {
 public:
-    TDownloadCall(std::unique_ptr<TRemoteDownload> download, std::function<QSqlDatabase()> beforeWrite)
+    TDownloadCall(std::unique_ptr<TRemoteDownload> download, QString databasePath,
+                  std::shared_ptr<TLocalWriteGate> gate, std::function<void()> afterWrite)
         : m_download(std::move(download))
-        , m_beforeWrite(std::move(beforeWrite))
+        , m_databasePath(std::move(databasePath))
+        , m_gate(std::move(gate))
+        , m_afterWrite(std::move(afterWrite))
     {
     }
     void fetch() override
     {
         failedOnError([&] { m_download->fetch(); });
+        failedOnError(QStringLiteral("The download could not be written to the colour database"), [&] {
+            const std::unique_lock<std::mutex> gate = m_gate->forDownload();
+            TLocalDatabase local(m_databasePath);
+            m_result = m_download->write(local.db());
+        });
     }
     // The reply: the rows written, and a line for each row the local database
     // refused, so the client never reports a download that wrote nothing as done.
     QVariantList finish(TQORUniversalColorLib &) override
     {
-        failedOnError(QStringLiteral("The download could not be written to the colour database"),
-                      [&] { m_result = m_download->write(m_beforeWrite()); });
+        m_afterWrite();
         return {m_result.written, m_result.skippedRows};
     }
     void cancel() override { m_download->cancel(); }
-    bool writes() const override { return !m_download->cancelled(); }
 
 private:
     std::unique_ptr<TRemoteDownload> m_download;
-    std::function<QSqlDatabase()> m_beforeWrite;
+    QString m_databasePath;
+    std::shared_ptr<TLocalWriteGate> m_gate;
+    std::function<void()> m_afterWrite;
     TDownloadResult m_result;
 };
 
@@ -1100,10 +1117,8 @@ TQORUniversalColorLib::DownloadColorChartsCall(int ProductID, const QString &Cat
     auto download = failedOnError([&] {
         return remoteUpdates().colorChartsDownload(m_db->db(), ProductID, CategoriesStr, CompaniesStr, ProductsStr);
     });
-    return std::make_unique<TDownloadCall>(std::move(download), [this] {
-        dropCursors();
-        return m_db->db();
-    });
+    return std::make_unique<TDownloadCall>(std::move(download), m_db->path(), m_server.writeGate(),
+                                           [this] { dropCursors(); });
 }
 
 std::unique_ptr<TQORUniversalColorLib::TRemoteCall>
@@ -1113,10 +1128,8 @@ TQORUniversalColorLib::DownloadHarmoniesCall(int ProductID, const QString &Categ
     auto download = failedOnError([&] {
         return remoteUpdates().harmoniesDownload(m_db->db(), ProductID, CategoriesStr, CompaniesStr, HarmoniesStr);
     });
-    return std::make_unique<TDownloadCall>(std::move(download), [this] {
-        dropCursors();
-        return m_db->db();
-    });
+    return std::make_unique<TDownloadCall>(std::move(download), m_db->path(), m_server.writeGate(),
+                                           [this] { dropCursors(); });
 }
 
 QString TQORUniversalColorLib::GetBrandingAction(int ProductID, int ActionID)

@@ -72,8 +72,7 @@ public slots:
     int DownloadHarmonies(int ProductID, const QString &CategoriesStr, const QString &CompaniesStr,
                           const QString &HarmoniesStr, QStringList &skipped);
     // Ends the session's running downloads: each fails with "The download was
-    // cancelled." and writes nothing. A download whose local write has begun is not
-    // ended; its caller was sent the signal "DownloadWriting" when the write began.
+    // cancelled." and writes nothing, also while its rows are being written.
     void CancelDownload();
     void Disconnect();
 

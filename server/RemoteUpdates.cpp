@@ -4,6 +4,8 @@
 #include "dmSrcHarmoniesUpdate.h"
 #include "dmSrcUpdate.h"
 
+#include <QFileInfo>
+
 namespace tw {
 
 namespace {
@@ -22,8 +24,10 @@ QString checkedList(const QString &list, const QString &name)
 std::unique_ptr<TRemoteDownload> makeDownload(const TLinkvaultSettings &settings, std::unique_ptr<TRemoteLevelChain> chain,
                                               QSqlDatabase local, int productId, QStringList lists)
 {
+    // The rows wait beside the database they go to.
+    const QString folder = QFileInfo(local.databaseName()).absolutePath();
     TDownloadCopyEngine(std::move(local)).CheckLocalTables(*chain);
-    return std::make_unique<TRemoteDownload>(settings, std::move(chain), productId, std::move(lists));
+    return std::make_unique<TRemoteDownload>(settings, std::move(chain), productId, std::move(lists), folder);
 }
 
 TDownloadResult runDownload(TRemoteDownload &download, QSqlDatabase local, const std::function<void()> &beforeCopy)
@@ -37,12 +41,14 @@ TDownloadResult runDownload(TRemoteDownload &download, QSqlDatabase local, const
 } // namespace
 
 TRemoteDownload::TRemoteDownload(TLinkvaultSettings settings, std::unique_ptr<TRemoteLevelChain> chain, int productId,
-                                 QStringList lists)
+                                 QStringList lists, QString stagingFolder)
     : m_settings(std::move(settings))
     , m_watchdog(std::make_shared<TRemoteWatchdog>(std::chrono::seconds(m_settings.readTimeoutSeconds)))
     , m_chain(std::move(chain))
     , m_productId(productId)
     , m_lists(std::move(lists))
+    , m_stagingFolder(std::move(stagingFolder))
+    , m_rows(m_stagingFolder)
 {
 }
 
@@ -53,17 +59,23 @@ void TRemoteDownload::fetch()
         // One snapshot for the stored texts and the rows they read.
         TRemoteReadTransaction transaction(remote);
         m_chain->SetupQueries(remote, m_productId, m_lists.at(0), m_lists.at(1), m_lists.at(2));
-        m_rows = TDownloadCopyEngine::Fetch(remote, *m_chain);
+        m_rows = TDownloadCopyEngine::Fetch(remote, *m_chain, m_stagingFolder);
         transaction.commit();
     });
 }
 
 TDownloadResult TRemoteDownload::write(QSqlDatabase local)
 {
-    if (m_watchdog->aborted())
-        throw ERemoteDatabase(QStringLiteral("The download was cancelled."));
+    const auto checkCancelled = [this] {
+        if (m_watchdog->aborted())
+            throw ERemoteDatabase(QStringLiteral("The download was cancelled."));
+    };
+    checkCancelled();
     TDownloadCopyEngine engine(std::move(local));
-    return engine.Write(*m_chain, m_rows);
+    engine.setStopCheck(checkCancelled);
+    TDownloadResult result = engine.Write(*m_chain, m_rows);
+    m_rows = TDownloadRows(m_stagingFolder);
+    return result;
 }
 
 void TRemoteDownload::cancel()

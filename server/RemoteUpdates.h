@@ -27,13 +27,14 @@ public:
 
 // One colour-chart or harmony download in its two parts: fetch() reads every
 // remote row on a connection of its own (touching no local database, so any
-// thread may run it), write() copies them into the local database. cancel(), from
-// any thread, ends a running fetch and keeps write() from writing anything.
+// thread may run it) and keeps them in a file in `stagingFolder`, write() copies
+// them into the local database. cancel(), from any thread, ends a running fetch or
+// write, and nothing is written.
 class TRemoteDownload
 {
 public:
     TRemoteDownload(TLinkvaultSettings settings, std::unique_ptr<TRemoteLevelChain> chain, int productId,
-                    QStringList lists);
+                    QStringList lists, QString stagingFolder);
 
     // Throws ERemoteDatabase.
     void fetch();
@@ -49,6 +50,7 @@ private:
     std::unique_ptr<TRemoteLevelChain> m_chain;
     int m_productId;
     QStringList m_lists;
+    QString m_stagingFolder;
     TDownloadRows m_rows;
 };
 

@@ -319,3 +319,80 @@ TEST_F(RemoteDBus, ADownloadWhoseSessionEndsIsReadAgain)
 }
 
 } // namespace
+
+namespace {
+
+// A download whose write the test holds back (its own connection keeps the database's
+// write lock): while the rows wait to be written, the service answers another client's
+// reads, and a write of that client is refused with a word on why instead of waiting for
+// the whole download; let go, the download is written whole.
+TEST_F(RemoteDBus, WhileADownloadIsWrittenTheServiceAnswersOtherClients)
+{
+    SilentRelay relay(PostgresEnvironment::instance()->cluster().socketPath());
+    ASSERT_TRUE(relay.isListening());
+    writeSettings(relayedSettings(relay));
+    QDBusConnection other = bus->client(QStringLiteral("other-client"));
+    const auto otherCall = [&](const QString &otherPath, const char *method, const QVariantList &args = {}) {
+        QDBusMessage m = QDBusMessage::createMethodCall(dbus::serviceName, otherPath, dbus::sessionInterface,
+                                                        QLatin1String(method));
+        m.setArguments(args);
+        return other.call(m, QDBus::Block, callTimeoutMs);
+    };
+    const QDBusMessage connected = other.call(QDBusMessage::createMethodCall(
+        dbus::serviceName, dbus::factoryPath, dbus::factoryInterface, QStringLiteral("Connect")));
+    ASSERT_EQ(connected.type(), QDBusMessage::ReplyMessage) << connected.errorMessage().toStdString();
+    const QString otherPath = connected.arguments().value(0).value<QDBusObjectPath>().path();
+    ASSERT_FALSE(serviceFileState().contains(QStringLiteral("Linen")));
+
+    // The download stops in the middle of its remote read.
+    relay.silenceWhenSeen("Acme Matt");
+    QDBusMessage m = QDBusMessage::createMethodCall(dbus::serviceName, path, dbus::sessionInterface,
+                                                    QStringLiteral("DownloadColorCharts"));
+    m.setArguments({kTestProduct, QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("100")});
+    QDBusPendingCall downloading = client->asyncCall(m, callTimeoutMs);
+    for (int i = 0; i < callTimeoutMs / 10 && !relay.isSilent(); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(relay.isSilent());
+
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                         + QStringLiteral("/Tintwise/QORUCLSrvr/QORUCL.db");
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("write-holder"));
+        holder.setDatabaseName(file);
+        ASSERT_TRUE(holder.open());
+        ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        // The read goes on to its end; its connection closes once every row is read.
+        relay.setSilent(false);
+        const PostgresEnvironment *env = PostgresEnvironment::instance();
+        QByteArray readers = "1";
+        QString error;
+        for (int i = 0; i < 1000 && readers.trimmed() != "0"; ++i) {
+            ASSERT_TRUE(env->cluster().querySql(env->database(),
+                                                "SELECT count(*) FROM pg_stat_activity WHERE usename = '"
+                                                    + env->readerRole().toUtf8() + "'",
+                                                &readers, &error))
+                << error.toStdString();
+        }
+        ASSERT_EQ(readers.trimmed(), "0");
+
+        const QDBusMessage read = otherCall(otherPath, "GetRecords", {QStringLiteral("pvCategories"), QVariantMap(), -1});
+        EXPECT_EQ(read.type(), QDBusMessage::ReplyMessage) << read.errorMessage().toStdString();
+        const QDBusMessage id = otherCall(otherPath, "GetNextUserID");
+        EXPECT_EQ(id.errorMessage(), QStringLiteral("The colour database is busy writing a download; try again when "
+                                                    "the download is done."));
+        EXPECT_FALSE(downloading.isFinished());
+
+        ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
+        downloading.waitForFinished();
+        EXPECT_EQ(downloading.reply().type(), QDBusMessage::ReplyMessage)
+            << downloading.reply().errorMessage().toStdString();
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("write-holder"));
+    const QString after = serviceFileState();
+    EXPECT_TRUE(after.startsWith(QStringLiteral("ok\n"))) << after.toStdString();
+    EXPECT_TRUE(after.contains(QStringLiteral("Linen")));
+    EXPECT_EQ(otherCall(otherPath, "GetNextUserID").type(), QDBusMessage::ReplyMessage);
+}
+
+} // namespace

@@ -1,15 +1,28 @@
-// One category with 50 companies, 500 products and 90,000 colours, copied from a
-// local PostgreSQL cluster into the server's SQLite database by the download copy
-// engine, against the floor of psql's COPY of the same rows piped into the sqlite3
-// tool's import, in one transaction.
+// One category with 50 companies, 500 products and 90,000 colours (TW_BENCH_COLOURS
+// sets another count), copied from a local PostgreSQL cluster into the server's SQLite
+// database by the download copy engine, against the floor of psql's COPY of the same
+// rows piped into the sqlite3 tool's import, in one transaction.
+//
+// Over the bus: the service downloads the same category while another client reads
+// the categories again and again; counters give the longest wait of that client's
+// read and the service's peak memory. The peer is the same floor writing the same
+// rows into the service's database file while the client reads. TW_BENCH_SERVICE_DIR
+// names another folder holding a qoruclsrvr to measure (an older build, say).
+#include "ColorLibBusNames.h"
 #include "LocalDatabase.h"
 #include "PostgresCluster.h"
 #include "RemoteUpdates.h"
+#include "ServiceBus.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
@@ -17,8 +30,13 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <thread>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -39,6 +57,16 @@ struct Bench
     int fileCounter = 0;
 };
 Bench *g = nullptr;
+
+int colourCount()
+{
+    static const int count = [] {
+        bool ok = false;
+        const int asked = qEnvironmentVariableIntValue("TW_BENCH_COLOURS", &ok);
+        return ok && asked >= 500 ? asked - asked % 500 : 90000;
+    }();
+    return count;
+}
 
 QString ids(int first, int count)
 {
@@ -69,11 +97,13 @@ bool setUp(QString *error)
         "INSERT INTO CoreLink SELECT 1000, 2000 + i FROM generate_series(0, 49) i;"
         "INSERT INTO Products SELECT 30000 + p, 2000 + p / 10, 'Bench product ' || p, 40000 + p"
         " FROM generate_series(0, 499) p;"
-        "INSERT INTO Colors SELECT 1000000 + c, 40000 + c / 180, '#' || lpad(to_hex(c * 37 % 16777216), 6, '0'),"
-        " 'Q' || lpad(c::text, 6, '0') || '-AAAA-BBBB', 'Bench colour ' || c, lpad((c % 180)::text, 3, '0'),"
-        " c % 6, c % 2 FROM generate_series(0, 89999) c;"
+        "INSERT INTO Colors SELECT 1000000 + c, 40000 + c / %2, '#' || lpad(to_hex(c * 37 % 16777216), 6, '0'),"
+        " 'Q' || lpad(c::text, 7, '0') || '-AAAA-BBBB', 'Bench colour ' || c, lpad((c % %2)::text, 3, '0'),"
+        " c % 6, c % 2 FROM generate_series(0, %3) c;"
         "ANALYZE;")
                                 .arg(kPassword)
+                                .arg(colourCount() / 500)
+                                .arg(colourCount() - 1)
                                 .toUtf8();
     return g->cluster.runSql(kDatabase, data, error);
 }
@@ -195,11 +225,153 @@ void BM_DownloadCopyEngine(benchmark::State &state)
     }
     if (g->floorSeconds > 0)
         state.counters["x_floor"] = total / double(state.iterations()) / g->floorSeconds;
-    state.counters["colours"] = 90000;
+    state.counters["colours"] = colourCount();
+}
+
+// ---- over the bus ----------------------------------------------------------------
+
+// A fresh service on a bus of its own, its database empty, its settings reaching the cluster.
+struct ServiceRun
+{
+    QTemporaryDir home{QStringLiteral("/tmp/tw-bench-XXXXXX")};
+    std::unique_ptr<tw::bench::ServiceBus> bus;
+    QString databasePath;
+
+    ServiceRun()
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+        QDir().mkpath(home.filePath(QStringLiteral("config/Tintwise")));
+        QSettings ini(home.filePath(QStringLiteral("config/Tintwise/QORUCLSrvr.ini")), QSettings::IniFormat);
+        ini.beginGroup(QStringLiteral("Linkvault"));
+        const QMap<QString, QString> fields = settings().fields();
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            ini.setValue(it.key(), it.value());
+        ini.sync();
+        databasePath = home.filePath(QStringLiteral("data/Tintwise/QORUCLSrvr/QORUCL.db"));
+        const QString serviceDir = qEnvironmentVariable("TW_BENCH_SERVICE_DIR", QStringLiteral(TW_BIN_DIR));
+        bus = std::make_unique<tw::bench::ServiceBus>(serviceDir);
+    }
+    ~ServiceRun()
+    {
+        for (const char *name : {"downloader", "reader", "bench-reader"})
+            QDBusConnection::disconnectFromBus(QLatin1String(name));
+    }
+
+    // A client of its own and its session's path.
+    QString connect(const QString &name) const
+    {
+        QDBusConnection c = QDBusConnection::connectToBus(bus->address, name);
+        const QDBusMessage reply = c.call(QDBusMessage::createMethodCall(tw::dbus::serviceName, tw::dbus::factoryPath,
+                                                                         tw::dbus::factoryInterface,
+                                                                         QStringLiteral("Connect")));
+        return reply.arguments().value(0).value<QDBusObjectPath>().path();
+    }
+
+    // The service's peak memory so far, in megabytes.
+    double peakMegabytes() const
+    {
+        QDBusConnection c = QDBusConnection::connectToBus(bus->address, QStringLiteral("bench-reader"));
+        const auto pid = c.interface()->servicePid(tw::dbus::serviceName);
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid.value()));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        return -1;
+    }
+};
+
+// Reads the categories through the service again and again while `busy` holds; the
+// longest wait of one read, in milliseconds.
+template <class Busy>
+double longestRead(const ServiceRun &run, const QString &path, Busy &&busy)
+{
+    QDBusConnection reader = QDBusConnection::connectToBus(run.bus->address, QStringLiteral("reader"));
+    double longest = 0;
+    int reads = 0;
+    while (busy() || reads == 0) {
+        QDBusMessage m = QDBusMessage::createMethodCall(tw::dbus::serviceName, path, tw::dbus::sessionInterface,
+                                                        QStringLiteral("GetRecords"));
+        m.setArguments({QStringLiteral("pvCategories"), QVariantMap(), -1});
+        QElapsedTimer t;
+        t.start();
+        const QDBusMessage reply = reader.call(m, QDBus::Block, 600000);
+        longest = std::max(longest, double(t.nsecsElapsed()) / 1e6);
+        ++reads;
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            std::fprintf(stderr, "read failed: %s\n", qPrintable(reply.errorMessage()));
+            break;
+        }
+        QCoreApplication::processEvents();
+    }
+    return longest;
+}
+
+void BM_DownloadOverTheBusWhileAnotherClientReads(benchmark::State &state)
+{
+    double longest = 0, peak = 0;
+    for (auto _ : state) {
+        ServiceRun run;
+        const QString downloader = run.connect(QStringLiteral("downloader"));
+        const QString readerPath = run.connect(QStringLiteral("reader"));
+        QDBusConnection c = QDBusConnection::connectToBus(run.bus->address, QStringLiteral("downloader"));
+        QDBusMessage m = QDBusMessage::createMethodCall(tw::dbus::serviceName, downloader, tw::dbus::sessionInterface,
+                                                        QStringLiteral("DownloadColorCharts"));
+        m.setArguments({kProduct, g->categories, g->companies, g->products});
+        QElapsedTimer t;
+        t.start();
+        QDBusPendingCall download = c.asyncCall(m, 3600000);
+        longest = std::max(longest, longestRead(run, readerPath, [&] { return !download.isFinished(); }));
+        download.waitForFinished();
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        if (download.isError()) {
+            state.SkipWithError(qPrintable(download.error().message()));
+            return;
+        }
+        peak = std::max(peak, run.peakMegabytes());
+    }
+    state.counters["longest_read_ms"] = longest;
+    state.counters["service_peak_MB"] = peak;
+    state.counters["colours"] = colourCount();
+}
+
+// The peer: the floor writing the same rows into the service's file while the client reads.
+void BM_PsqlCopyIntoTheServiceFileWhileAnotherClientReads(benchmark::State &state)
+{
+    double longest = 0, peak = 0;
+    for (auto _ : state) {
+        ServiceRun run;
+        const QString readerPath = run.connect(QStringLiteral("reader"));
+        QElapsedTimer t;
+        t.start();
+        bool ok = false;
+        std::atomic<bool> done = false;
+        std::thread floor([&] {
+            ok = runFloor(run.databasePath);
+            done = true;
+        });
+        longest = std::max(longest, longestRead(run, readerPath, [&] { return !done.load(); }));
+        floor.join();
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        if (!ok) {
+            state.SkipWithError("the floor pipeline failed");
+            return;
+        }
+        rusage children{};
+        ::getrusage(RUSAGE_CHILDREN, &children);
+        peak = std::max(peak, double(children.ru_maxrss) / 1024.0);
+    }
+    state.counters["longest_read_ms"] = longest;
+    state.counters["sqlite3_peak_MB"] = peak;
+    state.counters["colours"] = colourCount();
 }
 
 BENCHMARK(BM_PsqlCopyIntoSqlite3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_DownloadCopyEngine)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_PsqlCopyIntoTheServiceFileWhileAnotherClientReads)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_DownloadOverTheBusWhileAnotherClientReads)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
 
@@ -222,7 +394,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "download failed: %s\n", e.what());
         return 1;
     }
-    if (!runFloor(b) || dump(a) != dump(b) || dump(a).count(QLatin1Char('\n')) < 90000) {
+    if (!runFloor(b) || dump(a) != dump(b) || dump(a).count(QLatin1Char('\n')) < colourCount()) {
         std::fprintf(stderr, "the copy engine and the floor disagree\n");
         return 1;
     }

@@ -22,6 +22,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 using namespace tw;
@@ -485,7 +487,8 @@ TEST_F(DBus, AnOldDatabaseOfManyUsersIsUpgradedWithoutLeavingAClearPassword)
 // copy holds no clear password.
 TEST_F(DBus, ABackupWaitsForTheOldPasswordsHashesWhileTheServiceAnswers)
 {
-    constexpr int users = 4;
+    // Two rounds of hashing on every core, however many the machine has.
+    const int users = 2 * std::max(2, QThread::idealThreadCount());
     const QString file = serviceDatabase();
     QDir().mkpath(QFileInfo(file).absolutePath());
     ASSERT_EQ(QProcess::execute(

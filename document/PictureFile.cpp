@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -82,9 +83,9 @@ constexpr qint64 kFirstRoom = qint64(64) << 10;
 
 const QString kNotRegular = QStringLiteral("It is not a regular file.");
 
-} // namespace
-
-TSharedBytes readPictureFile(const QString &path, qint64 maxBytes)
+// The file's bytes up to `maxBytes`: a longer file is refused, or with `cut` read only
+// that far.
+TSharedBytes readFile(const QString &path, qint64 maxBytes, bool cut)
 {
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty())
@@ -107,21 +108,24 @@ TSharedBytes readPictureFile(const QString &path, qint64 maxBytes)
     const auto tooLarge = [&] {
         refuse(path, QStringLiteral("It is larger than %1 MiB.").arg(maxBytes >> 20));
     };
-    if (st.st_size > maxBytes)
+    if (st.st_size > maxBytes && !cut)
         tooLarge();
 
     // The size is only a hint (a file may grow, or report 0 like those in /proc): read
     // to the end, but never past the limit. The bytes go into memory of their own (huge
     // pages where the kernel grants them): a photograph's worth of fresh small pages
     // costs a fault each, more than reading the file.
-    TBuffer buffer(std::min<qint64>(std::max<qint64>(st.st_size + 1, kFirstRoom), maxBytes + 1));
+    const qint64 most = cut ? maxBytes : maxBytes + 1;
+    TBuffer buffer(std::max<qint64>(1, std::min<qint64>(std::max<qint64>(st.st_size + 1, kFirstRoom), most)));
     std::optional<tw::TPrefaultAhead> prefault(std::in_place, buffer.memory, std::size_t(buffer.capacity));
     for (;;) {
+        if (buffer.size == most)
+            break;
         // Slow storage makes reading the longest step of an open.
         tw::throwIfStopRequested();
         if (buffer.size == buffer.capacity) {
             prefault.reset();
-            buffer.grow(std::min<qint64>(buffer.capacity * 2, maxBytes + 1));
+            buffer.grow(std::min<qint64>(buffer.capacity * 2, most));
         }
         const qint64 room = buffer.capacity - buffer.size;
         const ssize_t got = ::read(fd.get(), buffer.memory + buffer.size, std::size_t(room));
@@ -137,6 +141,18 @@ TSharedBytes readPictureFile(const QString &path, qint64 maxBytes)
             tooLarge();
     }
     return buffer.release();
+}
+
+} // namespace
+
+TSharedBytes readPictureFile(const QString &path, qint64 maxBytes)
+{
+    return readFile(path, maxBytes, false);
+}
+
+TSharedBytes readPictureFileStart(const QString &path, qint64 bytes)
+{
+    return readFile(path, std::clamp<qint64>(bytes, 0, kMaxPictureFileBytes), true);
 }
 
 } // namespace tw::document

@@ -18,4 +18,8 @@ inline constexpr qint64 kMaxPictureFileBytes = qint64(1) << 30;
 // stop between two reads.
 TSharedBytes readPictureFile(const QString &path, qint64 maxBytes = kMaxPictureFileBytes);
 
+// The first `bytes` of the file (all of it when shorter), with the same checks: the
+// part of a file a header or a block names, without reading the rest.
+TSharedBytes readPictureFileStart(const QString &path, qint64 bytes);
+
 } // namespace tw::document

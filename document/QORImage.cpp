@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -126,7 +127,7 @@ void TQORImage::LoadFromStream(QIODevice &stream)
     LoadFromBytes(std::move(all));
 }
 
-void TQORImage::LoadFromBytes(tw::document::TSharedBytes all)
+void TQORImage::LoadFromBytes(tw::document::TSharedBytes all, TChannelBlock channels)
 {
     // Everything goes into a fresh document first, so a failure keeps nothing.
     TQORImage loaded;
@@ -148,8 +149,10 @@ void TQORImage::LoadFromBytes(tw::document::TSharedBytes all)
     if (restSize > (1 << 20) && restSize > loaded.ImageSize / 4)
         jpeg = jpeg.detached();
     loaded.m_data.ReadImage(jpeg, m_pixelLimit);
-    tw::document::TByteReader reader(all.view().sliced(restAt));
-    loaded.GetAlphaChannels().LoadFromStream(reader);
+    if (channels == TChannelBlock::Read) {
+        tw::document::TByteReader reader(all.view().sliced(restAt));
+        loaded.GetAlphaChannels().LoadFromStream(reader);
+    }
 
     Author = std::move(loaded.Author);
     Comments = std::move(loaded.Comments);
@@ -185,6 +188,17 @@ void TQORImage::SaveToStream(QIODevice &stream)
 void TQORImage::LoadFromFile(const QString &path)
 {
     tw::document::readNamingFile(path, [&] { LoadFromBytes(tw::document::readPictureFile(path)); });
+}
+
+void TQORImage::LoadPictureFromFile(const QString &path)
+{
+    const tw::document::TSharedBytes header = tw::document::readPictureFileStart(path, kHeaderSize);
+    if (header.size() < kHeaderSize)
+        tw::document::throwInvalidFormat();
+    const std::int32_t imageSize = tw::document::int32At(header.data() + kLengthAt);
+    // The header is read again with the picture and checked there as a whole.
+    LoadFromBytes(tw::document::readPictureFileStart(path, kHeaderSize + std::max<qint64>(imageSize, 0)),
+                  TChannelBlock::Skip);
 }
 
 void TQORImage::SaveToFile(const QString &path)

@@ -62,11 +62,16 @@ public:
 
     // Reads the stream whole (at most kMaxPictureFileBytes) from its start.
     void LoadFromStream(QIODevice &stream);
-    // A document's bytes; the picture keeps its part of them without a copy.
-    void LoadFromBytes(tw::document::TSharedBytes bytes);
+    // A document's bytes; the picture keeps its part of them without a copy. With
+    // TChannelBlock::Skip the channels are not read (the bytes may end after the picture).
+    enum class TChannelBlock { Read, Skip };
+    void LoadFromBytes(tw::document::TSharedBytes bytes, TChannelBlock channels = TChannelBlock::Read);
     void SaveToStream(QIODevice &stream);
     // Only a regular file is read (see readPictureFile).
     void LoadFromFile(const QString &path);
+    // The header and the photograph only: the file is read no further than the picture
+    // block, so a document's thumbnail costs its picture whatever its areas hold.
+    void LoadPictureFromFile(const QString &path);
     // Written beside the target and renamed over it only when complete.
     void SaveToFile(const QString &path);
 

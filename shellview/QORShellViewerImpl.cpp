@@ -10,8 +10,9 @@ QImage TQORShellViewerImpl::Extract() const
 {
     if (m_size.width() <= 0 || m_size.height() <= 0)
         throw EQORImageError(QStringLiteral("The thumbnail size must be positive."));
+    // Only the picture is drawn: the areas are not read at all.
     TQORImage image;
-    image.LoadFromFile(m_path);
+    image.LoadPictureFromFile(m_path);
     if (image.GetEmpty())
         throw EQORImageError(QStringLiteral("The document has no picture."));
 

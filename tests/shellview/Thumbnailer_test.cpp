@@ -1,4 +1,5 @@
 #include "DocumentFixture.h"
+#include "QORShellViewerImpl.h"
 #include "JpegCodec.h"
 #include "SmallFileSystem.h"
 #include "TempHomeTest.h"
@@ -95,8 +96,6 @@ TEST_F(Thumbnailer, BadFilesExitNonZeroAndWriteNothing)
     badMagic.magic = "QOR Systems Imagf";
     Fixture noPicture = withPicture(40, 30);
     noPicture.jpeg.clear();
-    Fixture hostile = withPicture(40, 30);
-    hostile.channels[0].rectCount = 0x7FFFFFFF;
     Fixture notJpeg = withPicture(40, 30);
     notJpeg.jpeg = QByteArray(600, 'j');
     Fixture truncated = withPicture(40, 30);
@@ -109,7 +108,6 @@ TEST_F(Thumbnailer, BadFilesExitNonZeroAndWriteNothing)
     const Row rows[] = {
         {"bad magic", buildDocument(badMagic), QStringLiteral("The specified file is not a valid QOR format.")},
         {"no picture", buildDocument(noPicture), QStringLiteral("The document has no picture.")},
-        {"hostile rectangle count", buildDocument(hostile), incomplete},
         {"not a JPEG", buildDocument(notJpeg), QStringLiteral("JPEG error: ")},
         {"truncated", buildDocument(truncated).left(400), incomplete},
         {"empty file", QByteArray(), QStringLiteral("The specified file is not a valid QOR format.")},
@@ -218,4 +216,54 @@ TEST_F(Thumbnailer, EntryNamesTheProgramAndTheType)
     EXPECT_TRUE(text.startsWith(QStringLiteral("[Thumbnailer Entry]\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("/qorshellview-thumbnailer -s %s %i %o\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("MimeType=application/x-qor-image;\n")));
+}
+
+namespace {
+
+// Bytes this process has read from files so far.
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar: "))
+            return line.mid(7).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// The thumbnail draws the picture alone, so it reads the header and the picture block
+// only: a document of many rectangles costs what its picture does, and one whose areas
+// are damaged still shows its picture.
+TEST_F(Thumbnailer, ReadsThePictureBlockAloneHoweverManyRectanglesFollow)
+{
+    Fixture many = withPicture(400, 300);
+    auto &rects = many.channels.front().rects;
+    for (int i = 0; i < 400'000; ++i)
+        rects.push_back({i % 400, i / 400 % 300, i % 400 + 1, i / 400 % 300 + 1});
+    const QString input = writeDocument(QStringLiteral("many.qor"), buildDocument(many));
+    ASSERT_GT(QFile(input).size(), 6'400'000);
+    TQORShellViewerImpl viewer;
+    viewer.Load(input);
+    viewer.GetLocation(QSize(96, 96));
+    const qint64 before = bytesReadSoFar();
+    ASSERT_GE(before, 0);
+    const QImage thumbnail = viewer.Extract();
+    const qint64 read = bytesReadSoFar() - before;
+    EXPECT_EQ(thumbnail.size(), QSize(96, 72));
+    // The header twice, the picture once, and some slack for whatever else runs.
+    EXPECT_LE(read, 2 * 332 + many.jpeg.size() + (64 << 10));
+}
+
+TEST_F(Thumbnailer, ADocumentWhoseAreasAreDamagedStillShowsItsPicture)
+{
+    Fixture hostile = withPicture(40, 30);
+    hostile.channels[0].rectCount = 0x7FFFFFFF;
+    const QString input = writeDocument(QStringLiteral("hostile.qor"), buildDocument(hostile));
+    const QString output = tempPath(QStringLiteral("hostile.png"));
+    const Run run = thumbnail({QStringLiteral("-s"), QStringLiteral("128"), input, output});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(QImage(output, "png").size(), QSize(128, 96));
 }

@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "PictureLoader.h"
 #include "StopScope.h"
+#include "ThumbnailBudget.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -74,6 +75,11 @@ QImage MakeThumbnail(const QString &path)
     return thumbnail;
 }
 
+qint64 ThumbnailCost(const QString &path)
+{
+    return tw::document::scaledLoadCost(path, kInnerArea.size());
+}
+
 } // namespace tw::thumbnails
 
 void TThumbnailsShared::push(TResult result)
@@ -127,19 +133,27 @@ void lowerThisThread()
 
 void TThumbnailThread::run()
 {
-    if (m_shared->generation() != m_generation)
+    const auto stale = [this] { return m_shared->generation() != m_generation; };
+    if (stale())
         return;
     lowerThisThread();
     // A list that moved on (another folder, or gone: the program ends) stops the
     // reading and decoding at their next step.
-    const tw::TStopScope whileCurrent([this] { return m_shared->generation() != m_generation; });
+    const tw::TStopScope whileCurrent(stale);
     QImage image;
-    try {
-        image = m_maker(m_fileName);
-    } catch (...) {
-        image = tw::thumbnails::BlankThumbnail();
+    {
+        // The picture is made only when the program's thumbnail work has room for it.
+        const TThumbnailBudget::TTicket room =
+            TThumbnailBudget::Instance().Acquire(tw::thumbnails::ThumbnailCost(m_fileName), stale);
+        if (!room)
+            return;
+        try {
+            image = m_maker(m_fileName);
+        } catch (...) {
+            image = tw::thumbnails::BlankThumbnail();
+        }
     }
-    if (m_shared->generation() != m_generation)
+    if (stale())
         return;
     m_shared->push({m_imageIndex, m_generation, std::move(image)});
 }

@@ -31,6 +31,9 @@ QImage BlankThumbnail();
 // folder, a FIFO) gives the framed blank; nothing is reported.
 QImage MakeThumbnail(const QString &path);
 
+// The memory making the file's thumbnail holds at most, from its header alone.
+qint64 ThumbnailCost(const QString &path);
+
 } // namespace tw::thumbnails
 
 // What the workers of one image list share with it: the generation the list is at,
@@ -66,7 +69,9 @@ private:
 };
 
 // The work of one thumbnail, run by the image list's pool: it makes the thumbnail
-// unless its list has moved on to another generation meanwhile, and hands it over.
+// unless its list has moved on to another generation meanwhile, and hands it over. The
+// picture is made once the program's thumbnail budget (TThumbnailBudget) has room for
+// its cost.
 class TThumbnailThread : public QRunnable
 {
 public:

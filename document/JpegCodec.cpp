@@ -453,27 +453,51 @@ QImage decodeJpeg(QByteArrayView jpeg, const TJpegInfo &checked)
 
 namespace {
 
-QImage decodeScaled(QByteArrayView jpeg, QSize atLeast, const TJpegInfo &info)
+// The smallest DCT scale whose result still covers `atLeast`; the full one when none does.
+tjscalingfactor scaleFor(QSize picture, QSize atLeast)
 {
     int count = 0;
     const tjscalingfactor *factors = tjGetScalingFactors(&count);
     tjscalingfactor best = kFullScale;
-    qint64 bestPixels = qint64(info.width) * info.height;
+    qint64 bestPixels = qint64(picture.width()) * picture.height();
     for (int i = 0; factors && i < count; ++i) {
         const tjscalingfactor f = factors[i];
         if (f.num > f.denom)
             continue;
-        const int w = TJSCALED(info.width, f);
-        const int h = TJSCALED(info.height, f);
+        const int w = TJSCALED(picture.width(), f);
+        const int h = TJSCALED(picture.height(), f);
         if (w >= atLeast.width() && h >= atLeast.height() && qint64(w) * h < bestPixels) {
             best = f;
             bestPixels = qint64(w) * h;
         }
     }
-    return decodeInto(jpeg, info, best);
+    return best;
+}
+
+QImage decodeScaled(QByteArrayView jpeg, QSize atLeast, const TJpegInfo &info)
+{
+    return decodeInto(jpeg, info, scaleFor(QSize(info.width, info.height), atLeast));
 }
 
 } // namespace
+
+QSize jpegScaledSize(QSize picture, QSize atLeast)
+{
+    const tjscalingfactor f = scaleFor(picture, atLeast);
+    return QSize(TJSCALED(picture.width(), f), TJSCALED(picture.height(), f));
+}
+
+qint64 jpegScaledDecodeBytes(QByteArrayView head, QSize atLeast)
+{
+    TMarkerWalk walk = walkMarkers(head);
+    if (!walk.haveFrame || walk.width <= 0 || walk.height <= 0)
+        return -1;
+    // Before its first scan is seen, a picture counts as one kept whole.
+    if (walk.scans == 0)
+        walk.progressive = true;
+    const QSize scaled = jpegScaledSize(QSize(walk.width, walk.height), atLeast);
+    return qint64(scaled.width()) * scaled.height() * 4 + coefficientBufferBytes(walk);
+}
 
 QImage decodeJpegScaled(QByteArrayView jpeg, QSize atLeast, qint64 pixelLimit)
 {

@@ -74,6 +74,16 @@ QImage decodeJpeg(QByteArrayView jpeg, const TJpegInfo &checked);
 QImage decodeJpegScaled(QByteArrayView jpeg, QSize atLeast, qint64 pixelLimit);
 QImage decodeJpegScaled(QByteArrayView jpeg, QSize atLeast, const TJpegInfo &checked);
 
+// The size decodeJpegScaled decodes a picture of `picture` pixels at.
+QSize jpegScaledSize(QSize picture, QSize atLeast);
+
+// The memory decodeJpegScaled holds besides the stream: the pixels at the DCT scale and
+// the coefficients libjpeg keeps of a picture decoded in several scans. Judged from the
+// markers before the first scan, so `head` may end anywhere after it; a picture whose
+// first scan `head` does not reach counts as decoded in several. -1 when `head` holds
+// no frame header.
+qint64 jpegScaledDecodeBytes(QByteArrayView head, QSize atLeast);
+
 // Baseline JPEG at `quality` (1..100) with 4:4:4 sampling, so that a picture saved at
 // 100 keeps its colour detail.
 QByteArray encodeJpeg(const QImage &image, int quality);

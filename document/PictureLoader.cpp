@@ -5,9 +5,11 @@
 #include "StopScope.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 
@@ -108,6 +110,7 @@ public:
     }
 
     QSize size() const { return m_size; }
+    QByteArray format() const { return m_reader.format(); }
     void setScaledSize(QSize size) { m_reader.setScaledSize(size); }
 
     QImage read()
@@ -127,6 +130,13 @@ private:
     QImageReader m_reader;
     QSize m_size;
 };
+
+// Formats whose reader draws the picture at a smaller size instead of decoding it whole
+// and shrinking it.
+bool drawsSmall(const QByteArray &format)
+{
+    return format == "svg" || format == "svgz";
+}
 
 // The smallest size of the picture's proportions that still covers `atLeast`.
 QSize coveringSize(QSize picture, QSize atLeast)
@@ -188,16 +198,20 @@ TScaledPicture loadPictureScaled(const QString &path, QSize atLeast, qint64 pixe
 {
     TScaledPicture scaled;
     const QString suffix = lowerSuffix(path);
-    const TSharedBytes bytes = readPictureFile(path);
-    switch (kindOf(suffix)) {
-    case TPictureKind::Document: {
+    const TPictureKind kind = kindOf(suffix);
+    if (kind == TPictureKind::Document) {
+        // The areas are not drawn: only the header and the picture block are read.
         TQORImage document;
         document.SetPixelLimit(pixelLimit);
-        readNamingFile(path, [&] { document.LoadFromBytes(bytes); });
+        document.LoadPictureFromFile(path);
         scaled.fullSize = QSize(document.GetWidth(), document.GetHeight());
-        scaled.image = decodeJpegChecked([&] { return document.data().GetImage().thumbnail(atLeast); });
-        break;
+        scaled.image = toRgb32(decodeJpegChecked([&] { return document.data().GetImage().thumbnail(atLeast); }));
+        return scaled;
     }
+    const TSharedBytes bytes = readPictureFile(path);
+    switch (kind) {
+    case TPictureKind::Document:
+        break;
     case TPictureKind::Jpeg: {
         const TJpegInfo info = decodeJpegChecked([&] { return readJpegInfo(bytes.view(), pixelLimit); });
         scaled.fullSize = QSize(info.width, info.height);
@@ -207,10 +221,19 @@ TScaledPicture loadPictureScaled(const QString &path, QSize atLeast, qint64 pixe
     case TPictureKind::Other: {
         TCheckedReader reader(bytes, suffix, pixelLimit);
         scaled.fullSize = reader.size();
-        if (reader.size().isValid() && reader.size().width() > atLeast.width()
-            && reader.size().height() > atLeast.height())
+        const bool larger = reader.size().isValid() && reader.size().width() > atLeast.width()
+                            && reader.size().height() > atLeast.height();
+        if (larger && drawsSmall(reader.format())) {
             reader.setScaledSize(coveringSize(reader.size(), atLeast));
-        scaled.image = reader.read();
+            scaled.image = reader.read();
+        } else {
+            // Qt's other readers decode whole and shrink what they decoded, losing the
+            // palette of a 1-bit picture: shrunk here from RGB32 instead, at the same cost.
+            scaled.image = toRgb32(reader.read());
+            if (larger)
+                scaled.image =
+                    scaled.image.scaled(coveringSize(reader.size(), atLeast), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
         if (!scaled.fullSize.isValid())
             scaled.fullSize = scaled.image.size();
         break;
@@ -218,6 +241,80 @@ TScaledPicture loadPictureScaled(const QString &path, QSize atLeast, qint64 pixe
     }
     scaled.image = toRgb32(std::move(scaled.image));
     return scaled;
+}
+
+namespace {
+
+// Enough of a JPEG to reach its first scan behind the usual metadata; a longer head is
+// read when that is not enough.
+constexpr qint64 kJpegHead = qint64(256) << 10;
+constexpr qint64 kLongJpegHead = qint64(8) << 20;
+
+// The decoding cost of the JPEG stream starting `at` in the file, `length` bytes long.
+qint64 jpegDecodeCost(const QString &path, qint64 at, qint64 length, QSize atLeast)
+{
+    for (const qint64 head : {kJpegHead, kLongJpegHead}) {
+        const TSharedBytes start = readPictureFileStart(path, at + std::min(head, length));
+        if (start.size() <= at)
+            return 0;
+        const qint64 cost = jpegScaledDecodeBytes(start.view().sliced(at), atLeast);
+        if (cost >= 0)
+            return cost;
+        if (head >= length)
+            return 0; // no frame at all: refused without decoding
+    }
+    // The frame lies past every head read: counted as the largest picture.
+    return kDefaultPixelLimit * 4;
+}
+
+} // namespace
+
+qint64 scaledLoadCost(const QString &path, QSize atLeast)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return 0;
+    const qint64 fileBytes = std::min(info.size(), kMaxPictureFileBytes);
+    try {
+        switch (kindOf(lowerSuffix(path))) {
+        case TPictureKind::Document: {
+            const TSharedBytes header = readPictureFileStart(path, TQORImage::kHeaderSize);
+            if (header.size() < TQORImage::kHeaderSize)
+                return header.size();
+            TQORImage document;
+            document.ReadHeader(header.toByteArray());
+            const qint64 jpeg = std::clamp<qint64>(document.ImageSize, 0, fileBytes - TQORImage::kHeaderSize);
+            return TQORImage::kHeaderSize + jpeg + jpegDecodeCost(path, TQORImage::kHeaderSize, jpeg, atLeast);
+        }
+        case TPictureKind::Jpeg:
+            return fileBytes + jpegDecodeCost(path, 0, fileBytes, atLeast);
+        case TPictureKind::Other: {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return 0;
+            QImageReader reader(&file, lowerSuffix(path).toLatin1());
+            reader.setDecideFormatFromContent(true);
+            const QSize size = reader.size();
+            if (!size.isValid())
+                return fileBytes + kDefaultPixelLimit * 4; // nothing known before decoding
+            const qint64 pixels = qint64(size.width()) * size.height();
+            if (pixels > kDefaultPixelLimit)
+                return 0;
+            if (drawsSmall(reader.format()) && size.width() > atLeast.width() && size.height() > atLeast.height()) {
+                const QSize covering = coveringSize(size, atLeast);
+                return fileBytes + qint64(covering.width()) * covering.height() * 4;
+            }
+            // Decoded whole in the reader's format, then made RGB32 to be scaled down.
+            const QImage::Format format = reader.imageFormat();
+            const int depth = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+            const bool converted = format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied;
+            return fileBytes + pixels * std::max(depth, 1) / 8 + (converted ? pixels * 4 : 0);
+        }
+        }
+    } catch (const Exception &) {
+        // Refused when it is read: the refusal costs next to nothing.
+    }
+    return 0;
 }
 
 } // namespace tw::document

@@ -50,4 +50,12 @@ struct TScaledPicture
 };
 TScaledPicture loadPictureScaled(const QString &path, QSize atLeast, qint64 pixelLimit = kDefaultPixelLimit);
 
+// The memory loadPictureScaled holds for the file at most, judged from its header alone
+// (only that much of the file is read): the bytes it reads and what decoding them
+// takes. A document counts its picture block only; a picture Qt's reader cannot decode
+// small counts whole, in the reader's format and again as RGB32; one whose size the
+// header does not give counts as the largest picture allowed. A file that will be
+// refused costs nothing.
+qint64 scaledLoadCost(const QString &path, QSize atLeast);
+
 } // namespace tw::document

@@ -197,8 +197,10 @@ void TQORImage::LoadPictureFromFile(const QString &path)
         tw::document::throwInvalidFormat();
     const std::int32_t imageSize = tw::document::int32At(header.data() + kLengthAt);
     // The header is read again with the picture and checked there as a whole.
-    LoadFromBytes(tw::document::readPictureFileStart(path, kHeaderSize + std::max<qint64>(imageSize, 0)),
-                  TChannelBlock::Skip);
+    tw::document::readNamingFile(path, [&] {
+        LoadFromBytes(tw::document::readPictureFileStart(path, kHeaderSize + std::max<qint64>(imageSize, 0)),
+                      TChannelBlock::Skip);
+    });
 }
 
 void TQORImage::SaveToFile(const QString &path)

@@ -1,3 +1,4 @@
+#include "ThumbnailBudget.h"
 #include "ThumbnailThread.h"
 #include "ThumbnailsImageList.h"
 
@@ -7,13 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -309,6 +314,181 @@ TEST(ThumbnailsImageListTest, MakesTheFirstAtOnceTheRestWhenAskedAndKeepsABounde
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.Made(0); }));
     EXPECT_EQ(made.load(), count + 1);
     EXPECT_EQ(list.Image(0).text(QStringLiteral("path")), QStringLiteral("/many/0.jpg"));
+}
+
+// A 1-bit PNG of `size`, every pixel the first of its two colours: a few hundred bytes
+// that Qt's reader decodes whole whatever the scaled size asked for.
+QByteArray monoPng(QSize size, QRgb colour)
+{
+    QImage image(size, QImage::Format_Mono);
+    image.setColorTable({colour, qRgb(0, 0, 0)});
+    image.fill(0);
+    return pngBytes(image);
+}
+
+// An 8-bit RLE BMP of `size` whose data ends at once: every pixel is palette entry 0.
+QByteArray rleBmp(QSize size, QRgb colour)
+{
+    QByteArray bytes;
+    auto put16 = [&](int v) { bytes.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    auto put32 = [&](qint64 v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.append(char((v >> (8 * i)) & 0xFF));
+    };
+    const int paletteBytes = 2 * 4;
+    const int dataAt = 14 + 40 + paletteBytes;
+    const QByteArray data("\x00\x01", 2); // end of the bitmap
+    bytes.append("BM");
+    put32(dataAt + data.size());
+    put32(0);
+    put32(dataAt);
+    put32(40);
+    put32(size.width());
+    put32(size.height());
+    put16(1);
+    put16(8);
+    put32(1); // BI_RLE8
+    put32(data.size());
+    put32(2835);
+    put32(2835);
+    put32(2);
+    put32(0);
+    put32(qint64(qBlue(colour)) | (qint64(qGreen(colour)) << 8) | (qint64(qRed(colour)) << 16));
+    put32(0);
+    bytes.append(data);
+    return bytes;
+}
+
+// Lowers the program's thumbnail budget for one test.
+class BudgetLimit
+{
+public:
+    explicit BudgetLimit(qint64 bytes) : m_was(TThumbnailBudget::Instance().Limit())
+    {
+        TThumbnailBudget::Instance().SetLimit(bytes);
+    }
+    ~BudgetLimit() { TThumbnailBudget::Instance().SetLimit(m_was); }
+    BudgetLimit(const BudgetLimit &) = delete;
+    BudgetLimit &operator=(const BudgetLimit &) = delete;
+
+private:
+    qint64 m_was;
+};
+
+TEST_F(MakeThumbnailTest, PicturesMadeToBeBigCostTheirPixelsEvenInAFewBytes)
+{
+    const QSize size(2000, 1500);
+    const qint64 pixels = qint64(size.width()) * size.height();
+    tw::test::writeFile(path(QStringLiteral("mono.png")), monoPng(size, qRgb(200, 20, 40)));
+    tw::test::writeFile(path(QStringLiteral("rle.bmp")), rleBmp(size, qRgb(200, 20, 40)));
+    for (const char *name : {"mono.png", "rle.bmp"}) {
+        SCOPED_TRACE(name);
+        EXPECT_LT(QFileInfo(path(QLatin1String(name))).size(), 2048);
+        // Decoded whole and made RGB32 to be scaled down.
+        EXPECT_GE(ThumbnailCost(path(QLatin1String(name))), pixels * 4);
+        const QImage thumbnail = MakeThumbnail(path(QLatin1String(name)));
+        expectFrame(thumbnail);
+        EXPECT_EQ(thumbnail.pixel(60, 60), qRgb(200, 20, 40));
+    }
+}
+
+// A folder of pictures made to be big beside small ones, the budget lowered below each
+// big one's cost: the big ones are made one at a time, while the small ones go on
+// beside them, and the whole work holds at most the budget and one big picture.
+TEST(ThumbnailBudgetTest, AFolderOfPicturesMadeToBeBigIsMadeWithinTheBudget)
+{
+    QTemporaryDir dir;
+    const QSize bigSize(1600, 1200);
+    QStringList files;
+    for (int i = 0; i < 2; ++i) {
+        files << dir.filePath(QStringLiteral("big%1.png").arg(i)) << dir.filePath(QStringLiteral("big%1.bmp").arg(i));
+        tw::test::writeFile(files.at(files.size() - 2), monoPng(bigSize, qRgb(200, 20, 40)));
+        tw::test::writeFile(files.last(), rleBmp(bigSize, qRgb(200, 20, 40)));
+    }
+    for (int i = 0; i < 6; ++i) {
+        files << dir.filePath(QStringLiteral("small%1.png").arg(i));
+        tw::test::writeFile(files.last(), pngBytes(solid({60, 40}, qRgb(20, 200, 40))));
+    }
+    qint64 largest = 0;
+    for (const QString &file : files)
+        largest = std::max(largest, ThumbnailCost(file));
+    const qint64 bigCost = qint64(bigSize.width()) * bigSize.height() * 4;
+    const BudgetLimit limit(bigCost / 2);
+
+    struct Watch
+    {
+        std::atomic<int> bigNow{0};
+        std::atomic<int> bigPeak{0};
+        std::atomic<qint64> costNow{0};
+        std::atomic<qint64> costPeak{0};
+    };
+    auto watch = std::make_shared<Watch>();
+    TThumbnailsImageList list;
+    list.Pool().setMaxThreadCount(6);
+    list.SetMaker([watch](const QString &file) {
+        const bool big = QFileInfo(file).fileName().startsWith(QLatin1String("big"));
+        const qint64 cost = ThumbnailCost(file);
+        const qint64 costNow = watch->costNow += cost;
+        qint64 peak = watch->costPeak.load();
+        while (costNow > peak && !watch->costPeak.compare_exchange_weak(peak, costNow)) {
+        }
+        if (big) {
+            const int now = ++watch->bigNow;
+            int bigPeak = watch->bigPeak.load();
+            while (now > bigPeak && !watch->bigPeak.compare_exchange_weak(bigPeak, now)) {
+            }
+            // Long enough for another big one to come in beside it, were it let in.
+            const QDeadlineTimer deadline(150);
+            while (watch->bigNow.load() < 2 && !deadline.hasExpired())
+                QThread::msleep(5);
+        }
+        QImage thumbnail = MakeThumbnail(file);
+        if (big)
+            --watch->bigNow;
+        watch->costNow -= cost;
+        return thumbnail;
+    });
+    list.SetPathName(files.first());
+    for (const QString &file : files)
+        list.AddThumbnailImage(file);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.Pending() == 0; }, 60000));
+    EXPECT_EQ(watch->bigPeak.load(), 1);
+    EXPECT_LE(watch->costPeak.load(), bigCost / 2 + largest);
+    for (int i = 0; i < list.Count(); ++i) {
+        SCOPED_TRACE(list.FileName(i).toStdString());
+        ASSERT_TRUE(list.Made(i));
+        EXPECT_NE(list.Image(i).pixel(60, 60), qRgb(255, 255, 255));
+    }
+}
+
+// Workers waiting for room give up when their folder is left: the list goes at once
+// although a big picture holds the budget.
+TEST(ThumbnailBudgetTest, WorkersWaitingForRoomGiveUpWhenTheirFolderIsLeft)
+{
+    const BudgetLimit limit(1000);
+    TThumbnailBudget &budget = TThumbnailBudget::Instance();
+    TThumbnailBudget::TTicket held = budget.Acquire(2000);
+    ASSERT_TRUE(held);
+    QTemporaryDir dir;
+    std::atomic<int> made{0};
+    auto list = std::make_unique<TThumbnailsImageList>();
+    list->SetMaker([&made](const QString &) {
+        ++made;
+        return BlankThumbnail();
+    });
+    list->SetPathName(dir.filePath(QStringLiteral("x")));
+    for (int i = 0; i < 4; ++i) {
+        const QString file = dir.filePath(QStringLiteral("big%1.png").arg(i));
+        tw::test::writeFile(file, monoPng({100, 100}, qRgb(1, 2, 3)));
+        list->AddThumbnailImage(file);
+    }
+    QTest::qWait(100);
+    EXPECT_EQ(made.load(), 0);
+    list.reset(); // the waiting workers see their folder is gone
+    EXPECT_EQ(made.load(), 0);
+    // Once the room is given back, the next one in gets it.
+    held = {};
+    EXPECT_TRUE(budget.Acquire(2000));
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QTemporaryDir>
 
@@ -251,3 +253,86 @@ TEST_F(PictureLoaderTest, EveryKindStopsWithEAbortWhereverItIsAskedTo)
 }
 
 } // namespace
+
+namespace {
+
+// Bytes this process has read from files so far.
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar: "))
+            return line.mid(7).toLongLong();
+    return -1;
+}
+
+// A picture and, after it, one area of `rects` one-pixel rectangles.
+tw::test::Fixture documentOfRects(const QByteArray &jpeg, int rects)
+{
+    tw::test::Fixture document;
+    document.jpeg = jpeg;
+    tw::test::FixtureChannel wall{"Wall", "", -1, 0x1FFFFFFF, {}, {}};
+    wall.rects.reserve(std::size_t(rects));
+    for (int i = 0; i < rects; ++i)
+        wall.rects.push_back({i % 800, i / 800 % 600, i % 800 + 1, i / 800 % 600 + 1});
+    document.channels = {wall};
+    return document;
+}
+
+} // namespace
+
+// A document's thumbnail costs its picture: the areas after it are not read, however
+// many rectangles they hold, nor looked at when damaged.
+TEST_F(PictureLoaderTest, ADocumentsThumbnailReadsItsPictureBlockAlone)
+{
+    const QByteArray jpeg = tw::test::fixtureJpeg(800, 600);
+    const QString many = write(QStringLiteral("many.qor"), tw::test::buildDocument(documentOfRects(jpeg, 400'000)));
+    tw::test::Fixture claiming = documentOfRects(jpeg, 1);
+    claiming.channels.front().rectCount = 100'000'000;
+    const QString damaged = write(QStringLiteral("damaged.qor"), tw::test::buildDocument(claiming));
+    ASSERT_GT(QFileInfo(many).size(), 6'400'000);
+    for (const QString &path : {many, damaged}) {
+        SCOPED_TRACE(path.toStdString());
+        const qint64 before = bytesReadSoFar();
+        ASSERT_GE(before, 0);
+        const tw::document::TScaledPicture small = loadPictureScaled(path, QSize(116, 116));
+        const qint64 read = bytesReadSoFar() - before;
+        EXPECT_EQ(small.fullSize, QSize(800, 600));
+        EXPECT_GE(small.image.width(), 116);
+        // The header twice, the picture once, and some slack for whatever else runs.
+        EXPECT_LE(read, 2 * 332 + jpeg.size() + (64 << 10));
+        // As much as the same picture with one rectangle.
+        EXPECT_EQ(tw::document::scaledLoadCost(path, QSize(116, 116)),
+                  tw::document::scaledLoadCost(damaged, QSize(116, 116)));
+    }
+    // The whole open still reads and checks the areas.
+    EXPECT_THROW(loadPicture(damaged), EQORImageError);
+}
+
+// What a small decode costs, judged from the header: a sequential JPEG is decoded at a
+// reduced scale, a progressive one keeps its coefficients whatever the scale, and a
+// document counts the picture it holds.
+TEST_F(PictureLoaderTest, TheCostOfASmallDecodeIsJudgedFromTheHeader)
+{
+    const int w = 2000, h = 1000;
+    const QByteArray baseline = tw::test::fixtureJpeg(w, h);
+    const QByteArray progressive = tw::test::fixtureJpeg(w, h, true);
+    tw::test::Fixture document;
+    document.jpeg = progressive;
+    const QString paths[] = {write(QStringLiteral("baseline.jpg"), baseline),
+                             write(QStringLiteral("progressive.jpg"), progressive),
+                             write(QStringLiteral("progressive.qor"), tw::test::buildDocument(document))};
+    const QSize small(116, 116);
+    const qint64 sequential = tw::document::scaledLoadCost(paths[0], small);
+    EXPECT_GE(sequential, baseline.size());
+    EXPECT_LE(sequential, baseline.size() + qint64(w) * h / 8); // 1/8 of the pixels at 4 bytes
+    // The luminance's coefficients alone: 2 bytes a pixel.
+    const qint64 kept = tw::document::scaledLoadCost(paths[1], small);
+    EXPECT_GE(kept, progressive.size() + qint64(w) * h * 2);
+    EXPECT_EQ(tw::document::scaledLoadCost(paths[2], small), kept + 332);
+    // Nothing to decode, nothing counted.
+    EXPECT_EQ(tw::document::scaledLoadCost(dir.filePath(QStringLiteral("missing.jpg")), small), 0);
+    EXPECT_EQ(tw::document::scaledLoadCost(dir.path(), small), 0);
+}

@@ -8,7 +8,44 @@
 #include <QMimeData>
 #include <QUrl>
 
+QIcon TNameTypeIcons::icon(const QFileInfo &info) const
+{
+    if (info.isDir())
+        return QFileIconProvider::icon(Folder);
+    return iconForName(info.fileName());
+}
+
+QString TNameTypeIcons::type(const QFileInfo &info) const
+{
+    if (info.isDir())
+        return QFileIconProvider::type(info);
+    return m_types.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension).comment();
+}
+
+QIcon TNameTypeIcons::iconForName(const QString &fileName) const
+{
+    const QMimeType type = m_types.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    QMutexLocker lock(&m_mutex);
+    auto found = m_icons.constFind(type.name());
+    if (found == m_icons.constEnd()) {
+        QIcon icon = QIcon::fromTheme(type.iconName());
+        if (icon.isNull())
+            icon = QIcon::fromTheme(type.genericIconName());
+        if (icon.isNull())
+            icon = QFileIconProvider::icon(File);
+        found = m_icons.insert(type.name(), icon);
+    }
+    return found.value();
+}
+
 namespace tw::shell {
+
+TNameTypeIcons &NameTypeIcons()
+{
+    // Never destroyed: a file model's gatherer may still ask it while the program ends.
+    static TNameTypeIcons *const icons = new TNameTypeIcons;
+    return *icons;
+}
 
 QStringList BuildFileList(const QMimeData *data)
 {

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QFileIconProvider>
+#include <QHash>
+#include <QIcon>
+#include <QMimeDatabase>
+#include <QMutex>
 #include <QPoint>
 #include <Qt>
 #include <QStringList>
@@ -26,7 +31,29 @@ using TAddFolderEvent = std::function<void(QObject *sender, const TShellFolder &
 using TDropFilesEvent =
     std::function<void(QObject *sender, int x, int y, const QStringList &files, Qt::DropAction action)>;
 
+// Icons and type names of entries told by their names alone, never by their contents:
+// typing a file by its first bytes reads it, and while a big file is read whoever waits
+// on the type database (the window, when the file model's gatherer holds it) waits too.
+// Safe to use from the file model's gatherer thread.
+class TNameTypeIcons : public QFileIconProvider
+{
+public:
+    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo &info) const override;
+    QString type(const QFileInfo &info) const override;
+    // The icon of a file of this name (not a folder).
+    QIcon iconForName(const QString &fileName) const;
+
+private:
+    QMimeDatabase m_types;
+    mutable QMutex m_mutex;
+    mutable QHash<QString, QIcon> m_icons;
+};
+
 namespace tw::shell {
+
+// The one every shell control shares; it outlives them all.
+TNameTypeIcons &NameTypeIcons();
 
 // The local paths a drop carries (file URLs), in their order.
 QStringList BuildFileList(const QMimeData *data);

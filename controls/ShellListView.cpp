@@ -16,13 +16,10 @@
 #include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
-#include <QFileIconProvider>
-#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMimeData>
-#include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedLayout>
@@ -162,27 +159,13 @@ private:
 
     // The icon of the entry's type, told by its name: looking at a file's first bytes
     // or searching the icon theme for every entry stalled the window on big folders.
-    QIcon typeIcon(const TShellFolder &entry) const
+    static QIcon typeIcon(const TShellFolder &entry)
     {
-        if (entry.IsFolder())
-            return m_icons.icon(QAbstractFileIconProvider::Folder);
-        const QMimeType type = m_types.mimeTypeForFile(entry.DisplayName(), QMimeDatabase::MatchExtension);
-        auto found = m_typeIcons.constFind(type.name());
-        if (found == m_typeIcons.constEnd()) {
-            QIcon icon = QIcon::fromTheme(type.iconName());
-            if (icon.isNull())
-                icon = QIcon::fromTheme(type.genericIconName());
-            if (icon.isNull())
-                icon = m_icons.icon(QAbstractFileIconProvider::File);
-            found = m_typeIcons.insert(type.name(), icon);
-        }
-        return found.value();
+        const TNameTypeIcons &icons = tw::shell::NameTypeIcons();
+        return entry.IsFolder() ? icons.icon(QAbstractFileIconProvider::Folder) : icons.iconForName(entry.DisplayName());
     }
 
     TCustomShellListView &m_owner;
-    QFileIconProvider m_icons;
-    QMimeDatabase m_types;
-    mutable QHash<QString, QIcon> m_typeIcons;
     mutable QPixmap m_blank;
 };
 

@@ -43,6 +43,8 @@ TCustomShellTreeView::TCustomShellTreeView(QWidget *parent)
     , FProxy(new TShellTreeModel(this))
 {
     FFileModel->setReadOnly(true);
+    // Before the first listing: the model's gatherer types every file it meets.
+    FFileModel->setIconProvider(&tw::shell::NameTypeIcons());
     FProxy->setSourceModel(FFileModel);
     FProxy->setDynamicSortFilter(true);
     setModel(FProxy);

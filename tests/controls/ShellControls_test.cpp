@@ -18,11 +18,13 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QSignalSpy>
 #include <QSet>
 #include <QStandardPaths>
@@ -30,6 +32,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <unistd.h>
@@ -352,6 +355,45 @@ TEST_F(ShellTest, AListGoneWhileABigFolderIsReadIsClean)
         EXPECT_TRUE(list->Listing());
         list.reset();
         QCoreApplication::processEvents();
+    }
+}
+
+// The tree's file model types what it lists by the name alone: typing by contents
+// reads every file, and while a big one is read the window waits on the type database.
+TEST_F(ShellTest, TheFolderTreeTypesFilesByTheirNamesNeverByTheirContents)
+{
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    const QStringList names{QStringLiteral("picture.qzx"), QStringLiteral("notes.txt")};
+    for (const QString &name : names)
+        writeFile(at(name), png);
+    const QMimeDatabase types;
+    ASSERT_EQ(types.mimeTypeForFile(at(names.first())).name(), QStringLiteral("image/png"));
+
+    TShellTreeView tree;
+    tree.SetObjectTypes(otFolders | otNonFolders);
+    tree.SetRoot(root);
+    // The root's node is the one selected; the model fills it in the background.
+    const QAbstractItemModel &model = *tree.model();
+    const auto typeOf = [&](const QString &name) {
+        const QModelIndex folder = tree.currentIndex();
+        for (int row = 0; row < model.rowCount(folder); ++row)
+            if (model.index(row, 0, folder).data().toString() == name)
+                return model.index(row, 2, folder).data().toString();
+        return QString();
+    };
+    ASSERT_EQ(tree.GetPath(), root);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::all_of(names.begin(), names.end(), [&](const QString &name) { return !typeOf(name).isEmpty(); });
+    }));
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(typeOf(name), types.mimeTypeForFile(name, QMimeDatabase::MatchExtension).comment());
+        EXPECT_NE(typeOf(name), types.mimeTypeForName(QStringLiteral("image/png")).comment());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "PictureLoader.h"
 
+#include "BytesRead.h"
 #include "DocumentError.h"
 #include "DocumentFixture.h"
 #include "Exception.h"
@@ -256,18 +257,6 @@ TEST_F(PictureLoaderTest, EveryKindStopsWithEAbortWhereverItIsAskedTo)
 
 namespace {
 
-// Bytes this process has read from files so far.
-qint64 bytesReadSoFar()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : io.readAll().split('\n'))
-        if (line.startsWith("rchar: "))
-            return line.mid(7).toLongLong();
-    return -1;
-}
-
 // A picture and, after it, one area of `rects` one-pixel rectangles.
 tw::test::Fixture documentOfRects(const QByteArray &jpeg, int rects)
 {
@@ -295,10 +284,10 @@ TEST_F(PictureLoaderTest, ADocumentsThumbnailReadsItsPictureBlockAlone)
     ASSERT_GT(QFileInfo(many).size(), 6'400'000);
     for (const QString &path : {many, damaged}) {
         SCOPED_TRACE(path.toStdString());
-        const qint64 before = bytesReadSoFar();
+        const qint64 before = tw::test::bytesReadSoFar();
         ASSERT_GE(before, 0);
         const tw::document::TScaledPicture small = loadPictureScaled(path, QSize(116, 116));
-        const qint64 read = bytesReadSoFar() - before;
+        const qint64 read = tw::test::bytesReadSoFar() - before;
         EXPECT_EQ(small.fullSize, QSize(800, 600));
         EXPECT_GE(small.image.width(), 116);
         // The header twice, the picture once, and some slack for whatever else runs.

@@ -3,6 +3,7 @@
 #include "JpegCodec.h"
 #include "SmallFileSystem.h"
 #include "TempHomeTest.h"
+#include "BytesRead.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -218,22 +219,6 @@ TEST_F(Thumbnailer, EntryNamesTheProgramAndTheType)
     EXPECT_TRUE(text.contains(QStringLiteral("MimeType=application/x-qor-image;\n")));
 }
 
-namespace {
-
-// Bytes this process has read from files so far.
-qint64 bytesReadSoFar()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : io.readAll().split('\n'))
-        if (line.startsWith("rchar: "))
-            return line.mid(7).toLongLong();
-    return -1;
-}
-
-} // namespace
-
 // The thumbnail draws the picture alone, so it reads the header and the picture block
 // only: a document of many rectangles costs what its picture does, and one whose areas
 // are damaged still shows its picture.
@@ -248,10 +233,10 @@ TEST_F(Thumbnailer, ReadsThePictureBlockAloneHoweverManyRectanglesFollow)
     TQORShellViewerImpl viewer;
     viewer.Load(input);
     viewer.GetLocation(QSize(96, 96));
-    const qint64 before = bytesReadSoFar();
+    const qint64 before = tw::test::bytesReadSoFar();
     ASSERT_GE(before, 0);
     const QImage thumbnail = viewer.Extract();
-    const qint64 read = bytesReadSoFar() - before;
+    const qint64 read = tw::test::bytesReadSoFar() - before;
     EXPECT_EQ(thumbnail.size(), QSize(96, 72));
     // The header twice, the picture once, and some slack for whatever else runs.
     EXPECT_LE(read, 2 * 332 + many.jpeg.size() + (64 << 10));

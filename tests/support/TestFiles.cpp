@@ -1,4 +1,5 @@
 #include "TestFiles.h"
+#include "BytesRead.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,17 @@
 #include <unistd.h>
 
 namespace tw::test {
+
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar: "))
+            return line.mid(7).toLongLong();
+    return -1;
+}
 
 QByteArray readFile(const QString &path)
 {

@@ -82,6 +82,8 @@ public:
     void EditText();
 
     TThumbnailsImageList &Thumbnails() noexcept { return *FThumbnails; }
+    // Where big folders are read (tests wait on it).
+    QThreadPool &Reader() noexcept { return FReader; }
     // The view showing the entries in the present style.
     QAbstractItemView *ItemView() const;
     // Whether a drag started in this list (its drop source is one of its views).

@@ -327,6 +327,48 @@ TEST_F(ShellTest, AnotherFolderChosenWhileABigOneListsShowsOnlyTheOtherOne)
     EXPECT_EQ(shown.list.Count(), 1);
 }
 
+// A folder's listing that is still on its way when another folder is chosen never lands
+// in the other one: neither the listing read to its end but not yet handed over, nor a
+// batch still to come, adds entries or ends the other folder's listing.
+TEST_F(ShellTest, ALeftFoldersListingNeverLandsInTheFolderShownAfterIt)
+{
+    fillFolder(at(QStringLiteral("big")), TCustomShellListView::kListedAtOnce + TCustomShellListView::kBatch + 1);
+    mkdir(QStringLiteral("small"));
+    writeFile(at(QStringLiteral("small/only.png")), "x");
+    ShownList shown;
+    QSignalSpy listed(&shown.list, &TCustomShellListView::Listed);
+    const auto showsTheSmallFolderOnly = [&] {
+        EXPECT_FALSE(shown.list.Listing());
+        ASSERT_EQ(shown.list.Count(), 1);
+        EXPECT_EQ(shown.list.GetFolder(0)->PathName(), at(QStringLiteral("small/only.png")));
+        EXPECT_EQ(listed.count(), 1);
+    };
+
+    // Read to its end while the window did not turn its event loop: the hand-over waits.
+    shown.list.SetPath(at(QStringLiteral("big")));
+    ASSERT_TRUE(shown.list.Listing());
+    shown.list.Reader().waitForDone();
+    shown.list.SetPath(at(QStringLiteral("small")));
+    QTest::qWait(50);
+    showsTheSmallFolderOnly();
+
+    // Between two batches.
+    listed.clear();
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (shown.list.Count() > 1 && shown.list.Listing()) {
+            user.stop();
+            listed.clear();
+            shown.list.SetPath(at(QStringLiteral("small")));
+        }
+    });
+    user.start(0);
+    shown.list.SetPath(at(QStringLiteral("big")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !user.isActive(); }, 60000));
+    QTest::qWait(50);
+    showsTheSmallFolderOnly();
+}
+
 TEST_F(ShellTest, F5OnABigFolderKeepsTheSelectedEntryEvenTheLastOne)
 {
     const int total = TCustomShellListView::kListedAtOnce + TCustomShellListView::kBatch + 3;

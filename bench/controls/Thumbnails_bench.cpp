@@ -10,9 +10,16 @@
 // longest stall of the GUI thread until the list holds the folder and until its
 // thumbnails settle, the time until the list holds the folder, and the memory the
 // program grew by, per entry.
+//
+// A folder of eight 1-bit PNGs made to be big (8000 x 6000 in a few kilobytes): the
+// peak memory the list's work adds, at the program's thumbnail budget and with the
+// budget lifted, against one such thumbnail made alone.
 
 #include "JpegCodec.h"
+#include "PictureFilters.h"
 #include "ShellListView.h"
+#include "ThumbnailBudget.h"
+#include "ThumbnailThread.h"
 #include "ThumbnailsImageList.h"
 
 #include <benchmark/benchmark.h>
@@ -24,11 +31,15 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <unistd.h>
 
@@ -321,5 +332,105 @@ void BM_AlbumsHugeFolder(benchmark::State &state)
     state.counters["KB_per_entry"] = grown * 1024.0 / count;
 }
 BENCHMARK(BM_AlbumsHugeFolder)->Arg(20000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A folder of eight 1-bit PNGs of 8000 x 6000 (a few kilobytes each, 192 MB each once
+// decoded as Qt's reader does) made into thumbnails by the albums list, at the
+// program's thumbnail budget and with the budget lifted (every worker decoding at once,
+// as before there was one), against the peer: one such thumbnail made alone. Reported:
+// the peak memory the work added, and its ratio to the peer's.
+struct BigPictures
+{
+    QTemporaryDir dir;
+    static constexpr int kCount = 8;
+
+    BigPictures()
+    {
+        SetPictureReaderAllocationLimit(); // as the program does
+        QImage image(8000, 6000, QImage::Format_Mono);
+        image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        image.fill(0);
+        const QString first = dir.filePath(QStringLiteral("scan0.png"));
+        if (!image.save(first, "PNG"))
+            std::abort();
+        for (int i = 1; i < kCount; ++i) {
+            const QString name = dir.filePath(QStringLiteral("scan%1.png").arg(i));
+            if (::link(QFile::encodeName(first).constData(), QFile::encodeName(name).constData()) != 0)
+                std::abort();
+        }
+    }
+};
+
+BigPictures &bigPictures()
+{
+    static BigPictures pictures;
+    return pictures;
+}
+
+qint64 residentKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// Resets the peak and answers the resident memory now (KB).
+qint64 startPeak()
+{
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (reset.open(QIODevice::WriteOnly))
+        reset.write("5");
+    return residentKb("VmRSS:");
+}
+
+double g_peerPeakMb = 0;
+
+void BM_BigPictureAlonePeer(benchmark::State &state)
+{
+    const QString file = bigPictures().dir.filePath(QStringLiteral("scan0.png"));
+    double peak = 0;
+    for (auto _ : state) {
+        const qint64 before = startPeak();
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(tw::thumbnails::MakeThumbnail(file).constBits());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        peak = std::max(peak, double(residentKb("VmHWM:") - before) / 1024.0);
+    }
+    g_peerPeakMb = peak;
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_BigPictureAlonePeer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Arg 0: the program's budget; arg 1: lifted.
+void BM_AlbumsPicturesMadeToBeBig(benchmark::State &state)
+{
+    const bool lifted = state.range(0) != 0;
+    TThumbnailBudget &budget = TThumbnailBudget::Instance();
+    const qint64 limit = budget.Limit();
+    if (lifted)
+        budget.SetLimit(std::numeric_limits<qint64>::max() / 2);
+    double peak = 0;
+    for (auto _ : state) {
+        TThumbnailsImageList list;
+        const qint64 before = startPeak();
+        const auto t0 = std::chrono::steady_clock::now();
+        list.SetPathName(bigPictures().dir.filePath(QStringLiteral("x")));
+        for (int i = 0; i < BigPictures::kCount; ++i)
+            list.AddThumbnailImage(bigPictures().dir.filePath(QStringLiteral("scan%1.png").arg(i)));
+        while (list.Pending() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        peak = std::max(peak, double(residentKb("VmHWM:") - before) / 1024.0);
+    }
+    budget.SetLimit(limit);
+    state.counters["peak_MB"] = peak;
+    if (g_peerPeakMb > 0)
+        state.counters["vs_peer_memory"] = peak / g_peerPeakMb;
+    state.counters["workers"] = QThread::idealThreadCount();
+}
+BENCHMARK(BM_AlbumsPicturesMadeToBeBig)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -3,6 +3,10 @@
 // bytes (the floor) and against opening a document of the same size that holds the same
 // rectangles in ten areas (the peer: ordinary input of the same size). Subjects report
 // `vs_floor` and `vs_peer`: their time over the floor's and the peer's.
+//
+// Opening a document of many rectangles (5,000 areas sharing 3.2 million one-pixel
+// rectangles, 51 MB) against the same picture with one rectangle per area: the time
+// (`vs_peer`) and the memory the open added at its peak (`vs_peer_memory`).
 
 #include "AlphaChannels.h"
 #include "Branding.h"
@@ -26,6 +30,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
 
 namespace {
@@ -80,11 +86,55 @@ QByteArray document(int areas, int rects)
     return out;
 }
 
+// A photograph-like picture of `width` x `height` and `areas` areas sharing `rects`
+// one-pixel rectangles, every other pixel along the rows as a wand click on a rough
+// wall leaves them, dealt out in turn so that every area spreads over the picture.
+QByteArray speckledDocument(int width, int height, int areas, qint64 rects)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgb((x / 7 + y / 13) & 0xFF, (y / 5) & 0xFF, (x ^ y) & 0x7F);
+    }
+    const QByteArray jpeg = tw::document::encodeJpeg(picture, 90);
+    QByteArray out(332, '\0');
+    out.replace(0, 17, "QOR Systems Image");
+    out.replace(18, 3, "2.0");
+    out.replace(29, 8, "15122026");
+    qToLittleEndian(qint32(jpeg.size()), out.data() + 328);
+    out.append(jpeg);
+    putInt(out, areas);
+    const qint64 perRow = width / 2;
+    qint64 next = 0;
+    for (int a = 0; a < areas; ++a) {
+        QByteArray record(296, '\0');
+        const QByteArray name = "S" + QByteArray::number(a);
+        record.replace(0, name.size(), name);
+        qToLittleEndian(qint32(-1), record.data() + 288);
+        qToLittleEndian(qint32(0x1FFFFFFF), record.data() + 292);
+        out.append(record);
+        const qint64 count = rects / areas + (a < rects % areas ? 1 : 0);
+        putInt(out, qint32(count));
+        for (qint64 r = 0; r < count; ++r, ++next) {
+            const qint64 g = r * areas + a;
+            const int x = int(g % perRow) * 2, y = int(g / perRow % height);
+            putInt(out, x);
+            putInt(out, y);
+            putInt(out, x + 1);
+            putInt(out, y + 1);
+        }
+    }
+    return out;
+}
+
 struct Setup
 {
     QTemporaryDir home;
     QString many;
     QString ordinary;
+    QString speckled;
+    QString plain;
     std::unique_ptr<TfrmImage> window;
 };
 
@@ -110,6 +160,15 @@ Setup &setup()
     for (const auto &[path, count] : {std::pair{s.many, areas}, std::pair{s.ordinary, 10}}) {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(document(count, areas)) < 0)
+            die("cannot write a document");
+    }
+    // Many rectangles: 5,000 areas sharing 3.2 million, against the same picture with
+    // one rectangle per area.
+    s.speckled = s.home.filePath(QStringLiteral("speckled.qor"));
+    s.plain = s.home.filePath(QStringLiteral("plain.qor"));
+    for (const auto &[path, rects] : {std::pair{s.speckled, qint64(3'200'000)}, std::pair{s.plain, qint64(areas)}}) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(speckledDocument(2000, 1600, areas, rects)) < 0)
             die("cannot write a document");
     }
     if (!CreateGlobals(QStringLiteral(TW_BIN_DIR)))
@@ -169,8 +228,58 @@ void Subject_OpenMostAreas(benchmark::State &state)
     tw::bench::record(state, "subject", start, "peer");
 }
 
+// The process's resident memory now and at its peak since the last reset, in bytes.
+qint64 residentKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// Opens `path` and reports the memory the open added at its peak, over what the
+// process held before it.
+void openMeasured(benchmark::State &state, const char *name, const QString &path, const char *peer)
+{
+    static std::map<std::string, double> peaks;
+    const auto start = Clock::now();
+    qint64 grown = 0;
+    for (auto _ : state) {
+        // The previous document goes first, so each open starts from the same memory.
+        state.PauseTiming();
+        open(setup().ordinary, 10);
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+        const qint64 before = residentKb("VmRSS:");
+        state.ResumeTiming();
+        open(path, TAlphaChannels::MaxCount);
+        grown = std::max(grown, residentKb("VmHWM:") - before);
+    }
+    tw::bench::record(state, name, start, peer);
+    peaks[name] = double(grown);
+    state.counters["peak_growth_mb"] = double(grown) / 1024.0;
+    if (peer && peaks.count(peer) && peaks[peer] > 0)
+        state.counters["vs_peer_memory"] = double(grown) / peaks[peer];
+}
+
+void Peer_OpenOneRectanglePerArea(benchmark::State &state)
+{
+    openMeasured(state, "plain", setup().plain, nullptr);
+}
+
+void Subject_OpenManyRectangles(benchmark::State &state)
+{
+    openMeasured(state, "speckled", setup().speckled, "plain");
+}
+
 } // namespace
 
+BENCHMARK(Peer_OpenOneRectanglePerArea)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(Subject_OpenManyRectangles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(Floor_ReadBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 BENCHMARK(Peer_OpenTenAreas)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 BENCHMARK(Subject_OpenMostAreas)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);

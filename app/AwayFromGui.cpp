@@ -15,7 +15,23 @@ struct THeld
 };
 std::vector<THeld> held;
 
+std::function<void()> &hookOfWork()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 } // namespace
+
+void setAwayFromGuiHook(std::function<void()> hook)
+{
+    hookOfWork() = std::move(hook);
+}
+
+const std::function<void()> &awayFromGuiHook()
+{
+    return hookOfWork();
+}
 
 void runWhenNotWaiting(QObject *context, std::function<void()> work)
 {

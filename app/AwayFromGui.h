@@ -32,6 +32,11 @@ public:
     THoldQuestions &operator=(const THoldQuestions &) = delete;
 };
 
+// Tests make work away from the GUI thread last as long as they need: a hook, when set,
+// runs on the work's thread before each piece of work. Set it while no work runs.
+void setAwayFromGuiHook(std::function<void()> hook);
+const std::function<void()> &awayFromGuiHook();
+
 // Runs `work` on a thread of its own and waits for its result with the event loop
 // running: the windows go on painting and answering (menus, a second request, a close)
 // while the wait cursor shows; work of runWhenNotWaiting waits for its end. What `work`
@@ -50,9 +55,11 @@ auto runAwayFromGui(Work work) -> decltype(work())
     std::exception_ptr error;
     std::atomic<bool> done{false};
     std::atomic<bool> ending{false};
-    std::thread worker([&] {
+    std::thread worker([&, hook = awayFromGuiHook()] {
         const tw::TStopScope whileWanted([&ending] { return ending.load(std::memory_order_relaxed) || TerminationRequested(); });
         try {
+            if (hook)
+                hook();
             result.emplace(work());
         } catch (...) {
             error = std::current_exception();

@@ -99,6 +99,8 @@
 #include <cstdio>
 #include <utility>
 
+#include <sys/stat.h>
+
 TfrmImage *frmImage = nullptr;
 
 namespace {
@@ -667,6 +669,18 @@ bool TfrmImage::IsKnownExtension(const QString &path)
     return readablePictureSuffixes().contains(suffix.mid(1));
 }
 
+template <typename Work>
+auto TfrmImage::runOnDocument(bool &busy, Work work) -> decltype(work())
+{
+    busy = true;
+    UpdateActions();
+    const auto idle = qScopeGuard([&] {
+        busy = false;
+        UpdateActions();
+    });
+    return runAwayFromGui(std::move(work));
+}
+
 void TfrmImage::OpenDocument(const QString &path, bool addToRecent, const QString &title, bool modified)
 {
     if (!IsKnownExtension(path))
@@ -674,6 +688,13 @@ void TfrmImage::OpenDocument(const QString &path, bool addToRecent, const QStrin
     if (FOpening) {
         // Asked while a picture decodes: the latest choice is the one opened.
         FNextOpen = TOpenRequest{path, addToRecent, title, modified};
+        return;
+    }
+    if (FSaving) {
+        // The document is being written: the open comes once it is.
+        QTimer::singleShot(kPendingRetryMs, this, [this, path, addToRecent, title, modified] {
+            guarded([&] { OpenDocument(path, addToRecent, title, modified); });
+        });
         return;
     }
     // What windows leave for later to ask waits until the picture is shown.
@@ -691,17 +712,26 @@ void TfrmImage::OpenDocument(const QString &path, bool addToRecent, const QStrin
             FQORAreas->SetOriginal(FOriginalBitmap);
     });
 
-    std::optional<tw::document::TLoadedPicture> decoded;
+    struct TDecoded
+    {
+        TFileStamp stamp;
+        tw::document::TLoadedPicture loaded;
+    };
+    std::optional<TDecoded> decoded;
     TOpenRequest request{path, addToRecent, title, modified};
+    // What the user changes while the picture decodes is not replaced without asking.
+    const quint64 changesBefore = FChanges;
     while (!decoded) {
         std::exception_ptr error;
-        FOpening = true;
         try {
-            decoded = runAwayFromGui([path = request.path] { return loadPicture(path); });
+            decoded = runOnDocument(FOpening, [path = request.path] {
+                // Before reading: a file replaced while it is read counts as changed.
+                TFileStamp stamp = StampOf(path);
+                return TDecoded{std::move(stamp), loadPicture(path)};
+            });
         } catch (...) {
             error = std::current_exception();
         }
-        FOpening = false;
         if (FClosing) {
             // The window closed while the picture decoded: it is not shown, and the
             // decoding's end (stopped, or an error) no longer counts.
@@ -718,9 +748,49 @@ void TfrmImage::OpenDocument(const QString &path, bool addToRecent, const QStrin
         if (error)
             std::rethrow_exception(error);
     }
-    tw::document::TLoadedPicture loaded = std::move(*decoded);
+    if (FChanges != changesBefore && FHasImage && !SaveChangesQuery())
+        return; // the user keeps the changed document; the decoded picture is dropped
+    tw::document::TLoadedPicture loaded = std::move(decoded->loaded);
+    FDocumentStamp = loaded.document ? decoded->stamp : TFileStamp{};
+    FStampFromSave = false;
     opened = true;
     openLoaded(request.path, request.addToRecent, request.title, request.modified, loaded);
+}
+
+TfrmImage::TFileStamp TfrmImage::StampOf(const QString &path)
+{
+    TFileStamp stamp;
+    stamp.path = QFileInfo(path).absoluteFilePath();
+    struct stat info{};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = quint64(info.st_dev);
+    stamp.inode = quint64(info.st_ino);
+    stamp.size = qint64(info.st_size);
+    stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + qint64(info.st_mtim.tv_nsec);
+    return stamp;
+}
+
+bool TfrmImage::mayReplaceDocumentFile(const QString &target)
+{
+    if (FDocumentStamp.path.isEmpty() || FDocumentStamp.path != QFileInfo(target).absoluteFilePath())
+        return true;
+    const TFileStamp now = StampOf(target);
+    // Gone, or still the file this window read or wrote: nothing of another program's is lost.
+    if (!now.exists || now.sameFileAs(FDocumentStamp))
+        return true;
+    const QString text =
+        QStringLiteral("The file \"%1\" was changed by another program since it was %2.\n\nDo you want to replace it?")
+            .arg(QDir::toNativeSeparators(target),
+                 FStampFromSave ? QStringLiteral("last saved") : QStringLiteral("opened"));
+    return ShowMessageDlg(text, TMsgDlgType::mtWarning, TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo) == mrYes;
+}
+
+void TfrmImage::noteChange()
+{
+    FModified = true;
+    ++FChanges;
 }
 
 void TfrmImage::openLoaded(const QString &path, bool addToRecent, const QString &title, bool modified,
@@ -789,8 +859,11 @@ void TfrmImage::openLoaded(const QString &path, bool addToRecent, const QString 
 
     if (loaded.document) {
         SetEditMode(emColorize);
-        if (FApplyAllColors && AskApplyOnOpen())
+        if (FApplyAllColors && AskApplyOnOpen()) {
             FApplyAllColors();
+            // Showing the stored colours changes nothing the file holds.
+            FModified = modified;
+        }
     }
     UpdateActions();
 }
@@ -821,29 +894,42 @@ bool TfrmImage::AskApplyOnOpen()
 
 bool TfrmImage::SaveChangesQuery()
 {
-    if (!FModified)
-        return true;
-    switch (ShowMessageDlg(SaveChangesText(FFileName), TMsgDlgType::mtConfirmation,
-                           TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo | TMsgDlgBtn::mbCancel)) {
-    case mrYes:
-        if (FUntitled) {
-            const QString path = askSavePath(QStringLiteral("qor"), 1060);
-            if (path.isEmpty())
-                return false;
-            SaveDocument(path);
-        } else {
-            FileSave1Execute();
+    // A change made while the document was being written is not in the file: asked
+    // about again.
+    while (FModified) {
+        switch (ShowMessageDlg(SaveChangesText(FFileName), TMsgDlgType::mtConfirmation,
+                               TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo | TMsgDlgBtn::mbCancel)) {
+        case mrYes:
+            if (FUntitled) {
+                const QString path = askSavePath(QStringLiteral("qor"), 1060);
+                if (path.isEmpty())
+                    return false;
+                SaveDocument(path);
+            } else {
+                FileSave1Execute();
+            }
+            break;
+        case mrNo:
+            return true;
+        default:
+            return false;
         }
-        return true;
-    case mrNo:
-        return true;
-    default:
-        return false;
     }
+    return true;
 }
 
 void TfrmImage::SaveDocument(const QString &path)
 {
+    // Also while a picture opens (asked by a close): the save writes what the window
+    // shows now.
+    if (FSaving)
+        throw EAbort();
+    // A close asked for while the document was written is done once the writing ends,
+    // however it ended.
+    const auto closeWhenSaved = qScopeGuard([this] {
+        if (std::exchange(FCloseWhenSaved, false))
+            QTimer::singleShot(0, this, &QWidget::close);
+    });
     TQORImage document;
     document.SetVersion(QStringLiteral("2.0"));
     // QImage's cache key changes with every write to the picture.
@@ -866,22 +952,51 @@ void TfrmImage::SaveDocument(const QString &path)
     document.CreationDate = FImageInformation.CreationDate.date();
     document.SetOriginalCompression(100);
 
-    // The backup is of the document really written, never of the picture it came from.
-    // Without it the user's last good copy would be gone: the user chooses.
-    const QString saved = tw::document::saveDocument(
-        document, path, Options && Options->CreateBackupFile, [](const QString &backup, const QString &reason) {
-            return ShowMessageDlg(QStringLiteral("The backup file \"%1\" could not be made: %2\n\n"
-                                                 "Do you want to save without a backup?")
-                                      .arg(QDir::toNativeSeparators(backup), reason),
-                                  TMsgDlgType::mtWarning, TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo)
-                   == mrYes;
-        });
     // Not saved: whatever asked for the save (closing, opening another file) stops too.
-    if (saved.isEmpty())
+    if (!mayReplaceDocumentFile(tw::document::documentPathFor(path)))
         throw EAbort();
 
-    FModified = false;
-    if (Options && Options->UndoAfterSave)
+    // The encoding and the writing run away from the GUI thread, on the copy made above:
+    // the window goes on answering, and what the user changes meanwhile stays unsaved.
+    struct TOutcome
+    {
+        QString saved;
+        QString backup;
+        QString reason;
+        TFileStamp stamp;
+    };
+    const auto save = [&document, path](bool withBackup) {
+        TOutcome outcome;
+        outcome.saved = tw::document::saveDocument(document, path, withBackup,
+                                                   [&outcome](const QString &backup, const QString &reason) {
+                                                       outcome.backup = backup;
+                                                       outcome.reason = reason;
+                                                       return false;
+                                                   });
+        if (!outcome.saved.isEmpty())
+            outcome.stamp = StampOf(outcome.saved);
+        return outcome;
+    };
+    const quint64 changesSaved = FChanges;
+    TOutcome outcome = runOnDocument(FSaving, [&] { return save(Options && Options->CreateBackupFile); });
+    // The backup is of the document really written, never of the picture it came from.
+    // Without it the user's last good copy would be gone: the user chooses.
+    if (outcome.saved.isEmpty() && !outcome.backup.isEmpty()
+        && ShowMessageDlg(QStringLiteral("The backup file \"%1\" could not be made: %2\n\n"
+                                         "Do you want to save without a backup?")
+                              .arg(QDir::toNativeSeparators(outcome.backup), outcome.reason),
+                          TMsgDlgType::mtWarning, TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo)
+               == mrYes)
+        outcome = runOnDocument(FSaving, [&] { return save(false); });
+    if (outcome.saved.isEmpty())
+        throw EAbort();
+    const QString &saved = outcome.saved;
+    FDocumentStamp = outcome.stamp;
+    FStampFromSave = true;
+
+    FModified = FChanges != changesSaved;
+    // Not while changes made during the save are still to be saved: their steps stay.
+    if (!FModified && Options && Options->UndoAfterSave)
         FUndoManager->Clear();
     FUntitled = false;
     SetFileName(saved);
@@ -1022,6 +1137,7 @@ void TfrmImage::ClearDocument()
     FOriginalBitmap = QImage();
     ResetWorkBitmaps();
     FLoadedJpeg.clear();
+    FDocumentStamp = {};
     SetPIMStatus(false);
     ShowViewer(false);
     FUndoManager->Clear();
@@ -1048,18 +1164,22 @@ void TfrmImage::exportPicture(const QString &extension, int filterId, const QByt
     const QString path = askSavePath(extension, filterId);
     if (path.isEmpty())
         return;
-    const QImage &picture = imgvMain->bitmap();
-    QByteArray bytes;
-    if (format == "JPEG") {
-        bytes = tw::document::encodeJpeg(picture, JpegExportQuality);
-    } else {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, format);
-        if (!writer.write(picture))
-            throw Exception(QStringLiteral("Cannot write \"%1\": %2.").arg(path, writer.errorString()));
-    }
-    tw::writeFileAtomically(path, bytes);
+    // Encoded and written away from the GUI thread, from a copy of the picture shown now.
+    const QImage picture = imgvMain->bitmap();
+    runAwayFromGui([&picture, &path, &format] {
+        QByteArray bytes;
+        if (format == "JPEG") {
+            bytes = tw::document::encodeJpeg(picture, JpegExportQuality);
+        } else {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, format);
+            if (!writer.write(picture))
+                throw Exception(QStringLiteral("Cannot write \"%1\": %2.").arg(path, writer.errorString()));
+        }
+        tw::writeFileAtomically(path, bytes);
+        return true;
+    });
 }
 
 void TfrmImage::FileExportBMP1Execute()
@@ -1119,13 +1239,14 @@ void TfrmImage::takeClipboardPicture(const QImage &picture)
 {
     FOriginalBitmap = picture;
     FLoadedJpeg.clear();
+    FDocumentStamp = {};
     // The picture no longer comes from the opened file.
     SetPIMStatus(false);
     FImageInformation.Reset();
     FImageInformation.Width = FOriginalBitmap.width();
     FImageInformation.Height = FOriginalBitmap.height();
     imgvMain->SetBitmap(FOriginalBitmap);
-    FModified = true;
+    noteChange();
     FHasImage = true;
     ShowViewer(true);
     FUntitled = true;
@@ -1230,31 +1351,37 @@ bool TfrmImage::isActiveForm() const
 
 void TfrmImage::UpdateActions()
 {
+    // While an open or a save runs, nothing changes or replaces the document.
+    const bool idle = !documentBusy();
     const bool picture = FHasImage;
     const bool prepare = tsEdit && tsEdit->currentIndex() == emPrepare;
     const bool clipboardPicture = FClipboardHasPicture;
-    FileNew1->setEnabled(clipboardPicture);
-    FileClose1->setEnabled(picture);
-    FileSave1->setEnabled(picture && FModified);
-    FileSaveAs1->setEnabled(picture);
+    FileNew1->setEnabled(clipboardPicture && idle);
+    // Another file chosen while one opens is the one opened.
+    FileOpen1->setEnabled(!FSaving);
+    Reopen1->setEnabled(!FSaving && !Reopen1->actions().isEmpty());
+    FileClose1->setEnabled(picture && idle);
+    FileSave1->setEnabled(picture && FModified && idle);
+    FileSaveAs1->setEnabled(picture && idle);
     FileExportBMP1->setEnabled(picture);
     FileExportJPG1->setEnabled(picture);
-    FileInfo1->setEnabled(picture);
+    FileInfo1->setEnabled(picture && idle);
     FilePrint1->setEnabled(picture);
     const bool hasAreas = FQORAreas && FQORAreas->Count() > 0;
     ToolsGenReport1->setEnabled(hasAreas);
     ToolsGenColorChip1->setEnabled(hasAreas);
-    EditCut2->setEnabled(picture && prepare);
+    EditCut2->setEnabled(picture && prepare && idle);
     EditCopy2->setEnabled(picture && prepare);
-    EditPaste2->setEnabled(clipboardPicture && prepare);
+    EditPaste2->setEnabled(clipboardPicture && prepare && idle);
     HelpContents2->setEnabled(isActiveForm());
     if (Options)
         AutoApply1->setChecked(Options->AutoApply);
     for (QAction *zoom : {ViewZoomIn1, ViewZoomOut1, ViewZoomToFit1, ViewActualPixels1})
         zoom->setEnabled(picture);
     ViewFullScreen->setChecked(FDesktops->PalettesHidden());
-    EditUndo2->setEnabled(prepare && (polygonHoldsPoints() ? canUndoPolygonPoint() : FUndoManager->CanUndo()));
-    EditRedo1->setEnabled(prepare && FUndoManager->CanRedo());
+    EditUndo2->setEnabled(idle && prepare
+                          && (polygonHoldsPoints() ? canUndoPolygonPoint() : FUndoManager->CanUndo()));
+    EditRedo1->setEnabled(idle && prepare && FUndoManager->CanRedo());
 }
 
 // --- Start-up and shut-down -----------------------------------------------------
@@ -1503,7 +1630,7 @@ void TfrmImage::QueueCloseRequest()
 
 bool TfrmImage::isBusyWithUser() const
 {
-    return FHandlingPending || FOpening || QApplication::activeModalWidget() != nullptr;
+    return FHandlingPending || FOpening || FSaving || QApplication::activeModalWidget() != nullptr;
 }
 
 void TfrmImage::ProcessPending()
@@ -1554,6 +1681,12 @@ void TfrmImage::ProcessPending()
 
 void TfrmImage::closeEvent(QCloseEvent *event)
 {
+    if (FSaving) {
+        // The file being written is finished first: the old one or the new one stays whole.
+        FCloseWhenSaved = true;
+        event->ignore();
+        return;
+    }
     // Also while a picture decodes: the settings and layouts do not need it. The open
     // then ends without showing it, the decoding stopped at its next step.
     const QScopedValueRollback<bool> inClose(FInCloseEvent, true);

@@ -321,6 +321,18 @@ private:
                     tw::document::TLoadedPicture &loaded);
     void ProcessPending();
     bool isBusyWithUser() const;
+    // An open or a save runs away from the GUI thread: the document is not to be
+    // changed meanwhile (see runOnDocument).
+    bool documentBusy() const noexcept { return FOpening || FSaving; }
+    // Runs `work` away from the GUI thread with `busy` set: the commands and the
+    // viewer's tools that change or replace the document are off until it ends.
+    template <typename Work>
+    auto runOnDocument(bool &busy, Work work) -> decltype(work());
+    // Marks the document modified and counts the change.
+    void noteChange();
+    // Whether the file at `target` may be written: asks when it is the document's own
+    // file and another program changed it since it was opened or last saved.
+    bool mayReplaceDocumentFile(const QString &target);
 
     QString FFileName;
     std::unique_ptr<TCalibratorDLLWrapper> FCalibrator;
@@ -377,6 +389,37 @@ private:
     };
     bool FOpening = false;
     std::optional<TOpenRequest> FNextOpen;
+    // A save is writing the document away from the GUI thread; a close asked for
+    // meanwhile is done when it ends.
+    bool FSaving = false;
+    bool FCloseWhenSaved = false;
+    // Changes of the document so far: work away from the GUI thread compares the count
+    // before and after, and a change made meanwhile is never taken for saved or lost
+    // without a question.
+    quint64 FChanges = 0;
+
+public:
+    // What identifies a file's contents on disk without reading it.
+    struct TFileStamp
+    {
+        QString path;
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        bool sameFileAs(const TFileStamp &other) const noexcept
+        {
+            return exists == other.exists && device == other.device && inode == other.inode && size == other.size
+                   && modifiedNs == other.modifiedNs;
+        }
+    };
+    static TFileStamp StampOf(const QString &path);
+
+private:
+    // The document's file as it was opened or last saved; empty path when it has none.
+    TFileStamp FDocumentStamp;
+    bool FStampFromSave = false;
 };
 
 // The main window while it exists.

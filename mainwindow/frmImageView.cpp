@@ -78,7 +78,7 @@ TPictureHost::TEditMode TfrmImage::editMode() const
 
 void TfrmImage::SetModified()
 {
-    FModified = true;
+    noteChange();
 }
 
 TQORArea *TfrmImage::GetSelectedArea() const
@@ -104,7 +104,7 @@ TQORArea &TfrmImage::AddArea(const TQORArea *source)
     TQORArea &area = FQORAreas->Add();
     if (source)
         area.Assign(*source);
-    FModified = true;
+    noteChange();
     return area;
 }
 
@@ -264,7 +264,7 @@ void TfrmImage::imgvMainAfterPaint(QPainter *canvas)
 void TfrmImage::imgvMainDragOver(QDragMoveEvent *event)
 {
     const QPoint p = event->position().toPoint();
-    if (toolWndZonepic && editMode() == emColorize && TDragColorObject::colorsFrom(event->mimeData())
+    if (!documentBusy() && toolWndZonepic && editMode() == emColorize && TDragColorObject::colorsFrom(event->mimeData())
         && FindUnlockedAreaAt(p.x(), p.y()))
         event->acceptProposedAction();
     else
@@ -275,8 +275,8 @@ void TfrmImage::imgvMainDrop(QDropEvent *event)
 {
     const QPoint p = event->position().toPoint();
     TQORArea *area = FindUnlockedAreaAt(p.x(), p.y());
-    Q_ASSERT_X(area, "imgvMainDrop", "nArea");
-    if (!area || !toolWndZonepic)
+    Q_ASSERT_X(area || documentBusy(), "imgvMainDrop", "nArea");
+    if (!area || !toolWndZonepic || documentBusy())
         return;
     event->acceptProposedAction();
     if (!isActiveWindow() && isEnabled()) {
@@ -679,9 +679,11 @@ void TfrmImage::connectViewer()
             toolWndZonepic->ZonepicAreaList1->Repaint();
     };
     TToolRouter *router = FToolRouter.get();
+    // While an open or a save runs, the tools do not start anything on the document.
     connect(imgvMain, &TImageViewer::mousePressed, this,
-            [router](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
-                guarded([&] { router->MouseDown(b, s, x, y); });
+            [this, router](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+                if (!documentBusy())
+                    guarded([&] { router->MouseDown(b, s, x, y); });
             });
     connect(imgvMain, &TImageViewer::mouseMoved, this, [router](Qt::KeyboardModifiers s, int x, int y) {
         guarded([&] { router->MouseMove(s, x, y); });
@@ -690,11 +692,16 @@ void TfrmImage::connectViewer()
             [router](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
                 guarded([&] { router->MouseUp(b, s, x, y); });
             });
-    connect(imgvMain, &TImageViewer::doubleClicked, this, [router] { guarded([&] { router->DblClick(); }); });
+    connect(imgvMain, &TImageViewer::doubleClicked, this, [this, router] {
+        if (!documentBusy())
+            guarded([&] { router->DblClick(); });
+    });
     connect(imgvMain, &TImageViewer::mouseEntered, this, [router] { guarded([&] { router->MouseEnter(); }); });
     connect(imgvMain, &TImageViewer::mouseLeft, this, [router] { guarded([&] { router->MouseLeave(); }); });
-    connect(imgvMain, &TImageViewer::keyPressed, this,
-            [router](QKeyEvent *event) { guarded([&] { router->KeyDown(event); }); });
+    connect(imgvMain, &TImageViewer::keyPressed, this, [this, router](QKeyEvent *event) {
+        if (!documentBusy())
+            guarded([&] { router->KeyDown(event); });
+    });
     connect(imgvMain, &TImageViewer::keyReleased, this,
             [router](QKeyEvent *event) { guarded([&] { router->KeyUp(event); }); });
     connect(imgvMain, &TImageViewer::dragMoved, this,

@@ -1,0 +1,405 @@
+#include "MainWindowFixture.h"
+// What the user does while a picture opens or the document is written away from the GUI
+// thread: the window answers, nothing that changes the document is lost or taken for
+// saved, a close waits for the file being written; and what Save writes over.
+
+#include "AwayFromGui.h"
+#include "DocumentFixture.h"
+#include "ImageViewer.h"
+#include "Options.h"
+#include "Program.h"
+#include "QORAreas.h"
+#include "QORImage.h"
+#include "StringTable.h"
+#include "TestFiles.h"
+#include "UserInterfaceRecorder.h"
+#include "frmImage.h"
+#include "toolWndTools.h"
+#include "toolWndZonepic.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QDateTime>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+
+namespace {
+
+// Holds every piece of work away from the GUI thread until released: the test acts
+// while the work is under way, from the event loop the wait keeps turning.
+class THeldWork
+{
+public:
+    THeldWork()
+    {
+        setAwayFromGuiHook([this] {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_released; });
+        });
+    }
+    ~THeldWork()
+    {
+        release();
+        setAwayFromGuiHook({});
+    }
+    void release()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    // `during` runs at the first turn of the event loop, then the work goes on.
+    void whileHeld(QObject *context, std::function<void()> during)
+    {
+        QTimer::singleShot(0, context, [this, during = std::move(during)] {
+            ran = true;
+            during();
+            release();
+        });
+    }
+    bool ran = false;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_released = false;
+};
+
+class MainWindowWork : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        showMainWindow();
+        Options->ApplyOnOpen = 0;
+        document = tempPath(QStringLiteral("room.qor"));
+        tw::test::Fixture f;
+        f.jpeg = tw::test::fixtureJpeg(80, 60);
+        f.channels = {tw::test::FixtureChannel{"Wall", "", -1, 0x00336699, {{0, 0, 40, 30}}, {}}};
+        tw::test::writeFile(document, tw::test::buildDocument(f));
+        other = tempPath(QStringLiteral("other.jpg"));
+        tw::test::writeFile(other, tw::test::fixtureJpeg(64, 48));
+        window->OpenDocument(document, true, QString(), false);
+        ASSERT_EQ(window->FQORAreas->Count(), 1);
+        ASSERT_FALSE(window->FModified);
+    }
+
+    // A rectangle marked with the rectangle tool in Prepare, client pixels.
+    void mark(QPoint from, QPoint to)
+    {
+        toolWndTools->AllBtnClick(toolWndTools->ToolButton(tiRectangle));
+        TImageViewer *viewer = window->imgvMain;
+        QTest::mousePress(viewer, Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewer, (from + to) / 2);
+        QTest::mouseMove(viewer, to);
+        QTest::mouseRelease(viewer, Qt::LeftButton, {}, to);
+    }
+
+    // "New Zonepic Area" in the areas window, which offers it in Prepare.
+    void newAreaInAreasWindow()
+    {
+        window->tsEdit->setCurrentIndex(TfrmImage::emPrepare);
+        const qsizetype before = window->FQORAreas->Count();
+        toolWndZonepic->UpdateActions(); // as its menu does when it opens
+        ASSERT_TRUE(toolWndZonepic->NewZonepic1->isEnabled());
+        toolWndZonepic->NewZonepic1->trigger();
+        ASSERT_EQ(window->FQORAreas->Count(), before + 1);
+        window->UpdateActions(); // as the event loop does when it runs dry
+    }
+
+    // The areas' names of the document file as it is on disk.
+    QStringList areasOnDisk() const
+    {
+        TQORImage saved;
+        saved.LoadFromFile(document);
+        QStringList names;
+        for (qsizetype i = 0; i < saved.GetAlphaChannels().Count(); ++i)
+            names << saved.GetAlphaChannels().GetItem(i).GetAlphaName();
+        return names;
+    }
+
+    // Every command that changes or replaces the document, as the menus show them.
+    void expectDocumentCommandsOff()
+    {
+        for (QAction *a : {window->FileNew1, window->FileClose1, window->FileSave1, window->FileSaveAs1,
+                           window->EditCut2, window->EditPaste2, window->EditUndo2, window->EditRedo1,
+                           window->FileInfo1})
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    }
+
+    tw::test::ScopedUserInterfaceRecorder ui;
+    QString document;
+    QString other;
+};
+
+// The viewer's tools and the window's commands do nothing to the document while a
+// picture opens over it: nothing is made that the open would throw away.
+TEST_F(MainWindowWork, TheDocumentCannotBeChangedInTheWindowWhileAPictureOpens)
+{
+    window->tsEdit->setCurrentIndex(TfrmImage::emPrepare);
+    QGuiApplication::clipboard()->setImage(filled(16, 12, qRgb(200, 10, 30)));
+    THeldWork held;
+    qsizetype areasWhileOpening = -1;
+    held.whileHeld(window.get(), [&] {
+        mark(QPoint(60, 60), QPoint(120, 110));
+        QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+        areasWhileOpening = window->FQORAreas->Count();
+        EXPECT_FALSE(window->FModified);
+        expectDocumentCommandsOff();
+    });
+    ui->fileAnswers = {other};
+    window->FileOpen1->trigger();
+    ASSERT_TRUE(held.ran);
+    EXPECT_EQ(areasWhileOpening, 1);
+    EXPECT_TRUE(ui->messages.empty());
+    EXPECT_EQ(window->FileName(), other);
+    EXPECT_EQ(window->FOriginalBitmap.size(), QSize(64, 48));
+    EXPECT_FALSE(window->FModified);
+}
+
+// A change that still reaches the document while a picture opens (here from the areas
+// window) is asked about before the picture replaces it: Cancel keeps the document with
+// the change, No drops it for the picture, Yes saves it first.
+TEST_F(MainWindowWork, AChangeMadeElsewhereWhileAPictureOpensIsAskedAboutFirst)
+{
+    struct Case
+    {
+        int answer;
+        bool pictureOpens;
+        QStringList onDisk;
+    };
+    const Case cases[] = {
+        {mrCancel, false, {QStringLiteral("Wall")}},
+        {mrNo, true, {QStringLiteral("Wall")}},
+        {mrYes, true, {QStringLiteral("Wall"), QStringLiteral("Area 2")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        window->FModified = false;
+        window->OpenDocument(document, true, QString(), false);
+        ASSERT_FALSE(window->FModified);
+        ui->messages.clear();
+        THeldWork held;
+        held.whileHeld(window.get(), [&] { newAreaInAreasWindow(); });
+        Options->AddRecentFile(other);
+        window->UpdateRecentMenu();
+        ui->answers = {c.answer};
+        // File > Open Recent > the picture.
+        window->Reopen1->actions().first()->trigger();
+        ASSERT_TRUE(held.ran);
+        ASSERT_EQ(ui->messages.size(), 1u);
+        EXPECT_EQ(ui->messages[0].text, LoadStr(1044).replace(QLatin1String("%s"), document));
+        if (c.pictureOpens) {
+            EXPECT_EQ(window->FileName(), other);
+            EXPECT_EQ(window->FQORAreas->Count(), 0);
+        } else {
+            EXPECT_EQ(window->FileName(), document);
+            EXPECT_EQ(window->FQORAreas->Count(), 2);
+            EXPECT_TRUE(window->FModified);
+        }
+        EXPECT_EQ(areasOnDisk(), c.onDisk);
+    }
+}
+
+// Saving encodes and writes away from the GUI thread: the window goes on handling
+// events (a timer ticks) while the file is not yet written, the document cannot be
+// changed in the window, and a change made elsewhere meanwhile stays to be saved.
+TEST_F(MainWindowWork, TheWindowAnswersWhileSavingAndAChangeMadeMeanwhileStaysUnsaved)
+{
+    newAreaInAreasWindow();
+    ASSERT_TRUE(window->FModified);
+    const QByteArray before = tw::test::readFile(document);
+    window->tsEdit->setCurrentIndex(TfrmImage::emPrepare);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(0);
+    THeldWork held;
+    held.whileHeld(window.get(), [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }));
+        EXPECT_EQ(tw::test::readFile(document), before);
+        expectDocumentCommandsOff();
+        mark(QPoint(60, 60), QPoint(120, 110));
+        EXPECT_EQ(window->FQORAreas->Count(), 2);
+        newAreaInAreasWindow();
+    });
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(held.ran);
+    EXPECT_EQ(areasOnDisk(), (QStringList{QStringLiteral("Wall"), QStringLiteral("Area 2")}));
+    EXPECT_EQ(window->FQORAreas->Count(), 3);
+    EXPECT_TRUE(window->FModified);
+    EXPECT_TRUE(window->FileSave1->isEnabled());
+
+    // Closing asks about it.
+    ui->answers = {mrNo};
+    window->FileExit1->trigger();
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].text, LoadStr(1044).replace(QLatin1String("%s"), document));
+}
+
+// Exit or the close box while the document is written: the save finishes, the file is
+// the new document whole, and the window closes after it.
+TEST_F(MainWindowWork, AClosedWindowFinishesTheSaveFirst)
+{
+    for (const bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox);
+        if (!window)
+            showMainWindow();
+        window->OpenDocument(document, true, QString(), false);
+        newAreaInAreasWindow();
+        const qsizetype areas = window->FQORAreas->Count();
+        bool closed = false;
+        QObject::connect(window.get(), &TfrmImage::formClosed, [&] { closed = true; });
+        THeldWork held;
+        held.whileHeld(window.get(), [&] {
+            if (closeBox)
+                window->close();
+            else
+                window->FileExit1->trigger();
+            EXPECT_FALSE(closed);
+        });
+        window->FileSave1->trigger();
+        ASSERT_TRUE(held.ran);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }));
+        EXPECT_TRUE(ui->messages.empty());
+        EXPECT_EQ(areasOnDisk().size(), areas);
+        window.reset();
+    }
+}
+
+// SIGTERM while the document is written, as the program handles it: the file is the new
+// document whole when the program has ended.
+TEST_F(MainWindowWork, TerminationDuringASaveEndsWithTheNewFileWhole)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            newAreaInAreasWindow();
+            TTerminationSignals termination;
+            THeldWork held;
+            QObject::connect(&termination, &TTerminationSignals::terminationRequested, window.get(), [&] {
+                termination.Answered();
+                window->QueueCloseRequest();
+                held.release();
+            });
+            bool closed = false;
+            QObject::connect(window.get(), &TfrmImage::formClosed, [&] { closed = true; });
+            QTimer::singleShot(0, window.get(), [] { ::raise(SIGTERM); });
+            window->FileSave1->trigger();
+            if (!QTest::qWaitFor([&] { return closed; }))
+                std::_Exit(2);
+            std::_Exit(areasOnDisk().size() == 2 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Another program replaced or rewrote the document's file since it was opened: Save asks
+// before writing over it and keeps that file when the answer is No. The program's own
+// saves never ask.
+TEST_F(MainWindowWork, SaveAsksBeforeWritingOverAFileAnotherProgramChanged)
+{
+    tw::test::Fixture theirs;
+    theirs.jpeg = tw::test::fixtureJpeg(80, 60);
+    theirs.channels = {tw::test::FixtureChannel{"Roof", "", -1, 0x00112233, {{0, 0, 40, 30}}, {}}};
+    const QByteArray theirBytes = tw::test::buildDocument(theirs);
+    const QString question =
+        QStringLiteral("The file \"%1\" was changed by another program since it was %2.\n\nDo you want to replace it?");
+
+    // Replaced by a new file (a new identity), then rewritten in place at the same size.
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace);
+        window->OpenDocument(document, true, QString(), false);
+        if (inPlace) {
+            QFile file(document);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            const QByteArray same = tw::test::readFile(document);
+            file.write(same);
+            file.close();
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime));
+            file.close();
+        } else {
+            const QString replacement = document + QStringLiteral(".new");
+            tw::test::writeFile(replacement, theirBytes);
+            ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(document).constData()),
+                      0);
+        }
+        const QByteArray onDisk = tw::test::readFile(document);
+        newAreaInAreasWindow();
+        ui->messages.clear();
+        ui->answers = {mrNo};
+        window->FileSave1->trigger();
+        ASSERT_EQ(ui->messages.size(), 1u);
+        EXPECT_EQ(ui->messages[0].text, question.arg(document, QStringLiteral("opened")));
+        EXPECT_EQ(tw::test::readFile(document), onDisk);
+        EXPECT_TRUE(window->FModified);
+
+        ui->answers = {mrYes};
+        window->FileSave1->trigger();
+        EXPECT_EQ(ui->messages.size(), 2u);
+        EXPECT_FALSE(window->FModified);
+        EXPECT_EQ(areasOnDisk().size(), 2);
+
+        // Its own save, and saving again: no question.
+        newAreaInAreasWindow();
+        window->FileSave1->trigger();
+        EXPECT_EQ(ui->messages.size(), 2u);
+        EXPECT_EQ(areasOnDisk().size(), 3);
+
+        // Changed after that save: asked in those words.
+        tw::test::writeFile(document + QStringLiteral(".new"), theirBytes);
+        ASSERT_EQ(::rename(QFile::encodeName(document + QStringLiteral(".new")).constData(),
+                           QFile::encodeName(document).constData()),
+                  0);
+        newAreaInAreasWindow();
+        ui->answers = {mrNo};
+        window->FileSave1->trigger();
+        ASSERT_EQ(ui->messages.size(), 3u);
+        EXPECT_EQ(ui->messages[2].text, question.arg(document, QStringLiteral("last saved")));
+        EXPECT_EQ(tw::test::readFile(document), theirBytes);
+
+        // Back to the fixture for the next round.
+        tw::test::writeFile(document + QStringLiteral(".new"), tw::test::readFile(document));
+        window->FModified = false;
+        tw::test::Fixture f;
+        f.jpeg = tw::test::fixtureJpeg(80, 60);
+        f.channels = {tw::test::FixtureChannel{"Wall", "", -1, 0x00336699, {{0, 0, 40, 30}}, {}}};
+        tw::test::writeFile(document, tw::test::buildDocument(f));
+    }
+}
+
+// Reopening a document from the recent list and applying its stored colours changes
+// nothing: Save stays off and closing does not ask.
+TEST_F(MainWindowWork, AReopenedDocumentWithItsColoursAppliedIsUnchanged)
+{
+    window->OpenDocument(other, false, QString(), false);
+    Options->ApplyOnOpen = 1;
+    Options->AddRecentFile(document);
+    window->UpdateRecentMenu();
+    window->Reopen1->actions().first()->trigger();
+    ASSERT_EQ(window->FileName(), document);
+    EXPECT_NE(window->GetColorizeBitmap(), window->FOriginalBitmap); // the colours are shown
+    EXPECT_FALSE(window->FModified);
+    EXPECT_FALSE(window->FileSave1->isEnabled());
+    bool closed = false;
+    QObject::connect(window.get(), &TfrmImage::formClosed, [&] { closed = true; });
+    window->FileExit1->trigger();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(ui->messages.empty());
+}
+
+} // namespace

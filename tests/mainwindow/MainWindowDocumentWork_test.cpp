@@ -17,6 +17,7 @@
 #include "toolWndTools.h"
 #include "toolWndZonepic.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -46,6 +48,7 @@ public:
     THeldWork()
     {
         setAwayFromGuiHook([this] {
+            entered = true;
             std::unique_lock lock(m_mutex);
             m_changed.wait(lock, [this] { return m_released; });
         });
@@ -71,6 +74,8 @@ public:
         });
     }
     bool ran = false;
+    // Work away from the GUI thread started.
+    std::atomic<bool> entered{false};
 
 private:
     std::mutex m_mutex;
@@ -281,8 +286,8 @@ TEST_F(MainWindowWork, AClosedWindowFinishesTheSaveFirst)
     }
 }
 
-// SIGTERM while the document is written, as the program handles it: the file is the new
-// document whole when the program has ended.
+// SIGTERM while the document is written, as the program handles it: the save finishes
+// first, and the file is the new document whole when the program has ended.
 TEST_F(MainWindowWork, TerminationDuringASaveEndsWithTheNewFileWhole)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -300,11 +305,13 @@ TEST_F(MainWindowWork, TerminationDuringASaveEndsWithTheNewFileWhole)
             QObject::connect(window.get(), &TfrmImage::formClosed, [&] { closed = true; });
             QTimer::singleShot(0, window.get(), [] { ::raise(SIGTERM); });
             window->FileSave1->trigger();
+            if (!held.entered)
+                std::_Exit(3);
             if (!QTest::qWaitFor([&] { return closed; }))
                 std::_Exit(2);
             std::_Exit(areasOnDisk().size() == 2 ? 0 : 1);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("were not saved")));
 }
 
 // Another program replaced or rewrote the document's file since it was opened: Save asks

@@ -2,6 +2,7 @@
 
 #include "ColorLibConnection.h"
 #include "Exception.h"
+#include "RemoteConnect.h"
 #include "RemoteWatchdog.h"
 #include "dmMain.h"
 
@@ -18,8 +19,6 @@
 namespace tw {
 
 namespace {
-
-constexpr int connectTimeoutSeconds = 15;
 
 int readTimeoutSeconds(const QMap<QString, QString> &settings)
 {
@@ -131,9 +130,9 @@ private:
     {
         const QString password = m_settings.value(QStringLiteral("Password"));
         applySettings(db, m_settings);
-        const bool opened = db.open();
+        const QString reason = remotesql::open(db, remotesql::connectSeconds(m_readTimeout), *m_watchdog);
         db.setPassword(QString());
-        return opened ? QString() : remotesql::scrub(remotesql::errorText(db.lastError()), password);
+        return remotesql::scrub(reason, password);
     }
 
     QSqlError watchedRead(const QSqlDatabase &db, const QString &sql, const QVariantMap &params, TRemoteRows &rows)
@@ -192,8 +191,9 @@ void TUpdateConnection::applySettings(QSqlDatabase &db, const QMap<QString, QStr
     db.setPassword(settings.value(QStringLiteral("Password")));
     // Only one of libpq's own modes reaches the options; anything else is refused there.
     const QString sslMode = settings.value(QStringLiteral("SSLMode"));
-    db.setConnectOptions(remotesql::isSslMode(sslMode) ? remotesql::connectOptions(sslMode, connectTimeoutSeconds)
-                                                        : QStringLiteral("sslmode=invalid"));
+    db.setConnectOptions(remotesql::isSslMode(sslMode)
+                             ? remotesql::connectOptions(sslMode, remotesql::connectSeconds(readTimeoutSeconds(settings)))
+                             : QStringLiteral("sslmode=invalid"));
 }
 
 TUpdateConnection::TUpdateConnection()

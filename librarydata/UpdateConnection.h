@@ -25,7 +25,8 @@ class TRemoteWatchdog;
 // settings, its stored queries) and the rows of its queries. The window keeps
 // painting meanwhile, and its "Cancel" and the program's termination end the wait;
 // a query whose rows stop coming is ended after the read time-out ("ReadTimeout",
-// seconds).
+// seconds), and a connect that is not usable within the connect time-out (at most
+// the read time-out) is ended too, the driver's own set-up included.
 class TUpdateConnection : public QObject
 {
     Q_OBJECT

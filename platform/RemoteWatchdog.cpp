@@ -78,7 +78,7 @@ TRemoteWatchdog::~TRemoteWatchdog()
 TRemoteWatchdog::TWatch::TWatch(TRemoteWatchdog &watchdog, const QSqlDriver *driver)
     : m_watchdog(watchdog)
 {
-    m_watchdog.start(driver);
+    m_watchdog.start(pgConnection(driver), std::nullopt);
 }
 
 TRemoteWatchdog::TWatch::~TWatch()
@@ -86,16 +86,29 @@ TRemoteWatchdog::TWatch::~TWatch()
     m_watchdog.stop();
 }
 
-void TRemoteWatchdog::start(const QSqlDriver *driver)
+TRemoteWatchdog::TSetupWatch::TSetupWatch(TRemoteWatchdog &watchdog, PGconn *conn, Clock::time_point deadline)
+    : m_watchdog(watchdog)
 {
-    PGconn *conn = pgConnection(driver);
+    m_watchdog.start(conn, deadline);
+}
+
+TRemoteWatchdog::TSetupWatch::~TSetupWatch()
+{
+    m_watchdog.stop();
+}
+
+void TRemoteWatchdog::start(PGconn *conn, std::optional<Clock::time_point> deadline)
+{
     {
         const std::lock_guard lock(m_mutex);
         m_watching = true;
+        m_deadline = deadline;
         m_socket = conn ? PQsocket(conn) : -1;
         if (m_cancel)
             PQfreeCancel(m_cancel);
-        m_cancel = conn ? PQgetCancel(conn) : nullptr;
+        // A connection being set up is cut, never cancelled: the cancel request would
+        // wait on the same silent path.
+        m_cancel = conn && !deadline ? PQgetCancel(conn) : nullptr;
         m_cancelSent = false;
         m_lastSign = Clock::now();
         m_lastTicks = m_ticks.load(std::memory_order_relaxed);
@@ -112,6 +125,7 @@ void TRemoteWatchdog::stop()
 {
     const std::lock_guard lock(m_mutex);
     m_watching = false;
+    m_deadline.reset();
     m_socket = -1;
     if (m_cancel)
         PQfreeCancel(m_cancel);
@@ -156,6 +170,16 @@ void TRemoteWatchdog::run()
     while (!m_quit) {
         if (!m_watching) {
             m_wake.wait(lock);
+            continue;
+        }
+        if (m_deadline) {
+            // A set-up ends at its deadline, signs of life or not.
+            if (m_socket >= 0 && Clock::now() >= *m_deadline)
+                closeSocket();
+            if (m_socket >= 0)
+                m_wake.wait_until(lock, *m_deadline);
+            else
+                m_wake.wait(lock);
             continue;
         }
         m_wake.wait_for(lock, step);

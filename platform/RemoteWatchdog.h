@@ -6,10 +6,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class QSqlDriver;
 struct pg_cancel;
+struct pg_conn;
 
 namespace tw {
 
@@ -43,6 +45,22 @@ public:
         TRemoteWatchdog &m_watchdog;
     };
 
+    // Watches a connection that is still being set up (`conn`, libpq's, logged in)
+    // while it lives: its socket is shut down at `deadline`, whatever arrives until
+    // then, or at once when the watchdog is aborted. Counts for neither `fired` nor
+    // `alive`.
+    class TSetupWatch
+    {
+    public:
+        TSetupWatch(TRemoteWatchdog &watchdog, pg_conn *conn, std::chrono::steady_clock::time_point deadline);
+        ~TSetupWatch();
+        TSetupWatch(const TSetupWatch &) = delete;
+        TSetupWatch &operator=(const TSetupWatch &) = delete;
+
+    private:
+        TRemoteWatchdog &m_watchdog;
+    };
+
     // A row arrived. Called for every row, so it only counts.
     void alive() noexcept { m_ticks.fetch_add(1, std::memory_order_relaxed); }
     // Ends the watched statement now, and every later one before it starts.
@@ -58,7 +76,7 @@ public:
 
 private:
     void run();
-    void start(const QSqlDriver *driver);
+    void start(pg_conn *conn, std::optional<std::chrono::steady_clock::time_point> deadline);
     void stop();
     // Both under m_mutex.
     void cancelStatement();
@@ -76,6 +94,8 @@ private:
     int m_socket = -1;
     pg_cancel *m_cancel = nullptr;
     bool m_cancelSent = false;
+    // Set while a connection's set-up is watched instead of a statement.
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
     std::chrono::steady_clock::time_point m_lastSign;
     unsigned m_lastTicks = 0;
     quint64 m_lastBytes = 0;

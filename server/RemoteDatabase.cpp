@@ -1,5 +1,7 @@
 #include "RemoteDatabase.h"
 
+#include "RemoteConnect.h"
+
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -8,8 +10,6 @@
 namespace tw {
 
 namespace {
-
-constexpr int kConnectTimeoutSeconds = 15;
 
 QString nextConnectionName()
 {
@@ -114,10 +114,11 @@ QSqlDatabase TRemoteDatabase::connection()
         m_broken = false;
     }
     if (!db.isOpen()) {
-        m_settings.applyTo(db, kConnectTimeoutSeconds);
-        if (!db.open())
-            fail(QStringLiteral("Cannot connect to the remote update database"),
-                 errorText(db.lastError()) + loginHint(errorText(db.lastError())), false);
+        const int seconds = remotesql::connectSeconds(m_settings.readTimeoutSeconds);
+        m_settings.applyTo(db, seconds);
+        const QString reason = remotesql::open(db, seconds, *m_watchdog);
+        if (!reason.isEmpty())
+            fail(QStringLiteral("Cannot connect to the remote update database"), reason + loginHint(reason), false);
     }
     return db;
 }

@@ -32,7 +32,9 @@ private:
 
 // The session's connection to the maker's remote update database: one QPSQL
 // connection, opened on first use and reused; after a failure that leaves it
-// without an answer, the next call connects afresh. Every statement runs under a
+// without an answer, the next call connects afresh. A connect ends within the
+// connect time-out (never longer than the read time-out), the driver's set-up
+// statements included, and at once when the watchdog is aborted. Every statement runs under a
 // watchdog that ends it after the settings' read time-out without a sign of life
 // (a row, or bytes on the socket); queries are read a row at a time (forward-only,
 // libpq's single-row mode), so a long result shows life all along. One watchdog

@@ -14,6 +14,7 @@
 #include "ColorLibConnection.h"
 #include "PostgresEnvironment.h"
 #include "QORTreeView.h"
+#include "RemoteConnect.h"
 #include "SilentRelay.h"
 #include "StringTable.h"
 #include "UserInterfaceRecorder.h"
@@ -901,6 +902,48 @@ TEST_F(DownloadWizardsTest, CancelWhileConnectingReportsNothing)
     // Past the connect time-out of 15 seconds.
     QTest::qWait(17000);
     EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
+}
+
+// Every connection logs in and then hears nothing more, as behind a pooler with no
+// free server or with a backend hung after the login: a wizard's load and the
+// first-run materials download end with the connect message once the connect
+// time-out (lowered here with the read time-out) has passed.
+TEST_F(DownloadWizardsTest, AConnectionSilentAfterItsLoginEndsTheLoadWithTheConnectMessage)
+{
+    test::SilentRelay relay(clusterSocket());
+    ASSERT_TRUE(relay.isListening());
+    writeRemoteSettings(PostgresEnvironment::instance()->database(), relay.port(), 1);
+    relay.silenceEachAfterLogin(true);
+    const QString expected = TdmMain::ConnectFailedText(remotesql::connectTimeoutText(1));
+    {
+        test::ScopedUserInterfaceRecorder recorder;
+        TUpdateColorChartsDlg dlg(nullptr, *charts);
+        load(dlg);
+        QTRY_VERIFY(!dlg.isVisible());
+        EXPECT_EQ(dlg.result(), QDialog::Rejected);
+        ASSERT_EQ(recorder->messages.size(), 1u);
+        EXPECT_EQ(recorder->messages[0].text, expected);
+        EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtError);
+    }
+    const int wizardConnects = relay.silencedAfterLogin();
+    EXPECT_GE(wizardConnects, 1);
+    {
+        module->cdsIndustries.Close();
+        const QString cache = dataPath + TdmMain::cacheFileName;
+        QFile::remove(cache);
+        test::ScopedUserInterfaceRecorder recorder;
+        recorder->answers.push_back(mrYes);
+        test::FakePictureHost host;
+        QWidget owner;
+        auto *window = new TtoolWndColor(&owner, host, dataPath);
+        window->ReloadMaterials();
+        ASSERT_EQ(recorder->messages.size(), 2u);
+        EXPECT_EQ(recorder->messages[0].text, LoadStr(1005));
+        EXPECT_EQ(recorder->messages[1].text, expected);
+        EXPECT_FALSE(module->cdsIndustries.Active());
+        EXPECT_FALSE(QFile::exists(cache));
+    }
+    EXPECT_GT(relay.silencedAfterLogin(), wizardConnects);
 }
 
 // The service's process stopped (SIGSTOP) while this lives, as a service busy

@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -227,6 +228,55 @@ TEST_F(RemoteDBus, ADownloadWhosePathFallsSilentFailsAndWritesNothing)
                              "settings file \"%1/Tintwise/QORUCLSrvr.ini\".")
                   .arg(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
     EXPECT_EQ(serviceFileState(), before);
+}
+
+// Every connection logs in and then hears nothing more, as behind a pooler with no
+// free server or with a backend hung after the login: each download fails with the
+// connect message once the connect time-out (lowered here with the read time-out)
+// has passed, also with more of them at once than the service has threads for remote
+// calls. A download on a healthy path is answered afterwards, and the service still
+// ends once its last session has.
+TEST_F(RemoteDBus, ConnectsSilentAfterTheLoginFailAndLeaveTheServiceFree)
+{
+    SilentRelay relay(PostgresEnvironment::instance()->cluster().socketPath());
+    ASSERT_TRUE(relay.isListening());
+    TLinkvaultSettings relayed = relayedSettings(relay);
+    relayed.readTimeoutSeconds = 1;
+    writeSettings(relayed);
+    relay.silenceEachAfterLogin(true);
+    const QVariantList download{kTestProduct, QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("100")};
+    const int attempts = QThread::idealThreadCount() + 2;
+    std::vector<QDBusPendingCall> calls;
+    for (int i = 0; i < attempts; ++i) {
+        QDBusMessage m = QDBusMessage::createMethodCall(dbus::serviceName, path, dbus::sessionInterface,
+                                                        QStringLiteral("DownloadColorCharts"));
+        m.setArguments(download);
+        calls.push_back(client->asyncCall(m, 20000));
+    }
+    for (QDBusPendingCall &c : calls) {
+        c.waitForFinished();
+        const QDBusMessage failed = c.reply();
+        EXPECT_EQ(failed.errorName(), dbus::errorPrefix + QStringLiteral("Failed"))
+            << failed.errorMessage().toStdString();
+        EXPECT_TRUE(failed.errorMessage().startsWith(
+            QStringLiteral("Cannot connect to the remote update database: the server did not answer within 1 second "
+                           "while the connection was set up")))
+            << failed.errorMessage().toStdString();
+    }
+    EXPECT_GE(relay.silencedAfterLogin(), attempts);
+    const QString before = serviceFileState();
+    EXPECT_FALSE(before.contains(QStringLiteral("Linen")));
+
+    relay.silenceEachAfterLogin(false);
+    QDBusMessage healthy = QDBusMessage::createMethodCall(dbus::serviceName, path, dbus::sessionInterface,
+                                                          QStringLiteral("DownloadColorCharts"));
+    healthy.setArguments(download);
+    const QDBusMessage ok = client->call(healthy, QDBus::Block, 20000);
+    ASSERT_EQ(ok.type(), QDBusMessage::ReplyMessage) << ok.errorMessage().toStdString();
+    EXPECT_TRUE(serviceFileState().contains(QStringLiteral("Linen")));
+
+    EXPECT_EQ(session("Disconnect").type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(bus->waitForService(false, 20000));
 }
 
 // A running download ends when its client cancels it: the call fails and nothing is

@@ -237,4 +237,31 @@ TEST_F(RemoteDatabase, ASlowPathThatFallsSilentEndsWithTheTimeOut)
     db.release(q);
 }
 
+// A connection whose login succeeds and which then hears nothing more, while the
+// driver sets it up: cancelling ends the connect at once, so the calling thread is
+// free again, and the next connect, on a path that answers, works.
+TEST_F(RemoteDatabase, ACancelEndsAConnectThatIsSilentAfterTheLogin)
+{
+    SilentRelay relay(PostgresEnvironment::instance()->cluster().socketPath());
+    ASSERT_TRUE(relay.isListening());
+    relay.silenceEachAfterLogin(true);
+    TLinkvaultSettings settings = relayedSettings(relay);
+    auto watchdog = std::make_shared<TRemoteWatchdog>(std::chrono::seconds(settings.readTimeoutSeconds));
+    TRemoteDatabase db(settings, watchdog);
+    std::thread cancel([&relay, watchdog] {
+        for (int i = 0; i < 3000 && relay.silencedAfterLogin() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        watchdog->abort();
+    });
+    const QString message = errorOf<ERemoteDatabase>([&] { db.beginReadOnly(); });
+    cancel.join();
+    EXPECT_EQ(relay.silencedAfterLogin(), 1);
+    EXPECT_EQ(message, QStringLiteral("The download was cancelled."));
+
+    relay.silenceEachAfterLogin(false);
+    TRemoteDatabase healthy(settings);
+    EXPECT_EQ(GetBrandingActionSQL(healthy, kTestProduct, 6),
+              QStringLiteral("select p.ProductID, p.ProductName from Products p where p.CompanyID = :CompanyID"));
+}
+
 } // namespace

@@ -67,9 +67,11 @@ void SilentRelay::silenceWhenSeen(const QByteArray &marker)
     m_marker = marker;
 }
 
-// Passes what `from` has to `to`; false when either side is closed.
-bool SilentRelay::pass(int from, int to, bool fromServer)
+// Passes what one side of `pair` has to the other; false when either side is closed.
+bool SilentRelay::pass(Pair &pair, bool fromServer)
 {
+    const int from = fromServer ? pair.server : pair.client;
+    const int to = fromServer ? pair.client : pair.server;
     char buffer[16384];
     const int throttle = fromServer ? m_throttle.load() : 0;
     // A throttled path passes a tenth of a second's worth at a time.
@@ -86,6 +88,17 @@ bool SilentRelay::pass(int from, int to, bool fromServer)
     }
     if (fromServer)
         m_serverBytes += n;
+    if (fromServer && pair.afterLogin) {
+        // ReadyForQuery: 'Z', its length 5, the transaction status.
+        static const QByteArray ready("Z\0\0\0\x05", 5);
+        const QByteArray seen = pair.tail + QByteArray(buffer, n);
+        const qsizetype at = seen.indexOf(ready);
+        if (at >= 0 && at + ready.size() < seen.size()) {
+            pair.silent = true;
+            ++m_silencedAfterLogin;
+        }
+        pair.tail = seen.right(ready.size());
+    }
     if (throttle > 0)
         std::this_thread::sleep_for(std::chrono::microseconds(qint64(n) * 1000000 / throttle));
     const std::lock_guard lock(m_mutex);
@@ -108,11 +121,6 @@ SilentRelay::~SilentRelay()
 void SilentRelay::run()
 {
     const QByteArray target = QFile::encodeName(m_unixSocket);
-    struct Pair
-    {
-        int client;
-        int server;
-    };
     std::vector<Pair> pairs;
     while (!m_stop) {
         if (m_drop.exchange(false)) {
@@ -124,10 +132,11 @@ void SilentRelay::run()
         }
         const bool silent = m_silent;
         std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
+        // A silent connection is not polled: nothing is read from either side.
         if (!silent)
             for (const Pair &p : pairs) {
-                fds.push_back({p.client, POLLIN, 0});
-                fds.push_back({p.server, POLLIN, 0});
+                fds.push_back({p.silent ? -1 : p.client, POLLIN, 0});
+                fds.push_back({p.silent ? -1 : p.server, POLLIN, 0});
             }
         if (::poll(fds.data(), fds.size(), 50) <= 0)
             continue;
@@ -141,9 +150,9 @@ void SilentRelay::run()
             const short fromServer = fds[2 + 2 * i].revents;
             bool alive = true;
             if (fromClient & (POLLIN | POLLHUP | POLLERR))
-                alive = pass(pairs[i].client, pairs[i].server, false);
-            if (alive && !m_silent && (fromServer & (POLLIN | POLLHUP | POLLERR)))
-                alive = pass(pairs[i].server, pairs[i].client, true);
+                alive = pass(pairs[i], false);
+            if (alive && !m_silent && !pairs[i].silent && (fromServer & (POLLIN | POLLHUP | POLLERR)))
+                alive = pass(pairs[i], true);
             if (alive) {
                 open.push_back(pairs[i]);
             } else {
@@ -156,7 +165,7 @@ void SilentRelay::run()
             const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
             const int server = client >= 0 ? connectUnix(target) : -1;
             if (server >= 0)
-                pairs.push_back({client, server});
+                pairs.push_back({client, server, m_afterLogin.load(), false, {}});
             else if (client >= 0)
                 ::close(client);
         }

@@ -12,7 +12,8 @@ namespace tw::test {
 // A TCP relay on 127.0.0.1 in front of a Unix socket (the test cluster's) that can
 // be slow (throttled), drop its connections, or go silent: it then keeps every connection open, takes new ones, and passes no
 // byte either way, as a dead path looks from the client (save that the kernel here
-// still acknowledges what is sent). It stops with its owner.
+// still acknowledges what is sent). Each connection can also go silent on its own,
+// once its login has succeeded. It stops with its owner.
 class SilentRelay
 {
 public:
@@ -28,6 +29,13 @@ public:
     // Goes silent right after passing the first chunk, either way, that holds `marker`.
     void silenceWhenSeen(const QByteArray &marker);
     bool isSilent() const { return m_silent; }
+    // Every connection taken while this is on goes silent, both ways, right after the
+    // server's first ReadyForQuery reached the client (its login succeeded), as a
+    // pooler with no free server or a backend hung after the login looks. Connections
+    // taken after it is turned off pass as usual; those already silent stay so.
+    void silenceEachAfterLogin(bool on) { m_afterLogin = on; }
+    // How many connections went silent after their login so far.
+    int silencedAfterLogin() const { return m_silencedAfterLogin; }
     // Passes the server's bytes to the client at no more than `bytesPerSecond` (a slow
     // path that never stops); 0 passes them at once.
     void setThrottle(int bytesPerSecond) { m_throttle = bytesPerSecond; }
@@ -37,8 +45,18 @@ public:
     qint64 serverBytes() const { return m_serverBytes; }
 
 private:
+    struct Pair
+    {
+        int client;
+        int server;
+        // Goes silent after the login.
+        bool afterLogin = false;
+        bool silent = false;
+        // The last bytes from the server, for a message split between two reads.
+        QByteArray tail;
+    };
     void run();
-    bool pass(int from, int to, bool fromServer);
+    bool pass(Pair &pair, bool fromServer);
 
     QString m_unixSocket;
     std::mutex m_mutex;
@@ -48,6 +66,8 @@ private:
     std::atomic<bool> m_silent{false};
     std::atomic<int> m_throttle{0};
     std::atomic<bool> m_drop{false};
+    std::atomic<bool> m_afterLogin{false};
+    std::atomic<int> m_silencedAfterLogin{0};
     std::atomic<qint64> m_serverBytes{0};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;

@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QUuid>
 
@@ -19,6 +20,9 @@
 namespace tw {
 
 namespace {
+
+// How long the end of a connection waits for its worker.
+constexpr int shutdownWaitMs = 3000;
 
 int readTimeoutSeconds(const QMap<QString, QString> &settings)
 {
@@ -242,13 +246,9 @@ void TUpdateConnection::shutdown()
     if (!m_thread)
         return;
     m_link->forget();
-    // Nothing runs after this: a statement still waiting ends now.
+    // Nothing runs after this: a statement or a connect still waiting ends now.
     m_watchdog->abort();
-    // The worker closes the connection and ends its thread after whatever it is
-    // doing; a statement ends at once, but a connect only at its time-out, which the
-    // window must not wait for. The thread then deletes itself.
     QThread *thread = m_thread;
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     QMetaObject::invokeMethod(m_worker, [worker = m_worker] {
         worker->close();
         // Deleted as the thread ends.
@@ -257,6 +257,17 @@ void TUpdateConnection::shutdown()
     }, Qt::QueuedConnection);
     m_worker = nullptr;
     m_thread = nullptr;
+    // The abort ends the worker's wait at once, so the connection is closed and the
+    // thread has ended when this returns: the program's end may follow, and must not
+    // find the worker inside the driver. Only a host name lookup inside libpq cannot
+    // be ended; after a while the thread is left to end, and delete itself, alone.
+    if (thread->wait(QDeadlineTimer(shutdownWaitMs))) {
+        delete thread;
+        return;
+    }
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isFinished())
+        thread->deleteLater();
 }
 
 TRemoteRows TUpdateConnection::Run(const QString &sql, const QVariantMap &params)

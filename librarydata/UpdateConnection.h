@@ -34,8 +34,8 @@ class TUpdateConnection : public QObject
 public:
     // Not yet open; Cancel already ends whatever is waited for through it.
     TUpdateConnection();
-    // Ends a running query; the connection closes on its thread, which ends on its
-    // own when a connect is still running (bounded by the connect time-out).
+    // Ends a running query or connect, closes the connection on its thread and waits
+    // for that thread to end (a moment; see shutdown()).
     ~TUpdateConnection() override;
 
     // Connects with `settings` (Host, Port, Database, User, Password, SSLMode,

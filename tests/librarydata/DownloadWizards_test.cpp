@@ -946,6 +946,35 @@ TEST_F(DownloadWizardsTest, AConnectionSilentAfterItsLoginEndsTheLoadWithTheConn
     EXPECT_GT(relay.silencedAfterLogin(), wizardConnects);
 }
 
+// "Cancel" while the wizard's new connection hears nothing after its login: by the
+// time the wizard has closed, its connection is closed and the thread that made it
+// has ended, so the program may end at once without leaving that thread inside the
+// database driver.
+TEST_F(DownloadWizardsTest, CancelAfterTheLoginLeavesNoConnectionBehind)
+{
+    test::SilentRelay relay(clusterSocket());
+    ASSERT_TRUE(relay.isListening());
+    writeRemoteSettings(PostgresEnvironment::instance()->database(), relay.port(), 60);
+    relay.silenceEachAfterLogin(true);
+    test::ScopedUserInterfaceRecorder recorder;
+    TUpdateColorChartsDlg dlg(nullptr, *charts);
+    bool cancelled = false;
+    const TPoller poller([&] {
+        if (!cancelled && relay.silencedAfterLogin() > 0 && dlg.btnCancel->isEnabled()) {
+            cancelled = true;
+            QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
+        }
+    });
+    dlg.show();
+    // Checked once the wizard's loading has returned from its wait.
+    QTRY_VERIFY_WITH_TIMEOUT(cancelled && !dlg.isVisible(), 10000);
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_EQ(module->updateConnection(), nullptr);
+    const QStringList names = QSqlDatabase::connectionNames();
+    EXPECT_TRUE(names.filter(QStringLiteral("update-")).isEmpty()) << names.join(' ').toStdString();
+    EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
+}
+
 // The service's process stopped (SIGSTOP) while this lives, as a service busy
 // elsewhere that answers nothing meanwhile; it goes on (SIGCONT) when this ends.
 class TStoppedService

@@ -102,6 +102,10 @@ TQORUniversalColorLibImpl::TQORUniversalColorLibImpl(std::unique_ptr<TQORUnivers
 
 TQORUniversalColorLibImpl::~TQORUniversalColorLibImpl()
 {
+    // Their answers go nowhere now: remote calls still running end at once and give
+    // their pool threads back (the service waits for them when it ends).
+    for (const TPending &p : std::as_const(m_pending))
+        p.cancel();
     for (const TPending &p : std::as_const(m_pending))
         sendReply(p.bus, p.request.createErrorReply(errorName(TServerErrorKind::Failed),
                                                     QStringLiteral("The session has ended.")));
@@ -404,6 +408,9 @@ void TQORUniversalColorLibImpl::CancelDownload()
 void TQORUniversalColorLibImpl::Disconnect()
 {
     guarded([&] {
+        // Also when the client has gone: nobody waits for the remote calls any more.
+        for (const TPending &p : std::as_const(m_pending))
+            p.cancel();
         m_session.reset();
         emit disconnectRequested();
     });

@@ -279,6 +279,28 @@ TEST_F(RemoteDBus, ConnectsSilentAfterTheLoginFailAndLeaveTheServiceFree)
     EXPECT_TRUE(bus->waitForService(false, 20000));
 }
 
+// The client leaves while its download waits on a path gone silent (the read
+// time-out is long): the download ends with the session, and the service, started by
+// the bus, ends once idle.
+TEST_F(RemoteDBus, AClientThatLeavesDuringASilentReadLetsTheServiceEnd)
+{
+    SilentRelay relay(PostgresEnvironment::instance()->cluster().socketPath());
+    ASSERT_TRUE(relay.isListening());
+    writeSettings(relayedSettings(relay));
+    relay.silenceWhenSeen("Acme Matt");
+    QDBusMessage m = QDBusMessage::createMethodCall(dbus::serviceName, path, dbus::sessionInterface,
+                                                    QStringLiteral("DownloadColorCharts"));
+    m.setArguments({kTestProduct, QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("100")});
+    QDBusPendingCall waiting = client->asyncCall(m, callTimeoutMs);
+    for (int i = 0; i < callTimeoutMs / 10 && !relay.isSilent(); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(relay.isSilent());
+    EXPECT_EQ(session("Disconnect").type(), QDBusMessage::ReplyMessage);
+    waiting.waitForFinished();
+    EXPECT_EQ(waiting.reply().errorName(), dbus::errorPrefix + QStringLiteral("Failed"));
+    EXPECT_TRUE(bus->waitForService(false, 20000));
+}
+
 // A running download ends when its client cancels it: the call fails and nothing is
 // written, and the next download runs.
 TEST_F(RemoteDBus, ACancelledDownloadWritesNothing)

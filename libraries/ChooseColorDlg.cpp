@@ -14,6 +14,7 @@
 #include "GraphicView.h"
 #include "Help.h"
 #include "MessageDlg.h"
+#include "PictureUpdates.h"
 #include "QORArea.h"
 #include "QORComboBoxEx.h"
 #include "RGBModel.h"
@@ -340,14 +341,11 @@ void TChooseColorDlg::showPicture(int bitmapId, bool searchAll)
         const QSignalBlocker blocker(cbExMaterials);
         cbExMaterials->setCurrentIndex(item);
     }
-    const QByteArray blob = bitmaps.value(QStringLiteral("Bitmap")).toByteArray();
-    if (blob.isEmpty())
-        return;
-    QImage picture;
     // A picture that does not load leaves the shown one.
-    if (!picture.loadFromData(blob))
+    const QImage picture = TPictureUpdates::StoredPicture(bitmaps.value(QStringLiteral("Bitmap")));
+    if (picture.isNull())
         return;
-    frmGradient1->BitmapColorPicker1->SetPicture(picture.convertToFormat(QImage::Format_RGB32));
+    frmGradient1->BitmapColorPicker1->SetPicture(picture);
     FMaterialColor = frmGradient1->BitmapColorPicker1->GetSelectedColor();
     UpdateActions();
 }

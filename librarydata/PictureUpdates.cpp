@@ -75,6 +75,21 @@ QByteArray TPictureUpdates::CheckedPicture(const QVariant &blob)
     return bytes;
 }
 
+QImage TPictureUpdates::StoredPicture(const QVariant &blob)
+{
+    const QByteArray bytes = blob.toByteArray();
+    if (blob.isNull() || bytes.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > maxPicturePixels)
+        return {};
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
 QVariant TPictureUpdates::remoteValue(const QVariantList &row, const char *field) const
 {
     const int c = m_updates.indexOf(QLatin1String(field));

@@ -4,6 +4,7 @@
 #include "RemoteSql.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QString>
 
 #include <map>
@@ -46,6 +47,10 @@ public:
     static bool IsNewer(const QDateTime &remote, const QDateTime &local);
     // The picture, checked to decode within the size a picture may have.
     static QByteArray CheckedPicture(const QVariant &blob);
+    // A picture of the local caches, in RGB32; null when there is none, when it does not
+    // decode, or when its header gives more pixels than a download may bring (a cache
+    // file altered or damaged on disk must not cost gigabytes on the GUI thread).
+    static QImage StoredPicture(const QVariant &blob);
 
 protected:
     explicit TPictureUpdates(TdmMain &module)

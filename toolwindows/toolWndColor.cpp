@@ -21,6 +21,7 @@
 #include "NearestColor.h"
 #include "Options.h"
 #include "PictureHost.h"
+#include "PictureUpdates.h"
 #include "QORArea.h"
 #include "QORComboBoxEx.h"
 #include "Registry.h"
@@ -455,10 +456,7 @@ void TtoolWndColor::LoadMaterial(int bitmapId, bool searchIndustries)
     cbExMaterials->setCurrentIndex(index);
     sbSelection->showMessage(FormatStr(
         LoadStr(1007), {bitmaps.value(kDescription).toString(), industries.value(kCategory).toString()}));
-    if (bitmaps.isNull(kBitmap))
-        return;
-    const QImage picture =
-        QImage::fromData(bitmaps.value(kBitmap).toByteArray()).convertToFormat(QImage::Format_RGB32);
+    const QImage picture = TPictureUpdates::StoredPicture(bitmaps.value(kBitmap));
     if (picture.isNull())
         return;
     sphFrame1->FMaterialBitmap = picture;

@@ -5,6 +5,7 @@
 #include "Exception.h"
 #include "MaterialListModel.h"
 #include "MessageDlg.h"
+#include "PictureUpdates.h"
 #include "Mixwell.h"
 #include "QORComboBoxEx.h"
 #include "RGBModel.h"
@@ -78,7 +79,7 @@ QIcon cornerIcon(const QImage &picture)
 
 QImage decodeBitmap(const QVariant &blob)
 {
-    return QImage::fromData(blob.toByteArray()).convertToFormat(QImage::Format_RGB32);
+    return TPictureUpdates::StoredPicture(blob);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
@@ -455,6 +456,30 @@ TEST(PictureUpdates, SizesFollowTheUsersLocale)
     EXPECT_EQ(TPictureUpdates::FormatKB(TPictureUpdates::SizeKB(2560)), "2.5 KB");
     EXPECT_EQ(TPictureUpdates::FormatKB(0), "0.0 KB");
     QLocale::setDefault(QLocale::c());
+}
+
+TEST(PictureUpdates, AStoredPictureDecodesOnlyWithinTheSizeADownloadMayBring)
+{
+    const auto encoded = [](const QImage &image, const char *format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    };
+    QImage small(4, 3, QImage::Format_RGB32);
+    small.fill(qRgb(10, 200, 30));
+    // A few kilobytes that decode to 72 million pixels.
+    QImage huge(9000, 8000, QImage::Format_Mono);
+    huge.fill(0);
+    const QByteArray hugeBytes = encoded(huge, "PNG");
+    ASSERT_LT(hugeBytes.size(), 200 * 1024);
+    EXPECT_EQ(TPictureUpdates::StoredPicture(encoded(small, "PNG")), small);
+    EXPECT_EQ(TPictureUpdates::StoredPicture(encoded(small, "BMP")).format(), QImage::Format_RGB32);
+    EXPECT_TRUE(TPictureUpdates::StoredPicture(hugeBytes).isNull());
+    EXPECT_TRUE(TPictureUpdates::StoredPicture(QByteArray("not a picture")).isNull());
+    EXPECT_TRUE(TPictureUpdates::StoredPicture(QVariant()).isNull());
+    EXPECT_TRUE(TPictureUpdates::StoredPicture(encoded(small, "PNG").left(20)).isNull());
 }
 
 } // namespace

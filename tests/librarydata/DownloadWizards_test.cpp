@@ -1160,10 +1160,10 @@ TEST_F(DownloadWizardsTest, ATickWhileANodeLoadsCounts)
     EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
 }
 
-// Once the service writes the download, the wait dialog says so and "Cancel" is
-// disabled (a click does nothing); the write completes and the wizard shows it as
-// done instead of claiming it was cancelled.
-TEST_F(DownloadWizardsTest, CancelIsRefusedOnceTheLocalWriteHasBegun)
+// While another writer holds the colour library, the service's write of the download
+// waits for it; a Cancel meanwhile ends the download as it ends its read: nothing is
+// written, no failure is reported, and the wizard is back on its first page.
+TEST_F(DownloadWizardsTest, ACancelWhileAnotherWriterHoldsTheLibraryWritesNothing)
 {
     test::ScopedUserInterfaceRecorder recorder;
     TUpdateColorChartsDlg dlg(nullptr, *charts);
@@ -1171,7 +1171,6 @@ TEST_F(DownloadWizardsTest, CancelIsRefusedOnceTheLocalWriteHasBegun)
     ASSERT_TRUE(dlg.isVisible());
     node(dlg.fcUpdates, {"Interior paints", "Acme Paints", "Acme Matt"})->setCheckState(0, Qt::Checked);
 
-    // Another writer holds the local database, so the service's write waits for it.
     const QString lockName = QStringLiteral("local-writer");
     {
         QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockName);
@@ -1180,30 +1179,23 @@ TEST_F(DownloadWizardsTest, CancelIsRefusedOnceTheLocalWriteHasBegun)
         QSqlQuery begin(lock);
         ASSERT_TRUE(begin.exec(QStringLiteral("BEGIN IMMEDIATE")));
     }
-    bool writingShown = false;
-    bool cancelEnabledWhileWriting = true;
-    bool stayedAfterClick = false;
+    // The three colours are read at once; some polls later the service waits to write.
+    int polls = 0;
+    bool cancelled = false;
     const TPoller poller([&] {
         auto *wait = qobject_cast<TUpdateWaitDlg *>(QApplication::activeModalWidget());
-        if (writingShown || !wait || !wait->lblText->text().startsWith(QStringLiteral("Writing")))
+        if (cancelled || !wait || ++polls < 30)
             return;
-        writingShown = true;
-        cancelEnabledWhileWriting = wait->btnCancel->isEnabled();
+        cancelled = true;
         QTest::mouseClick(wait->btnCancel, Qt::LeftButton);
-        QTest::keyClick(wait, Qt::Key_Escape);
-        stayedAfterClick = wait->isVisible();
-        QSqlQuery(QSqlDatabase::database(lockName)).exec(QStringLiteral("COMMIT"));
     });
     QTest::mouseClick(dlg.btnNext, Qt::LeftButton);
-    if (!writingShown)
-        QSqlQuery(QSqlDatabase::database(lockName)).exec(QStringLiteral("COMMIT"));
+    QSqlQuery(QSqlDatabase::database(lockName)).exec(QStringLiteral("COMMIT"));
     QSqlDatabase::removeDatabase(lockName);
-    EXPECT_TRUE(writingShown);
-    EXPECT_FALSE(cancelEnabledWhileWriting);
-    EXPECT_TRUE(stayedAfterClick);
+    EXPECT_TRUE(cancelled);
     EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
-    EXPECT_EQ(dlg.pgMain->currentWidget(), dlg.tsDone);
-    EXPECT_EQ(localColors(1000), QStringList({"Linen", "Night", "Sand"}));
+    EXPECT_EQ(dlg.pgMain->currentWidget(), dlg.tsUpdates);
+    EXPECT_TRUE(localColors(1000).isEmpty());
 }
 
 // A product under a category the local table refuses (its name is longer than the

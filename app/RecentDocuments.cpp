@@ -2,6 +2,7 @@
 
 #include "FileReading.h"
 #include "SafeFileWriter.h"
+#include "UnreadFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -188,10 +189,23 @@ struct TListText
     bool byteOrderMark = false;
 };
 
+// Says once in a run that the list is left as it is, and why.
+bool leftAsItIs(const QString &listFile, const QString &reason)
+{
+    tw::noticeOnce(QStringLiteral("recent-list:") + QFileInfo(listFile).absoluteFilePath(),
+                   QStringLiteral("The desktop's list of recent files \"%1\" could not be read: %2. It is left as it "
+                                  "is, and documents opened now are not added to it.")
+                       .arg(QDir::toNativeSeparators(listFile), reason));
+    return false;
+}
+
 std::optional<TListText> readList(const QString &listFile)
 {
-    QFile file(listFile);
-    if (!file.exists())
+    // Missing only when the system says so: a stat failing on a failing disk is no
+    // reason to start a new list over the old one. Not a FIFO or a device either:
+    // reading one would block or never end.
+    const tw::TWholeFile file = tw::readWholeFile(listFile, kMaxListBytes);
+    if (file.outcome == tw::TWholeFile::Outcome::Missing)
         return TListText{QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                         "<xbel version=\"1.0\"\n"
                                         "      xmlns:bookmark=\"%1\"\n"
@@ -199,18 +213,19 @@ std::optional<TListText> readList(const QString &listFile)
                                         ">\n"
                                         "</xbel>\n")
                              .arg(kBookmarkNamespace, kMimeNamespace)};
-    // Not a FIFO or a device: reading one would block or never end.
-    if (!QFileInfo(listFile).isFile() || file.size() > kMaxListBytes || !file.open(QIODevice::ReadOnly))
+    if (file.unreadable()) {
+        leftAsItIs(listFile, file.reason);
         return std::nullopt;
-    const QByteArray bytes = tw::readUpTo(file, kMaxListBytes + 1);
-    if (bytes.size() > kMaxListBytes || file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    }
+    const QByteArray &bytes = file.bytes;
     // The decoder drops a byte order mark; it is written back as it was.
     QStringDecoder decoder(QStringDecoder::Utf8);
     TListText list{decoder.decode(bytes), bytes.startsWith(kByteOrderMark)};
     // A second mark, kept by the decoder as text, makes the list not well-formed.
-    if (decoder.hasError() || list.text.startsWith(QChar(0xFEFF)))
+    if (decoder.hasError() || list.text.startsWith(QChar(0xFEFF))) {
+        leftAsItIs(listFile, QStringLiteral("it is not a bookmark file in UTF-8"));
         return std::nullopt;
+    }
     return list;
 }
 
@@ -288,7 +303,9 @@ bool AddToRecentDocuments(const QString &path, const QString &listFile)
         return false;
     const QString &text = list->text;
     if (!withinAttributeBound(text))
-        return false;
+        return leftAsItIs(listFile, QStringLiteral("an element of it has more than %1 attributes, or it declares a "
+                                                   "document type of its own")
+                                        .arg(MaxRecentListAttributes));
 
     // One pass over the whole list: it must be well-formed, and it gives where the
     // root's start tag and end tag lie in the text. This file's bookmark is brought up to
@@ -409,7 +426,7 @@ bool AddToRecentDocuments(const QString &path, const QString &listFile)
         }
     }
     if (reader.hasError() || rootTagEnd < 0 || rootEnd < 0)
-        return false;
+        return leftAsItIs(listFile, reader.hasError() ? reader.errorString() : QStringLiteral("it has no bookmark list"));
 
     // Where the root's start tag closes ("/>" of an empty root); nothing before it changes.
     const qsizetype tagClose = rootEmpty ? text.lastIndexOf(QLatin1Char('/'), rootTagEnd - 1) : rootTagEnd - 1;

@@ -11,8 +11,8 @@ QString RecentDocumentsFile();
 // and this program's count). The file is read whole and replaced by a complete new one
 // beside it; every byte but the changed parts of this file's entry is kept as it was. A
 // missing file is created. A file that cannot be read, is not a bookmark file in UTF-8
-// or is larger than a few megabytes is left untouched and the answer is false; nothing
-// is shown to the user. So is a file that is not well-formed (two byte order marks, say),
+// or is larger than a few megabytes is left untouched and the answer is false; the user
+// is told once in a run (see noticeOnce). So is a file that is not well-formed (two byte order marks, say),
 // or one with an element of more than MaxRecentListAttributes attributes or an inline
 // document type definition: the XML reader would take time quadratic in those.
 bool AddToRecentDocuments(const QString &path, const QString &listFile = RecentDocumentsFile());

@@ -9,9 +9,33 @@
 #include "GammaRamp.h"
 #include "RegistryManager.h"
 
+#include "CalibrationMessages.h"
+#include "UnreadFiles.h"
+
 #include <QApplication>
+#include <QThread>
+
+#include <cstdio>
 
 #define LUMETRA_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// The library tells of a store it could not read on standard error and, called on the
+// thread of a widget application, in a box of its own (the program's notices do not
+// reach into the library).
+[[maybe_unused]] const bool noticesInstalled = [] {
+    tw::setNoticeHandler([](const QString &text) {
+        std::fprintf(stderr, "lumetra: %s\n", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        if (app && QThread::currentThread() == app->thread())
+            ShowCalibrationMessage(text, QMessageBox::Warning);
+    });
+    return true;
+}();
+
+} // namespace
 
 // Runs the wizard modally, without an owner. A process without a widget application
 // has nothing to show it in.

@@ -2,6 +2,7 @@
 
 #include "GammaRamp.h"
 #include "SafeFileWriter.h"
+#include "SettingsFile.h"
 
 #include <QDateTime>
 #include <QSettings>
@@ -35,11 +36,18 @@ std::optional<qlonglong> wholeNumber(const QVariant &value)
 } // namespace
 
 TRegistryManager::TRegistryManager()
-    : FRegistry(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                            QStringLiteral("Tintwise"), QStringLiteral("QORColorCali")))
+    : FFileName(tw::userSettingsFile(QStringLiteral("Tintwise"), QStringLiteral("QORColorCali")))
     , FRampCurveKey(QStringLiteral("Monitor/RampCurve"))
     , FCalibrationDateKey(QStringLiteral("Monitor/CalibrationDate"))
 {
+    QString reason;
+    FRegistry = tw::openSettingsFile(FFileName, &reason);
+    if (!FRegistry) {
+        // Read as no stored calibration; a new one is written into the file as it is
+        // then, read whole again, or not at all.
+        tw::markUnread(FFileName, tw::unreadSettingsNotice(FFileName, reason));
+        FRegistry = std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+    }
 }
 
 TRegistryManager::~TRegistryManager() = default;
@@ -48,13 +56,16 @@ bool TRegistryManager::Update(const std::function<void(QSettings &)> &change, QS
 {
     // Through a checked copy: a full disk must not leave an empty or cut file behind.
     try {
-        tw::updateIniFile(FRegistry->fileName(), change);
+        tw::updateIniFile(FFileName, change);
     } catch (const Exception &e) {
         if (reason)
             *reason = e.message();
         return false;
     }
-    FRegistry->sync();
+    // Reads what was written from now on.
+    QString ignored;
+    if (auto written = tw::openSettingsFile(FFileName, &ignored))
+        FRegistry = std::move(written);
     return true;
 }
 
@@ -90,8 +101,6 @@ QString TRegistryManager::WriteCalibration(const TGammaRamp &ramp, double dateTi
 
 bool TRegistryManager::ReadRampCurve(TGammaRamp &ramp)
 {
-    if (FRegistry->status() != QSettings::NoError)
-        return false;
     TGammaRamp result;
     FRegistry->beginGroup(FRampCurveKey);
     bool complete = true;

@@ -11,7 +11,8 @@ struct TGammaRamp;
 
 // The library's only persistent state: the accepted ramp and the date it was accepted,
 // in the user's settings (organisation "Tintwise", application "QORColorCali", INI format,
-// group "Monitor"). Short-lived: one per call.
+// group "Monitor"). Short-lived: one per call. A store that cannot be read, or is past
+// the bounds of a settings file, reads as none and the user is told once.
 class TRegistryManager
 {
 public:
@@ -41,6 +42,8 @@ private:
     bool Update(const std::function<void(QSettings &)> &change, QString *reason = nullptr);
     void PutRampCurve(QSettings &settings, const TGammaRamp &ramp) const;
 
+    const QString FFileName;
+    // What the file held when this manager was made (nothing when it could not be read).
     std::unique_ptr<QSettings> FRegistry;
     const QString FRampCurveKey;
     const QString FCalibrationDateKey;

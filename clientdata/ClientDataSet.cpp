@@ -2,6 +2,7 @@
 
 #include "FileReading.h"
 #include "SafeFileWriter.h"
+#include "UnreadFiles.h"
 #include "WallClock.h"
 
 #include <QDateTime>
@@ -1657,6 +1658,9 @@ void TClientDataSet::SaveToFile(const QString &path) const
         fail(QStringLiteral("No file name given."));
     if (!Active())
         fail(QStringLiteral("Cannot perform this operation on a closed dataset."));
+    if (wasUnread(target))
+        fail(QStringLiteral("The file \"%1\" could not be read when it was opened: it is left as it is.")
+                 .arg(QDir::toNativeSeparators(target)));
     writeFileAtomically(target, data().toCbor());
 }
 
@@ -1666,26 +1670,27 @@ void TClientDataSet::LoadFromFile(const QString &path)
     const auto refuse = [&](const QString &why) {
         fail(QStringLiteral("The file \"%1\" cannot be read: %2").arg(QDir::toNativeSeparators(source), why));
     };
-    const QFileInfo info(source);
-    if (!info.exists())
-        refuse(QStringLiteral("it does not exist."));
-    if (!info.isFile())
-        refuse(QStringLiteral("it is not a regular file."));
-    if (info.size() > maxFileBytes)
-        refuse(QStringLiteral("it is larger than %1 bytes.").arg(maxFileBytes));
-    QFile file(source);
-    if (!file.open(QIODevice::ReadOnly))
-        refuse(file.errorString());
+    // A file that could not be read is not written over for the rest of the run (see
+    // SaveToFile); a damaged one was read, and what replaces it is the user's choice.
     const QString outOfMemory = QStringLiteral("there is not enough memory to load it.");
+    TWholeFile file;
+    try {
+        file = readWholeFile(source, maxFileBytes);
+    } catch (const std::bad_alloc &) {
+        refuse(outOfMemory);
+    }
+    if (file.outcome == TWholeFile::Outcome::Missing)
+        refuse(QStringLiteral("it does not exist."));
+    if (file.unreadable()) {
+        markUnread(source, QString());
+        refuse(file.reason + QLatin1Char('.'));
+    }
+    markRead(source);
     // Read straight into new rows; the open dataset stays as it is until they are whole.
     std::shared_ptr<TCdsStore> store;
     QString why;
     try {
-        const QByteArray bytes = readUpTo(file, maxFileBytes + 1);
-        if (bytes.size() > maxFileBytes)
-            fail(QStringLiteral("it is larger than %1 bytes.").arg(maxFileBytes));
-        if (file.error() != QFileDevice::NoError)
-            fail(file.errorString());
+        const QByteArray &bytes = file.bytes;
         bool changes = false;
         store = readStore(
             [&](TPacketSink &sink) {

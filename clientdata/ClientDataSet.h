@@ -233,7 +233,9 @@ public:
     // Shares the rows and log of `source`; own cursor, no filter, no index.
     void CloneCursor(TClientDataSet &source);
 
-    // All rows with nested ones, log merged, written atomically.
+    // All rows with nested ones, log merged, written atomically. A file that this run
+    // could not read (it failed to open or read, or is past the bound) is refused: what
+    // the dataset holds is not what the file held.
     void SaveToFile(const QString &path = {}) const;
     void LoadFromFile(const QString &path = {});
     // The rows as a packet (the log merged, calculated fields left out).

@@ -2,6 +2,7 @@
 
 #include "MessageDlg.h"
 #include "StringTable.h"
+#include "UnreadFiles.h"
 #include "UpdateConnection.h"
 #include "UpdateDatabase.h"
 
@@ -242,6 +243,10 @@ void TdmMain::OpenIndustries()
         } catch (const EClientDataSetError &e) {
             // A damaged cache stays as it is for the user to see; the first-run offer follows.
             ShowMessageDlg(e.message(), TMsgDlgType::mtError, TMsgDlgBtn::mbOK);
+            // One that could not be read may hold every library the user fetched: no
+            // download is offered to replace it.
+            if (tw::wasUnread(path))
+                return;
         }
     }
     if (OnIndustriesMissing)

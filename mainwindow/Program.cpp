@@ -4,6 +4,7 @@
 #include "BaseToolWindowForm.h"
 #include "Branding.h"
 #include "Exception.h"
+#include "FileNotices.h"
 #include "HiddenWindows.h"
 #include "MessageDlg.h"
 #include "Options.h"
@@ -218,6 +219,7 @@ int RunProgram(TApplication &app)
     InstallSystemColorResolver();
     KeepHiddenWindowsOffTheDesktop();
     SetPictureReaderAllocationLimit();
+    InstallFileNotices();
     const QStringList arguments = app.arguments();
 
     // Before the globals, so that it outlives them: the end's last waits (the options'

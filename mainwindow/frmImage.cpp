@@ -18,6 +18,7 @@
 #include "DocumentError.h"
 #include "Exception.h"
 #include "FileInfoDlg.h"
+#include "FileNotices.h"
 #include "Help.h"
 #include "ImageViewer.h"
 #include "JpegCodec.h"
@@ -1531,6 +1532,8 @@ void TfrmImage::RestoreDesktop()
 
 void TfrmImage::HandleStartup()
 {
+    // Files that could not be read at the start (the settings): said once the window is up.
+    ShowPendingFileNotices();
     if (Options && Options->Calibrator == 1)
         FCalibrator->LoadLastKnownRamp();
     if (!FCommandLineDocument.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "Registry.h"
 
 #include "SafeFileWriter.h"
+#include "SettingsFile.h"
 
 #include <QStringList>
 
@@ -18,9 +19,18 @@ bool TRegistry::OpenKey(const QString &path, bool canCreate)
         parts.removeFirst();
     if (parts.size() < 2)
         return false;
-    auto settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, parts.at(0), parts.at(1));
     // Only the user's own file: the system-wide one is never a registry key here.
-    settings->setFallbacksEnabled(false);
+    const QString file = tw::userSettingsFile(parts.at(0), parts.at(1));
+    // A file this run could not read holds the user's settings, not the defaults the
+    // program runs on: it is neither read again nor written for the rest of the run.
+    if (tw::wasUnread(file))
+        return false;
+    QString reason;
+    std::unique_ptr<QSettings> settings = tw::openSettingsFile(file, &reason);
+    if (!settings) {
+        tw::markUnread(file, tw::unreadSettingsNotice(file, reason));
+        return false;
+    }
     const QString group = parts.mid(2).join(QLatin1Char('/'));
     if (!canCreate) {
         settings->beginGroup(group);
@@ -139,8 +149,13 @@ bool TRegistry::Flush()
         return false;
     if (m_pending.isEmpty())
         return true;
+    const QString file = m_settings->fileName();
+    if (tw::wasUnread(file)) {
+        m_pending.clear();
+        return false;
+    }
     try {
-        tw::updateIniFile(m_settings->fileName(), [this](QSettings &settings) {
+        tw::updateIniFile(file, [this](QSettings &settings) {
             for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
                 if (it.value())
                     settings.setValue(it.key(), *it.value());
@@ -148,7 +163,8 @@ bool TRegistry::Flush()
                     settings.remove(it.key());
             }
         });
-    } catch (const tw::EFileWriteError &) {
+    } catch (const tw::EFileWriteError &e) {
+        tw::noticeOnce(QStringLiteral("unsaved:") + file, tw::unsavedSettingsNotice(file, e.reason()));
         return false;
     }
     m_pending.clear();

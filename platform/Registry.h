@@ -15,7 +15,11 @@
 // Readers answer nothing for a missing value or one that does not parse, so that
 // callers fall back to their default and go on. Writes are kept until Flush or
 // CloseKey, which render the whole file anew and replace it only when complete: a
-// full disk leaves the old file as it was.
+// full disk leaves the old file as it was, and the user is told once.
+// A file that cannot be read (or is past the bounds of a settings file) cannot be
+// opened: the user is told once, and for the rest of the run its keys open no more and
+// nothing is written to it, so that the defaults the program then runs on never
+// replace the user's settings.
 class TRegistry
 {
 public:

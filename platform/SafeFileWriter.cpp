@@ -1,5 +1,7 @@
 #include "SafeFileWriter.h"
 
+#include "SettingsFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -117,15 +119,13 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
 
 void updateIniFile(const QString &path, const std::function<void(QSettings &)> &change)
 {
-    QByteArray before;
-    QFile existing(path);
-    if (existing.exists()) {
-        if (!existing.open(QIODevice::ReadOnly))
-            throw EFileWriteError(path, existing.errorString());
-        before = existing.readAll();
-        if (existing.error() != QFileDevice::NoError)
-            throw EFileWriteError(path, existing.errorString());
-    }
+    // The file is read again here, checked and within the bounds of a settings file: a
+    // change goes into what the file holds now, never into nothing because the disk
+    // failed a read (or the file is no settings file at all).
+    const TWholeFile existing = readSettingsFile(path);
+    if (existing.unreadable())
+        throw EFileWriteError(path, QStringLiteral("It could not be read (%1)").arg(existing.reason));
+    const QByteArray &before = existing.bytes;
 
     // QSettings writes a draft in a folder of its own; the draft is read back under
     // another name (so that QSettings' cache cannot answer) before it is copied.

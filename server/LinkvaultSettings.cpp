@@ -1,6 +1,7 @@
 #include "LinkvaultSettings.h"
 
 #include "RemoteSql.h"
+#include "SettingsFile.h"
 
 #include <QFile>
 #include <QSettings>
@@ -31,10 +32,22 @@ TLinkvaultSettings TLinkvaultSettings::load(const QString &userFile)
 {
     TLinkvaultSettings s;
     s.settingsFile = userFile;
-    QSettings user(userFile, QSettings::IniFormat);
-    QSettings system(systemFile(), QSettings::IniFormat);
-    user.beginGroup(QStringLiteral("Linkvault"));
-    system.beginGroup(QStringLiteral("Linkvault"));
+    // Files that cannot be read (or are past the bounds of a settings file) give
+    // nothing, and the service says so once on standard error.
+    const auto open = [](const QString &path) {
+        QString reason;
+        std::unique_ptr<QSettings> settings = openSettingsFile(path, &reason);
+        if (!settings) {
+            markUnread(path, unreadSettingsNotice(path, reason));
+            settings = std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+        }
+        settings->beginGroup(QStringLiteral("Linkvault"));
+        return settings;
+    };
+    const std::unique_ptr<QSettings> userSettings = open(userFile);
+    const std::unique_ptr<QSettings> systemSettings = open(systemFile());
+    QSettings &user = *userSettings;
+    QSettings &system = *systemSettings;
     const auto value = [&](const QString &key, const QVariant &fallback) {
         if (user.contains(key))
             return user.value(key);

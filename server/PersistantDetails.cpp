@@ -2,6 +2,7 @@
 
 #include "CheckedNumeric.h"
 #include "SafeFileWriter.h"
+#include "SettingsFile.h"
 
 #include <QSettings>
 #include <QtEndian>
@@ -17,6 +18,19 @@ const QString pathKey = QStringLiteral("7500/7502");
 const QString partialKey = QStringLiteral("Maintenance/PartialBackUp");
 const QDate epoch(1899, 12, 30);
 constexpr double msPerDay = 86400000.0;
+
+// The value of `key` in the settings file; nothing when the file cannot be read (said
+// once on standard error).
+QVariant storedValue(const QString &path, const QString &key)
+{
+    QString reason;
+    const std::unique_ptr<QSettings> settings = openSettingsFile(path, &reason);
+    if (!settings) {
+        markUnread(path, unreadSettingsNotice(path, reason));
+        return {};
+    }
+    return settings->value(key);
+}
 } // namespace
 
 TPersistantDetails::TPersistantDetails(QString settingsPath)
@@ -57,8 +71,7 @@ void TPersistantDetails::SetLastBackUpDateTime(const QDateTime &when)
 
 double TPersistantDetails::GetLastBackUpDateTime() const
 {
-    const QSettings settings(m_settingsPath, QSettings::IniFormat);
-    const QByteArray bytes = settings.value(dateKey).toByteArray();
+    const QByteArray bytes = storedValue(m_settingsPath, dateKey).toByteArray();
     if (bytes.size() != 8)
         return 0;
     const quint64 bits = qFromLittleEndian<quint64>(bytes.constData());
@@ -74,24 +87,31 @@ void TPersistantDetails::SetLastBackUpLocation(const QString &path)
 
 QString TPersistantDetails::GetLastBackUpLocation() const
 {
-    const QSettings settings(m_settingsPath, QSettings::IniFormat);
-    return settings.value(pathKey).toString();
+    return storedValue(m_settingsPath, pathKey).toString();
 }
 
 void TPersistantDetails::SetPartialBackUp(const QString &path)
 {
-    QSettings settings(m_settingsPath, QSettings::IniFormat);
-    if (path.isEmpty())
-        settings.remove(partialKey);
-    else
-        settings.setValue(partialKey, path);
-    settings.sync();
+    if (GetPartialBackUp() == path)
+        return;
+    // Into the file as it is now, read whole: QSettings' own write puts back what it
+    // read, which is nothing when the read failed. The record only helps a later start
+    // clean up, so a file that cannot take it is said once and the work goes on.
+    try {
+        updateIniFile(m_settingsPath, [&](QSettings &settings) {
+            if (path.isEmpty())
+                settings.remove(partialKey);
+            else
+                settings.setValue(partialKey, path);
+        });
+    } catch (const EFileWriteError &e) {
+        noticeOnce(QStringLiteral("unsaved:") + m_settingsPath, unsavedSettingsNotice(m_settingsPath, e.reason()));
+    }
 }
 
 QString TPersistantDetails::GetPartialBackUp() const
 {
-    const QSettings settings(m_settingsPath, QSettings::IniFormat);
-    return settings.value(partialKey).toString();
+    return storedValue(m_settingsPath, partialKey).toString();
 }
 
 } // namespace tw

@@ -22,7 +22,8 @@ public:
     QString GetLastBackUpLocation() const;
 
     // The partial file of a backup being written, so that a start after a crash can
-    // remove it; empty clears the record.
+    // remove it; empty clears the record. A file that cannot take it is said once on
+    // standard error; the caller goes on.
     void SetPartialBackUp(const QString &path);
     QString GetPartialBackUp() const;
 

@@ -11,6 +11,7 @@
 #include "RGBModel.h"
 #include "StringTable.h"
 #include "TiledImage.h"
+#include "UnreadFiles.h"
 #include "UpdateTexturesDlg.h"
 #include "dmMain.h"
 
@@ -483,8 +484,12 @@ void TtoolWndColorPreview::TextureClick(QAction *item)
 
 void TtoolWndColorPreview::Updatetextures1Click()
 {
-    if (!cdsTextures.Active())
+    // A cache that could not be read is read again first; while it cannot be, the wizard
+    // would only fill an empty one to be written over it.
+    if (!cdsTextures.Active() || tw::wasUnread(CacheFileName()))
         OpenTextureCache(true, -1);
+    if (tw::wasUnread(CacheFileName()))
+        return;
     bool accepted = false;
     {
         TUpdateTexturesDlg dialog(this, cdsTextures);

@@ -1,13 +1,16 @@
 #include "Options.h"
 
+#include "FileNotices.h"
 #include "Help.h"
 #include "OptionsDlg.h"
 #include "Registry.h"
 #include "TempHomeTest.h"
+#include "UnreadFiles.h"
 #include "UserInterfaceRecorder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -115,6 +118,39 @@ TEST_F(OptionsTest, SaveWritesEveryValueAndLoadReadsItBack)
     EXPECT_EQ(o.LastSaveFolder, QStringLiteral("/data/saved"));
     EXPECT_EQ(o.ApplyOnOpen, 0);
     EXPECT_EQ(o.MainWindowPosition, (TMainWindowPosition{10, -20, 800, 600, TMainWindowPosition::Maximized}));
+}
+
+// A settings file that cannot be read: the program runs on the defaults, the user is
+// told in a box once the window is up, and the options written at the end go nowhere.
+TEST_F(OptionsTest, SettingsThatCannotBeReadAreToldAndNotWrittenOver)
+{
+    const tw::TNoticeHandler previous = tw::setNoticeHandler({});
+    InstallFileNotices();
+    // The file as a user's disk might present it: a folder where it should be.
+    ASSERT_TRUE(QDir().mkpath(iniPath()));
+    tw::test::ScopedUserInterfaceRecorder ui;
+    {
+        TOptions o;
+        EXPECT_EQ(o.UndoLimit, TOptions::MaxLimit);
+        EXPECT_FALSE(o.CreateBackupFile);
+        EXPECT_TRUE(o.RecentFiles().isEmpty());
+        // Nothing shown before the window is up.
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ui->messages.empty());
+        ShowPendingFileNotices();
+        ASSERT_EQ(ui->messages.size(), 1u);
+        EXPECT_EQ(ui->messages.front().type, TMsgDlgType::mtWarning);
+        EXPECT_TRUE(ui->messages.front().text.contains(QDir::toNativeSeparators(iniPath())))
+            << ui->messages.front().text.toStdString();
+        o.UndoLimit = 12;
+        o.AddRecentFile(tempPath(QStringLiteral("a.qor")));
+        o.Save();
+    }
+    EXPECT_TRUE(QFileInfo(iniPath()).isDir());
+    EXPECT_TRUE(QDir(iniPath()).isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui->messages.size(), 1u);
+    tw::setNoticeHandler(previous);
 }
 
 TEST_F(OptionsTest, WindowPositionIsTwentyLittleEndianBytes)

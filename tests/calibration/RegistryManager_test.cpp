@@ -1,6 +1,7 @@
 #include "RegistryManager.h"
 
 #include "CalibrationTestSupport.h"
+#include "SettingsFile.h"
 #include "SmallFileSystem.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,37 @@ TEST(DateTimeToFloat, CountsDaysSinceTheEndOf1899)
     EXPECT_EQ(DateTimeToFloat(QDateTime(QDate(1899, 12, 30), QTime(0, 0), local)), 0.0);
     EXPECT_EQ(DateTimeToFloat(QDateTime(QDate(1900, 1, 1), QTime(18, 0), local)), 2.75);
     EXPECT_EQ(DateTimeToFloat(QDateTime(QDate(2024, 1, 1), QTime(12, 0), local)), 45292.5);
+}
+
+// A store that cannot be read (here past the bound of a settings file) reads as no
+// calibration, is said once, and a new calibration is not written over it.
+TEST_F(RegistryManager, AStoreThatCannotBeReadIsToldAndLeftAsItIs)
+{
+    QStringList notices;
+    const tw::TNoticeHandler previous = tw::setNoticeHandler([&](const QString &text) { notices.append(text); });
+    ASSERT_TRUE(TRegistryManager().WriteCalibration(sampleRamp(), 45291.625).isEmpty());
+    {
+        QFile file(settingsFile());
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("[Notes]\nText=" + QByteArray(tw::MaxSettingsFileBytes, 'n') + "\n");
+    }
+    QFile file(settingsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    TGammaRamp read;
+    EXPECT_FALSE(TRegistryManager().ReadRampCurve(read));
+    EXPECT_EQ(TRegistryManager().ReadCalibrationDate(), 0.0);
+    TGammaRamp other = sampleRamp();
+    other.at(1, 100) += 1;
+    const QString refused = TRegistryManager().WriteCalibration(other, 46000.5);
+    EXPECT_TRUE(refused.contains(QStringLiteral("It could not be read"))) << refused.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    ASSERT_EQ(notices.size(), 1) << notices.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(notices.front().contains(settingsFile())) << notices.front().toStdString();
+    tw::setNoticeHandler(previous);
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -88,6 +91,27 @@ TEST_F(dmMainTest, AMissingOrDamagedCacheAsksForTheDownload)
     // A closed dataset is never saved over it.
     module->SetIndustriesCacheFile();
     EXPECT_THROW(module->cdsIndustries.SaveToFile(), EClientDataSetError);
+}
+
+// A cache that cannot be read (a FIFO stands for a disk that fails the read) may hold
+// every library the user fetched: it is reported, no download is offered to replace it,
+// and nothing is saved over it while it cannot be read.
+TEST_F(dmMainTest, ACacheThatCannotBeReadIsNeitherOfferedNorSavedOver)
+{
+    test::ScopedUserInterfaceRecorder recorder;
+    int missing = 0;
+    module->OnIndustriesMissing = [&](TdmMain &) { ++missing; };
+    const QString cache = dataPath + QStringLiteral("Industries.cds");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(cache).constData(), 0600), 0);
+    module->OpenIndustries();
+    EXPECT_EQ(missing, 0);
+    ASSERT_EQ(recorder->messages.size(), 1u);
+    EXPECT_TRUE(recorder->messages[0].text.contains(QDir::toNativeSeparators(cache)));
+
+    module->cdsIndustries.CreateDataSet();
+    module->SetIndustriesCacheFile();
+    EXPECT_THROW(module->cdsIndustries.SaveToFile(), EClientDataSetError);
+    EXPECT_FALSE(QFileInfo(cache).isFile());
 }
 
 TEST_F(dmMainTest, MaterialsComeFromTheRemoteDatabaseAndTheCache)

@@ -153,6 +153,20 @@ protected:
         return started;
     }
 
+    // The program's opens of `path` fail with EIO, or its reads of it do, while the file
+    // this answers exists (a failing disk that the test makes recover by removing it).
+    QString failReads(const QString &path, bool opens)
+    {
+        const QString failing = tempPath(QStringLiteral("disk-failing"));
+        QFile flag(failing);
+        EXPECT_TRUE(flag.open(QIODevice::WriteOnly));
+        m_environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TW_SLOW_READS));
+        m_environment.insert(QStringLiteral("TW_FAIL_FILE"), path);
+        m_environment.insert(QStringLiteral("TW_FAIL_MODE"), opens ? QStringLiteral("open") : QStringLiteral("read"));
+        m_environment.insert(QStringLiteral("TW_FAIL_WHILE"), failing);
+        return failing;
+    }
+
     static bool waitForFile(const QString &path)
     {
         for (int i = 0; i < 600 && !QFileInfo::exists(path); ++i)
@@ -376,6 +390,45 @@ TEST_F(ProgramTest, ALayoutThatCannotBeWrittenAtTheEndIsReportedAndTheProgramEnd
     EXPECT_TRUE(errors.contains("Cannot write the layout file")) << errors.toStdString();
     QSettings settings(settingsFile(), QSettings::IniFormat);
     EXPECT_EQ(settings.value(QStringLiteral("MainWindowPosition")).toByteArray().size(), 20);
+}
+
+// The settings file fails every open, or every read, with EIO while the program starts,
+// and reads again a moment after its window shows (a flaky mount, a network home): the
+// user is told which file and why, the program runs on its defaults, and at its normal
+// end the file is still the user's, byte for byte.
+TEST_F(ProgramTest, SettingsThatCouldNotBeReadAtTheStartAreLeftAsTheyWere)
+{
+    addSettings("CreateBackupFile=1\nUndoLimit=123\nMaxHistoryColors=7\n"
+                "[RecentFiles]\nFile0=/home/ann/room.qor\nFile1=/home/ann/hall.qor\n");
+    QFile in(settingsFile());
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray before = in.readAll();
+    in.close();
+
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "opens fail" : "reads fail");
+        const QString failing = failReads(settingsFile(), opens);
+
+        QProcess *p = startFirst();
+        QByteArray errors;
+        for (int i = 0; i < 200 && !errors.contains("could not be read"); ++i) {
+            QTest::qWait(50);
+            errors += p->readAllStandardError();
+        }
+        QTest::qWait(500);
+        ASSERT_TRUE(QFile::remove(failing));
+        QTest::qWait(300);
+        ::kill(pid_t(p->processId()), SIGTERM);
+        expectCleanExit(p);
+        errors += p->readAllStandardError();
+
+        EXPECT_TRUE(errors.contains(QFile::encodeName(settingsFile()))) << errors.toStdString();
+        EXPECT_TRUE(errors.contains("Input/output error")) << errors.toStdString();
+        EXPECT_EQ(errors.count("could not be read"), 1) << errors.toStdString();
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(in.readAll(), before);
+        in.close();
+    }
 }
 
 TEST_F(ProgramTest, StartingWithoutAScreenSaysSoAndStops)

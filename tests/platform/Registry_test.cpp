@@ -1,5 +1,6 @@
 #include "Registry.h"
 
+#include "SettingsFile.h"
 #include "SmallFileSystem.h"
 #include "TempHomeTest.h"
 
@@ -9,11 +10,28 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <functional>
+#include <sys/stat.h>
+
 namespace {
 
 class RegistryTest : public tw::test::TempHomeTest
 {
 protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        m_previous = tw::setNoticeHandler([this](const QString &text) { m_notices.append(text); });
+    }
+    void TearDown() override
+    {
+        tw::setNoticeHandler(m_previous);
+        TempHomeTest::TearDown();
+    }
+
+    QStringList m_notices;
+    tw::TNoticeHandler m_previous;
+
     QString iniPath(const QString &app) const
     {
         return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -149,6 +167,10 @@ TEST_F(RegistryTest, SettingsThatDoNotFitKeepTheOldFile)
     EXPECT_FALSE(reg.Flush());
     EXPECT_EQ(reg.ReadInteger(QStringLiteral("UndoLimit")), 30);
     reg.CloseKey();
+    // The change is lost, and said so once, though both writes failed.
+    ASSERT_EQ(m_notices.size(), 1);
+    EXPECT_TRUE(m_notices.front().contains(QDir::toNativeSeparators(file))) << m_notices.front().toStdString();
+    EXPECT_TRUE(m_notices.front().contains(QStringLiteral("No space left on device"))) << m_notices.front().toStdString();
 
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
@@ -156,6 +178,99 @@ TEST_F(RegistryTest, SettingsThatDoNotFitKeepTheOldFile)
     ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Tintwise\\Test\\Main"), false));
     EXPECT_EQ(ReadIntegerDef(reg, QStringLiteral("UndoLimit"), 0), 25);
     EXPECT_EQ(ReadStringDef(reg, QStringLiteral("DocumentsFolder"), QString()), QStringLiteral("/home/ann/Pictures"));
+}
+
+// A settings file that cannot be read, or is past the bounds of one, holds the user's
+// settings all the same: nothing is read from it, nothing is written over it for the rest
+// of the run, and the user is told once which file and why.
+TEST_F(RegistryTest, ASettingsFileThatCannotBeReadIsToldOnceAndNeverWritten)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &)> make;
+        const char *reason;
+    };
+    const auto writeFile = [](const QByteArray &bytes) {
+        return [bytes](const QString &path) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(bytes), bytes.size());
+        };
+    };
+    QByteArray manyGroups;
+    for (int i = 0; i <= tw::MaxSettingsFileLines / 2; ++i)
+        manyGroups += "[g" + QByteArray::number(i) + "]\nk=1\n";
+    const Case cases[] = {
+        {"a folder in its place", [](const QString &path) { ASSERT_TRUE(QDir().mkpath(path)); },
+         "it is not a regular file"},
+        // Opening a FIFO to read waits for a writer: it must not be opened at all.
+        {"a FIFO in its place",
+         [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+         "it is not a regular file"},
+        {"one huge value", writeFile("[General]\nUndoLimit=12\nNotes=" + QByteArray(tw::MaxSettingsFileBytes, 'x') + "\n"),
+         "it is larger than 1048576 bytes"},
+        {"too many groups", writeFile("[General]\nUndoLimit=12\n" + manyGroups), "it has more than 8192 lines"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_notices.clear();
+        const QString app = QStringLiteral("Unread%1").arg(n++);
+        const QString file = iniPath(app);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        c.make(file);
+        const QFileInfo before(file);
+        const qint64 size = before.isFile() ? before.size() : -1;
+        const QString key = QStringLiteral("Software\\Tintwise\\") + app;
+
+        TRegistry reg;
+        EXPECT_FALSE(reg.OpenKey(key, false));
+        EXPECT_FALSE(reg.OpenKey(key + QStringLiteral("\\HistoryTools"), true));
+        EXPECT_FALSE(reg.OpenKey(key, true));
+        EXPECT_FALSE(reg.isOpen());
+
+        ASSERT_EQ(m_notices.size(), 1) << m_notices.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(m_notices.front().contains(QDir::toNativeSeparators(file))) << m_notices.front().toStdString();
+        EXPECT_TRUE(m_notices.front().contains(QLatin1String(c.reason))) << m_notices.front().toStdString();
+        const QFileInfo after(file);
+        EXPECT_EQ(after.isFile() ? after.size() : -1, size);
+        EXPECT_EQ(after.isDir(), before.isDir());
+    }
+}
+
+// A file that could be read when the key was opened and fails later (a disk going bad
+// under the program) is not written either once any reader of this run found it unreadable.
+TEST_F(RegistryTest, AKeyOpenedBeforeTheFileFailedWritesNothing)
+{
+    const QString file = iniPath(QStringLiteral("Later"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    const QByteArray text = "[General]\nUndoLimit=123\n";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    TRegistry early;
+    ASSERT_TRUE(early.OpenKey(QStringLiteral("Software\\Tintwise\\Later"), true));
+    EXPECT_EQ(early.ReadInteger(QStringLiteral("UndoLimit")), 123);
+
+    // Another reader meets the file while it cannot be read.
+    const QString aside = file + QStringLiteral(".aside");
+    ASSERT_TRUE(QFile::rename(file, aside));
+    ASSERT_TRUE(QDir().mkpath(file));
+    TRegistry other;
+    EXPECT_FALSE(other.OpenKey(QStringLiteral("Software\\Tintwise\\Later"), false));
+    ASSERT_TRUE(QDir().rmdir(file));
+    ASSERT_TRUE(QFile::rename(aside, file));
+
+    early.WriteInteger(QStringLiteral("UndoLimit"), 32767);
+    EXPECT_FALSE(early.Flush());
+    early.CloseKey();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), text);
+    EXPECT_EQ(m_notices.size(), 1);
 }
 
 } // namespace

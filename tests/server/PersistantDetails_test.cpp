@@ -1,6 +1,7 @@
 #include "PersistantDetails.h"
 
 #include "SafeFileWriter.h"
+#include "SettingsFile.h"
 #include "SmallFileSystem.h"
 #include "TestFiles.h"
 
@@ -45,6 +46,30 @@ TEST(PersistantDetails, ARecordKeepsTheOtherSettings)
     const QSettings settings(path, QSettings::IniFormat);
     EXPECT_EQ(settings.allKeys(), (QStringList{QStringLiteral("7500/7502"), QStringLiteral("Linkvault/Host")}));
     EXPECT_EQ(settings.value(QStringLiteral("Linkvault/Host")).toString(), QStringLiteral("db.example"));
+}
+
+// A settings file past the bounds of one is not read, not written over, and said once
+// on standard error: the service runs on as with no record.
+TEST(PersistantDetails, ASettingsFileThatCannotBeReadIsLeftAsItIs)
+{
+    QStringList notices;
+    const tw::TNoticeHandler previous = tw::setNoticeHandler([&](const QString &text) { notices.append(text); });
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("QORUCLSrvr.ini"));
+    const QByteArray before = "[Linkvault]\nHost=db.example\n[Maintenance]\nPartialBackUp=/backups/a.db.partial-Qw3Er5\n"
+                              "[Notes]\nText="
+        + QByteArray(tw::MaxSettingsFileBytes, 'n') + "\n";
+    tw::test::writeFile(path, before);
+
+    tw::TPersistantDetails details(path);
+    EXPECT_EQ(details.GetPartialBackUp(), QString());
+    details.SetPartialBackUp(QStringLiteral("/backups/b.db.partial-Ty7Ui9"));
+    EXPECT_THROW(details.SetLastBackUpLocation(QStringLiteral("/backups/b.db")), tw::EFileWriteError);
+    EXPECT_EQ(tw::test::readFile(path), before);
+    ASSERT_EQ(notices.size(), 2) << notices.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(notices.at(0).contains(QStringLiteral("could not be read: it is larger than"))) << notices.at(0).toStdString();
+    EXPECT_TRUE(notices.at(1).contains(QStringLiteral("could not be saved"))) << notices.at(1).toStdString();
+    tw::setNoticeHandler(previous);
 }
 
 } // namespace

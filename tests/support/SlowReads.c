@@ -3,6 +3,11 @@
 //   TW_SLOW_READ_FILE     the file's path, as the program opens it;
 //   TW_SLOW_READ_MS       the wait before each read of it, in milliseconds;
 //   TW_SLOW_READ_STARTED  a file created at the first slow read, for the test to wait on.
+// Or the opens or reads of one file fail with EIO, as on a failing disk, for as long as
+// the test lets them (tests run as root, where permissions stop no read):
+//   TW_FAIL_FILE          the file's path, as the program opens it;
+//   TW_FAIL_MODE          "open": its opens fail; "read": they succeed and its reads fail;
+//   TW_FAIL_WHILE         a file whose removal by the test ends the failures.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -18,18 +23,56 @@
 enum { kMaxFds = 4096, kChunk = 4096 };
 
 static atomic_bool slowFds[kMaxFds];
+static atomic_bool failingFds[kMaxFds];
 static atomic_bool started;
+
+#define NEXT(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
+
+static int isPath(const char *path, const char *variable)
+{
+    const char *named = getenv(variable);
+    return path && named && *named && strcmp(path, named) == 0;
+}
 
 static int isSlowPath(const char *path)
 {
-    const char *slow = getenv("TW_SLOW_READ_FILE");
-    return path && slow && *slow && strcmp(path, slow) == 0;
+    return isPath(path, "TW_SLOW_READ_FILE");
+}
+
+static int failMode(const char *mode)
+{
+    const char *m = getenv("TW_FAIL_MODE");
+    return m && strcmp(m, mode) == 0;
+}
+
+static int failing(void)
+{
+    const char *control = getenv("TW_FAIL_WHILE");
+    return control && *control && NEXT(access)(control, F_OK) == 0;
+}
+
+static int refuseOpen(const char *path)
+{
+    if (!isPath(path, "TW_FAIL_FILE") || !failMode("open") || !failing())
+        return 0;
+    errno = EIO;
+    return 1;
+}
+
+static int refuseRead(int fd)
+{
+    if (fd < 0 || fd >= kMaxFds || !atomic_load(&failingFds[fd]) || !failing())
+        return 0;
+    errno = EIO;
+    return 1;
 }
 
 static int opened(int fd, const char *path)
 {
-    if (fd >= 0 && fd < kMaxFds)
+    if (fd >= 0 && fd < kMaxFds) {
         atomic_store(&slowFds[fd], isSlowPath(path));
+        atomic_store(&failingFds[fd], isPath(path, "TW_FAIL_FILE") && failMode("read"));
+    }
     return fd;
 }
 
@@ -38,14 +81,14 @@ static mode_t modeOf(int flags, va_list args)
     return (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
 }
 
-#define NEXT(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
-
 int open(const char *path, int flags, ...)
 {
     va_list args;
     va_start(args, flags);
     const mode_t mode = modeOf(flags, args);
     va_end(args);
+    if (refuseOpen(path))
+        return -1;
     return opened(NEXT(open)(path, flags, mode), path);
 }
 
@@ -55,6 +98,8 @@ int open64(const char *path, int flags, ...)
     va_start(args, flags);
     const mode_t mode = modeOf(flags, args);
     va_end(args);
+    if (refuseOpen(path))
+        return -1;
     return opened(NEXT(open64)(path, flags, mode), path);
 }
 
@@ -64,6 +109,8 @@ int openat(int dir, const char *path, int flags, ...)
     va_start(args, flags);
     const mode_t mode = modeOf(flags, args);
     va_end(args);
+    if (refuseOpen(path))
+        return -1;
     return opened(NEXT(openat)(dir, path, flags, mode), path);
 }
 
@@ -73,18 +120,24 @@ int openat64(int dir, const char *path, int flags, ...)
     va_start(args, flags);
     const mode_t mode = modeOf(flags, args);
     va_end(args);
+    if (refuseOpen(path))
+        return -1;
     return opened(NEXT(openat64)(dir, path, flags, mode), path);
 }
 
 int close(int fd)
 {
-    if (fd >= 0 && fd < kMaxFds)
+    if (fd >= 0 && fd < kMaxFds) {
         atomic_store(&slowFds[fd], 0);
+        atomic_store(&failingFds[fd], 0);
+    }
     return NEXT(close)(fd);
 }
 
 ssize_t read(int fd, void *buffer, size_t count)
 {
+    if (refuseRead(fd))
+        return -1;
     if (fd >= 0 && fd < kMaxFds && atomic_load(&slowFds[fd])) {
         if (!atomic_exchange(&started, 1)) {
             const char *marker = getenv("TW_SLOW_READ_STARTED");

@@ -2,6 +2,7 @@
 #include "RecentDocuments.h"
 #include "TempHomeTest.h"
 #include "TestFiles.h"
+#include "UnreadFiles.h"
 #include "UserInterfaceRecorder.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,8 @@ TEST_F(RecentDocumentsTest, AMissingListIsCreatedAndADamagedOneIsLeftAlone)
         const char *what;
         QByteArray bytes;
     };
+    QStringList notices;
+    const tw::TNoticeHandler previous = tw::setNoticeHandler([&](const QString &text) { notices.append(text); });
     const QByteArray full(kForeignList);
     const Case cases[] = {
         {"cut short", full.left(full.size() / 2)},
@@ -214,6 +217,10 @@ TEST_F(RecentDocumentsTest, AMissingListIsCreatedAndADamagedOneIsLeftAlone)
             << c.what;
     }
     EXPECT_TRUE(ui->messages.empty());
+    // Said once in the run, naming the list.
+    ASSERT_EQ(notices.size(), 1) << notices.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(notices.front().contains(QDir::toNativeSeparators(list))) << notices.front().toStdString();
+    tw::setNoticeHandler(previous);
 
     // A list with an empty root and no prefixes declared is completed.
     tw::test::writeFile(list, "<?xml version=\"1.0\"?><xbel version=\"1.0\"/>");

@@ -415,9 +415,9 @@ TEST_F(ProgramTest, SettingsThatCouldNotBeReadAtTheStartAreLeftAsTheyWere)
             QTest::qWait(50);
             errors += p->readAllStandardError();
         }
-        QTest::qWait(500);
+        QTest::qWait(200);
         ASSERT_TRUE(QFile::remove(failing));
-        QTest::qWait(300);
+        QTest::qWait(200);
         ::kill(pid_t(p->processId()), SIGTERM);
         expectCleanExit(p);
         errors += p->readAllStandardError();

@@ -424,7 +424,7 @@ TEST_P(WizardUnwritableStore, OkStoresNothingAndSaysWhereAndWhy)
     switch (GetParam()) {
     case Unwritable::FileIsAFolder:
         ASSERT_TRUE(QDir().mkpath(file));
-        reason = QStringLiteral("Is a directory");
+        reason = QStringLiteral("it is not a regular file");
         break;
     case Unwritable::FolderIsAFile: {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).path()));

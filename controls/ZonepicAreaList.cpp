@@ -9,7 +9,6 @@
 #include "SwatchColor.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -503,7 +502,6 @@ void TZonepicAreaList::EditorExit()
     if (!m_editor || !m_editorExitAttached || !m_editor->isVisibleTo(this))
         return;
     m_editorExitAttached = false;
-    qDebug().noquote() << m_editor->text();
     ApplyEditorCode();
     if (m_editor)
         m_editor->hide();

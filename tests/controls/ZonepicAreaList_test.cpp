@@ -210,8 +210,18 @@ TEST_F(ZonepicAreaListTest, AnEmptyCodeOpensAnEmptyEditorAndATypedCodeIsStoredWi
     EXPECT_EQ(list.WidgetToClient(list.Editor()->pos()), QPoint(list.PaintBuffer().width() - 112, 32 + 5));
 
     const QString code = codeOf(TColor::fromRgb(200, 40, 10));
+    // Typing and storing a code prints nothing (a trace would land on standard error).
+    static QStringList printed;
+    printed.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtDebugMsg || type == QtInfoMsg)
+                printed << text;
+        });
     QTest::keyClicks(list.Editor(), QString(code).remove(QLatin1Char('-')).toLower());
     QTest::keyClick(list.Editor(), Qt::Key_Return);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(printed, QStringList());
     EXPECT_FALSE(list.IsEditing());
     EXPECT_EQ(area(1).GetQOR(), code);
     ASSERT_EQ(changes.count(), 1);

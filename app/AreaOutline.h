@@ -4,6 +4,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -57,11 +58,58 @@ public:
     std::size_t memoryBytes() const noexcept;
 
 private:
+    friend class TZoomedRegion;
+
+    // The edge pixels of row `middle` between rows `up` and `down` (words from the
+    // bounds' left), appended as a line unless it repeats the last one; its number.
+    std::uint32_t appendLine(const std::vector<std::uint64_t> &up, const std::vector<std::uint64_t> &middle,
+                             const std::vector<std::uint64_t> &down);
+
     QRect m_bounds;
     std::vector<std::uint32_t> m_rowLine;   // per row of the bounds, the line it shows
     std::vector<std::uint32_t> m_lineStart; // per line, its first word; one more at the end
     std::vector<std::uint32_t> m_index;
     std::vector<std::uint64_t> m_bits;
+};
+
+// An area's region as the viewer shows it at a zoom, in workspace pixels: each of its
+// rectangles with its edges scaled and truncated, as the area's display region is made,
+// without making that region (at 400 % it spans sixteen times the picture). Workspace
+// pixel (X, Y) lies in it exactly when the picture pixel (PictureCoordinate(X),
+// PictureCoordinate(Y)) lies in the area, so a row of it is a row of the area, widened
+// or thinned; its outline is built for the rows asked for, and a view costs what it
+// shows.
+class TZoomedRegion
+{
+public:
+    TZoomedRegion() = default;
+    // `picture`: the area's region in picture pixels; `zoom` in per cent. A zoom that is
+    // not positive, or that takes the region beyond the coordinates' range, throws.
+    TZoomedRegion(const QRegion &picture, double zoom);
+
+    double zoom() const noexcept { return m_zoom; }
+    // The bounding box of the zoomed region (inclusive); null when it is empty.
+    const QRect &bounds() const noexcept { return m_bounds; }
+    bool contains(QPoint workspace) const;
+    // The outline of rows `top`..`bottom`: what TAreaOutline of the whole zoomed region
+    // holds in those rows. Its bounds are those rows of bounds(); words count from
+    // bounds().left().
+    TAreaOutline outline(int top, int bottom) const;
+
+    // The picture coordinate that workspace coordinate `workspace` shows at `scale`
+    // (zoom / 100): the largest v with trunc(v * scale) <= workspace; -1 left of 0.
+    static int PictureCoordinate(int workspace, double scale);
+    // Whether the picture pixel `p` lies in `region` (a search, not a walk of its
+    // rectangles).
+    static bool RegionContains(const QRegion &region, QPoint p);
+
+private:
+    int scaled(int v) const noexcept { return int(std::trunc(double(v) * m_scale)); }
+
+    QRegion m_region;
+    double m_zoom = -1.0;
+    double m_scale = 0;
+    QRect m_bounds;
 };
 
 template <typename Fn>

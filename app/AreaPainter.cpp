@@ -211,8 +211,15 @@ QRegion TAreaPainter::FrameRegion(const QRegion &region)
     return region.subtracted(interior);
 }
 
-TAreaPainter::TOutline &TAreaPainter::outlineAt(std::size_t slot, TQORArea &area, double zoom, int offsetX,
-                                                int offsetY)
+namespace {
+
+// Zooms whose frames are kept per area: the user goes back and forth among a few, and
+// the wheel passes through many.
+constexpr std::size_t kKeptZooms = 8;
+
+} // namespace
+
+TAreaPainter::TOutline &TAreaPainter::outlineAt(std::size_t slot, TQORArea &area)
 {
     if (slot >= m_outlines.size() || m_outlines[slot].id != area.id()) {
         // The areas changed since the last paint: the outline is further on, or new.
@@ -224,32 +231,108 @@ TAreaPainter::TOutline &TAreaPainter::outlineAt(std::size_t slot, TQORArea &area
         else
             m_outlines.emplace(from)->id = area.id();
     }
-    return brought(m_outlines[slot], area, zoom, offsetX, offsetY);
+    TOutline &outline = m_outlines[slot];
+    const QRegion &source = area.region();
+    if (!(outline.source == source)) {
+        forget(outline);
+        outline.zooms.clear();
+        outline.source = source;
+    }
+    return outline;
 }
 
-TAreaPainter::TOutline &TAreaPainter::brought(TOutline &outline, TQORArea &area, double zoom, int offsetX,
-                                              int offsetY)
+TAreaPainter::TZoom &TAreaPainter::zoomOf(TOutline &outline, double zoom)
 {
-    const QRegion &source = area.region();
-    const bool sameSource = outline.source == source;
-    if (sameSource && outline.zoom == zoom)
-        return outline;
-    // A change of the rectangles at the same zoom and offsets would not rebuild it.
-    if (!sameSource)
-        area.InvalidateArea();
-    area.CalcDisplayRgn(offsetX, offsetY, zoom);
-    outline.frame = TAreaOutline(area.displayRegion(), QPoint(offsetX, offsetY));
-    outline.starts.clear();
-    outline.source = source;
-    outline.zoom = zoom;
-    return outline;
+    for (TZoom &kept : outline.zooms) {
+        if (kept.shape.zoom() == zoom) {
+            kept.used = m_paints;
+            return kept;
+        }
+    }
+    if (outline.zooms.size() >= kKeptZooms) {
+        const auto oldest = std::min_element(outline.zooms.begin(), outline.zooms.end(),
+                                             [](const TZoom &a, const TZoom &b) { return a.used < b.used; });
+        forget(*oldest);
+        outline.zooms.erase(oldest);
+    }
+    TZoomedRegion shape(outline.source, zoom);
+    TZoom &made = outline.zooms.emplace_back();
+    made.shape = std::move(shape);
+    const QRect &bounds = made.shape.bounds();
+    if (!bounds.isNull())
+        made.bands.resize(std::size_t((bounds.height() + kBandRows - 1) / kBandRows));
+    made.used = m_paints;
+    return made;
+}
+
+void TAreaPainter::bring(TZoom &zoom, int top, int bottom)
+{
+    const QRect &bounds = zoom.shape.bounds();
+    top = std::max(top, bounds.top());
+    bottom = std::min(bottom, bounds.bottom());
+    if (bounds.isNull() || top > bottom)
+        return;
+    for (int i = (top - bounds.top()) / kBandRows; i <= (bottom - bounds.top()) / kBandRows; ++i) {
+        std::unique_ptr<TBand> &band = zoom.bands[std::size_t(i)];
+        if (!band) {
+            band = std::make_unique<TBand>();
+            const int first = bounds.top() + i * kBandRows;
+            band->frame = zoom.shape.outline(first, first + kBandRows - 1);
+            band->starts.assign(std::size_t(std::max(0, band->frame.bounds().height())), {});
+            band->bytes = sizeof(TBand) + band->frame.memoryBytes() + band->starts.capacity() * sizeof(TRowStart);
+            m_bytes += band->bytes;
+        }
+        band->used = m_paints;
+    }
+}
+
+void TAreaPainter::forget(const TZoom &zoom) noexcept
+{
+    for (const auto &band : zoom.bands) {
+        if (band)
+            m_bytes -= band->bytes;
+    }
+}
+
+void TAreaPainter::forget(const TOutline &outline) noexcept
+{
+    for (const TZoom &zoom : outline.zooms)
+        forget(zoom);
+}
+
+void TAreaPainter::trim()
+{
+    if (m_bytes <= m_memoryLimit)
+        return;
+    std::vector<std::unique_ptr<TBand> *> kept;
+    for (TOutline &outline : m_outlines) {
+        for (TZoom &zoom : outline.zooms) {
+            for (auto &band : zoom.bands) {
+                if (band && band->used != m_paints)
+                    kept.push_back(&band);
+            }
+        }
+    }
+    std::sort(kept.begin(), kept.end(), [](auto *a, auto *b) { return (*a)->used < (*b)->used; });
+    for (std::unique_ptr<TBand> *band : kept) {
+        if (m_bytes <= m_memoryLimit)
+            break;
+        m_bytes -= (*band)->bytes;
+        band->reset();
+    }
+}
+
+void TAreaPainter::Clear()
+{
+    m_outlines.clear();
+    m_bytes = 0;
 }
 
 std::size_t TAreaPainter::memoryBytes() const noexcept
 {
-    std::size_t bytes = 0;
+    std::size_t bytes = m_bytes;
     for (const TOutline &outline : m_outlines)
-        bytes += sizeof(outline) + outline.frame.memoryBytes() + outline.starts.capacity() * sizeof(TRowStart);
+        bytes += sizeof(outline) + outline.zooms.capacity() * sizeof(TZoom);
     return bytes;
 }
 
@@ -265,13 +348,18 @@ const QRgb *TAreaPainter::patternLine(bool selected, int length)
     return line.data();
 }
 
-void TAreaPainter::frameWithBrush(QPainter &canvas, const TAreaOutline &frame, bool selected, const QRect &exposed,
+void TAreaPainter::frameWithBrush(QPainter &canvas, const TZoom &zoom, bool selected, const QRect &exposed,
                                   int offsetX, int offsetY)
 {
     m_rects.clear();
-    frame.forEachRun(exposed.translated(offsetX, offsetY), [&](int y, int left, int right) {
-        m_rects.emplace_back(left - offsetX, y - offsetY, right - left + 1, 1);
-    });
+    const QRect within = exposed.translated(offsetX, offsetY);
+    for (const auto &band : zoom.bands) {
+        if (!band || !band->frame.bounds().intersects(within))
+            continue;
+        band->frame.forEachRun(within, [&](int y, int left, int right) {
+            m_rects.emplace_back(left - offsetX, y - offsetY, right - left + 1, 1);
+        });
+    }
     if (m_rects.empty())
         return;
     canvas.save();
@@ -290,53 +378,64 @@ constexpr std::size_t kRowBatch = 64;
 
 } // namespace
 
-void TAreaPainter::frameInto(const TRasterTarget &target, TOutline &outline, bool selected, const QRect &exposed,
+void TAreaPainter::frameInto(const TRasterTarget &target, TZoom &zoom, bool selected, const QRect &exposed,
                              int offsetX, int offsetY)
 {
-    const TAreaOutline &frame = outline.frame;
-    if (outline.starts.size() != std::size_t(frame.bounds().height()))
-        outline.starts.assign(std::size_t(frame.bounds().height()), {});
     // From workspace to image pixels.
     const int dx = target.origin.x() - offsetX, dy = target.origin.y() - offsetY;
-    const int origin = frame.bounds().left();
     const QRect shown = exposed.translated(target.origin);
-    std::array<TFrameRow, kRowBatch> batch;
+    const QRect &bounds = zoom.shape.bounds();
     for (const QRect &allowed : target.clip) {
-        const QRect part = (shown & allowed).translated(-dx, -dy) & frame.bounds();
+        const QRect part = (shown & allowed).translated(-dx, -dy) & bounds;
         if (part.isEmpty())
             continue;
-        const int first = part.left() - origin, last = part.right() - origin;
-        TFrameRows w{};
-        w.rows = batch.data();
-        w.firstWord = std::uint32_t(first >> 6);
-        w.lastWord = std::uint32_t(last >> 6);
-        w.head = ~std::uint64_t(0) << (first & 63);
-        w.tail = ~std::uint64_t(0) >> (63 - (last & 63));
-        const int windowLeft = origin + int(w.firstWord) * 64; // workspace
-        const QRgb *pattern = patternLine(selected, int(w.lastWord - w.firstWord + 1) * 64 + kBrushSize);
-        // The brush is laid from the painter's origin; along a row the stripes repeat
-        // every 100 pixels, one pixel further on with each row down.
-        int phase = wrap(windowLeft + dx - target.origin.x() + part.top() + dy - target.origin.y(), kBrushSize);
-        for (int y = part.top(); y <= part.bottom(); ++y, phase = phase == kBrushSize - 1 ? 0 : phase + 1) {
-            const TAreaOutline::TWords words = frame.row(y);
-            TRowStart &start = outline.starts[std::size_t(y - frame.bounds().top())];
-            if (start.word != w.firstWord)
-                start = {w.firstWord, std::uint32_t(std::lower_bound(words.index, words.index + words.count, w.firstWord)
-                                                    - words.index)};
-            if (start.offset >= words.count)
-                continue;
-            // Only the pixels of set bits are written, all inside `part`.
-            batch[w.rowCount++] = {target.line(y + dy) + (windowLeft + dx), pattern + phase,
-                                   words.index + start.offset, words.bits + start.offset,
-                                   words.count - start.offset};
-            if (w.rowCount == batch.size()) {
-                WriteFrameRows(w);
-                w.rowCount = 0;
-            }
+        for (int i = (part.top() - bounds.top()) / kBandRows; i <= (part.bottom() - bounds.top()) / kBandRows; ++i) {
+            // Made for the exposed rows by BeginPaint.
+            TBand *band = zoom.bands[std::size_t(i)].get();
+            if (band)
+                bandInto(target, *band, selected, part & band->frame.bounds(), dx, dy);
         }
-        if (w.rowCount > 0)
-            WriteFrameRows(w);
     }
+}
+
+void TAreaPainter::bandInto(const TRasterTarget &target, TBand &band, bool selected, const QRect &part, int dx,
+                            int dy)
+{
+    if (part.isEmpty())
+        return;
+    const TAreaOutline &frame = band.frame;
+    const int origin = frame.bounds().left();
+    std::array<TFrameRow, kRowBatch> batch;
+    const int first = part.left() - origin, last = part.right() - origin;
+    TFrameRows w{};
+    w.rows = batch.data();
+    w.firstWord = std::uint32_t(first >> 6);
+    w.lastWord = std::uint32_t(last >> 6);
+    w.head = ~std::uint64_t(0) << (first & 63);
+    w.tail = ~std::uint64_t(0) >> (63 - (last & 63));
+    const int windowLeft = origin + int(w.firstWord) * 64; // workspace
+    const QRgb *pattern = patternLine(selected, int(w.lastWord - w.firstWord + 1) * 64 + kBrushSize);
+    // The brush is laid from the painter's origin; along a row the stripes repeat
+    // every 100 pixels, one pixel further on with each row down.
+    int phase = wrap(windowLeft + dx - target.origin.x() + part.top() + dy - target.origin.y(), kBrushSize);
+    for (int y = part.top(); y <= part.bottom(); ++y, phase = phase == kBrushSize - 1 ? 0 : phase + 1) {
+        const TAreaOutline::TWords words = frame.row(y);
+        TRowStart &start = band.starts[std::size_t(y - frame.bounds().top())];
+        if (start.word != w.firstWord)
+            start = {w.firstWord, std::uint32_t(std::lower_bound(words.index, words.index + words.count, w.firstWord)
+                                                - words.index)};
+        if (start.offset >= words.count)
+            continue;
+        // Only the pixels of set bits are written, all inside `part`.
+        batch[w.rowCount++] = {target.line(y + dy) + (windowLeft + dx), pattern + phase,
+                               words.index + start.offset, words.bits + start.offset, words.count - start.offset};
+        if (w.rowCount == batch.size()) {
+            WriteFrameRows(w);
+            w.rowCount = 0;
+        }
+    }
+    if (w.rowCount > 0)
+        WriteFrameRows(w);
 }
 
 void TAreaPainter::PaintAreas(QPainter &canvas, TQORAreas &areas, TPictureHost::TEditMode mode,
@@ -360,21 +459,29 @@ void TAreaPainter::BeginPaint(QPainter &canvas, TQORAreas &areas, TPictureHost::
     m_paint.offset = QPoint(offsetX, offsetY);
     m_paint.options = options;
     m_paint.target = RasterTargetOf(canvas);
+    ++m_paints;
+    const QRect rows = exposed.translated(offsetX, offsetY); // workspace
     std::size_t slot = 0;
     for (qsizetype i = 0; i < areas.Count(); ++i) {
         TQORArea &area = areas.GetItem(i);
         if (area.GetRectangles().Count() == 0 || (mode == TPictureHost::emPrepare && !area.GetVisible()))
             continue;
-        const TOutline &outline = outlineAt(slot, area, zoom, offsetX, offsetY);
+        TZoom &frame = zoomOf(outlineAt(slot, area), zoom);
         // Inclusive, in client pixels.
-        const QRect box = outline.frame.bounds().translated(-offsetX, -offsetY);
+        const QRect box = frame.shape.bounds().translated(-offsetX, -offsetY);
+        // Only the frames' rows in view are made.
+        if (mode == TPictureHost::emPrepare && box.intersects(exposed))
+            bring(frame, rows.top(), rows.bottom());
         // A name may stand out of its box; only areas that show something are kept.
         if (options.showLabels || box.adjusted(0, 0, 1, 1).intersects(exposed))
-            m_paint.items.push_back({&area, slot, box});
+            m_paint.items.push_back({&area, &frame, box});
         ++slot;
     }
     // Frames of areas that are gone, or hidden, are not kept.
+    for (auto gone = m_outlines.begin() + std::ptrdiff_t(slot); gone != m_outlines.end(); ++gone)
+        forget(*gone);
     m_outlines.erase(m_outlines.begin() + std::ptrdiff_t(slot), m_outlines.end());
+    trim();
     m_paint.active = true;
 }
 
@@ -387,7 +494,7 @@ void TAreaPainter::PaintStrip(QPainter &canvas, const QRect &strip)
         return;
     const TRasterTarget *target = m_paint.target ? &*m_paint.target : nullptr;
     for (const TPaintItem &item : m_paint.items)
-        drawItem(*item.area, m_outlines[item.slot], item.box, canvas, target, m_paint.mode, part, m_paint.offset,
+        drawItem(*item.area, *item.zoom, item.box, canvas, target, m_paint.mode, part, m_paint.offset,
                  m_paint.options);
 }
 
@@ -400,16 +507,16 @@ void TAreaPainter::EndPaint()
     m_paint.items.clear(); // its memory is kept for the next paint
 }
 
-void TAreaPainter::drawItem(TQORArea &area, TOutline &outline, const QRect &box, QPainter &canvas,
+void TAreaPainter::drawItem(TQORArea &area, TZoom &zoom, const QRect &box, QPainter &canvas,
                             const TRasterTarget *target, TPictureHost::TEditMode mode, const QRect &exposed,
                             QPoint offset, const TAreaPaintOptions &options)
 {
     const int offsetX = offset.x(), offsetY = offset.y();
     if (mode == TPictureHost::emPrepare && box.intersects(exposed)) {
         if (target)
-            frameInto(*target, outline, area.GetSelected(), exposed, offsetX, offsetY);
+            frameInto(*target, zoom, area.GetSelected(), exposed, offsetX, offsetY);
         else
-            frameWithBrush(canvas, outline.frame, area.GetSelected(), exposed, offsetX, offsetY);
+            frameWithBrush(canvas, zoom, area.GetSelected(), exposed, offsetX, offsetY);
     }
 
     if (options.showBounds && (area.GetSelected() || mode != TPictureHost::emPrepare)

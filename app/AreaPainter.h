@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -40,9 +41,12 @@ struct TAreaPaintOptions
 
 // Draws the areas over the picture in the viewer's client pixels: striped frames in
 // Prepare, dotted bounding boxes and centred names as the options say. The frame of an
-// area is kept per zoom in workspace pixels (an outline of bit rows) and rebuilt only
-// when the zoom or the area's rectangles change; every drawing is limited to the exposed
-// rectangle, so a paint costs what it shows, not what the areas hold.
+// area is kept per zoom in workspace pixels, in bands of rows (outlines of bit rows)
+// made when a paint first shows them: a new zoom costs the rows in view, not the whole
+// zoomed area. Frames are kept for the zooms shown lately, within a memory bound (the
+// bands least recently painted go first), and dropped when the area's rectangles
+// change; every drawing is limited to the exposed rectangle, so a paint costs what it
+// shows, not what the areas hold.
 class TAreaPainter
 {
 public:
@@ -65,9 +69,14 @@ public:
     static QRegion FrameRegion(const QRegion &region);
 
     // Drops every kept frame.
-    void Clear() { m_outlines.clear(); }
+    void Clear();
     // What the kept frames hold, in bytes.
     std::size_t memoryBytes() const noexcept;
+    // The most the kept frames may hold; the bands a paint draws are kept beyond it.
+    void SetMemoryLimit(std::size_t bytes) noexcept { m_memoryLimit = bytes; }
+    std::size_t memoryLimit() const noexcept { return m_memoryLimit; }
+    // Rows per band of a kept frame.
+    static constexpr int kBandRows = 256;
 
 private:
     // Where a row's words in view start, for the view's first word: the last paint's
@@ -78,20 +87,32 @@ private:
         std::uint32_t word = ~std::uint32_t(0);
         std::uint32_t offset = 0;
     };
+    // A band of kBandRows rows of an area's frame at one zoom.
+    struct TBand
+    {
+        TAreaOutline frame; // workspace pixels
+        std::vector<TRowStart> starts; // per row of the frame's bounds
+        std::uint64_t used = 0; // the last paint that drew it
+        std::size_t bytes = 0;
+    };
+    // An area's frame at one zoom: its bands as far as paints have shown them.
+    struct TZoom
+    {
+        TZoomedRegion shape;
+        std::vector<std::unique_ptr<TBand>> bands; // from the top of shape.bounds()
+        std::uint64_t used = 0;
+    };
     struct TOutline
     {
         TQORArea::Id id{};
-        QRegion source; // the area's region the frame was made of
-        double zoom = -1.0;
-        TAreaOutline frame; // workspace pixels
-        std::vector<TRowStart> starts; // per row of the frame's bounds, made on first use
+        QRegion source; // the area's region the frames were made of
+        std::vector<TZoom> zooms;
     };
-
     // An area one paint draws; `box` is its frame's bounds in client pixels, inclusive.
     struct TPaintItem
     {
         TQORArea *area = nullptr;
-        std::size_t slot = 0; // its outline's place
+        TZoom *zoom = nullptr; // its frame at the paint's zoom
         QRect box;
     };
     // What BeginPaint found, for the strips.
@@ -106,22 +127,31 @@ private:
         std::vector<TPaintItem> items;
     };
 
-    // The area's outline brought up to date, kept at `slot`, the area's place among
-    // those a paint draws: a paint meets the outlines in the order it kept them, without
-    // a search, while the areas stay as they were.
-    TOutline &outlineAt(std::size_t slot, TQORArea &area, double zoom, int offsetX, int offsetY);
-    TOutline &brought(TOutline &outline, TQORArea &area, double zoom, int offsetX, int offsetY);
+    // The area's outline, made of its region as it is now, kept at `slot`, the area's
+    // place among those a paint draws: a paint meets the outlines in the order it kept
+    // them, without a search, while the areas stay as they were.
+    TOutline &outlineAt(std::size_t slot, TQORArea &area);
+    // The outline's frame at `zoom`, made (without its bands) when it is new.
+    TZoom &zoomOf(TOutline &outline, double zoom);
+    // The bands of rows `top`..`bottom` (workspace) made, and marked used by this paint.
+    void bring(TZoom &zoom, int top, int bottom);
+    // Drops the bands painted least lately until the kept frames are within the bound;
+    // never one this paint draws.
+    void trim();
+    void forget(const TZoom &zoom) noexcept;
+    void forget(const TOutline &outline) noexcept;
     // The area's frame, box and name inside `exposed`, setting the pixels of `target`
     // itself when there is one.
-    void drawItem(TQORArea &area, TOutline &outline, const QRect &box, QPainter &canvas, const TRasterTarget *target,
+    void drawItem(TQORArea &area, TZoom &zoom, const QRect &box, QPainter &canvas, const TRasterTarget *target,
                   TPictureHost::TEditMode mode, const QRect &exposed, QPoint offset,
                   const TAreaPaintOptions &options);
     // The frame (workspace pixels) inside `exposed` (client pixels), with the painter's
     // brush fills or straight into the pixels of the painter's picture.
-    void frameWithBrush(QPainter &canvas, const TAreaOutline &frame, bool selected, const QRect &exposed,
-                        int offsetX, int offsetY);
-    void frameInto(const TRasterTarget &target, TOutline &outline, bool selected, const QRect &exposed,
-                   int offsetX, int offsetY);
+    void frameWithBrush(QPainter &canvas, const TZoom &zoom, bool selected, const QRect &exposed, int offsetX,
+                        int offsetY);
+    void frameInto(const TRasterTarget &target, TZoom &zoom, bool selected, const QRect &exposed, int offsetX,
+                   int offsetY);
+    void bandInto(const TRasterTarget &target, TBand &band, bool selected, const QRect &part, int dx, int dy);
     // At least `length` pixels of the brush's first row repeated: pixel i is the brush's
     // pixel (i mod 100, 0).
     const QRgb *patternLine(bool selected, int length);
@@ -132,4 +162,7 @@ private:
     std::vector<QRect> m_rects; // a frame's rectangles, kept to spare an allocation per paint
     std::vector<TOutline> m_outlines; // in the order of the last paint's areas
     TPaint m_paint;
+    std::uint64_t m_paints = 0; // paints begun
+    std::size_t m_bytes = 0; // what the bands hold
+    std::size_t m_memoryLimit = std::size_t(128) << 20;
 };

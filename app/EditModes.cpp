@@ -1,7 +1,10 @@
 #include "EditModes.h"
 
+#include "AreaOutline.h"
 #include "ImageViewer.h"
 #include "QORAreas.h"
+
+#include <cmath>
 
 TModePictures ModeChangePictures(TPictureHost::TEditMode from, TPictureHost::TEditMode to,
                                  const QImage &viewerPicture, const QImage &original, const QImage &prepare,
@@ -35,12 +38,17 @@ TModePictures ModeChangePictures(TPictureHost::TEditMode from, TPictureHost::TEd
 
 TQORArea *FindAreaAtViewPoint(TQORAreas &areas, const TImageViewer &viewer, int x, int y, bool unlockedOnly)
 {
-    const int offsetX = viewer.GetOffsetX(), offsetY = viewer.GetOffsetY();
-    const double zoom = viewer.zoom();
+    const double scale = viewer.zoom() * 0.01;
+    if (!(scale > 0) || !std::isfinite(scale))
+        return nullptr;
+    // The picture pixel the point shows: it lies in an area's display region exactly
+    // when that pixel lies in the area, so no area is zoomed to answer.
+    const QPoint pixel(TZoomedRegion::PictureCoordinate(x + viewer.GetOffsetX(), scale),
+                       TZoomedRegion::PictureCoordinate(y + viewer.GetOffsetY(), scale));
     for (qsizetype i = 0; i < areas.Count(); ++i) {
         TQORArea &area = areas.GetItem(i);
-        area.CalcDisplayRgn(offsetX, offsetY, zoom);
-        if (area.displayRegion().contains(QPoint(x, y)) && !(unlockedOnly && area.GetLocked()))
+        if (area.GetRectangles().Count() > 0 && TZoomedRegion::RegionContains(area.region(), pixel)
+            && !(unlockedOnly && area.GetLocked()))
             return &area;
     }
     return nullptr;

@@ -24,7 +24,7 @@ TModePictures ModeChangePictures(TPictureHost::TEditMode from, TPictureHost::TEd
                                  const QImage &viewerPicture, const QImage &original, const QImage &prepare,
                                  const QImage &colorize);
 
-// The first area, in collection order, whose outline contains the viewer's client point
-// (x, y), skipping locked ones when `unlockedOnly`; none otherwise. The outlines are
-// brought up to date for the viewer's present zoom and scroll position first.
+// The first area, in collection order, whose display region at the viewer's present
+// zoom and scroll position contains the viewer's client point (x, y), skipping locked
+// ones when `unlockedOnly`; none otherwise.
 TQORArea *FindAreaAtViewPoint(TQORAreas &areas, const TImageViewer &viewer, int x, int y, bool unlockedOnly);

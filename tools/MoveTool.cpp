@@ -95,18 +95,19 @@ void TMoveTool::AfterPaint(QPainter *canvas)
         return;
     const TImageViewer &viewer = Viewer();
     const int offsetX = viewer.GetOffsetX(), offsetY = viewer.GetOffsetY();
-    if (m_outline.area != area->id() || m_outline.zoom != viewer.zoom() || m_outline.source != area->region()) {
-        area->CalcDisplayRgn(offsetX, offsetY, viewer.zoom());
-        m_outline.outline = TAreaOutline(area->displayRegion(), QPoint(offsetX, offsetY));
+    if (m_outline.area != area->id() || m_outline.shape.zoom() != viewer.zoom()
+        || m_outline.source != area->region()) {
+        m_outline.shape = TZoomedRegion(area->region(), viewer.zoom());
         m_outline.area = area->id();
         m_outline.source = area->region();
-        m_outline.zoom = viewer.zoom();
     }
     // The one-pixel frame just inside the area's edge, moved with the pointer: its part
     // in the client area.
     const QPoint moved = m_last - m_start;
     const QRect client = viewer.CalculateClientRect();
-    const QRegion frame = m_outline.outline.regionWithin(client.translated(QPoint(offsetX, offsetY) - moved))
+    const QRect shown = client.translated(QPoint(offsetX, offsetY) - moved); // workspace
+    const QRegion frame = m_outline.shape.outline(shown.top(), shown.bottom())
+                              .regionWithin(shown)
                               .translated(moved - QPoint(offsetX, offsetY));
     if (frame.isEmpty())
         return;

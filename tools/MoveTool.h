@@ -43,14 +43,13 @@ private:
     QPoint m_last;
     std::vector<QMetaObject::Connection> m_connections;
 
-    // The dragged area's outline in workspace pixels, made once per drag (and again only
-    // when the area or the zoom changes), so that each paint costs the part it shows.
+    // The dragged area at the viewer's zoom, made once per drag (and again only when the
+    // area or the zoom changes); each paint makes the outline of the rows it shows.
     struct TDragOutline
     {
         TQORArea::Id area = 0;
         QRegion source;
-        double zoom = -1.0;
-        TAreaOutline outline;
+        TZoomedRegion shape;
     };
     TDragOutline m_outline;
 };

@@ -15,6 +15,7 @@
 #include "QORAreas.h"
 #include "RectSelectionTool.h"
 #include "Regions.h"
+#include "RoughWall.h"
 #include "WallScene.h"
 #include "frmToolToolBars.h"
 
@@ -225,9 +226,21 @@ const QRegion &wandWall()
     return region;
 }
 
+// The wand's area on the rough wall of the wand's benchmarks (grain 22), clicked where
+// they click: millions of rectangles, most of them single pixels.
+const QRegion &roughWand()
+{
+    static const QRegion region = [] {
+        const QImage wall = tw::bench::makeRoughWall(tw::bench::kRoughGrain);
+        const QPoint click = tw::bench::kRoughWallClick;
+        return TMagicW::Run(wall, click.x(), click.y(), 20, wall.pixel(click)).value_or(QRegion());
+    }();
+    return region;
+}
+
 const QRegion &wallArea(int wall)
 {
-    return wall == 2 ? wandWall() : tw::bench::wallScene().wall;
+    return wall == 3 ? roughWand() : wall == 2 ? wandWall() : tw::bench::wallScene().wall;
 }
 
 // 25 ellipses and 25 seven-pointed stars on a 10 x 5 grid, each about 520 x 700; with
@@ -394,6 +407,52 @@ void BM_PaintPeer(benchmark::State &state)
     state.counters["zoom"] = zoom;
 }
 
+// A zoom change as the user makes it: the view (1600 x 1000, Prepare) shows the picture
+// at half the zoom, one wand area on it, and is scrolled to the area's middle after the
+// change (range(1): 2, the plaster's, several hundred
+// thousand rectangles; 3, the rough wall's, millions); the zoom box sets range(0) per
+// cent, and the time runs until the view is painted at it. range(2): 1, a zoom not shown
+// before (the frames the painter kept dropped first); 0, the zoom shown just before, as
+// when the user goes back to it. The peer: the same change and paint of the same view
+// without the area, right after, so both meet the same load; x_peer is the ratio of the
+// wall-clock times (the user waits for all of it).
+void BM_ZoomChange(benchmark::State &state)
+{
+    const double to = double(state.range(0)), from = to / 2;
+    const int wall = int(state.range(1));
+    const bool fresh = state.range(2) != 0;
+    PaintingScene scene(from, TPictureHost::emPrepare, false), peer(from, TPictureHost::emPrepare, false);
+    scene.areas.Add().BuildArea(wallArea(wall), true);
+    const auto change = [&](PaintingScene &s, bool clear) {
+        s.viewer.SetZoom(from);
+        s.paint();
+        if (clear)
+            s.painter.Clear();
+        const auto t0 = std::chrono::steady_clock::now();
+        s.viewer.SetZoom(to);
+        // The middle of the area in view, as the user zooms in on it.
+        const QPoint middle = s.viewer.ImageToWorkspace(wallArea(wall).boundingRect().center());
+        const QRect client = s.viewer.CalculateClientRect();
+        s.viewer.ScrollTo(middle.x() - client.width() / 2, middle.y() - client.height() / 2);
+        s.paint();
+        benchmark::DoNotOptimize(s.target.constBits());
+        return seconds(std::chrono::steady_clock::now() - t0);
+    };
+    double total = 0, peerTotal = 0;
+    for (auto _ : state) {
+        const double t = change(scene, fresh);
+        state.SetIterationTime(t);
+        total += t;
+        peerTotal += change(peer, fresh);
+    }
+    state.SetLabel(std::string(wall == 3 ? "rough wall's wand area" : "plaster's wand area")
+                   + (fresh ? ", new zoom" : ", zoom shown before"));
+    state.counters["x_peer"] = total / peerTotal;
+    state.counters["peer_ms"] = peerTotal / double(state.iterations()) * 1000;
+    state.counters["rects"] = wallArea(wall).rectCount();
+    state.counters["kept_MB"] = double(scene.painter.memoryBytes()) / 1e6;
+}
+
 // Without areas the view and the peer paint the same pixels.
 bool viewMatchesPeer()
 {
@@ -468,6 +527,11 @@ BENCHMARK(BM_PaintViewAlone)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintPeer)->Arg(1000)->Arg(125)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomChange)
+    ->ArgsProduct({{200, 400}, {2, 3}, {1, 0}})
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

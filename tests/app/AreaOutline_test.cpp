@@ -1,11 +1,17 @@
 #include "AreaOutline.h"
 
 #include "AreaPainter.h"
+#include "Exception.h"
+#include "QORAreas.h"
 #include "ScatteredPixels.h"
 
 #include <gtest/gtest.h>
 
 #include <QPolygon>
+
+#include <cmath>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -94,4 +100,86 @@ TEST(AreaOutline, MemoryFollowsTheEdgesNotTheRows)
     const TAreaOutline outline(dots, QPoint());
     // At most one word per 64 pixels of each row, twelve bytes each.
     EXPECT_LT(outline.memoryBytes(), 300 * (sizeof(std::uint32_t) * 2 + 7 * 12) + 1024);
+}
+
+namespace {
+
+// The area's display region at `zoom`, made as the area makes it, in workspace pixels.
+QRegion displayRegionAt(const QRegion &region, double zoom)
+{
+    TQORAreas areas;
+    TQORArea &area = areas.Add();
+    area.BuildArea(region, true);
+    area.CalcDisplayRgn(0, 0, zoom);
+    return area.displayRegion();
+}
+
+} // namespace
+
+// At every zoom, below and above 100 %, the zoomed region has the display region's
+// bounds and points, and the outline of any run of rows holds that region's edge
+// pixels in those rows: across bands, words and rows that shrink to nothing.
+TEST(ZoomedRegion, RowsOfItsOutlineAreThoseOfTheDisplayRegionsOutline)
+{
+    const QRegion ring = QRegion(QRect(55, 35, 60, 40), QRegion::Ellipse).subtracted(QRegion(70, 45, 25, 15));
+    const QRegion shapes[] = {
+        QRegion(4, 4, 1, 1),
+        QRegion(10, 10, 40, 20),
+        ring,
+        star(),
+        speckle(QRect(5, 3, 150, 90), 7, 45),
+        QRegion(0, 0, 130, 40).subtracted(speckle(QRect(0, 0, 130, 40), 9, 20)),
+        QRegion(0, 0, 100, 5).united(QRegion(20, 5, 30, 7)).united(QRegion(0, 12, 90, 1)),
+    };
+    for (const double zoom : {1.0, 12.5, 33.0, 75.0, 99.9, 100.0, 110.0, 300.0, 1600.0}) {
+        for (std::size_t s = 0; s < std::size(shapes); ++s) {
+            SCOPED_TRACE(testing::Message() << "zoom " << zoom << " shape " << s);
+            const QRegion display = displayRegionAt(shapes[s], zoom);
+            const TZoomedRegion zoomed(shapes[s], zoom);
+            ASSERT_EQ(zoomed.bounds(), display.boundingRect());
+            const QRegion frame = TAreaPainter::FrameRegion(display);
+            const QRect all = display.boundingRect().adjusted(-3, -3, 3, 3);
+            // The whole, a run of rows from its middle, one row, rows above it.
+            const int third = all.top() + all.height() / 3;
+            for (const auto &[top, bottom] : {std::pair(all.top(), all.bottom()), std::pair(third, third + 20),
+                                              std::pair(third, third), std::pair(all.top() - 50, all.top() - 4)}) {
+                const QRect rows(all.left(), top, all.width(), bottom - top + 1);
+                EXPECT_EQ(zoomed.outline(top, bottom).regionWithin(all), frame & rows) << top << ".." << bottom;
+            }
+            // About 2,000 points, every row and column alike near the edges of the zoomed
+            // pixels.
+            const int stepX = std::max(1, all.width() / 45) | 1, stepY = std::max(1, all.height() / 45) | 1;
+            for (int y = all.top(); y <= all.bottom(); y += stepY)
+                for (int x = all.left(); x <= all.right(); x += stepX)
+                    ASSERT_EQ(zoomed.contains(QPoint(x, y)), display.contains(QPoint(x, y))) << x << "," << y;
+        }
+    }
+}
+
+TEST(ZoomedRegion, AnEmptyRegionAndAZoomOutOfRange)
+{
+    const TZoomedRegion empty(QRegion(), 400);
+    EXPECT_TRUE(empty.bounds().isNull());
+    EXPECT_TRUE(empty.outline(-100, 100).isEmpty());
+    EXPECT_FALSE(empty.contains(QPoint(0, 0)));
+    // A one-pixel area at 1 % is no pixel at all.
+    EXPECT_TRUE(TZoomedRegion(QRegion(3, 3, 1, 1), 1).bounds().isNull());
+    EXPECT_THROW(TZoomedRegion(QRegion(0, 0, 5, 5), 0), Exception);
+    EXPECT_THROW(TZoomedRegion(QRegion(0, 0, 5, 5), -10), Exception);
+    EXPECT_THROW(TZoomedRegion(QRegion(0, 0, 1 << 28, 5), 1600), Exception);
+}
+
+// The picture coordinate a workspace coordinate shows is the one whose zoomed pixel
+// holds it, whatever the zoom.
+TEST(ZoomedRegion, PictureCoordinateIsThePixelWhoseZoomedSpanHoldsIt)
+{
+    for (const double zoom : {1.0, 12.5, 33.0, 66.7, 100.0, 110.0, 250.0, 1600.0}) {
+        const double scale = zoom * 0.01;
+        EXPECT_EQ(TZoomedRegion::PictureCoordinate(-1, scale), -1);
+        for (int v = 0; v < 3000; ++v) {
+            const int from = int(std::trunc(v * scale)), to = int(std::trunc((v + 1) * scale));
+            for (int w = from; w < to; ++w)
+                ASSERT_EQ(TZoomedRegion::PictureCoordinate(w, scale), v) << zoom << " % at " << w;
+        }
+    }
 }

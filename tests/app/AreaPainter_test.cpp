@@ -159,9 +159,11 @@ TEST(AreaPainter, FramesFollowChangedRectanglesAtTheSameZoomAndOffsets)
     const QImage out = paint(painter, areas, TPictureHost::emPrepare);
     EXPECT_EQ(out.pixel(10, 10), kGrey);
     EXPECT_EQ(out.pixel(60, 40), kBlack);
-    // The display region the hit tests use follows too.
-    EXPECT_TRUE(area.displayRegion().contains(QPoint(65, 45)));
-    EXPECT_FALSE(area.displayRegion().contains(QPoint(15, 15)));
+    // The hit tests follow too.
+    TImageViewer viewer;
+    viewer.SetBitmap(grey());
+    EXPECT_EQ(FindAreaAtViewPoint(areas, viewer, 65, 45, false), &area);
+    EXPECT_EQ(FindAreaAtViewPoint(areas, viewer, 15, 15, false), nullptr);
 }
 
 TEST(AreaPainter, BoundsAreDrawnForTheSelectedAreaInPrepareAndForAllInColorize)
@@ -351,6 +353,8 @@ QImage expectedFrames(TQORAreas &areas, QImage canvas, double zoom, QPoint offse
         TQORArea &area = areas.GetItem(i);
         if (!area.GetVisible() || area.GetRectangles().Count() == 0)
             continue;
+        // Made afresh: the rectangles may have changed at the same zoom and offsets.
+        area.InvalidateArea();
         area.CalcDisplayRgn(offset.x(), offset.y(), zoom);
         const QRegion frame = TAreaPainter::FrameRegion(area.displayRegion()) & exposed & canvas.rect();
         const QImage &brush = brushes[area.GetSelected() ? 1 : 0];
@@ -465,6 +469,70 @@ TEST(AreaPainter, KeptFramesFollowEveryChangeAtOnce)
     check("another moved to the top");
     areas.GetItem(2).BuildArea(areas.GetItem(2).region().united(QRegion(60, 40, 25, 20)), true);
     check("edited after the moves");
+}
+
+// A tall view crosses the bands the frames are kept in, at several zooms, directly into
+// the picture and through Qt's fills: each frame is still the zoomed area's edge pixels,
+// as the display region gives them.
+TEST(AreaPainter, FramesAcrossTheBandsOfATallViewAreTheZoomedAreasEdgePixels)
+{
+    TQORAreas areas;
+    addJaggedAreas(areas);
+    TQORArea &tall = areas.Add();
+    tall.BuildArea(speckle(QRect(3, 0, 60, 400), 5, 55), true);
+    for (const double zoom : {50.0, 100.0, 300.0, 1600.0}) {
+        for (const bool clipped : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "zoom " << zoom << (clipped ? " through Qt's fills" : ""));
+            const QPoint offset(zoom > 100 ? int(zoom) / 4 : 0, zoom > 100 ? int(zoom) : 0);
+            QImage canvas = grey(150, 3 * TAreaPainter::kBandRows);
+            const QRect exposed(0, 7, 150, canvas.height() - 20);
+            const QImage expected = expectedFrames(areas, canvas, zoom, offset, exposed);
+            TAreaPainter painter;
+            QPainter p(&canvas);
+            if (clipped)
+                p.setClipRect(canvas.rect());
+            painter.PaintAreas(p, areas, TPictureHost::emPrepare, exposed, zoom, offset.x(), offset.y(), {});
+            p.end();
+            ASSERT_EQ(canvas, expected);
+        }
+    }
+}
+
+// A new zoom outlines the rows in view, not the whole zoomed area; the frames kept for
+// the zooms shown stay within the painter's bound (beyond it only what the last paint
+// drew), and going back to a zoom whose bands were dropped paints the same pixels.
+TEST(AreaPainter, ANewZoomOutlinesTheRowsInViewAndKeptFramesStayWithinTheBound)
+{
+    TQORAreas areas;
+    TQORArea &tall = areas.Add();
+    tall.BuildArea(speckle(QRect(0, 0, 150, 600), 5, 50), true);
+    const TAreaOutline whole = TZoomedRegion(tall.region(), 400).outline(0, 4 * 600);
+    TAreaPainter painter;
+    const QImage shown = paint(painter, areas, TPictureHost::emPrepare, 400, QPoint(100, 1000));
+    EXPECT_EQ(shown, expectedFrames(areas, grey(), 400, QPoint(100, 1000), QRect(0, 0, 120, 80)));
+    // 80 rows in view take two bands of 256 of the area's 2,400 rows.
+    EXPECT_LT(painter.memoryBytes(), whole.memoryBytes() / 3);
+
+    struct Step
+    {
+        double zoom;
+        QPoint offset;
+    };
+    const Step steps[] = {{200, {40, 300}}, {400, {100, 1000}}, {100, {0, 500}}, {200, {40, 300}},
+                          {400, {300, 2000}}, {400, {100, 1000}}, {50, {}}, {200, {40, 300}}};
+    TAreaPainter unbounded, bounded;
+    bounded.SetMemoryLimit(0);
+    for (const Step &step : steps) {
+        SCOPED_TRACE(testing::Message() << "zoom " << step.zoom);
+        const QImage expected = expectedFrames(areas, grey(), step.zoom, step.offset, QRect(0, 0, 120, 80));
+        EXPECT_EQ(paint(unbounded, areas, TPictureHost::emPrepare, step.zoom, step.offset), expected);
+        EXPECT_EQ(paint(bounded, areas, TPictureHost::emPrepare, step.zoom, step.offset), expected);
+        // With no room at all only the bands of the last paint are kept.
+        TAreaPainter fresh;
+        paint(fresh, areas, TPictureHost::emPrepare, step.zoom, step.offset);
+        EXPECT_LE(bounded.memoryBytes(), fresh.memoryBytes() + 8 * 1024);
+    }
+    EXPECT_LT(bounded.memoryBytes(), unbounded.memoryBytes() / 2);
 }
 
 namespace {

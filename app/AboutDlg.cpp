@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 TAboutDlg::TAboutDlg(const QString &applicationTitle, const QString &homePageUrl, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
+    : QDialog(parent)
     , m_homePage(homePageUrl)
 {
     setWindowTitle(LoadStr(1032) + QLatin1Char(' ') + applicationTitle);

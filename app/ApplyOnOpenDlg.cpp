@@ -12,7 +12,7 @@
 #include <QStyle>
 
 TApplyOnOpenDlg::TApplyOnOpenDlg(TOptions &options, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
+    : QDialog(parent)
     , m_options(options)
 {
     setWindowTitle(QStringLiteral("Apply Colors"));

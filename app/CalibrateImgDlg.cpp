@@ -19,7 +19,7 @@
 #include <cstdlib>
 
 TCalibrateImgDlg::TCalibrateImgDlg(QWidget *owner, float *factor)
-    : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint)
+    : QDialog(owner)
     , FFactor(factor)
 {
     setWindowTitle(QStringLiteral("Calibrate Image Dimensions"));

@@ -7,13 +7,6 @@
 #include <QWidget>
 #include <QWindow>
 
-namespace {
-
-// Set on a modal window whose stay-on-top wish was added here, not by its maker.
-constexpr char kAddedOnTop[] = "twStackingAddedOnTop";
-
-} // namespace
-
 TDialogStacking::TDialogStacking(QObject *parent)
     : QObject(parent)
 {
@@ -25,14 +18,29 @@ TDialogStacking::~TDialogStacking()
     qApp->removeEventFilter(this);
 }
 
-bool TDialogStacking::StayOnTopToolWindowShows(const QWidget *except)
+QWidget *TDialogStacking::OwningWindow(QWidget *from)
 {
-    for (const QWidget *window : QApplication::topLevelWidgets()) {
-        if (window != except && window->isVisible() && window->windowType() == Qt::Tool
-            && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-            return true;
+    QWidget *window = from ? from->window() : QApplication::activeWindow();
+    // A palette (a tool window, docked ones included through their host) belongs to the
+    // window it was made for.
+    while (window && window->windowType() == Qt::Tool && window->parentWidget())
+        window = window->parentWidget()->window();
+    if (window)
+        return window;
+    // Nothing of the program is active: its main window, when one shows.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->windowType() == Qt::Window && top->isVisible())
+            return top;
     }
-    return false;
+    return nullptr;
+}
+
+bool TDialogStacking::isDialog(const QWidget *widget)
+{
+    if (!widget->isWindow() || !widget->windowHandle())
+        return false;
+    const Qt::WindowType type = widget->windowType();
+    return type == Qt::Dialog || (type == Qt::Window && widget->isModal());
 }
 
 bool TDialogStacking::eventFilter(QObject *watched, QEvent *event)
@@ -41,61 +49,51 @@ bool TDialogStacking::eventFilter(QObject *watched, QEvent *event)
     // what the window manager reads at the map is already set.
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
-        if (widget->isWindow() && widget->isModal() && widget->windowHandle())
-            placeModal(widget);
+        if (isDialog(widget))
+            placeDialog(widget);
     } else if (event->type() == QEvent::Hide && watched->isWidgetType()) {
-        // A dialog object shown again later, when no palette shows, must not stay above
-        // every program's windows.
         auto *widget = static_cast<QWidget *>(watched);
-        if (widget->isWindow() && widget->property(kAddedOnTop).toBool())
-            dropAddedOnTop(widget);
+        if (isDialog(widget) && widget->isActiveWindow())
+            handFocusBack(widget);
     }
     return QObject::eventFilter(watched, event);
 }
 
-void TDialogStacking::placeModal(QWidget *modal)
+void TDialogStacking::placeDialog(QWidget *dialog)
 {
-    QWindow *handle = modal->windowHandle();
-    if (StayOnTopToolWindowShows(modal)) {
-        // Above the palettes the dialog must be in the stay-on-top layer too. Made
-        // transient for the whole program rather than for one window, it lies above all
-        // of its windows: a window manager that raises a modal dialog together with the
-        // one window it belongs to would put it back under the palettes.
-        if (!modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
-            // Told to the window system without re-creating the window.
-            modal->overrideWindowFlags(modal->windowFlags() | Qt::WindowStaysOnTopHint);
-            handle->setFlags(modal->windowFlags());
-            modal->setProperty(kAddedOnTop, true);
-        }
-        handle->setTransientParent(nullptr);
-    } else {
-        if (modal->property(kAddedOnTop).toBool())
-            dropAddedOnTop(modal);
-        if (!handle->transientParent()) {
-            QWidget *owner = QApplication::activeWindow();
-            if (owner && owner != modal && owner->windowHandle())
-                handle->setTransientParent(owner->windowHandle());
-        }
-    }
+    QWidget *owner = OwningWindow(dialog->parentWidget());
+    if (owner && owner != dialog && owner->windowHandle())
+        dialog->windowHandle()->setTransientParent(owner->windowHandle());
     // A window manager may place a window that opens while another has the focus under
     // that window; once mapped, the dialog asks to be on top.
-    QTimer::singleShot(0, modal, [modal = QPointer<QWidget>(modal)] {
-        if (modal && modal->isVisible()) {
-            modal->raise();
-            modal->activateWindow();
+    QTimer::singleShot(0, dialog, [dialog = QPointer<QWidget>(dialog)] {
+        if (dialog && dialog->isVisible()) {
+            dialog->raise();
+            dialog->activateWindow();
         }
     });
 }
 
-void TDialogStacking::dropAddedOnTop(QWidget *modal)
+void TDialogStacking::handFocusBack(QWidget *dialog)
 {
-    modal->setProperty(kAddedOnTop, QVariant());
-    modal->overrideWindowFlags(modal->windowFlags() & ~Qt::WindowStaysOnTopHint);
-    QWindow *handle = modal->windowHandle();
-    if (!handle)
+    const QWindow *parent = dialog->windowHandle()->transientParent();
+    QWidget *owner = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (parent && top->windowHandle() == parent)
+            owner = top;
+    }
+    if (!owner)
         return;
-    handle->setFlags(modal->windowFlags());
-    // It was made transient for the whole program; it belongs to its owner again.
-    if (QWidget *owner = modal->parentWidget())
-        handle->setTransientParent(owner->window()->windowHandle());
+    // Once the dialog is gone; a manager may hand the focus to a palette meanwhile, and
+    // with none the focus would stay nowhere.
+    QTimer::singleShot(0, owner, [owner = QPointer<QWidget>(owner)] {
+        if (!owner || !owner->isVisible() || owner->isMinimized())
+            return;
+        // Another dialog has come up: it takes the focus itself.
+        const QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal != owner)
+            return;
+        if (QApplication::activeWindow() != owner)
+            owner->activateWindow();
+    });
 }

@@ -4,13 +4,15 @@
 
 class QWidget;
 
-// Keeps modal dialogs and message boxes above the program's stay-on-top tool windows.
-// The window manager stacks a window that asks to stay on top above every other one, so
-// a dialog without that wish opens underneath the palettes, and a dialog that opens
-// while a palette has the focus may be placed under it. Each modal window that shows
-// is raised once it is on the screen; while a stay-on-top tool window shows it asks to
-// stay on top too and belongs to the whole program (until it hides), otherwise it belongs
-// to its owner or the active window.
+// Keeps the program's dialogs and message boxes with the program's own windows, on any
+// window manager. Each one that shows belongs to (is transient for) the window it was
+// opened from or, when that is a palette, the main window the palette belongs to: a
+// manager that stacks a transient just above its own parent would otherwise put a
+// dialog of one palette under the others. It asks to stay above no other program's
+// windows, so it goes below a program the user activates and goes with the main
+// window when that is minimized. Once on the screen it is raised above the palettes.
+// When the dialog the user was in closes, the window it belongs to gets the focus back,
+// also where no window manager hands it on.
 class TDialogStacking : public QObject
 {
 public:
@@ -18,14 +20,15 @@ public:
     explicit TDialogStacking(QObject *parent = nullptr);
     ~TDialogStacking() override;
 
-    // Whether a tool window that stays on top shows, other than `except`.
-    static bool StayOnTopToolWindowShows(const QWidget *except);
+    // The window of the program a dialog opened from `from` belongs to: `from`'s window,
+    // or the main window of the palette it is; the active window when `from` is none.
+    static QWidget *OwningWindow(QWidget *from);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    static void placeModal(QWidget *modal);
-    // Takes back the stay-on-top wish placeModal added.
-    static void dropAddedOnTop(QWidget *modal);
+    static bool isDialog(const QWidget *widget);
+    static void placeDialog(QWidget *dialog);
+    static void handFocusBack(QWidget *dialog);
 };

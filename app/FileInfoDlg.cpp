@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 TFileInfoDlg::TFileInfoDlg(const TImageInformation &information, const QString &fileName, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
+    : QDialog(parent)
     , Information(information)
 {
     setWindowTitle(QStringLiteral("File Info"));

@@ -9,7 +9,9 @@
 
 namespace {
 
-// What the user would look for: a file's path, a web page's address.
+// What the user would look for: a file's path, a web page's address. The messages put it
+// on a line of its own: a message box breaks a long one anywhere, and a quote before it
+// would be left alone at the end of the line above.
 QString shown(const QUrl &url)
 {
     return url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
@@ -21,7 +23,7 @@ void ShowHelpContext(int context)
 {
     const QUrl page = QUrl::fromLocalFile(GetAppFolder() + QStringLiteral("Help/%1.html").arg(context));
     if (!userInterface().openUrl(page))
-        ShowMessageDlg(QStringLiteral("The help could not be opened: no program on this desktop opens \"%1\".")
+        ShowMessageDlg(QStringLiteral("The help could not be opened: no program on this desktop opens its page:\n%1")
                            .arg(shown(page)),
                        TMsgDlgType::mtError, TMsgDlgBtn::mbOK);
 }
@@ -30,10 +32,10 @@ bool OpenUrlOrSay(const QUrl &url)
 {
     if (userInterface().openUrl(url))
         return true;
-    ShowMessageDlg((url.isLocalFile() ? QStringLiteral("The file \"%1\" could not be opened: no program on this "
-                                                       "desktop opens it.")
-                                      : QStringLiteral("The page \"%1\" could not be opened: no program on this "
-                                                       "desktop opens it."))
+    ShowMessageDlg((url.isLocalFile() ? QStringLiteral("The file could not be opened: no program on this desktop "
+                                                       "opens it:\n%1")
+                                      : QStringLiteral("The page could not be opened: no program on this desktop "
+                                                       "opens it:\n%1"))
                        .arg(shown(url)),
                    TMsgDlgType::mtError, TMsgDlgBtn::mbOK);
     return false;

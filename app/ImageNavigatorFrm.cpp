@@ -15,7 +15,7 @@ constexpr int FrameWidth = 3;
 } // namespace
 
 TImageNavigatorFrm::TImageNavigatorFrm(TImageViewer *viewer)
-    : QWidget(viewer, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(viewer, Qt::Tool | Qt::FramelessWindowHint)
     , m_viewer(viewer)
 {
     setWindowTitle(QStringLiteral("Image navigator"));

@@ -85,7 +85,7 @@ QComboBox *showCombo(QWidget *parent)
 } // namespace
 
 TOptionsDlg::TOptionsDlg(TOptions &options, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
+    : QDialog(parent)
     , m_options(options)
 {
     setWindowTitle(QStringLiteral("Preferences"));

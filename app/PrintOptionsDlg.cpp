@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 TPrintOptionsDlg::TPrintOptionsDlg(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
+    : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Print options"));
     auto *group = new QGroupBox(QStringLiteral("Image size "), this);

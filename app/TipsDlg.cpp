@@ -19,7 +19,7 @@ constexpr qint64 MaxTipsFileSize = 4 * 1024 * 1024;
 } // namespace
 
 TTipsDlg::TTipsDlg(TOptions &options, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
+    : QDialog(parent)
     , m_options(options)
     , m_tipsFile(GetAppFolder() + QStringLiteral("Help/tips.dat"))
 {

@@ -109,7 +109,6 @@ int TQtUserInterface::messageDlg(const QString &text, TMsgDlgType type, TMsgDlgB
     }
     QMessageBox box(iconOf(type), captionOf(type), shown, QMessageBox::NoButton,
                     QApplication::activeWindow());
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
     // Messages carry server and database text: never markup.
     box.setTextFormat(Qt::PlainText);
     for (const auto &b : kButtons) {

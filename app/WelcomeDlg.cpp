@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 TWelcomeDlg::TWelcomeDlg(TOptions &options, const QImage &welcomePicture, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
+    : QDialog(parent)
     , m_options(options)
     , m_picture(welcomePicture)
 {

@@ -16,7 +16,7 @@
 
 TZonepicPropsDlg::TZonepicPropsDlg(TQORAreas &areas, quint64 areaId, const QList<TMaterialItem> &materials,
                                    int currentMaterialId, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
+    : QDialog(parent)
     , m_areas(areas)
     , m_areaId(areaId)
     , m_materials(new TMaterialListModel(2, this))

@@ -327,11 +327,15 @@ void TFrameWhitePointManual::Detect()
 TFrameSuccessCalibration::TFrameSuccessCalibration(QWidget *parent)
     : TCalibratorFrame(QStringLiteral("Congratulations!"), parent)
 {
-    AddText(QStringLiteral("Calibration of your monitor has been successfully completed. To view your screen prior "
-                           "to these changes, click on the"));
-    AddText(QStringLiteral("Before / After options. To save your setting, click on Finish. To respect the "
-                           "integrity of your working environment, "));
-    AddText(QStringLiteral("this calibration will only affect your system when you are using QOR software."));
+    // Its three lines are one text, wrapped as the page's width allows: a sentence runs on
+    // from each line into the next.
+    lblText = AddText(QStringLiteral("Calibration of your monitor has been successfully completed. To view your screen "
+                                     "prior to these changes, click on the")
+                      + QLatin1Char(' ')
+                      + QStringLiteral("Before / After options. To save your setting, click on Finish. To respect the "
+                                       "integrity of your working environment, ")
+                      + QStringLiteral("this calibration will only affect your system when you are using QOR "
+                                       "software."));
     auto *row = new QHBoxLayout;
     rbBefore = new QRadioButton(QStringLiteral("Before"), this);
     rbAfter = new QRadioButton(QStringLiteral("After"), this);

@@ -140,6 +140,7 @@ class TFrameSuccessCalibration : public TCalibratorFrame
 public:
     explicit TFrameSuccessCalibration(QWidget *parent = nullptr);
 
+    QLabel *lblText = nullptr;
     QRadioButton *rbBefore = nullptr;
     QRadioButton *rbAfter = nullptr;
 };

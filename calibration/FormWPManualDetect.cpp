@@ -11,7 +11,7 @@
 #include <QScreen>
 
 TFormWPManualDetect::TFormWPManualDetect(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
     , FWPColors(WhitePointColors(LoadColorTemperatureTable()))
 {
     if (FWPColors.size() != std::size_t(StripWidth))

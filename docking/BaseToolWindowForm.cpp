@@ -4,10 +4,12 @@
 #include "QORTreeView.h"
 #include "SmallCaptionMetrics.h"
 #include "TabHostForm.h"
+#include "TaskbarHints.h"
 #include "TinyButton.h"
 #include "ToolWindowTitleBar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -71,6 +74,8 @@ QList<QPixmap> captionGlyphs(const QColor &colour)
     return glyphs;
 }
 
+constexpr char kShowWithoutActivating[] = "_q_showWithoutActivating";
+
 QTreeWidgetItem *childWithId(QTreeWidgetItem *node, quint32 id)
 {
     for (int i = 0; i < node->childCount(); ++i) {
@@ -103,22 +108,52 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == parent() && event->type() == QEvent::WindowStateChange) {
-            const auto *window = static_cast<QWidget *>(parent());
+            auto *window = static_cast<QWidget *>(parent());
             const bool minimized = window->isMinimized();
+            bool shown = false;
             for (TBaseToolWindowForm *form : TBaseToolWindowForm::GetToolWindowList()) {
                 if (!form->m_owner || form->m_owner->window() != window)
                     continue;
                 if (minimized)
                     form->hideWithOwner();
                 else
-                    form->showWithOwner();
+                    shown = form->showWithOwner() || shown;
             }
+            // The palettes came back without the focus: it is the main window's again, or
+            // the dialog's the user was in, as before the minimize.
+            if (shown)
+                QTimer::singleShot(0, this, [this] { giveFocusBack(kFocusTries); });
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     static constexpr char kName[] = "twOwnerStateWatcher";
+
+    // A manager may give the focus to a palette when it maps it, whatever the palette
+    // asked (fluxbox does): the focus is handed back once every palette that comes back
+    // is on the screen, looked at every few milliseconds for a second at most.
+    static constexpr int kFocusTries = 50;
+    static constexpr int kFocusRetryMs = 20;
+
+    void giveFocusBack(int triesLeft)
+    {
+        auto *window = static_cast<QWidget *>(parent());
+        if (window->isMinimized())
+            return;
+        const QList<TBaseToolWindowForm *> forms = TBaseToolWindowForm::GetToolWindowList();
+        const bool pending = std::any_of(forms.begin(), forms.end(), [window](const TBaseToolWindowForm *form) {
+            return form->m_owner && form->m_owner->window() == window && form->isWindow() && form->isVisible()
+                   && form->windowHandle() && !form->windowHandle()->isExposed();
+        });
+        if (pending && triesLeft > 0) {
+            QTimer::singleShot(kFocusRetryMs, this, [this, triesLeft] { giveFocusBack(triesLeft - 1); });
+            return;
+        }
+        QWidget *modal = QApplication::activeModalWidget();
+        QWidget *target = modal && modal->isVisible() ? modal : window;
+        target->activateWindow();
+    }
 
     explicit TOwnerStateWatcher(QWidget *window)
         : QObject(window)
@@ -310,14 +345,14 @@ void TBaseToolWindowForm::hideWithOwner()
     QWidget::setVisible(false);
 }
 
-void TBaseToolWindowForm::showWithOwner()
+bool TBaseToolWindowForm::showWithOwner()
 {
     if (!m_hiddenWithOwner)
-        return;
+        return false;
     m_hiddenWithOwner = false;
     // Hidden meanwhile, or docked: nothing to bring back.
     if (!isWindow() || !m_shown)
-        return;
+        return false;
     // A manager that minimized it with the main window left that state with it; shown
     // minimized, it would stay on the task bar.
     if (windowState() & Qt::WindowMinimized) {
@@ -327,7 +362,18 @@ void TBaseToolWindowForm::showWithOwner()
     }
     if (m_boundsBeforeOwnerMinimized.isValid())
         setGeometry(m_boundsBeforeOwnerMinimized);
+    // A manager gives the focus to a window mapped after the one the user restored,
+    // unless the window asks it not to (a user time of 0). Qt reads that wish of
+    // WA_ShowWithoutActivating from this property of the native window when it maps it;
+    // the attribute itself reaches the property only when the window is created.
+    QWindow *handle = windowHandle();
+    const QVariant withoutActivating = handle ? handle->property(kShowWithoutActivating) : QVariant();
+    if (handle)
+        handle->setProperty(kShowWithoutActivating, true);
     setQtVisible(true);
+    if (handle)
+        handle->setProperty(kShowWithoutActivating, withoutActivating);
+    return true;
 }
 
 bool TBaseToolWindowForm::GetAvailable() const
@@ -590,8 +636,11 @@ void TBaseToolWindowForm::FormResize()
 void TBaseToolWindowForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (isWindow())
+    if (isWindow()) {
         m_raiseSerial = nextRaiseSerial();
+        // Before the window is mapped, where the manager reads it.
+        SkipTaskbarAndPager(windowHandle());
+    }
     FormShow();
 }
 
@@ -619,6 +668,7 @@ void TBaseToolWindowForm::changeEvent(QEvent *event)
     } else if (event->type() == QEvent::ActivationChange) {
         m_titleBar->update();
     } else if (event->type() == QEvent::WindowTitleChange) {
+        m_titleBar->updateGeometry();
         m_titleBar->update();
         if (m_host)
             m_host->PageControl1()->setTabText(m_host->PageControl1()->indexOf(this), windowTitle());

@@ -154,7 +154,8 @@ private:
     // then remembered and shown when the main window comes back.
     bool deferredWhileOwnerMinimized(bool visible);
     void hideWithOwner();
-    void showWithOwner();
+    // Whether the window came back.
+    bool showWithOwner();
     void rollUpInsteadOfWindowState();
 
     // Moves between floating and docked form; the host handles its page control.

@@ -26,16 +26,31 @@ constexpr int kCoordinateReach = 1 << 24;
 // How much of a title bar must lie on a screen for the window to be grabbed there.
 constexpr int kGripWidth = 40;
 
-int workAreaWidth()
+// The work area a layout is measured from: that of the screen the main window is on, so
+// that the palettes open beside it as the dialogs do; the primary screen's while no
+// palette has a main window.
+QRect workArea()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry().width() : 0;
+    const QScreen *screen = nullptr;
+    for (const TBaseToolWindowForm *window : TBaseToolWindowForm::GetToolWindowList()) {
+        if (const QWidget *owner = window->Owner()) {
+            const QWidget *main = owner->window();
+            screen = QGuiApplication::screenAt(main->frameGeometry().center());
+            if (!screen)
+                screen = main->screen();
+            break;
+        }
+    }
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
 }
 
-QRect primaryWorkArea()
+// Where "Left" distances are measured from: one past the work area's right edge.
+qint64 workAreaEnd()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
+    const QRect area = workArea();
+    return qint64(area.x()) + area.width();
 }
 
 QRect wholeDesktop()
@@ -49,7 +64,7 @@ QRect wholeDesktop()
 // "Left" is stored as the distance from the work area's right edge.
 int leftFromDistance(int distance)
 {
-    const qint64 left = qint64(workAreaWidth()) - distance;
+    const qint64 left = workAreaEnd() - distance;
     return int(std::clamp<qint64>(left, wholeDesktop().left(), kCoordinateReach));
 }
 
@@ -75,7 +90,7 @@ QRect placeOnScreens(const TClientObject &client, const QSize &minimum)
     int top = std::clamp(client.Top, -kCoordinateReach, kCoordinateReach);
     const int caption = TBaseToolWindowForm::CaptionHeight();
     if (!titleBarOnSomeScreen(QRect(left, top, width, caption))) {
-        const QRect area = primaryWorkArea();
+        const QRect area = workArea();
         const int grip = std::min(kGripWidth, width);
         left = std::clamp(left, area.left() - width + grip, std::max(area.left(), area.right() + 1 - grip));
         top = std::clamp(top, area.top(), std::max(area.top(), area.bottom() + 1 - caption));
@@ -262,11 +277,28 @@ void LoadDesktop(const QString &path)
 void SaveDesktop(const QString &path)
 {
     TDesktopIni ini;
-    const int workWidth = workAreaWidth();
+    const qint64 workEnd = workAreaEnd();
+    // The windows of a tab host are written together, in the order of its tabs, where the
+    // first of them comes in the list: the loader docks them in file order, and so gives
+    // the tabs back their order.
+    QList<TDockingForm *> forms;
+    QSet<const TTabHostForm *> hostsWritten;
     for (TBaseToolWindowForm *window : TBaseToolWindowForm::GetToolWindowList()) {
         auto *form = qobject_cast<TDockingForm *>(window);
         if (!form)
             continue;
+        const TTabHostForm *host = form->HostDockSite();
+        if (!host) {
+            forms.append(form);
+        } else if (!hostsWritten.contains(host)) {
+            hostsWritten.insert(host);
+            for (TBaseToolWindowForm *docked : host->DockedWindows()) {
+                if (auto *dockedForm = qobject_cast<TDockingForm *>(docked))
+                    forms.append(dockedForm);
+            }
+        }
+    }
+    for (TDockingForm *form : std::as_const(forms)) {
         const TBaseToolWindowForm *placed = form;
         QString section = form->objectName();
         if (TTabHostForm *host = form->HostDockSite()) {
@@ -279,7 +311,7 @@ void SaveDesktop(const QString &path)
             ini.WriteBool(section, QStringLiteral("Minimized"), form->Minimized());
             ini.WriteInteger(section, QStringLiteral("Height"), form->Minimized() ? form->CreatedHeight() : form->height());
         }
-        ini.WriteInteger(section, QStringLiteral("Left"), workWidth - placed->x());
+        ini.WriteInteger(section, QStringLiteral("Left"), int(workEnd - placed->x()));
         ini.WriteInteger(section, QStringLiteral("Top"), placed->y());
         ini.WriteInteger(section, QStringLiteral("Width"), placed->width());
         ini.WriteBool(section, QStringLiteral("Visible"), placed->IsShown());

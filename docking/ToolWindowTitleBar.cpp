@@ -2,6 +2,7 @@
 
 #include "BaseToolWindowForm.h"
 #include "SmallCaptionMetrics.h"
+#include "TabHostForm.h"
 #include "TinyButton.h"
 
 #include <QMouseEvent>
@@ -14,6 +15,9 @@
 namespace {
 
 constexpr int kHitSlack = 3;
+// The title's margin from the caption's left edge and from the buttons.
+constexpr int kTextLeft = 4;
+constexpr int kTextGap = 2;
 
 } // namespace
 
@@ -42,7 +46,26 @@ QSize TToolWindowTitleBar::sizeHint() const
 
 QSize TToolWindowTitleBar::minimumSizeHint() const
 {
-    return {3 * tw::metrics::SmallButtonWidth, tw::metrics::SmallCaptionHeight};
+    int width = 3 * tw::metrics::SmallButtonWidth;
+    if (!qobject_cast<const TTabHostForm *>(m_window)) {
+        // The text's margins and the two buttons to its right, as ArrangeTitleButtons
+        // places them.
+        const int buttons = 2 * m_minimize->width() + 2;
+        const int text = fontMetrics().horizontalAdvance(m_window->windowTitle());
+        width = std::max(width, kTextLeft + text + kTextGap + buttons);
+    }
+    return {width, tw::metrics::SmallCaptionHeight};
+}
+
+QRect TToolWindowTitleBar::captionRect() const
+{
+    const int textRight = m_minimize->isVisible() ? m_minimize->x() - kTextGap : m_close->x() - kTextGap;
+    return {kTextLeft, 0, std::max(0, textRight - kTextLeft), height()};
+}
+
+QString TToolWindowTitleBar::ShownCaption() const
+{
+    return fontMetrics().elidedText(m_window->windowTitle(), Qt::ElideRight, captionRect().width());
 }
 
 QRect TToolWindowTitleBar::MinimizeHitArea() const
@@ -64,10 +87,7 @@ void TToolWindowTitleBar::paintEvent(QPaintEvent *)
     const bool active = m_window->isActiveWindow();
     painter.fillRect(rect(), palette().color(active ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
     painter.setPen(palette().color(active ? QPalette::Active : QPalette::Inactive, QPalette::HighlightedText));
-    const int textRight = m_minimize->isVisible() ? m_minimize->x() - 2 : m_close->x() - 2;
-    const QRect textRect(4, 0, std::max(0, textRight - 4), height());
-    const QString text = painter.fontMetrics().elidedText(m_window->windowTitle(), Qt::ElideRight, textRect.width());
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, text);
+    painter.drawText(captionRect(), Qt::AlignVCenter | Qt::AlignLeft, ShownCaption());
 }
 
 void TToolWindowTitleBar::mousePressEvent(QMouseEvent *event)

@@ -23,7 +23,13 @@ public:
     // grown by 3 pixels on every side, edges included.
     QRect MinimizeHitArea() const;
 
+    // The title as the caption shows it: whole wherever the window takes its smallest
+    // size from its layout, cut short only where a window is narrower.
+    QString ShownCaption() const;
+
     QSize sizeHint() const override;
+    // Room for the whole title beside the buttons; a tab host's title, which lists its
+    // tabs, may be cut short.
     QSize minimumSizeHint() const override;
 
 protected:
@@ -35,6 +41,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    QRect captionRect() const;
+
     TBaseToolWindowForm *m_window;
     TTinyButton *m_minimize;
     QToolButton *m_close;

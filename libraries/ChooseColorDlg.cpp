@@ -72,7 +72,7 @@ std::optional<TColor> typedColor(const QLineEdit &edit)
 
 TChooseColorDlg::TChooseColorDlg(QWidget *owner, TCurrentColor *currentColor, TColorHistory *history,
                                  TAreaColorTarget *areas)
-    : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint)
+    : QDialog(owner)
     , m_currentColor(currentColor)
     , m_history(history)
     , m_areas(areas)

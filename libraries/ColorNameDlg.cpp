@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 TColorNameDlg::TColorNameDlg(QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint)
+    : QDialog(owner)
 {
     setWindowTitle(QStringLiteral("Choose New Color Name"));
     edtInput = new QLineEdit(this);

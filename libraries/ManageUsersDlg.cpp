@@ -30,7 +30,6 @@ TManageUsersDlg::TManageUsersDlg(QWidget *owner, int &userId, TClientDataSet &us
     , m_store(store)
 {
     setWindowTitle(QStringLiteral("Manage Users"));
-    setWindowFlag(Qt::WindowStaysOnTopHint);
 
     cdsUsers.CloneCursor(users);
     cdsUsers.setFilter([](const TRecordView &r) { return r.value(QStringLiteral("Deleted")).toInt() == 0; });

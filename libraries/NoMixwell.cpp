@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 TNoMixwell::TNoMixwell(QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("NoMixwell"));
     auto *outer = new QVBoxLayout(this);

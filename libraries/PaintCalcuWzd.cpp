@@ -39,7 +39,7 @@ std::int64_t valueOf(const QLineEdit *edit)
 } // namespace
 
 TPaintCalcuWzd::TPaintCalcuWzd(QWidget *owner, double *scale, TPictureHost *host)
-    : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint)
+    : QDialog(owner)
     , FScale(scale)
     , m_host(host)
 {

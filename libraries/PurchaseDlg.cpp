@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 TPurchaseDlg::TPurchaseDlg(QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint)
+    : QDialog(owner)
 {
     setObjectName(QStringLiteral("PurchaseDlg"));
     setWindowTitle(QStringLiteral("Purchase Materials"));

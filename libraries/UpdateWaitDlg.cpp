@@ -14,7 +14,7 @@
 #include <exception>
 
 TUpdateWaitDlg::TUpdateWaitDlg(QWidget *owner)
-    : QDialog(owner, tw::wizard::noCloseBoxFlags() | Qt::WindowStaysOnTopHint)
+    : QDialog(owner, tw::wizard::noCloseBoxFlags())
 {
     const QString updating = QStringLiteral("Updating from ") + QLatin1String(OnlineLibraryName);
     setWindowTitle(updating);

@@ -110,8 +110,7 @@ private:
 };
 
 TfrmSearchColor::TfrmSearchColor(QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                         | Qt::WindowStaysOnTopHint)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Search Color"));
     setMinimumSize(438, 308);

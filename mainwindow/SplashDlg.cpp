@@ -11,7 +11,7 @@
 TSplashDlg *SplashDlg = nullptr;
 
 TSplashDlg::TSplashDlg(const QImage &splashPicture, QWidget *parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setFixedSize(ClientWidth, ClientHeight);
     auto *layout = new QVBoxLayout(this);

@@ -189,14 +189,13 @@ TfrmImage::TfrmImage(QWidget *parent, const QString &calibratorLibrary)
 
     FCheckUpdatesURL = CheckUpdatesURL(Branding ? Branding->GetProductID() : 0);
 
-    // Dialogs and message boxes open above the tool windows, which stay on top.
+    // Dialogs and message boxes belong to this window and open above its tool windows.
     new TDialogStacking(this);
     CreateToolWindows();
     // The scheme report's quantity buttons open the paint calculator on this picture's
-    // scale, as a normal modal form.
+    // scale.
     TReportFormV2::SetPaintCalculator([this](QWidget *parent) -> std::optional<TReportFormV2::TPaintAmount> {
         TPaintCalcuWzd dialog(parent, &FScaleFactor, this);
-        dialog.setWindowFlag(Qt::WindowStaysOnTopHint, false);
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
         return TReportFormV2::TPaintAmount{dialog.PaintAmount, dialog.rbMetric->isChecked()};

@@ -37,7 +37,7 @@ TColorChipDlg::TColorChipDlg(QWidget *owner, const QImage &picture)
     , m_previewPrinter(std::make_unique<QPrinter>(QPrinter::ScreenResolution))
 {
     setWindowTitle(QStringLiteral("Generate Harmony Report"));
-    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setWindowState(Qt::WindowMaximized);
 

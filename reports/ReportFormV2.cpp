@@ -138,7 +138,7 @@ TReportFormV2::TReportFormV2(QWidget *owner, const QImage &picture, const QStrin
 {
     m_swatchColours.fill(clWhite);
     setWindowTitle(QStringLiteral("Generate Report"));
-    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
     resize(800, 600);
     FHelpContext = HelpPreview;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# build.sh BUILD_DIR [cmake options...]: configures (once) and builds.
+# build.sh BUILD_DIR [cmake options...]: configures (once) and builds everything, or only
+# the target TW_TARGET names.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1; shift
@@ -11,4 +12,4 @@ if [ ! -f "$dir/build.ninja" ]; then
 else
   cmake "$dir" "$@" >/dev/null
 fi
-cmake --build "$dir" -j "$jobs"
+cmake --build "$dir" -j "$jobs" ${TW_TARGET:+--target "$TW_TARGET"}

@@ -337,7 +337,7 @@ TEST_F(AppFoldersTest, TutorialIsOpenedByTheDesktopAndADesktopWithoutAnOpenerSay
     RunTutorialProgram(program);
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].text,
-              QStringLiteral("The file \"%1\" could not be opened: no program on this desktop opens it.")
+              QStringLiteral("The file could not be opened: no program on this desktop opens it:\n%1")
                   .arg(QDir::toNativeSeparators(program)));
     EXPECT_EQ(ui->messages[0].type, TMsgDlgType::mtError);
 }

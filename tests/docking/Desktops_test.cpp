@@ -118,6 +118,30 @@ TEST_F(Desktops, LoadingASavedLayoutBringsTheArrangementBack)
     EXPECT_EQ(hosts().size(), 1);
 }
 
+// A tab host's tabs come back from its layout in their order, not in the order the
+// windows were made in.
+TEST_F(Desktops, ATabHostsTabsComeBackInTheirOrder)
+{
+    history = makeWindow("toolWndHistory", QRect(100, 100, 292, 177));
+    color = makeWindow("toolWndColor", QRect(400, 100, 291, 339));
+    albums = makeWindow("toolWndAlbums", QRect(800, 100, 391, 325));
+    ASSERT_TRUE(TBaseToolWindowForm::DropToolWindow(history, albums));
+    ASSERT_NE(albums->HostDockSite(), nullptr);
+    ASSERT_TRUE(TBaseToolWindowForm::DropToolWindow(color, albums->HostDockSite()));
+    const QList<TBaseToolWindowForm *> tabs{albums, history, color};
+    ASSERT_EQ(albums->HostDockSite()->DockedWindows(), tabs);
+    const QString path = tempPath("Colorize.dst");
+    SaveDesktop(path);
+
+    for (int load = 0; load < 2; ++load) {
+        LoadDesktop(path);
+        flushEvents();
+        ASSERT_NE(albums->HostDockSite(), nullptr);
+        EXPECT_EQ(albums->HostDockSite()->DockedWindows(), tabs) << "load " << load;
+        SaveDesktop(path); // as a mode switch does on the way back
+    }
+}
+
 TEST_F(Desktops, LoadingStartsFromNothingButTheFile)
 {
     arrange();

@@ -1,5 +1,6 @@
 #include "ToolWindowTest.h"
 
+#include "DesktopIni.h"
 #include "Desktops.h"
 #include "TabHostForm.h"
 
@@ -148,5 +149,32 @@ TEST_F(LAYOUTS, AWindowWithoutLeftStartsAtTheRightEdgeOfTheWorkArea)
     EXPECT_EQ(windows["toolWndHistory"]->pos(), QPoint(area.right() + 1 - 40, 100));
 #endif
 }
+
+#ifdef TW_TWO_SCREENS
+// With the main window on the second screen, the layout's distances are taken from that
+// screen's work area: the palettes open beside the main window, and saved there, the
+// layout keeps its distances.
+TEST_F(LAYOUTS, ThePalettesArePlacedOnTheScreenOfTheMainWindow)
+{
+    owner()->move(1400, 100);
+    const QRect area = QGuiApplication::screens().at(1)->availableGeometry();
+    ASSERT_EQ(QGuiApplication::screenAt(owner()->frameGeometry().center()), QGuiApplication::screens().at(1));
+    LoadDesktop(DesktopFileForEditTab(2));
+    for (const Row &row : kOriginal) {
+        SCOPED_TRACE(row.name);
+        const TDockingForm *window = windows.at(row.name);
+        const QWidget *placed = window->IsDocked() ? static_cast<const QWidget *>(window->HostDockSite()) : window;
+        const int distance = QByteArray(row.name) == "toolWndAlbums" ? 399 : row.left;
+        EXPECT_EQ(placed->x(), area.right() + 1 - distance);
+    }
+    EXPECT_TRUE(QGuiApplication::screens().at(1)->geometry().contains(windows["toolWndZonepic"]->geometry()));
+
+    const QString path = tempPath("Colorize.dst");
+    SaveDesktop(path);
+    const TDesktopIni saved = TDesktopIni::ReadFile(path);
+    EXPECT_EQ(saved.ReadInteger("toolWndZonepic", "Left", -1), 399);
+    EXPECT_EQ(saved.ReadInteger("toolWndColorPreview", "Left", -1), 1331);
+}
+#endif
 
 } // namespace

@@ -377,7 +377,7 @@ TEST_F(DownloadWizardsTest, TheWaitDialogRunsItsCallbackAndKeepsTheError)
         TUpdateWaitDlg wait;
         EXPECT_EQ(wait.windowTitle(), "Updating from Vexo");
         EXPECT_EQ(wait.lblText->text(), "Updating from Vexo. Please wait, this may take a while....");
-        EXPECT_TRUE(wait.windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_FALSE(wait.windowFlags() & Qt::WindowStaysOnTopHint); // above its own program only
         EXPECT_FALSE(wait.windowFlags() & Qt::WindowCloseButtonHint);
         EXPECT_EQ(wait.exec(), QDialog::Accepted); // no callback
     }

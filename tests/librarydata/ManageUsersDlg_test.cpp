@@ -96,7 +96,7 @@ TEST_F(ManageUsersDlgTest, ShowsUsersNotDeletedAndLogsInOnlyWithTheExactPassword
     TManageUsersDlg &d = open(cy);
     EXPECT_EQ(d.windowTitle(), "Manage Users");
     EXPECT_EQ(TManageUsersDlg::helpContext, 2026);
-    EXPECT_TRUE(d.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(d.windowFlags() & Qt::WindowStaysOnTopHint); // above its own program only
     EXPECT_EQ(d.cdsUsers.RecordCount(), 2); // bob is deleted
     EXPECT_FALSE(d.cdsUsers.Locate(QStringLiteral("UserID"), bob));
     EXPECT_EQ(d.SelectedUserID(), cy);

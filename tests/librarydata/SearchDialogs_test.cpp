@@ -96,7 +96,7 @@ TEST_F(SearchDialogsTest, TheFormsAsTheUserSeesThem)
     TfrmSearchIndustries industries;
     EXPECT_EQ(industries.windowTitle(), "Search Color");
     EXPECT_EQ(industries.minimumSize(), QSize(438, 308));
-    EXPECT_TRUE(industries.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(industries.windowFlags() & Qt::WindowStaysOnTopHint); // above its own program only
     EXPECT_EQ(industries.lblValue->text(), "Color  Name: ");
     EXPECT_EQ(industries.cbSearchField->currentText(), "Color Name");
     EXPECT_FALSE(industries.GotoColor1->isEnabled());

@@ -3,6 +3,7 @@
 #include "BaseToolWindowForm.h"
 #include "HiddenWindows.h"
 #include "ImageViewer.h"
+#include "QORArea.h"
 #include "QORAreas.h"
 #include "Options.h"
 #include "Program.h"
@@ -20,6 +21,7 @@
 #include "toolWndHarmonies.h"
 #include "toolWndTools.h"
 #include "toolWndZonepic.h"
+#include "UserInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +30,9 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTabBar>
+#include <QToolBar>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -107,6 +111,31 @@ protected:
     {
         return XDesktop::waitFor(
             [&] { return desktop->wmState(xid(w)) == 1 && desktop->clientList().contains(xid(w)); });
+    }
+
+    // The palettes ask to be left out of task bars and pagers, as parts of the main
+    // window's entry.
+    void expectOffTaskBars(const QList<TBaseToolWindowForm *> &palettes)
+    {
+        for (TBaseToolWindowForm *form : palettes) {
+            const QStringList states = desktop->netWmState(xid(form));
+            EXPECT_TRUE(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"))
+                        && states.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER")))
+                << form->windowTitle().toStdString() << ": " << states.join(QLatin1Char(' ')).toStdString();
+        }
+    }
+
+    // Whether `dialog` lies above every floating palette that shows, as the manager
+    // stacks them.
+    bool aboveThePalettes(QWidget *dialog) const
+    {
+        const QList<unsigned long> stacking = desktop->clientStacking();
+        const qsizetype at = stacking.indexOf(xid(dialog));
+        for (TBaseToolWindowForm *form : shownToolWindows()) {
+            if (at <= stacking.indexOf(xid(form)))
+                return false;
+        }
+        return at >= 0;
     }
 
     // The floating tool windows that show.
@@ -236,9 +265,17 @@ protected:
             EXPECT_TRUE(form->IsShown()) << title;
             EXPECT_FALSE(form->windowState() & Qt::WindowMinimized) << title;
         }
-        // Above the main window again.
+        // Above the main window again, left out of the task bar again, and the focus is
+        // the main window's, not a palette's.
         EXPECT_TRUE(XDesktop::waitFor([&] { return stackedBelow({xid(&w)}, xids(palettes)); }))
             << stackingText().toStdString();
+        expectOffTaskBars(palettes);
+        // fluxbox focuses a window it maps whatever the window asks, at times after the
+        // program has handed the focus back: not asserted there.
+        if (GetParam() != WindowManager::Fluxbox)
+            EXPECT_TRUE(XDesktop::waitFor([&] { return desktop->activeWindow() == xid(&w); }, 5000))
+                << "active " << desktop->activeWindow() << ", the main window " << xid(&w) << ": "
+                << stackingText().toStdString();
     }
 
     // `palettes` lie above the main window, not above every program: another program's
@@ -251,6 +288,7 @@ protected:
             EXPECT_FALSE(desktop->netWmState(xid(form)).contains(QStringLiteral("_NET_WM_STATE_ABOVE")))
                 << form->windowTitle().toStdString();
         }
+        expectOffTaskBars(palettes);
         ASSERT_TRUE(XDesktop::waitFor([&] { return stackedBelow({xid(&w)}, xids(palettes)); }))
             << stackingText().toStdString();
         // The program's own activation is through before the user switches away, as it
@@ -424,16 +462,8 @@ TEST_P(MainWindowDesktopTest, DialogsOpenAboveTheToolWindows)
         if (auto *box = qobject_cast<QMessageBox *>(modal))
             asked.last() += QLatin1Char(' ') + box->text();
         // The manager restacks in its own time: the dialog must come to lie above them.
-        const auto aboveAll = [&] {
-            const QList<unsigned long> stacking = desktop->clientStacking();
-            const qsizetype at = stacking.indexOf(xid(modal));
-            for (TBaseToolWindowForm *form : shownToolWindows()) {
-                if (at <= stacking.indexOf(xid(form)))
-                    return false;
-            }
-            return at >= 0;
-        };
-        EXPECT_TRUE(XDesktop::waitFor(aboveAll, 10000)) << modal->metaObject()->className() << " lies under a tool window";
+        EXPECT_TRUE(XDesktop::waitFor([&] { return aboveThePalettes(modal); }, 10000))
+            << modal->metaObject()->className() << " lies under a tool window";
         EXPECT_NE(desktop->transientFor(xid(modal)), 0ul);
     });
     TfrmImage &w = start();
@@ -511,40 +541,151 @@ TEST_P(MainWindowDesktopTest, EveryKindOfPaletteGoesWithTheMainWindowAndLiesUnde
     switchToAnotherProgramAndBack(w, palettes);
 }
 
-// A dialog that had to stay on top while a stay-on-top tool window showed does not keep
-// that wish when it is shown again without one: it is not above another program then.
-TEST_P(MainWindowDesktopTest, ADialogShownAgainWithoutAStayOnTopToolWindowIsNotAboveOtherPrograms)
+// A dialog object shown a second time belongs to the main window again and stays above
+// no other program.
+TEST_P(MainWindowDesktopTest, ADialogShownAgainIsNotAboveOtherPrograms)
 {
     TfrmImage &w = start();
-    QWidget onTop(&w, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    onTop.setGeometry(40, 400, 150, 120);
-    onTop.show();
-    ASSERT_TRUE(managed(&onTop));
     QDialog dialog(&w);
     dialog.setWindowTitle(QStringLiteral("Question"));
     dialog.resize(300, 200);
     dialog.setModal(true);
-    const auto above = [&] {
-        return desktop->netWmState(xid(&dialog)).contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
-    };
-    dialog.show();
-    ASSERT_TRUE(managed(&dialog));
-    EXPECT_TRUE(XDesktop::waitFor(above)) << "over a stay-on-top tool window the dialog must stay on top too";
-    EXPECT_TRUE(XDesktop::waitFor([&] { return stackedBelow({xid(&onTop)}, {xid(&dialog)}); }))
-        << stackingText().toStdString();
-    dialog.hide();
-    onTop.hide();
-    EXPECT_TRUE(XDesktop::waitFor([&] { return !desktop->isMapped(xid(&dialog)); }));
+    for (int show = 0; show < 2; ++show) {
+        SCOPED_TRACE(show == 0 ? "first show" : "second show");
+        dialog.show();
+        ASSERT_TRUE(managed(&dialog));
+        EXPECT_FALSE(desktop->netWmState(xid(&dialog)).contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
+        EXPECT_EQ(desktop->transientFor(xid(&dialog)), xid(&w));
+        const unsigned long other = activateAnotherProgram();
+        EXPECT_TRUE(XDesktop::waitFor([&] { return stackedBelow({xid(&dialog)}, {other}); }))
+            << stackingText().toStdString();
+        dialog.hide();
+        EXPECT_TRUE(XDesktop::waitFor([&] { return !desktop->isMapped(xid(&dialog)); }));
+        desktop->requestActivate(xid(&w));
+        EXPECT_TRUE(XDesktop::waitFor([&] { return desktop->activeWindow() == xid(&w); }));
+    }
+}
 
-    dialog.show();
-    ASSERT_TRUE(managed(&dialog));
-    EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_FALSE(above());
-    EXPECT_EQ(desktop->transientFor(xid(&dialog)), xid(&w));
-    const unsigned long other = activateAnotherProgram();
-    EXPECT_TRUE(XDesktop::waitFor([&] { return stackedBelow({xid(&dialog)}, {other}); }))
-        << stackingText().toStdString();
-    dialog.hide();
+// A printer for the reports, with every dialog and message box the program's own.
+class TPrinterInstalled : public TQtUserInterface
+{
+public:
+    QStringList printerNames() override { return {QStringLiteral("Office")}; }
+};
+
+// Every dialog and message box the user opens from the main window or its palettes
+// belongs to the main window (also one whose object a palette owns), opens above every
+// palette that shows, asks to stay above no other program, and goes under another
+// program the user activates.
+TEST_P(MainWindowDesktopTest, EveryDialogBelongsToTheMainWindowAboveThePalettesAndUnderAnotherProgram)
+{
+    std::unique_ptr<TUserInterface> previous = setUserInterface(std::make_unique<TPrinterInstalled>());
+    const auto restore = qScopeGuard([&] { setUserInterface(std::move(previous)); });
+    QStringList seen;
+    watchModals([&](QWidget *modal) {
+        seen.append(QLatin1String(modal->metaObject()->className()));
+        SCOPED_TRACE(seen.last().toStdString());
+        EXPECT_EQ(desktop->transientFor(xid(modal)), xid(window.get()));
+        EXPECT_FALSE(desktop->netWmState(xid(modal)).contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
+        EXPECT_TRUE(XDesktop::waitFor([&] { return aboveThePalettes(modal); }, 10000)) << stackingText().toStdString();
+        // Another program the user starts and works in.
+        const unsigned long other = activateAnotherProgram();
+        EXPECT_TRUE(XDesktop::waitFor([&] { return stackedBelow({xid(modal)}, {other}); }))
+            << stackingText().toStdString() << "; the dialog's states "
+            << desktop->netWmState(xid(modal)).join(QLatin1Char(' ')).toStdString();
+    });
+    TfrmImage &w = start();
+    openPicture(filled(400, 300, qRgb(200, 200, 200)));
+    TQORArea &area = w.FQORAreas->Add();
+    area.BuildArea(QRegion(20, 20, 100, 80), true);
+    area.SetColor(TColor(0x00336699));
+    toolWndZonepic->RefreshAreaList();
+    w.SelectArea(&area);
+    w.tsEdit->setCurrentIndex(TfrmImage::emColorize);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(toolWndZonepic->isVisible());
+
+    // The report from its button on the main window's tool bar, as the user starts it.
+    const auto clickToolButton = [&](QAction *action) {
+        for (QToolBar *bar : w.findChildren<QToolBar *>()) {
+            if (QWidget *button = bar->widgetForAction(action); button && button->isVisible()) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no tool button for " << action->objectName().toStdString();
+    };
+    const struct
+    {
+        const char *opens;
+        std::function<void()> open;
+    } rows[] = {
+        // The colour palette's first show asks a question; the palette then lies above
+        // the areas palette, which owns the reports' objects.
+        {"QMessageBox", [&] { clickToolButton(w.ViewColor1); }},
+        {"TReportFormV2", [&] { clickToolButton(w.ToolsGenReport1); }},
+        {"TColorChipDlg", [&] { w.ToolsGenColorChip1->trigger(); }},
+        {"TZonepicPropsDlg", [&] { toolWndZonepic->Properties1->trigger(); }},
+        {"TOptionsDlg", [&] { w.ToolsOptions1->trigger(); }},
+        {"TAboutDlg", [&] { w.HelpAbout1->trigger(); }},
+        {"TTipsDlg", [&] { w.TipoftheDay1->trigger(); }},
+        {"TFileInfoDlg", [&] { w.FileInfo1->trigger(); }},
+        {"TPrintOptionsDlg", [&] { w.FilePrint1->trigger(); }},
+        {"TPurchaseDlg", [&] { w.PurchaseMaterials1->trigger(); }},
+        {"TPaintCalcuWzd", [&] { w.PaintCalculator1->trigger(); }},
+        {"QFileDialog", [&] { w.FileOpen1->trigger(); }},
+        // Calibration without its library: message 1082.
+        {"QMessageBox", [&] { w.ToolsCalibration1->trigger(); }},
+    };
+    QStringList expected;
+    for (const auto &row : rows) {
+        expected.append(QLatin1String(row.opens));
+        // Back to the program, as the user clicks its window.
+        desktop->requestActivate(xid(&w));
+        ASSERT_TRUE(XDesktop::waitFor([&] { return desktop->activeWindow() == xid(&w); }));
+        ASSERT_TRUE(desktop->waitForEventsHandled(xid(&w)));
+        row.open();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(seen.size(), expected.size()) << row.opens << " did not open";
+        while (seen.size() < expected.size())
+            seen.append(QStringLiteral("none"));
+    }
+    EXPECT_EQ(seen, expected);
+}
+
+// Minimized with a dialog open, the main window takes the dialog along; restored, the
+// dialog is back above it with the focus, and once it closes the focus is the main
+// window's.
+TEST_P(MainWindowDesktopTest, MinimizingTakesAnOpenDialogAlongAndTheFocusComesBackToIt)
+{
+    QStringList seen;
+    watchModals([&](QWidget *modal) {
+        seen.append(QLatin1String(modal->metaObject()->className()));
+        TfrmImage &w = *window;
+        ASSERT_TRUE(XDesktop::waitFor([&] { return desktop->activeWindow() == xid(modal); }))
+            << "active " << desktop->activeWindow();
+        ASSERT_TRUE(desktop->waitForEventsHandled(xid(&w)));
+        desktop->requestIconify(xid(&w));
+        EXPECT_TRUE(XDesktop::waitFor([&] { return desktop->wmState(xid(&w)) == 3 && w.isMinimized(); }));
+        EXPECT_TRUE(XDesktop::waitFor([&] { return !desktop->isMapped(xid(modal)); }))
+            << "the dialog is left on the desktop, state " << desktop->wmState(xid(modal));
+        desktop->requestActivate(xid(&w));
+        EXPECT_TRUE(XDesktop::waitFor([&] { return desktop->wmState(xid(&w)) == 1 && !w.isMinimized(); }));
+        EXPECT_TRUE(XDesktop::waitFor([&] { return desktop->isMapped(xid(modal)) && aboveThePalettes(modal); }))
+            << stackingText().toStdString();
+        // As after a restore without a dialog (above), not asserted under fluxbox.
+        if (GetParam() != WindowManager::Fluxbox)
+            EXPECT_TRUE(XDesktop::waitFor([&] { return desktop->activeWindow() == xid(modal); }))
+                << "active " << desktop->activeWindow() << ", the dialog " << xid(modal);
+    });
+    TfrmImage &w = start();
+    w.tsEdit->setCurrentIndex(TfrmImage::emPrepare);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_FALSE(shownToolWindows().isEmpty());
+    w.ToolsOptions1->trigger();
+    EXPECT_EQ(seen, QStringList{QStringLiteral("TOptionsDlg")});
+    EXPECT_TRUE(XDesktop::waitFor([&] { return desktop->activeWindow() == xid(&w); }))
+        << "active " << desktop->activeWindow() << ", the main window " << xid(&w);
 }
 
 // First start: the whole window, frame included, fills the manager's work area.
@@ -595,8 +736,26 @@ TEST_P(MainWindowDesktopTest, OpenedToolWindowsCoverNeitherTheModeTabsNorATitleB
     EXPECT_GE(opened.size(), 5);
 }
 
+// When the dialog the user was in closes, the keyboard focus is the main window's again,
+// so that its shortcuts work without a click.
+TEST_P(MainWindowDesktopTest, ClosingTheDialogTheUserWasInGivesTheFocusBackToTheMainWindow)
+{
+    bool focused = false;
+    watchModals([&](QWidget *modal) {
+        focused = XDesktop::waitFor([&] { return desktop->activeWindow() == xid(modal); });
+    });
+    TfrmImage &w = start();
+    ASSERT_TRUE(XDesktop::waitFor([&] { return desktop->activeWindow() == xid(&w); }))
+        << "active " << desktop->activeWindow() << ", the main window " << xid(&w);
+    w.TipoftheDay1->trigger();
+    ASSERT_EQ(modalsSeen, 1);
+    EXPECT_TRUE(focused) << "the tip never had the focus";
+    EXPECT_TRUE(XDesktop::waitFor([&] { return desktop->activeWindow() == xid(&w); }, 5000))
+        << "active " << desktop->activeWindow() << ", the main window " << xid(&w);
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, MainWindowDesktopTest,
-                         ::testing::Values(WindowManager::Openbox, WindowManager::Xfwm4),
+                         ::testing::Values(WindowManager::Openbox, WindowManager::Xfwm4, WindowManager::Fluxbox),
                          [](const ::testing::TestParamInfo<WindowManager> &info) {
                              return XDesktop::name(info.param).toStdString();
                          });

@@ -1339,11 +1339,11 @@ TEST_F(MainWindowTest, WithoutADesktopOpenerHelpAndWebLinksSaySo)
     ASSERT_EQ(ui->openedUrls.size(), 3u);
     ASSERT_EQ(ui->messages.size(), 3u);
     EXPECT_EQ(ui->messages[0].text,
-              QStringLiteral("The help could not be opened: no program on this desktop opens \"%1\".")
+              QStringLiteral("The help could not be opened: no program on this desktop opens its page:\n%1")
                   .arg(QDir::toNativeSeparators(ui->openedUrls[0].toLocalFile())));
     for (std::size_t i = 1; i < 3; ++i)
         EXPECT_EQ(ui->messages[i].text,
-                  QStringLiteral("The page \"%1\" could not be opened: no program on this desktop opens it.")
+                  QStringLiteral("The page could not be opened: no program on this desktop opens it:\n%1")
                       .arg(ui->openedUrls[i].toString()));
     for (const auto &message : ui->messages) {
         EXPECT_EQ(message.type, TMsgDlgType::mtError);

@@ -103,7 +103,7 @@ TEST_F(ReportFormTest, ShowsOneRowPerAreaAndTheFirstFourAsSwatches)
     show(5);
     ASSERT_EQ(form->EditRows().size(), 5u);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Generate Report"));
-    EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowStaysOnTopHint); // above its own program only
     EXPECT_EQ(row(0).unit->currentText(), QStringLiteral("Gallon(s)"));
     EXPECT_EQ(row(0).unit->count(), 3);
     EXPECT_EQ(row(0).unit->itemText(0), QStringLiteral("Quart(s)"));

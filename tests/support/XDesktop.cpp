@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -118,7 +119,12 @@ XDesktop::~XDesktop()
 
 QString XDesktop::name(WindowManager manager)
 {
-    return manager == WindowManager::Xfwm4 ? QStringLiteral("xfwm4") : QStringLiteral("openbox");
+    switch (manager) {
+    case WindowManager::Openbox: return QStringLiteral("openbox");
+    case WindowManager::Xfwm4: return QStringLiteral("xfwm4");
+    case WindowManager::Fluxbox: break;
+    }
+    return QStringLiteral("fluxbox");
 }
 
 bool XDesktop::useWindowManager(WindowManager manager)
@@ -132,7 +138,7 @@ bool XDesktop::useWindowManager(WindowManager manager)
     return startManager(manager);
 }
 
-bool XDesktop::startManagerBus(QProcessEnvironment &environment)
+bool XDesktop::makeManagerHome(QProcessEnvironment &environment)
 {
     m_managerHome = std::make_unique<QTemporaryDir>();
     if (!m_managerHome->isValid()) {
@@ -148,10 +154,15 @@ bool XDesktop::startManagerBus(QProcessEnvironment &environment)
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("HOME"), home.path());
     // No accessibility bus and no session manager: nothing else gets started.
     environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
     environment.remove(QStringLiteral("SESSION_MANAGER"));
+    return true;
+}
 
+bool XDesktop::startManagerBus(QProcessEnvironment &environment)
+{
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (daemon.isEmpty()) {
         m_error = QStringLiteral("dbus-daemon is not installed");
@@ -190,9 +201,13 @@ bool XDesktop::startManager(WindowManager manager)
     environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_xvfb.displayName()));
     QStringList arguments;
     if (manager == WindowManager::Xfwm4) {
-        if (!startManagerBus(environment))
+        if (!makeManagerHome(environment) || !startManagerBus(environment))
             return false;
         arguments = {QStringLiteral("--compositor=off"), QStringLiteral("--sm-client-disable")};
+    } else if (manager == WindowManager::Fluxbox) {
+        // It writes its default settings into the home at its first start.
+        if (!makeManagerHome(environment))
+            return false;
     } else {
         arguments = {QStringLiteral("--sm-disable")};
     }
@@ -412,7 +427,42 @@ unsigned long XDesktop::activeWindow() const
 
 QList<unsigned long> XDesktop::clientStacking() const
 {
-    return windowList(0, "_NET_CLIENT_LIST_STACKING");
+    // The server's own order of the root's children: a managed client lies inside the
+    // frame its manager made for it, one of those children.
+    const QList<unsigned long> clients = clientList();
+    const Window root = DefaultRootWindow(m_display);
+    QHash<Window, unsigned long> clientOfTopLevel;
+    for (unsigned long client : clients) {
+        Window window = client;
+        for (;;) {
+            Window treeRoot = None;
+            Window parent = None;
+            Window *children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(m_display, window, &treeRoot, &parent, &children, &count))
+                break;
+            if (children)
+                XFree(children);
+            if (parent == None || parent == root)
+                break;
+            window = parent;
+        }
+        clientOfTopLevel.insert(window, client);
+    }
+    QList<unsigned long> stacking;
+    Window treeRoot = None;
+    Window parent = None;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(m_display, root, &treeRoot, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            if (const auto found = clientOfTopLevel.constFind(children[i]); found != clientOfTopLevel.cend())
+                stacking.append(*found);
+        }
+        if (children)
+            XFree(children);
+    }
+    return stacking;
 }
 
 QList<unsigned long> XDesktop::clientList() const

@@ -15,14 +15,15 @@
 #include <memory>
 
 // A desktop for tests of what a window manager decides (stacking, minimizing, frames):
-// a private Xvfb with a window manager managing it (openbox, or xfwm4 without its
-// compositor), and a connection of the fixture's own that reads what the manager
-// publishes. A test process that needs it starts it before its application object (see
-// main_xdesktop.cpp) and runs its Qt windows on it; a test may then swap the manager.
+// a private Xvfb with a window manager managing it (openbox, xfwm4 without its
+// compositor, or fluxbox with its task bar), and a connection of the fixture's own that
+// reads what the manager publishes. A test process that needs it
+// starts it before its application object (see main_xdesktop.cpp) and runs its Qt
+// windows on it; a test may then swap the manager.
 class XDesktop
 {
 public:
-    enum class WindowManager { Openbox, Xfwm4 };
+    enum class WindowManager { Openbox, Xfwm4, Fluxbox };
 
     explicit XDesktop(QSize screen = QSize(1280, 1024), WindowManager manager = WindowManager::Openbox);
     ~XDesktop();
@@ -54,7 +55,8 @@ public:
     // does (WM_CHANGE_STATE to IconicState, ICCCM 4.1.4).
     void requestIconify(unsigned long window) const;
     // Asks the manager to activate the window as a task bar does (_NET_ACTIVE_WINDOW
-    // from a pager); an iconic window is restored.
+    // from a pager); an iconic window is restored. Not every manager raises it then
+    // (fluxbox does not).
     void requestActivate(unsigned long window) const;
     // A plain top-level window of another client than the test's Qt application, as
     // another program's window is: mapped at `bounds` with the title `title`.
@@ -65,8 +67,10 @@ public:
     // Whether the window is mapped (and so could show).
     bool isMapped(unsigned long window) const;
 
-    // The managed client windows, bottom first (_NET_CLIENT_LIST_STACKING). xfwm4
-    // publishes a new window here only once it restacks something.
+    // The managed client windows (_NET_CLIENT_LIST), bottom first, as the X server
+    // stacks them: not every manager publishes each restacking in
+    // _NET_CLIENT_LIST_STACKING (xfwm4 lists a new window only once it restacks something,
+    // fluxbox keeps the order of the maps).
     QList<unsigned long> clientStacking() const;
     // The managed client windows, oldest first (_NET_CLIENT_LIST).
     QList<unsigned long> clientList() const;
@@ -104,8 +108,10 @@ private:
     void sendToRoot(unsigned long window, const char *message, const QList<long> &data) const;
     bool startManager(WindowManager manager);
     void stopManager();
-    // xfwm4 reads its settings over a session bus: a bus of its own, and XDG folders
-    // in a temporary folder of its own.
+    // A home and XDG folders of the manager's own in a temporary folder: xfwm4 and
+    // fluxbox write their settings there.
+    bool makeManagerHome(QProcessEnvironment &environment);
+    // xfwm4 reads its settings over a session bus: a bus of its own.
     bool startManagerBus(QProcessEnvironment &environment);
 
     XvfbServer m_xvfb;

@@ -2,6 +2,7 @@
 #include "SelectionTool.h"
 #include "TabHostForm.h"
 #include "frmToolToolBars.h"
+#include "ToolWindowTitleBar.h"
 #include "toolWndTools.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,10 @@ TEST_F(ToolPaletteTest, StartsWithTheHandAndOneBar)
 {
     EXPECT_EQ(palette.objectName(), QStringLiteral("toolWndTools"));
     EXPECT_EQ(palette.HelpContext(), 1122);
-    EXPECT_EQ(palette.width(), 54);
+    // As wide as its caption needs to show "Toolbox" whole beside its buttons (the
+    // layouts' 54 pixels would show only "…").
+    EXPECT_EQ(palette.TitleBar()->ShownCaption(), QStringLiteral("Toolbox"));
+    EXPECT_EQ(palette.width(), palette.minimumSizeHint().width());
     EXPECT_FALSE(palette.AcceptsClients());
     EXPECT_FALSE(palette.IsDockSite());
     EXPECT_EQ(palette.CurrentToolIndex(), int(tiHand));
@@ -73,8 +77,7 @@ TEST_F(ToolPaletteTest, StartsWithTheHandAndOneBar)
     const std::pair<int, int> cursors[] = {{tiHand, 5001}, {tiZoomIn, 5003}, {tiZoomOut, 5004}, {tiMove, 5005}};
     for (const auto &[index, cursor] : cursors)
         EXPECT_EQ(palette.Tool(index)->Cursor(), cursor) << index;
-    // The built-in layouts give the palette 54 x 148 pixels; its buttons fit.
-    EXPECT_LE(palette.minimumSizeHint().width(), 54);
+    // The built-in layouts give the palette 148 pixels of height; its buttons fit.
     EXPECT_LE(palette.minimumSizeHint().height(), 148);
     EXPECT_EQ(palette.ToolButton(tiPolygon)->toolTip(), QStringLiteral("Polygon Marquee Tool (P)"));
     EXPECT_EQ(palette.Tool(DrawingToolCount), nullptr);

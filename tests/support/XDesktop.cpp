@@ -205,9 +205,19 @@ bool XDesktop::startManager(WindowManager manager)
             return false;
         arguments = {QStringLiteral("--compositor=off"), QStringLiteral("--sm-client-disable")};
     } else if (manager == WindowManager::Fluxbox) {
-        // It writes its default settings into the home at its first start.
+        // Its other settings are its defaults. Without its tool bar the work area is the
+        // whole screen, as under the other managers: Qt takes a changed work area in
+        // late, and a test after a swap of managers would see the last one's.
         if (!makeManagerHome(environment))
             return false;
+        const QDir home(m_managerHome->path());
+        home.mkpath(QStringLiteral(".fluxbox"));
+        QFile init(home.filePath(QStringLiteral(".fluxbox/init")));
+        if (!init.open(QIODevice::WriteOnly)
+            || init.write("session.screen0.toolbar.visible: false\nsession.screen0.slit.autoHide: true\n") < 0) {
+            m_error = QStringLiteral("fluxbox's settings cannot be written");
+            return false;
+        }
     } else {
         arguments = {QStringLiteral("--sm-disable")};
     }

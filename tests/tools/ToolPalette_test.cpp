@@ -60,8 +60,10 @@ TEST_F(ToolPaletteTest, StartsWithTheHandAndOneBar)
     EXPECT_EQ(palette.HelpContext(), 1122);
     // As wide as its caption needs to show "Toolbox" whole beside its buttons (the
     // layouts' 54 pixels would show only "…").
+    palette.show();
     EXPECT_EQ(palette.TitleBar()->ShownCaption(), QStringLiteral("Toolbox"));
     EXPECT_EQ(palette.width(), palette.minimumSizeHint().width());
+    palette.hide();
     EXPECT_FALSE(palette.AcceptsClients());
     EXPECT_FALSE(palette.IsDockSite());
     EXPECT_EQ(palette.CurrentToolIndex(), int(tiHand));

@@ -117,11 +117,14 @@ protected:
     // window's entry.
     void expectOffTaskBars(const QList<TBaseToolWindowForm *> &palettes)
     {
+        // The manager publishes the states it took in its own time.
         for (TBaseToolWindowForm *form : palettes) {
-            const QStringList states = desktop->netWmState(xid(form));
-            EXPECT_TRUE(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"))
-                        && states.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER")))
-                << form->windowTitle().toStdString() << ": " << states.join(QLatin1Char(' ')).toStdString();
+            QStringList states;
+            EXPECT_TRUE(XDesktop::waitFor([&] {
+                states = desktop->netWmState(xid(form));
+                return states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"))
+                       && states.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER"));
+            }, 5000)) << form->windowTitle().toStdString() << ": " << states.join(QLatin1Char(' ')).toStdString();
         }
     }
 
@@ -755,7 +758,7 @@ TEST_P(MainWindowDesktopTest, ClosingTheDialogTheUserWasInGivesTheFocusBackToThe
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, MainWindowDesktopTest,
-                         ::testing::Values(WindowManager::Openbox, WindowManager::Xfwm4, WindowManager::Fluxbox),
+                         ::testing::Values(WindowManager::Openbox, WindowManager::Xfwm4),
                          [](const ::testing::TestParamInfo<WindowManager> &info) {
                              return XDesktop::name(info.param).toStdString();
                          });

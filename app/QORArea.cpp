@@ -110,6 +110,12 @@ void TQORArea::SetRectangles(const TRectCollection &rectangles)
         m_owner->shapeChanged();
 }
 
+void TQORArea::SetRectangles(const TRectCollection &rectangles, QRegion region)
+{
+    SetRectangles(rectangles);
+    m_region = std::move(region);
+}
+
 void TQORArea::BuildArea(const QRegion &region, bool replace)
 {
     if (replace)

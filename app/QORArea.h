@@ -61,6 +61,9 @@ public:
 
     const TRectCollection &GetRectangles() const noexcept { return FRectangles; }
     void SetRectangles(const TRectCollection &rectangles);
+    // With the region those rectangles give inside the collection's picture, made before
+    // (an undo step keeps the one the area had), so that it is not built again.
+    void SetRectangles(const TRectCollection &rectangles, QRegion region);
     // Appends the region's rectangles, after clearing the present ones when `replace`.
     void BuildArea(const QRegion &region, bool replace);
 

@@ -3,6 +3,8 @@
 #include "PictureHost.h"
 #include "QORAreas.h"
 
+#include <utility>
+
 void TSelectionUndo::SetRectsBefore(const TRectCollection &rects)
 {
     FRectsBefore = TRectChunks(rects);
@@ -23,18 +25,34 @@ void TSelectionUndo::ShareRects(const TSelectionUndo *previous)
     FRectsAfter = TRectChunks(std::span<const tw::ExclusiveRect>(after), &FRectsBefore);
 }
 
-bool TSelectionUndo::Restore(const TRectChunks &rects)
+bool TSelectionUndo::Restore(const TRectChunks &rects, std::optional<TRedoShape> kept)
 {
     TQORArea *area = SelectTarget();
     if (!area)
         return false;
-    area->SetRectangles(rects.toCollection());
+    const TQORAreas *areas = area->collection();
+    if (kept && areas && areas->PictureSize() == kept->picture)
+        area->SetRectangles(kept->rects, std::move(kept->region));
+    else
+        area->SetRectangles(rects.toCollection());
     Changed(*area);
     return true;
 }
 
+void TSelectionUndo::keepForRedo()
+{
+    m_redoShape.reset();
+    TQORAreas *areas = Host().areas();
+    const TQORArea *area = areas ? areas->FindById(FQORArea) : nullptr;
+    // The area may have been changed since by other means than this list.
+    if (!area || !(FRectsAfter == area->GetRectangles()))
+        return;
+    m_redoShape = TRedoShape{area->GetRectangles(), area->region(), areas->PictureSize()};
+}
+
 bool TSelectionUndo::Undo(TImageViewer &)
 {
+    keepForRedo();
     if (!NewArea)
         return Restore(FRectsBefore);
     TQORAreas *areas = Host().areas();
@@ -50,8 +68,9 @@ bool TSelectionUndo::Undo(TImageViewer &)
 
 bool TSelectionUndo::Redo(TImageViewer &)
 {
+    std::optional<TRedoShape> kept = std::exchange(m_redoShape, std::nullopt);
     if (!NewArea)
-        return Restore(FRectsAfter);
+        return Restore(FRectsAfter, std::move(kept));
     TQORAreas *areas = Host().areas();
     if (!areas)
         return false;
@@ -61,5 +80,5 @@ bool TSelectionUndo::Redo(TImageViewer &)
     FQORArea = area.id();
     Host().SelectArea(&area);
     Host().RefreshAreaList();
-    return Restore(FRectsAfter);
+    return Restore(FRectsAfter, std::move(kept));
 }

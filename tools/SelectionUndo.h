@@ -2,6 +2,11 @@
 
 #include "MoveUndo.h"
 
+#include <QRegion>
+#include <QSize>
+
+#include <optional>
+
 // A change of one area's shape by a selection tool or the magic wand: the area's
 // complete rectangle lists before and after. When the selection made the area
 // (NewArea), undo deletes it and redo makes it anew.
@@ -24,9 +29,24 @@ public:
     bool Redo(TImageViewer &target) override;
 
 private:
-    // Selects the area and gives it `rects`; false when the area is gone.
-    bool Restore(const TRectChunks &rects);
+    // The area's shape as an undo left it, kept for the redo: the area's own rectangles
+    // and region (shared, not copied), on a picture of that size.
+    struct TRedoShape
+    {
+        TRectCollection rects;
+        QRegion region;
+        QSize picture;
+    };
+
+    // Keeps the area's shape for the redo when it is the one this step made.
+    void keepForRedo();
+    // Selects the area and gives it `rects`, or the kept shape when it still fits;
+    // false when the area is gone.
+    bool Restore(const TRectChunks &rects, std::optional<TRedoShape> kept = std::nullopt);
 
     TRectChunks FRectsBefore;
     TRectChunks FRectsAfter;
+    // Only a step just undone can be redone (the manager frees those after it), so one
+    // shape at most is kept at a time.
+    std::optional<TRedoShape> m_redoShape;
 };

@@ -9,7 +9,9 @@
 #include <QImage>
 #include <QPoint>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 namespace tw::bench {
 
@@ -44,6 +46,46 @@ inline QImage makeRoughWall(int grain)
     for (int i = 0; i < 20000; ++i)
         image.setPixel(sx(random), sy(random), qRgb(20, 20, 20));
     image.setPixel(kRoughWallClick, qRgb(180, 150, 120));
+    return image;
+}
+
+// A blotchy wall of the same size: the wall's colour stained in soft blotches (each
+// channel moved by up to +-45 over some hundred pixels) with a fine grain (+-6) on
+// top, its windows and specks as on the rough wall. At the default tolerance the wand
+// takes the pixels of the blotches near the wall's colour: large patches with ragged
+// edges and holes, the shape a stained or weathered wall gives. The click's surroundings
+// are unstained. Seeded.
+inline QImage makeBlotchyWall()
+{
+    QImage image = makeRoughWall(0);
+    std::mt19937 random(20261216);
+    constexpr int kCell = 150;
+    const int cols = kRoughWallWidth / kCell + 2, rows = kRoughWallHeight / kCell + 2;
+    std::uniform_int_distribution<int> stain(-45, 45), grain(-6, 6);
+    std::vector<int> field(std::size_t(cols * rows));
+    for (int &v : field)
+        v = stain(random);
+    const auto at = [&](int x, int y) {
+        const double fx = double(x) / kCell, fy = double(y) / kCell;
+        const int cx = int(fx), cy = int(fy);
+        const double ax = fx - cx, ay = fy - cy;
+        const auto f = [&](int i, int j) { return double(field[std::size_t(j * cols + i)]); };
+        return (f(cx, cy) * (1 - ax) + f(cx + 1, cy) * ax) * (1 - ay)
+               + (f(cx, cy + 1) * (1 - ax) + f(cx + 1, cy + 1) * ax) * ay;
+    };
+    const double atClick = at(kRoughWallClick.x(), kRoughWallClick.y());
+    const QRgb wall = qRgb(180, 150, 120);
+    for (int y = 0; y < kRoughWallHeight; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < kRoughWallWidth; ++x) {
+            if (line[x] != wall)
+                continue; // a window or a speck
+            const int s = int(at(x, y) - atClick);
+            const auto channel = [&](int base) { return std::clamp(base + s + grain(random), 0, 255); };
+            line[x] = qRgb(channel(180), channel(150), channel(120));
+        }
+    }
+    image.setPixel(kRoughWallClick, wall);
     return image;
 }
 

@@ -1,11 +1,16 @@
-// A magic-wand click as the user meets it: the main window shows the rough wall
-// (6000 x 4000, grain +-22 straddling the default tolerance of 20) zoomed to fit, the
-// wand is the tool, and the mouse is released on the wall; timed from the release until
-// the viewer has painted the new area's frame (a grab of the viewer). The peer is
-// OpenCV's flood fill of the same pixels from the same seed (4-connected, fixed range,
-// mask only), run just before in the same iteration; x_peer is the ratio of the wall
-// clock times. range(0): the zoom in per cent, 0 for the zoom the window opens with
-// (to fit). The area made is checked once to hold exactly the peer's pixels.
+// A magic-wand click as the user meets it: the main window shows a wall (6000 x 4000)
+// zoomed to fit, the wand is the tool, and the mouse is released on the wall; timed from
+// the release until the viewer has painted the new area's frame (a grab of the viewer).
+// range(1) is the wall: 0, the rough wall (grain +-22 straddling the default tolerance of
+// 20); 1, the blotchy wall (soft stains and a fine grain). The peer does the same work
+// with plain tools, just before in the same iteration: OpenCV's flood fill of the same
+// pixels from the same seed (4-connected, fixed range, mask only), then the region of
+// its mask through QBitmap (QRegion(QBitmap)); x_peer is the ratio of the wall-clock
+// times. range(0): the zoom in per cent, 0 for the zoom the window opens with (to fit).
+// The area made is checked once to hold exactly the peer's pixels.
+//
+// Undo and redo of the click's area, each through the Edit menu until the viewer has
+// painted: redo against undo (x_undo, the ratio of their wall-clock times).
 
 #include "ImageViewer.h"
 #include "MainWindowBench.h"
@@ -22,6 +27,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <QApplication>
+#include <QBitmap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -29,6 +35,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -73,6 +80,25 @@ int peerFill(cv::Mat &mask, QPoint seed)
                          4 | cv::FLOODFILL_FIXED_RANGE | cv::FLOODFILL_MASK_ONLY | (1 << 8));
 }
 
+// The peer's whole click: the fill, then the region of its mask as Qt makes it from a
+// bitmap (set bits are in the region).
+QRegion peerRegion(cv::Mat &mask, QPoint seed)
+{
+    peerFill(mask, seed);
+    QImage bits(picture.width(), picture.height(), QImage::Format_MonoLSB);
+    bits.setColorCount(2);
+    bits.setColor(0, qRgb(255, 255, 255));
+    bits.setColor(1, qRgb(0, 0, 0));
+    for (int y = 0; y < picture.height(); ++y) {
+        const uchar *row = mask.ptr<uchar>(y + 1) + 1;
+        uchar *out = bits.scanLine(y);
+        std::memset(out, 0, std::size_t(bits.bytesPerLine()));
+        for (int x = 0; x < picture.width(); ++x)
+            out[x >> 3] |= uchar((row[x] != 0) << (x & 7));
+    }
+    return QRegion(QBitmap::fromImage(bits));
+}
+
 // The viewer's point over the picture pixel nearest the wall's click, at the zoom now
 // shown, and that pixel.
 struct Click
@@ -107,15 +133,22 @@ Click prepareZoom(int zoom)
     return clickNearWallCentre();
 }
 
-void openWall(QPoint seedPixel, const QString &folder)
+const QImage &wallPicture(int kind)
 {
-    QImage wall = tw::bench::makeRoughWall(tw::bench::kRoughGrain);
+    static const QImage rough = tw::bench::makeRoughWall(tw::bench::kRoughGrain);
+    static const QImage blotchy = tw::bench::makeBlotchyWall();
+    return kind == 1 ? blotchy : rough;
+}
+
+void openWall(QPoint seedPixel, const QString &folder, int kind = 0)
+{
+    QImage wall = wallPicture(kind);
     wall.setPixel(seedPixel, wall.pixel(tw::bench::kRoughWallClick));
     if (wall == picture && !picturePath.isEmpty())
         return;
     picture = wall;
     pictureBgr = asBgr(picture);
-    picturePath = folder + QStringLiteral("/roughwall-%1-%2.bmp").arg(seedPixel.x()).arg(seedPixel.y());
+    picturePath = folder + QStringLiteral("/wall%1-%2-%3.bmp").arg(kind).arg(seedPixel.x()).arg(seedPixel.y());
     if (!picture.save(picturePath, "BMP"))
         die("cannot write the wall");
     window->FModified = false;
@@ -159,7 +192,8 @@ void checkAgainstPeer(const Click &click)
         die("the click made no area");
     const QRegion region = window->FQORAreas->GetItem(0).region();
     cv::Mat mask(picture.height() + 2, picture.width() + 2, CV_8UC1);
-    peerFill(mask, click.pixel);
+    if (peerRegion(mask, click.pixel) != region)
+        die("the area and the peer's region differ");
     std::int64_t peerCount = 0;
     for (int y = 0; y < picture.height(); ++y) {
         const uchar *row = mask.ptr<uchar>(y + 1) + 1;
@@ -186,10 +220,11 @@ void BM_WandClickToFrame(benchmark::State &state)
 {
     QTemporaryDir folder;
     const int zoom = int(state.range(0));
+    const int kind = int(state.range(1));
     // The zoom decides which pixel lies under the mouse: that one is given the wall's
     // colour, and the picture opened again when it changed.
     Click click = prepareZoom(zoom);
-    openWall(click.pixel, folder.path());
+    openWall(click.pixel, folder.path(), kind);
     click = prepareZoom(zoom);
     if (window->imgvMain->bitmap().pixel(click.pixel) != picture.pixel(tw::bench::kRoughWallClick))
         die("the click is not on a pixel of the wall's colour");
@@ -199,7 +234,7 @@ void BM_WandClickToFrame(benchmark::State &state)
     qsizetype rects = 0;
     for (auto _ : state) {
         const auto p0 = Clock::now();
-        benchmark::DoNotOptimize(peerFill(mask, click.pixel));
+        benchmark::DoNotOptimize(peerRegion(mask, click.pixel).rectCount());
         peer += seconds(p0);
         const double s = clickAndPaint(click);
         state.SetIterationTime(s);
@@ -207,13 +242,65 @@ void BM_WandClickToFrame(benchmark::State &state)
         rects = window->FQORAreas->Count() > 0 ? window->FQORAreas->GetItem(0).GetRectangles().Count() : 0;
         dropArea();
     }
-    state.SetLabel(zoom == 0 ? "zoomed to fit" : "zoom " + std::to_string(zoom) + " %");
+    state.SetLabel(std::string(kind == 1 ? "blotchy wall, " : "rough wall, ")
+                   + (zoom == 0 ? "zoomed to fit" : "zoom " + std::to_string(zoom) + " %"));
     state.counters["x_peer"] = total / peer;
     state.counters["peer_ms"] = peer / double(state.iterations()) * 1e3;
     state.counters["rects"] = double(rects);
 }
 
-BENCHMARK(BM_WandClickToFrame)->Arg(0)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WandClickToFrame)
+    ->ArgsProduct({{0, 100}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// The Edit menu's command, and the viewer's paint after it.
+double runAndPaint(QAction *command)
+{
+    // As the window does whenever its event loop waits.
+    window->UpdateActions();
+    if (!command->isEnabled())
+        die("the command is not offered");
+    const auto t0 = Clock::now();
+    command->trigger();
+    const QPixmap painted = window->imgvMain->grab();
+    benchmark::DoNotOptimize(painted.cacheKey());
+    return seconds(t0);
+}
+
+// range(0): the wall, as above; the view zoomed to fit.
+void BM_WandUndoRedo(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const int kind = int(state.range(0));
+    Click click = prepareZoom(0);
+    openWall(click.pixel, folder.path(), kind);
+    click = prepareZoom(0);
+    dropArea();
+    clickAndPaint(click);
+    if (window->FQORAreas->Count() != 1)
+        die("the click made no area");
+    const qsizetype rects = window->FQORAreas->GetItem(0).GetRectangles().Count();
+    double undo = 0, redo = 0;
+    for (auto _ : state) {
+        undo += runAndPaint(window->EditUndo2);
+        if (window->FQORAreas->Count() != 0)
+            die("the undo left the area");
+        const double r = runAndPaint(window->EditRedo1);
+        if (window->FQORAreas->Count() != 1 || window->FQORAreas->GetItem(0).GetRectangles().Count() != rects)
+            die("the redo did not make the area again");
+        state.SetIterationTime(r);
+        redo += r;
+    }
+    dropArea();
+    state.SetLabel(kind == 1 ? "blotchy wall" : "rough wall");
+    state.counters["x_undo"] = redo / undo;
+    state.counters["undo_ms"] = undo / double(state.iterations()) * 1e3;
+    state.counters["rects"] = double(rects);
+}
+
+BENCHMARK(BM_WandUndoRedo)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

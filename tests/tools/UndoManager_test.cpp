@@ -162,6 +162,54 @@ TEST_F(UndoManagerTest, ANewAreaIsDeletedByUndoAndMadeAnewByRedo)
     EXPECT_EQ(areas.GetItem(0).GetChannelName(), QStringLiteral("Area 1"));
 }
 
+// A redo gives the area the very rectangles and region it had before the undo, shared
+// and not built again; a shape that no longer fits (changed meanwhile by other means, or
+// on a picture of another size) is made from the step's own list instead.
+TEST_F(UndoManagerTest, ARedoPutsBackTheShapeTheUndoTookWithoutBuildingItAgain)
+{
+    const QRegion shape = QRegion(30, 30, 8, 4) + QRegion(50, 10, 3, 3);
+    enum class Meanwhile { nothing, areaChanged, pictureResized };
+    for (const bool newArea : {true, false}) {
+        for (const Meanwhile meanwhile : {Meanwhile::nothing, Meanwhile::areaChanged, Meanwhile::pictureResized}) {
+            SCOPED_TRACE(testing::Message() << (newArea ? "new area" : "area changed") << ", meanwhile "
+                                            << int(meanwhile));
+            FakePictureHost host{QSize(100, 80)};
+            TUndoManager manager{host};
+            TQORAreas &areas = *host.areas();
+            TQORArea &area = newArea ? host.AddArea(nullptr)
+                                     : host.addRectArea(QStringLiteral("Wall"), QRect(0, 0, 10, 10), true);
+            auto undo = std::make_unique<TSelectionUndo>(host);
+            undo->NewArea = newArea;
+            undo->SetArea(area.id());
+            if (!newArea)
+                undo->SetRectsBefore(area.GetRectangles());
+            area.BuildArea(shape, true);
+            undo->SetRectsAfter(area.GetRectangles());
+            manager.Add(std::move(undo));
+            const QRegion before = area.region();
+            const TRectCollection rectsBefore = area.GetRectangles();
+            if (meanwhile == Meanwhile::areaChanged)
+                area.BuildArea(shape + QRegion(0, 70, 5, 5), true);
+
+            manager.Undo(*host.viewer());
+            if (meanwhile == Meanwhile::pictureResized)
+                areas.SetPictureSize(QSize(52, 32));
+            manager.Redo(*host.viewer());
+            const TQORArea &again = areas.GetItem(areas.Count() - 1);
+            EXPECT_TRUE(again.GetRectangles() == rectsBefore);
+            if (meanwhile == Meanwhile::pictureResized) {
+                EXPECT_EQ(again.region(), shape & QRect(0, 0, 52, 32));
+            } else {
+                EXPECT_EQ(again.region(), shape);
+            }
+            // Shared with the shape the area had, not a copy.
+            const bool shared = again.region().begin() == before.begin()
+                                && again.GetRectangles().items().data() == rectsBefore.items().data();
+            EXPECT_EQ(shared, meanwhile == Meanwhile::nothing);
+        }
+    }
+}
+
 TEST_F(UndoManagerTest, AStepOfADeletedAreaChangesNothingButTheCaretMoves)
 {
     TQORArea &area = host.addRectArea(QStringLiteral("Wall"), QRect(0, 0, 10, 10), true);

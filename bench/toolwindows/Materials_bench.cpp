@@ -7,6 +7,7 @@
 #include "CurrentColor.h"
 #include "FakePictureHost.h"
 #include "DataPacket.h"
+#include "MaterialFixture.h"
 #include "Options.h"
 #include "PeerTiming.h"
 #include "QORComboBoxEx.h"
@@ -59,23 +60,13 @@ struct Fixture
         QDir().mkpath(dataPath);
         // Industries without materials, as a small file of many rows holds them.
         TDataPacket packet;
-        packet.fields = {{QStringLiteral("CategoryID"), TFieldType::Integer, 0, true},
-                         {QStringLiteral("Category"), TFieldType::Text, 50},
-                         {QStringLiteral("qryBitmaps"), TFieldType::Dataset}};
+        packet.fields = tw::test::industryFields();
         packet.rows.reserve(kIndustries);
         for (int i = 0; i < kIndustries; ++i)
             packet.rows.append({TRowStatus::Unmodified, {qlonglong(i + 1), QStringLiteral("I%1").arg(i + 1), QVariant()}});
         // The last industry has one material, without a picture.
         TDataPacket materials;
-        materials.fields = {{QStringLiteral("BitmapID"), TFieldType::Integer, 0, true},
-                            {QStringLiteral("IndustryID"), TFieldType::Integer},
-                            {QStringLiteral("Description"), TFieldType::Text, 30},
-                            {QStringLiteral("IsFull"), TFieldType::Integer},
-                            {QStringLiteral("CreationDate"), TFieldType::DateTime},
-                            {QStringLiteral("ModifiedDate"), TFieldType::DateTime},
-                            {QStringLiteral("SortOrder"), TFieldType::Integer},
-                            {QStringLiteral("Bitmap"), TFieldType::Blob},
-                            {QStringLiteral("Default"), TFieldType::Boolean}};
+        materials.fields = tw::test::materialFields();
         const QDateTime when(QDate(2024, 5, 1), QTime(12, 0));
         materials.rows.append({TRowStatus::Unmodified,
                                {qlonglong(kLastMaterial), qlonglong(kIndustries), QStringLiteral("Last"), qlonglong(0),

@@ -39,22 +39,34 @@ inline QByteArray pngBytes(const QImage &picture)
     return bytes;
 }
 
+// The fields of "Industries.cds" and of its nested material rows, as the data module
+// writes them.
+inline QList<TPacketField> industryFields()
+{
+    return {{QStringLiteral("CategoryID"), TFieldType::Integer, 0, true},
+            {QStringLiteral("Category"), TFieldType::Text, 50},
+            {QStringLiteral("qryBitmaps"), TFieldType::Dataset}};
+}
+
+inline QList<TPacketField> materialFields()
+{
+    return {{QStringLiteral("BitmapID"), TFieldType::Integer, 0, true},
+            {QStringLiteral("IndustryID"), TFieldType::Integer},
+            {QStringLiteral("Description"), TFieldType::Text, 30},
+            {QStringLiteral("IsFull"), TFieldType::Integer},
+            {QStringLiteral("CreationDate"), TFieldType::DateTime},
+            {QStringLiteral("ModifiedDate"), TFieldType::DateTime},
+            {QStringLiteral("SortOrder"), TFieldType::Integer},
+            {QStringLiteral("Bitmap"), TFieldType::Blob},
+            {QStringLiteral("Default"), TFieldType::Boolean}};
+}
+
 // "Industries.cds" as the data module writes it, with these industries.
 inline void writeIndustriesCache(const QString &path, const std::vector<IndustryRow> &industries)
 {
     TDataPacket packet;
-    packet.fields = {{QStringLiteral("CategoryID"), TFieldType::Integer, 0, true},
-                     {QStringLiteral("Category"), TFieldType::Text, 50},
-                     {QStringLiteral("qryBitmaps"), TFieldType::Dataset}};
-    const QList<TPacketField> bitmapFields{{QStringLiteral("BitmapID"), TFieldType::Integer, 0, true},
-                                           {QStringLiteral("IndustryID"), TFieldType::Integer},
-                                           {QStringLiteral("Description"), TFieldType::Text, 30},
-                                           {QStringLiteral("IsFull"), TFieldType::Integer},
-                                           {QStringLiteral("CreationDate"), TFieldType::DateTime},
-                                           {QStringLiteral("ModifiedDate"), TFieldType::DateTime},
-                                           {QStringLiteral("SortOrder"), TFieldType::Integer},
-                                           {QStringLiteral("Bitmap"), TFieldType::Blob},
-                                           {QStringLiteral("Default"), TFieldType::Boolean}};
+    packet.fields = industryFields();
+    const QList<TPacketField> bitmapFields = materialFields();
     for (const IndustryRow &industry : industries) {
         TDataPacket nested;
         nested.fields = bitmapFields;

@@ -119,17 +119,9 @@ void TColorLibConnection::setConnected(bool connected)
         Disconnect();
 }
 
-void TColorLibConnection::downloadWritingArrived()
-{
-    emit downloadWriting();
-}
-
 void TColorLibConnection::dropSession()
 {
     const bool was = !m_session.isEmpty();
-    if (was)
-        m_bus.disconnect(dbus::serviceName, m_session, dbus::sessionInterface, QStringLiteral("DownloadWriting"), this,
-                         SLOT(downloadWritingArrived()));
     m_session.clear();
     m_owner.clear();
     if (was)
@@ -153,8 +145,6 @@ void TColorLibConnection::Connect()
     const QDBusReply<QString> owner = m_bus.interface()->serviceOwner(dbus::serviceName);
     m_owner = owner.isValid() ? owner.value() : reply.service();
     m_session = path;
-    m_bus.connect(dbus::serviceName, m_session, dbus::sessionInterface, QStringLiteral("DownloadWriting"), this,
-                  SLOT(downloadWritingArrived()));
     emit connectedChanged(true);
 }
 
@@ -207,7 +197,6 @@ TPendingCall::TPendingCall(TColorLibConnection &connection, QString method, cons
     : m_connection(&connection)
     , m_method(std::move(method))
 {
-    connect(&connection, &TColorLibConnection::downloadWriting, this, &TPendingCall::writing);
     auto *watcher = new QDBusPendingCallWatcher(call, this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         answered(w->reply());

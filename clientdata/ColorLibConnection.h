@@ -56,8 +56,6 @@ public:
 
 signals:
     void finished();
-    // The service began to write what it downloaded: a cancel would come too late.
-    void writing();
 
 private:
     friend class TColorLibConnection;
@@ -140,11 +138,6 @@ public:
 
 signals:
     void connectedChanged(bool connected);
-    // The service began writing a download of this session into the local database.
-    void downloadWriting();
-
-private slots:
-    void downloadWritingArrived();
 
 private:
     friend class TPendingCall;

@@ -93,23 +93,18 @@ void TUpdateWaitDlg::Start()
         finished();
     } else {
         connect(m_call.get(), &tw::TPendingCall::finished, this, finished);
-        connect(m_call.get(), &tw::TPendingCall::writing, this, [this] {
-            m_writing = true;
-            btnCancel->setEnabled(false);
-            lblText->setText(QStringLiteral("Writing the download into the colour library. Please wait..."));
-        });
         btnCancel->setEnabled(true);
     }
 }
 
 void TUpdateWaitDlg::reject()
 {
-    if (!m_call || m_call->isFinished() || m_cancelled || m_writing)
+    if (!m_call || m_call->isFinished() || m_cancelled)
         return;
     m_cancelled = true;
     btnCancel->setEnabled(false);
-    // The service stops reading at once; a download it is already writing completes,
-    // and its answer is what the wizard shows.
+    // The service stops reading or writing at once, and nothing is written; a download
+    // it had already written answers as done, and that answer is what the wizard shows.
     lblText->setText(QStringLiteral("Cancelling..."));
     guarded([this] {
         if (OnCancel)

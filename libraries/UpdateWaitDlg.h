@@ -26,11 +26,9 @@ inline constexpr char OnlineLibraryName[] = "Vexo";
 // work succeeded; when the callback throws or the call fails it closes with Cancel
 // and keeps the error's text (`errorText`) for its caller to show. "Cancel" (or
 // Escape) while the call runs runs `OnCancel`, shows "Cancelling..." and waits for
-// the service's answer: a download the service had already begun to write completes
-// and closes with OK; otherwise it closes with Cancel, `cancelled` and without an
-// error (also when the service gives no answer within the call time limit). Once
-// the service writes the download into the local database the text says so and
-// "Cancel" is disabled: the write completes.
+// the service's answer: a download the service had already written closes with OK;
+// otherwise it closes with Cancel, `cancelled` and without an error (also when the
+// service gives no answer within the call time limit).
 class TUpdateWaitDlg : public QDialog
 {
     Q_OBJECT
@@ -68,6 +66,5 @@ private:
     QString m_error;
     QVariantList m_answer;
     bool m_cancelled = false;
-    bool m_writing = false;
     QTimer m_giveUp;
 };

@@ -153,10 +153,9 @@ public:
         virtual ~TRemoteCall() = default;
         virtual void fetch() = 0;
         virtual QVariantList finish(TQORUniversalColorLib &session) = 0;
-        // Ends a running fetch and keeps finish() from writing; from any thread.
+        // Ends a running fetch (a download's write with it), so that nothing is
+        // written; from any thread.
         virtual void cancel() {}
-        // Whether finish() writes the local database (it may take a while).
-        virtual bool writes() const { return false; }
     };
     // Arguments are checked here, at once.
     std::unique_ptr<TRemoteCall> BrandingActionCall(int ProductID, int ActionID);

@@ -153,12 +153,6 @@ void TQORUniversalColorLibImpl::startRemote(F &&makeCall)
                 std::rethrow_exception(*failure);
             if (!m_session)
                 throw EServerError(TServerErrorKind::Failed, QStringLiteral("The session has ended."));
-            // From here on a cancel comes too late: the client is told, so that it can
-            // say so instead of offering a cancel that would be ignored.
-            if (call->writes())
-                pending.bus.send(QDBusMessage::createTargetedSignal(pending.request.service(), pending.request.path(),
-                                                                    dbus::sessionInterface,
-                                                                    QStringLiteral("DownloadWriting")));
             const QVariantList args = call->finish(*m_session);
             if (replyBytes(args) > dbus::replyLimit())
                 TQORUniversalColorLib::refuseTooLarge(replyBytes(args), dbus::replyLimit());

@@ -876,7 +876,7 @@ TEST_F(DownloadWizardsTest, CancelWhileTheStoredQueriesAreReadReportsNothing)
 
 // "Cancel" while the wizard's own connection is still being made (the path answers
 // nothing, so only the connect time-out would end it): the wizard closes at once,
-// and the connect that ends later reports nothing.
+// and the connect, whenever it ends, reports nothing.
 TEST_F(DownloadWizardsTest, CancelWhileConnectingReportsNothing)
 {
     test::SilentRelay relay(clusterSocket());
@@ -885,12 +885,9 @@ TEST_F(DownloadWizardsTest, CancelWhileConnectingReportsNothing)
     relay.setSilent(true);
     test::ScopedUserInterfaceRecorder recorder;
     TUpdateColorChartsDlg dlg(nullptr, *charts);
-    QElapsedTimer shown;
     bool cancelled = false;
     const TPoller poller([&] {
-        if (!shown.isValid() && dlg.isVisible())
-            shown.start();
-        if (!cancelled && shown.isValid() && shown.elapsed() > 500 && dlg.btnCancel->isEnabled()) {
+        if (!cancelled && relay.openConnections() > 0 && dlg.isVisible() && dlg.btnCancel->isEnabled()) {
             cancelled = true;
             QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
         }
@@ -899,8 +896,10 @@ TEST_F(DownloadWizardsTest, CancelWhileConnectingReportsNothing)
     QTRY_VERIFY_WITH_TIMEOUT(cancelled, 10000);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
-    // Past the connect time-out of 15 seconds.
-    QTest::qWait(17000);
+    // The connect has ended once its socket is closed: at the cancel, or past the
+    // connect time-out of 15 seconds at the latest. What it hands back is then queued.
+    QTRY_VERIFY_WITH_TIMEOUT(relay.openConnections() == 0, 20000);
+    QTest::qWait(300);
     EXPECT_TRUE(recorder->messages.empty()) << recorder->messages[0].text.toStdString();
 }
 

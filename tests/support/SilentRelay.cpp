@@ -130,23 +130,30 @@ void SilentRelay::run()
             }
             pairs.clear();
         }
+        m_open = int(pairs.size());
         const bool silent = m_silent;
         std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
-        // A silent connection is not polled: nothing is read from either side.
-        if (!silent)
-            for (const Pair &p : pairs) {
-                fds.push_back({p.silent ? -1 : p.client, POLLIN, 0});
-                fds.push_back({p.silent ? -1 : p.server, POLLIN, 0});
-            }
+        // Nothing is read from either side of a silent connection; only the client's
+        // close is looked for.
+        for (const Pair &p : pairs) {
+            const bool quiet = silent || p.silent;
+            fds.push_back({p.client, short(quiet ? POLLRDHUP : POLLIN), 0});
+            fds.push_back({quiet ? -1 : p.server, POLLIN, 0});
+        }
         if (::poll(fds.data(), fds.size(), 50) <= 0)
             continue;
         std::vector<Pair> open;
         for (size_t i = 0; i < pairs.size(); ++i) {
-            if (silent || m_silent) {
-                open.push_back(pairs[i]);
+            const short fromClient = fds[1 + 2 * i].revents;
+            if (silent || m_silent || pairs[i].silent) {
+                if (fromClient & (POLLRDHUP | POLLHUP | POLLERR)) {
+                    ::close(pairs[i].client);
+                    ::close(pairs[i].server);
+                } else {
+                    open.push_back(pairs[i]);
+                }
                 continue;
             }
-            const short fromClient = fds[1 + 2 * i].revents;
             const short fromServer = fds[2 + 2 * i].revents;
             bool alive = true;
             if (fromClient & (POLLIN | POLLHUP | POLLERR))

@@ -43,6 +43,9 @@ public:
     void dropConnections() { m_drop = true; }
     // The bytes passed from the server to clients so far.
     qint64 serverBytes() const { return m_serverBytes; }
+    // The connections open now. A client's close is seen on a silent connection too:
+    // the relay then closes its side to the server.
+    int openConnections() const { return m_open; }
 
 private:
     struct Pair
@@ -69,6 +72,7 @@ private:
     std::atomic<bool> m_afterLogin{false};
     std::atomic<int> m_silencedAfterLogin{0};
     std::atomic<qint64> m_serverBytes{0};
+    std::atomic<int> m_open{0};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

@@ -13,6 +13,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -137,6 +139,33 @@ const QSqlDatabase &TLocalDatabase::reader()
 sqlite3 *TLocalDatabase::handle() const
 {
     return sqliteHandle(m_db);
+}
+
+TStoppableBusyWait::TStoppableBusyWait(const QSqlDatabase &db, std::function<bool()> stop)
+    : m_handle(sqliteHandle(db))
+    , m_stop(std::move(stop))
+{
+    sqlite3_busy_handler(m_handle, &TStoppableBusyWait::busy, this);
+}
+
+TStoppableBusyWait::~TStoppableBusyWait()
+{
+    sqlite3_busy_timeout(m_handle, TLocalDatabase::busyTimeoutMs);
+}
+
+int TStoppableBusyWait::busy(void *self, int count)
+{
+    auto *wait = static_cast<TStoppableBusyWait *>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0)
+        wait->m_since = now;
+    const auto left = std::chrono::milliseconds(TLocalDatabase::busyTimeoutMs)
+        - std::chrono::duration_cast<std::chrono::milliseconds>(now - wait->m_since);
+    if (wait->m_stop() || left.count() <= 0)
+        return 0;
+    // Short steps, so that a stop is seen soon.
+    sqlite3_sleep(int(std::min<std::chrono::milliseconds::rep>(left.count(), 20)));
+    return 1;
 }
 
 } // namespace tw

@@ -3,6 +3,9 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <chrono>
+#include <functional>
+
 struct sqlite3;
 
 namespace tw {
@@ -43,5 +46,24 @@ private:
 // Opens `path` the way every connection of the server does (used for backup and
 // restore files too): busy timeout, no trust in schema-defined functions.
 QSqlDatabase openSqlite(const QString &connectionName, const QString &path, bool readOnly = false);
+
+// While alive, a statement on `db` (opened by openSqlite) that finds the database
+// locked by another writer waits for it as the busy timeout lets it, but gives up as
+// soon as `stop` answers true; then the busy timeout again.
+class TStoppableBusyWait
+{
+public:
+    TStoppableBusyWait(const QSqlDatabase &db, std::function<bool()> stop);
+    ~TStoppableBusyWait();
+    TStoppableBusyWait(const TStoppableBusyWait &) = delete;
+    TStoppableBusyWait &operator=(const TStoppableBusyWait &) = delete;
+
+private:
+    static int busy(void *self, int count);
+
+    sqlite3 *m_handle;
+    std::function<bool()> m_stop;
+    std::chrono::steady_clock::time_point m_since;
+};
 
 } // namespace tw

@@ -1,6 +1,7 @@
 #include "RemoteUpdates.h"
 
 #include "IdList.h"
+#include "LocalDatabase.h"
 #include "dmSrcHarmoniesUpdate.h"
 #include "dmSrcUpdate.h"
 
@@ -71,9 +72,18 @@ TDownloadResult TRemoteDownload::write(QSqlDatabase local)
             throw ERemoteDatabase(QStringLiteral("The download was cancelled."));
     };
     checkCancelled();
+    // A cancel also ends a wait for another writer of the local database.
+    const TStoppableBusyWait busyWait(local, [this] { return m_watchdog->aborted(); });
     TDownloadCopyEngine engine(std::move(local));
     engine.setStopCheck(checkCancelled);
-    TDownloadResult result = engine.Write(*m_chain, m_rows);
+    TDownloadResult result;
+    try {
+        result = engine.Write(*m_chain, m_rows);
+    } catch (...) {
+        // Whatever the cancel ended is told as the cancel.
+        checkCancelled();
+        throw;
+    }
     m_rows = TDownloadRows(m_stagingFolder);
     return result;
 }

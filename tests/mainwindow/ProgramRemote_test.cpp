@@ -10,6 +10,7 @@
 #include "TempHomeTest.h"
 #include "XDesktop.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,8 +26,12 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <sys/select.h>
+
+#include <atomic>
 #include <csignal>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -151,6 +156,97 @@ private:
     Display *m_display;
 };
 
+// Another program of the desktop that holds a picture on the clipboard (as a PNG)
+// while this lives, as an image editor does after its Copy: it answers the requests of
+// whoever pastes, on a thread and a connection of its own.
+class ClipboardPicture
+{
+public:
+    ClipboardPicture(const QByteArray &displayName, const QImage &picture)
+        : m_display(XOpenDisplay(displayName.constData()))
+    {
+        if (!m_display)
+            return;
+        QBuffer buffer(&m_png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
+        m_clipboard = XInternAtom(m_display, "CLIPBOARD", False);
+        m_targets = XInternAtom(m_display, "TARGETS", False);
+        m_pngType = XInternAtom(m_display, "image/png", False);
+        XSetSelectionOwner(m_display, m_clipboard, m_window, CurrentTime);
+        XSync(m_display, False);
+        m_owns = XGetSelectionOwner(m_display, m_clipboard) == m_window;
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~ClipboardPicture()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    ClipboardPicture(const ClipboardPicture &) = delete;
+    ClipboardPicture &operator=(const ClipboardPicture &) = delete;
+
+    bool owns() const { return m_owns; }
+
+private:
+    void serve()
+    {
+        const int fd = ConnectionNumber(m_display);
+        while (!m_stop) {
+            if (!XPending(m_display)) {
+                fd_set read;
+                FD_ZERO(&read);
+                FD_SET(fd, &read);
+                timeval wait{0, 50000};
+                ::select(fd + 1, &read, nullptr, nullptr, &wait);
+                continue;
+            }
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == SelectionRequest)
+                answer(event.xselectionrequest);
+        }
+    }
+    void answer(const XSelectionRequestEvent &request)
+    {
+        XSelectionEvent reply{};
+        reply.type = SelectionNotify;
+        reply.display = request.display;
+        reply.requestor = request.requestor;
+        reply.selection = request.selection;
+        reply.target = request.target;
+        reply.time = request.time;
+        // The obsolete clients' way of asking: the target is the property.
+        reply.property = request.property != None ? request.property : request.target;
+        if (request.target == m_targets) {
+            const Atom offered[] = {m_targets, m_pngType};
+            XChangeProperty(m_display, request.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(offered), 2);
+        } else if (request.target == m_pngType) {
+            XChangeProperty(m_display, request.requestor, reply.property, m_pngType, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(m_png.constData()), int(m_png.size()));
+        } else {
+            reply.property = None;
+        }
+        XSendEvent(m_display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent *>(&reply));
+        XFlush(m_display);
+    }
+
+    Display *m_display;
+    Window m_window = 0;
+    Atom m_clipboard = None;
+    Atom m_targets = None;
+    Atom m_pngType = None;
+    QByteArray m_png;
+    bool m_owns = false;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 // An area's colour for none.
 constexpr qint32 kNoColour = 0x1FFFFFFF;
 
@@ -261,17 +357,19 @@ protected:
         return found;
     }
 
-    // On the document's main window, the menu entry Alt+`menu`, `entry`; the question it
-    // asks (0 when none comes).
-    Window chooseAndWaitForQuestion(DesktopClient &client, KeySym menu, KeySym entry)
+    // On the main window titled `document` - QOR Huevant, the menu entry Alt+`menu`,
+    // `entry`; the question it asks, titled `question` (0 when none comes).
+    Window chooseAndWaitForQuestion(DesktopClient &client, KeySym menu, KeySym entry,
+                                    const QString &document = QStringLiteral("room.qor"),
+                                    const QString &question = QStringLiteral("Confirm"))
     {
-        const Window main = waitForWindow(client, QStringLiteral("room.qor - QOR Huevant"));
+        const Window main = waitForWindow(client, document + QStringLiteral(" - QOR Huevant"));
         if (!main)
             return 0;
         QTest::qWait(1000);
         client.press(main, menu, true);
         client.press(main, entry);
-        return waitForWindow(client, QStringLiteral("Confirm"));
+        return waitForWindow(client, question);
     }
 
     // SIGTERM, and the end within `boundMs`; the standard error of the whole run.
@@ -365,16 +463,12 @@ TEST_F(ProgramRemoteTest, TerminationWhileTheMaterialsDownloadWaitsOnASilentPath
 // the program ends by itself, with its settings saved and the document as it was.
 TEST_F(ProgramDesktopTest, TerminationWhileTheCloseAsksAboutUnsavedChangesEndsTheProgramWithItsSettings)
 {
-    // Applying the stored colours on opening no longer changes the document, and no other
-    // change has been made reachable by keys alone here yet.
-    GTEST_SKIP() << "needs a change to the document made through the desktop";
     XDesktop desktop;
     if (!desktop.isRunning())
         GTEST_SKIP() << desktop.error().toStdString();
     tw::test::PrivateBus bus;
     ASSERT_TRUE(bus.isRunning());
-    // The stored colour is applied on opening: the document is changed.
-    writeSettings("ApplyOnOpen=1\n");
+    writeSettings("ApplyOnOpen=0\n");
     const QString document = writeDocument(0x003070C0);
     QFile original(document);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
@@ -384,8 +478,28 @@ TEST_F(ProgramDesktopTest, TerminationWhileTheCloseAsksAboutUnsavedChangesEndsTh
 
     DesktopClient client(desktop.displayName());
     ASSERT_TRUE(client.isOpen());
-    // File > Exit.
-    ASSERT_NE(chooseAndWaitForQuestion(client, XK_f, XK_x), 0u);
+    const Window main = waitForWindow(client, QStringLiteral("room.qor - QOR Huevant"));
+    ASSERT_NE(main, 0u);
+    // The change: a picture another program copied, made the new document by File > New
+    // from clipboard, past the question about losing the areas. The program learns of
+    // the clipboard's new owner in its own time: the command is chosen until it asks.
+    QImage copied(24, 16, QImage::Format_RGB32);
+    copied.fill(Qt::darkYellow);
+    const ClipboardPicture clipboard(desktop.displayName(), copied);
+    ASSERT_TRUE(clipboard.owns());
+    Window lose = 0;
+    for (int attempt = 0; attempt < 10 && !lose; ++attempt) {
+        if (attempt > 0)
+            client.press(main, XK_Escape); // the menu the last try left open
+        client.press(main, XK_f, true);
+        client.press(main, XK_n);
+        waitFor([&] { return (lose = client.find(QStringLiteral("Warning"))) != 0; }, 3000);
+    }
+    ASSERT_NE(lose, 0u) << client.titles().join(QStringLiteral(" | ")).toStdString();
+    // Yes, the default answer.
+    client.press(lose, XK_Return);
+    // File > Exit on the new document.
+    ASSERT_NE(chooseAndWaitForQuestion(client, XK_f, XK_x, QStringLiteral("Image 1")), 0u);
     QTest::qWait(500);
 
     const QByteArray errors = terminate(20000);

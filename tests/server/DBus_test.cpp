@@ -80,6 +80,22 @@ protected:
         return true;
     }
 
+    // A database file of an old version at `file`: only its Users table, of `users` users
+    // with clear passwords "clear-pw-0001" and on.
+    static bool writeOldUsersDatabase(const QString &file, int users)
+    {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        return QProcess::execute(
+                   QStringLiteral("sqlite3"),
+                   {file, QStringLiteral("CREATE TABLE Users (UserID INTEGER PRIMARY KEY, Name TEXT, Pwd TEXT, Email TEXT,"
+                                         " Deleted INTEGER);"
+                                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
+                                         " INSERT INTO Users SELECT i, 'user' || i, printf('clear-pw-%04d', i), NULL, 0"
+                                         " FROM n;")
+                              .arg(users)})
+            == 0;
+    }
+
     std::unique_ptr<test::PrivateBus> bus;
 };
 
@@ -426,16 +442,7 @@ TEST_F(DBus, AnOldDatabaseOfManyUsersIsUpgradedWithoutLeavingAClearPassword)
 {
     constexpr int users = 400;
     const QString file = serviceDatabase();
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    ASSERT_EQ(QProcess::execute(
-                  QStringLiteral("sqlite3"),
-                  {file, QStringLiteral("CREATE TABLE Users (UserID INTEGER PRIMARY KEY, Name TEXT, Pwd TEXT, Email TEXT,"
-                                        " Deleted INTEGER);"
-                                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
-                                        " INSERT INTO Users SELECT i, 'user' || i, printf('clear-pw-%04d', i), NULL, 0"
-                                        " FROM n;")
-                             .arg(users)}),
-              0);
+    ASSERT_TRUE(writeOldUsersDatabase(file, users));
 
     // Two clients call at once, the way the program's own connection does, with the
     // time the program allows its check at start.
@@ -490,16 +497,7 @@ TEST_F(DBus, ABackupWaitsForTheOldPasswordsHashesWhileTheServiceAnswers)
     // Two rounds of hashing on every core, however many the machine has.
     const int users = 2 * std::max(2, QThread::idealThreadCount());
     const QString file = serviceDatabase();
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    ASSERT_EQ(QProcess::execute(
-                  QStringLiteral("sqlite3"),
-                  {file, QStringLiteral("CREATE TABLE Users (UserID INTEGER PRIMARY KEY, Name TEXT, Pwd TEXT, Email TEXT,"
-                                        " Deleted INTEGER);"
-                                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
-                                        " INSERT INTO Users SELECT i, 'user' || i, printf('clear-pw-%04d', i), NULL, 0"
-                                        " FROM n;")
-                             .arg(users)}),
-              0);
+    ASSERT_TRUE(writeOldUsersDatabase(file, users));
     QDBusConnection a = bus->client(QStringLiteral("a"));
     const QString path = connectSession(a);
     const QString target = tempPath(QStringLiteral("backup.db"));

@@ -95,6 +95,21 @@ protected:
         return state;
     }
 
+    // Starts the download of the colour charts `lists` (categories, companies, products)
+    // and returns its call, still waiting, once `relay` fell silent on `marker` (or the
+    // call limit passed).
+    QDBusPendingCall downloadUntilSilent(SilentRelay &relay, const QByteArray &marker, const QStringList &lists)
+    {
+        relay.silenceWhenSeen(marker);
+        QDBusMessage m = QDBusMessage::createMethodCall(dbus::serviceName, path, dbus::sessionInterface,
+                                                        QStringLiteral("DownloadColorCharts"));
+        m.setArguments({kTestProduct, lists.value(0), lists.value(1), lists.value(2)});
+        QDBusPendingCall waiting = client->asyncCall(m, callTimeoutMs);
+        for (int i = 0; i < callTimeoutMs / 10 && !relay.isSilent(); ++i)
+            QThread::msleep(10);
+        return waiting;
+    }
+
     std::unique_ptr<PrivateBus> bus;
     std::unique_ptr<QDBusConnection> client;
     QString path;
@@ -287,13 +302,8 @@ TEST_F(RemoteDBus, AClientThatLeavesDuringASilentReadLetsTheServiceEnd)
     SilentRelay relay(PostgresEnvironment::instance()->cluster().socketPath());
     ASSERT_TRUE(relay.isListening());
     writeSettings(relayedSettings(relay));
-    relay.silenceWhenSeen("Acme Matt");
-    QDBusMessage m = QDBusMessage::createMethodCall(dbus::serviceName, path, dbus::sessionInterface,
-                                                    QStringLiteral("DownloadColorCharts"));
-    m.setArguments({kTestProduct, QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("100")});
-    QDBusPendingCall waiting = client->asyncCall(m, callTimeoutMs);
-    for (int i = 0; i < callTimeoutMs / 10 && !relay.isSilent(); ++i)
-        QThread::msleep(10);
+    QDBusPendingCall waiting =
+        downloadUntilSilent(relay, "Acme Matt", {QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("100")});
     ASSERT_TRUE(relay.isSilent());
     EXPECT_EQ(session("Disconnect").type(), QDBusMessage::ReplyMessage);
     waiting.waitForFinished();
@@ -315,13 +325,8 @@ TEST_F(RemoteDBus, ACancelledDownloadWritesNothing)
     const QString before = serviceFileState();
     ASSERT_TRUE(before.startsWith(QStringLiteral("ok\n"))) << before.toStdString();
 
-    relay.silenceWhenSeen("Acme Matt");
-    QDBusMessage m = QDBusMessage::createMethodCall(dbus::serviceName, path, dbus::sessionInterface,
-                                                    QStringLiteral("DownloadColorCharts"));
-    m.setArguments({kTestProduct, QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("100")});
-    QDBusPendingCall waiting = client->asyncCall(m, callTimeoutMs);
-    for (int i = 0; i < callTimeoutMs / 10 && !relay.isSilent(); ++i)
-        QThread::msleep(10);
+    QDBusPendingCall waiting =
+        downloadUntilSilent(relay, "Acme Matt", {QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("100")});
     ASSERT_TRUE(relay.isSilent());
     EXPECT_FALSE(waiting.isFinished());
     EXPECT_EQ(session("CancelDownload").type(), QDBusMessage::ReplyMessage);
@@ -372,13 +377,9 @@ TEST_F(RemoteDBus, ADownloadWhoseSessionEndsIsReadAgain)
         ASSERT_EQ(connected.type(), QDBusMessage::ReplyMessage) << connected.errorMessage().toStdString();
         path = connected.arguments().value(0).value<QDBusObjectPath>().path();
 
-        relay.silenceWhenSeen("Brightcoat Gloss");
-        QDBusMessage m = QDBusMessage::createMethodCall(dbus::serviceName, path, dbus::sessionInterface,
-                                                        QStringLiteral("DownloadColorCharts"));
-        m.setArguments({kTestProduct, QStringLiteral("1,2"), QStringLiteral("11"), QStringLiteral("110")});
-        QDBusPendingCall waiting = client->asyncCall(m, callTimeoutMs);
-        for (int i = 0; i < callTimeoutMs / 10 && !relay.isSilent(); ++i)
-            QThread::msleep(10);
+        QDBusPendingCall waiting =
+            downloadUntilSilent(relay, "Brightcoat Gloss",
+                                {QStringLiteral("1,2"), QStringLiteral("11"), QStringLiteral("110")});
         ASSERT_TRUE(relay.isSilent());
         c.end(relay);
         waiting.waitForFinished();
@@ -417,13 +418,8 @@ TEST_F(RemoteDBus, WhileADownloadIsWrittenTheServiceAnswersOtherClients)
     ASSERT_FALSE(serviceFileState().contains(QStringLiteral("Linen")));
 
     // The download stops in the middle of its remote read.
-    relay.silenceWhenSeen("Acme Matt");
-    QDBusMessage m = QDBusMessage::createMethodCall(dbus::serviceName, path, dbus::sessionInterface,
-                                                    QStringLiteral("DownloadColorCharts"));
-    m.setArguments({kTestProduct, QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("100")});
-    QDBusPendingCall downloading = client->asyncCall(m, callTimeoutMs);
-    for (int i = 0; i < callTimeoutMs / 10 && !relay.isSilent(); ++i)
-        QThread::msleep(10);
+    QDBusPendingCall downloading =
+        downloadUntilSilent(relay, "Acme Matt", {QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("100")});
     ASSERT_TRUE(relay.isSilent());
 
     const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)

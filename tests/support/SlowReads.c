@@ -81,49 +81,23 @@ static mode_t modeOf(int flags, va_list args)
     return (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
 }
 
-int open(const char *path, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = modeOf(flags, args);
-    va_end(args);
-    if (refuseOpen(path))
-        return -1;
-    return opened(NEXT(open)(path, flags, mode), path);
-}
+// Each of the opens: the mode read where the flags give one, the path refused or watched.
+#define WATCHED_OPEN(name, params, args)                                                       \
+    int name params                                                                          \
+    {                                                                                        \
+        va_list list;                                                                        \
+        va_start(list, flags);                                                               \
+        const mode_t mode = modeOf(flags, list);                                             \
+        va_end(list);                                                                        \
+        if (refuseOpen(path))                                                                \
+            return -1;                                                                       \
+        return opened(NEXT(name) args, path);                                                \
+    }
 
-int open64(const char *path, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = modeOf(flags, args);
-    va_end(args);
-    if (refuseOpen(path))
-        return -1;
-    return opened(NEXT(open64)(path, flags, mode), path);
-}
-
-int openat(int dir, const char *path, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = modeOf(flags, args);
-    va_end(args);
-    if (refuseOpen(path))
-        return -1;
-    return opened(NEXT(openat)(dir, path, flags, mode), path);
-}
-
-int openat64(int dir, const char *path, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = modeOf(flags, args);
-    va_end(args);
-    if (refuseOpen(path))
-        return -1;
-    return opened(NEXT(openat64)(dir, path, flags, mode), path);
-}
+WATCHED_OPEN(open, (const char *path, int flags, ...), (path, flags, mode))
+WATCHED_OPEN(open64, (const char *path, int flags, ...), (path, flags, mode))
+WATCHED_OPEN(openat, (int dir, const char *path, int flags, ...), (dir, path, flags, mode))
+WATCHED_OPEN(openat64, (int dir, const char *path, int flags, ...), (dir, path, flags, mode))
 
 int close(int fd)
 {

@@ -17,7 +17,9 @@
 
 #include "JpegCodec.h"
 #include "PictureFilters.h"
+#include "ProcessMemory.h"
 #include "ShellListView.h"
+#include "StallProbe.h"
 #include "ThumbnailBudget.h"
 #include "ThumbnailThread.h"
 #include "ThumbnailsImageList.h"
@@ -90,34 +92,12 @@ int workers()
     return QThreadPool().maxThreadCount(); // the list's pool: idealThreadCount
 }
 
-// Measures the longest gap between ticks of a 1 ms timer while it lives.
-class StallProbe
-{
-public:
-    StallProbe()
-    {
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_clock.nsecsElapsed());
-            m_clock.restart();
-        });
-        m_clock.start();
-        m_timer.start();
-    }
-    double longestMs() const { return double(m_longest) / 1e6; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0; // ns
-};
-
 // The same thumbnails by the same pool, with nothing on the GUI thread but the probe
 // and the hand-over of the results.
 double bareLoopStall()
 {
     TThumbnailsImageList thumbnails;
-    StallProbe probe;
+    tw::bench::StallProbe probe;
     QEventLoop loop;
     QObject::connect(&thumbnails, &TThumbnailsImageList::ThumbnailsArrived, &loop, [&] {
         if (thumbnails.Pending() == 0)
@@ -137,7 +117,7 @@ double runList(double &stall)
     list.SetViewStyleEx(vsExThumbnails);
     list.resize(800, 600);
     list.show();
-    StallProbe probe;
+    tw::bench::StallProbe probe;
     QEventLoop loop;
     QObject::connect(&list.Thumbnails(), &TThumbnailsImageList::ThumbnailsArrived, &loop, [&] {
         if (list.Thumbnails().Pending() == 0)
@@ -298,7 +278,7 @@ void BM_AlbumsHugeFolder(benchmark::State &state)
             list.resize(800, 600);
             list.show();
             QCoreApplication::processEvents();
-            StallProbe probe;
+            tw::bench::StallProbe probe;
             t0 = std::chrono::steady_clock::now();
             list.SetRoot(huge.dir.path());
             // A big folder arrives in batches while the event loop runs.
@@ -366,26 +346,6 @@ BigPictures &bigPictures()
     return pictures;
 }
 
-qint64 residentKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
-// Resets the peak and answers the resident memory now (KB).
-qint64 startPeak()
-{
-    QFile reset(QStringLiteral("/proc/self/clear_refs"));
-    if (reset.open(QIODevice::WriteOnly))
-        reset.write("5");
-    return residentKb("VmRSS:");
-}
-
 double g_peerPeakMb = 0;
 
 void BM_BigPictureAlonePeer(benchmark::State &state)
@@ -393,11 +353,11 @@ void BM_BigPictureAlonePeer(benchmark::State &state)
     const QString file = bigPictures().dir.filePath(QStringLiteral("scan0.png"));
     double peak = 0;
     for (auto _ : state) {
-        const qint64 before = startPeak();
+        const qint64 before = tw::bench::resetPeakKb();
         const auto t0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(tw::thumbnails::MakeThumbnail(file).constBits());
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        peak = std::max(peak, double(residentKb("VmHWM:") - before) / 1024.0);
+        peak = std::max(peak, double(tw::bench::residentKb("VmHWM:") - before) / 1024.0);
     }
     g_peerPeakMb = peak;
     state.counters["peak_MB"] = peak;
@@ -415,7 +375,7 @@ void BM_AlbumsPicturesMadeToBeBig(benchmark::State &state)
     double peak = 0;
     for (auto _ : state) {
         TThumbnailsImageList list;
-        const qint64 before = startPeak();
+        const qint64 before = tw::bench::resetPeakKb();
         const auto t0 = std::chrono::steady_clock::now();
         list.SetPathName(bigPictures().dir.filePath(QStringLiteral("x")));
         for (int i = 0; i < BigPictures::kCount; ++i)
@@ -423,7 +383,7 @@ void BM_AlbumsPicturesMadeToBeBig(benchmark::State &state)
         while (list.Pending() > 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        peak = std::max(peak, double(residentKb("VmHWM:") - before) / 1024.0);
+        peak = std::max(peak, double(tw::bench::residentKb("VmHWM:") - before) / 1024.0);
     }
     budget.SetLimit(limit);
     state.counters["peak_MB"] = peak;

@@ -13,6 +13,7 @@
 #include "JpegCodec.h"
 #include "Options.h"
 #include "PeerTiming.h"
+#include "ProcessMemory.h"
 #include "Program.h"
 #include "QORAreas.h"
 #include "ZonepicAreaList.h"
@@ -228,18 +229,6 @@ void Subject_OpenMostAreas(benchmark::State &state)
     tw::bench::record(state, "subject", start, "peer");
 }
 
-// The process's resident memory now and at its peak since the last reset, in bytes.
-qint64 residentKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
 // Opens `path` and reports the memory the open added at its peak, over what the
 // process held before it.
 void openMeasured(benchmark::State &state, const char *name, const QString &path, const char *peer)
@@ -251,13 +240,10 @@ void openMeasured(benchmark::State &state, const char *name, const QString &path
         // The previous document goes first, so each open starts from the same memory.
         state.PauseTiming();
         open(setup().ordinary, 10);
-        QFile reset(QStringLiteral("/proc/self/clear_refs"));
-        if (reset.open(QIODevice::WriteOnly))
-            reset.write("5");
-        const qint64 before = residentKb("VmRSS:");
+        const qint64 before = tw::bench::resetPeakKb();
         state.ResumeTiming();
         open(path, TAlphaChannels::MaxCount);
-        grown = std::max(grown, residentKb("VmHWM:") - before);
+        grown = std::max(grown, tw::bench::residentKb("VmHWM:") - before);
     }
     tw::bench::record(state, name, start, peer);
     peaks[name] = double(grown);

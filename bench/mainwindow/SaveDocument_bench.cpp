@@ -13,6 +13,7 @@
 #include "Options.h"
 #include "Program.h"
 #include "QORAreas.h"
+#include "StallProbe.h"
 #include "WallScene.h"
 #include "frmImage.h"
 
@@ -20,12 +21,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -84,6 +83,16 @@ double peer()
     return s;
 }
 
+// The photograph opened in the window, its wall an area coloured blue.
+void openWithWallArea()
+{
+    window->OpenDocument(files().photo, false, QString(), false);
+    TQORArea &wall = window->FQORAreas->Add();
+    wall.SetChannelName(QStringLiteral("Wall"));
+    wall.BuildArea(tw::bench::wallScene().wall, true);
+    wall.SetColor(TColor::fromRgb(92, 141, 187));
+}
+
 // Saves the window's document; returns the seconds, and the longest gap between two
 // turns of the event loop meanwhile.
 double save(double &freeze)
@@ -93,24 +102,13 @@ double save(double &freeze)
     wall.SetColor(wall.GetColor() == TColor::fromRgb(92, 141, 187) ? TColor::fromRgb(187, 141, 92)
                                                                    : TColor::fromRgb(92, 141, 187));
     window->SetModified();
-    QElapsedTimer gap;
-    double longest = 0;
-    QTimer ticks;
-    ticks.setInterval(1);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        longest = std::max(longest, double(gap.nsecsElapsed()) * 1e-9);
-        gap.restart();
-    });
+    tw::bench::StallProbe probe;
     const auto t0 = Clock::now();
-    gap.start();
-    ticks.start();
     window->SaveDocument(files().document);
     const double elapsed = seconds(t0);
-    longest = std::max(longest, double(gap.nsecsElapsed()) * 1e-9);
-    ticks.stop();
+    freeze = probe.longestMs() * 1e-3;
     if (window->FModified)
         fail("the window did not save", files().document);
-    freeze = longest;
     return elapsed;
 }
 
@@ -120,21 +118,14 @@ void saveBench(benchmark::State &state, bool reopened)
     if (reopened) {
         window->OpenDocument(f.document, false, QString(), false);
     } else {
-        window->OpenDocument(f.photo, false, QString(), false);
-        TQORArea &wall = window->FQORAreas->Add();
-        wall.SetChannelName(QStringLiteral("Wall"));
-        wall.BuildArea(tw::bench::wallScene().wall, true);
-        wall.SetColor(TColor::fromRgb(92, 141, 187));
+        openWithWallArea();
     }
     double total = 0, peerTotal = 0, freeze = 0;
     for (auto _ : state) {
         if (!reopened) {
             // Every save of a picture not read from a document encodes it: a fresh open.
             window->FModified = false;
-            window->OpenDocument(f.photo, false, QString(), false);
-            TQORArea &wall = window->FQORAreas->Add();
-            wall.SetChannelName(QStringLiteral("Wall"));
-            wall.BuildArea(tw::bench::wallScene().wall, true);
+            openWithWallArea();
         }
         peerTotal += peer();
         double gapSeconds = 0;
@@ -176,11 +167,7 @@ void writeFiles(const QString &folder)
         fail("cannot write", f.picture);
     // The document the peer copies and the reopened benchmark opens.
     f.document = folder + QStringLiteral("/wall.qor");
-    window->OpenDocument(f.photo, false, QString(), false);
-    TQORArea &wall = window->FQORAreas->Add();
-    wall.SetChannelName(QStringLiteral("Wall"));
-    wall.BuildArea(scene.wall, true);
-    wall.SetColor(TColor::fromRgb(92, 141, 187));
+    openWithWallArea();
     window->SaveDocument(f.document);
 }
 

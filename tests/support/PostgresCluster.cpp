@@ -95,14 +95,8 @@ bool PostgresCluster::runAsServerUser(const QString &program, const QStringList 
     return true;
 }
 
-bool PostgresCluster::start(QString *error)
+bool PostgresCluster::makeFolder(QString *error)
 {
-    if (m_running)
-        return true;
-    if (!QFileInfo(binDir() + QStringLiteral("/initdb")).isExecutable()) {
-        *error = QStringLiteral("PostgreSQL server programs not found in %1").arg(binDir());
-        return false;
-    }
     // Directly under the system temporary folder: the server account must be able to
     // reach it, and a socket path must stay short.
     m_dir = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/tw-pg-XXXXXX"));
@@ -123,15 +117,11 @@ bool PostgresCluster::start(QString *error)
     }
     m_socketDir = m_dir->path();
     m_dataDir = m_dir->filePath(QStringLiteral("data"));
+    return true;
+}
 
-    if (!runAsServerUser(QStringLiteral("initdb"),
-                         {QStringLiteral("-D"), m_dataDir, QStringLiteral("-U"), superuser(),
-                          QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-E"),
-                          QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
-                          QStringLiteral("--no-sync"), QStringLiteral("--no-instructions")},
-                         error))
-        return false;
-
+bool PostgresCluster::configure(QString *error)
+{
     // Only the superuser is trusted (the harness's own psql); every other role must
     // give its password, so the code under test really sends one.
     {
@@ -143,28 +133,31 @@ bool PostgresCluster::start(QString *error)
         hba.write("local all postgres trust\n"
                   "local all all scram-sha-256\n");
     }
-    {
-        QFile conf(m_dataDir + QStringLiteral("/postgresql.conf"));
-        if (!conf.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            *error = QStringLiteral("cannot write postgresql.conf");
-            return false;
-        }
-        // A throw-away cluster: no TCP, no durability.
-        conf.write(QStringLiteral("\nlisten_addresses = ''\n"
-                                  "unix_socket_directories = '%1'\n"
-                                  "port = %2\n"
-                                  "fsync = off\n"
-                                  "synchronous_commit = off\n"
-                                  "full_page_writes = off\n"
-                                  "max_connections = 30\n"
-                                  "shared_buffers = 32MB\n"
-                                  // Containers often give /dev/shm only 64 MB.
-                                  "max_parallel_workers_per_gather = 0\n")
-                       .arg(m_socketDir)
-                       .arg(m_port)
-                       .toUtf8());
+    QFile conf(m_dataDir + QStringLiteral("/postgresql.conf"));
+    if (!conf.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        *error = QStringLiteral("cannot write postgresql.conf");
+        return false;
     }
+    // A throw-away cluster: no TCP, no durability. A copied cluster's later lines
+    // override those of the cluster it was copied from.
+    conf.write(QStringLiteral("\nlisten_addresses = ''\n"
+                              "unix_socket_directories = '%1'\n"
+                              "port = %2\n"
+                              "fsync = off\n"
+                              "synchronous_commit = off\n"
+                              "full_page_writes = off\n"
+                              "max_connections = 30\n"
+                              "shared_buffers = 32MB\n"
+                              // Containers often give /dev/shm only 64 MB.
+                              "max_parallel_workers_per_gather = 0\n")
+                   .arg(m_socketDir)
+                   .arg(m_port)
+                   .toUtf8());
+    return true;
+}
 
+bool PostgresCluster::launch(QString *error)
+{
     const QString log = m_dir->filePath(QStringLiteral("server.log"));
     if (!runAsServerUser(QStringLiteral("pg_ctl"),
                          {QStringLiteral("-D"), m_dataDir, QStringLiteral("-l"), log,
@@ -177,6 +170,70 @@ bool PostgresCluster::start(QString *error)
     m_running = true;
     startWatchdog();
     return true;
+}
+
+bool PostgresCluster::start(QString *error)
+{
+    if (m_running)
+        return true;
+    if (!QFileInfo(binDir() + QStringLiteral("/initdb")).isExecutable()) {
+        *error = QStringLiteral("PostgreSQL server programs not found in %1").arg(binDir());
+        return false;
+    }
+    if (!makeFolder(error))
+        return false;
+    if (!runAsServerUser(QStringLiteral("initdb"),
+                         {QStringLiteral("-D"), m_dataDir, QStringLiteral("-U"), superuser(),
+                          QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-E"),
+                          QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
+                          QStringLiteral("--no-sync"), QStringLiteral("--no-instructions")},
+                         error))
+        return false;
+    return configure(error) && launch(error);
+}
+
+bool PostgresCluster::startFromTemplate(const QByteArray &key, const std::function<bool(PostgresCluster &, QString *)> &fill,
+                                        QString *error)
+{
+    if (m_running)
+        return true;
+    const QString made = QStringLiteral("/tmp/tw-pg-template-%1-%2").arg(::geteuid()).arg(QString::fromLatin1(key));
+    if (!QFileInfo::exists(made + QStringLiteral("/data/PG_VERSION"))) {
+        // Made whole beside its place and moved there in one step: a process that
+        // finds it finds it complete. Two processes may both make it; one keeps its own.
+        PostgresCluster maker;
+        if (!maker.start(error) || !fill(maker, error))
+            return false;
+        // Stopped whole: a copy starts without recovering anything.
+        maker.halt(QStringLiteral("fast"));
+        const QString staging = QStringLiteral("%1.%2").arg(made).arg(QCoreApplication::applicationPid());
+        if (!QDir().mkpath(staging)
+            || ::rename(QFile::encodeName(maker.m_dataDir).constData(),
+                        QFile::encodeName(staging + QStringLiteral("/data")).constData())
+                != 0) {
+            *error = QStringLiteral("cannot keep the cluster made as %1").arg(staging);
+            return false;
+        }
+        maker.m_dir.reset();
+        if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(made).constData()) != 0)
+            QDir(staging).removeRecursively();
+    }
+    if (!makeFolder(error))
+        return false;
+    QProcess copy;
+    copy.setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList args{QStringLiteral("-a"), made + QStringLiteral("/data"), m_dataDir};
+    if (isRoot())
+        copy.start(QStringLiteral("runuser"),
+                   QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), QStringLiteral("cp")}
+                       + args);
+    else
+        copy.start(QStringLiteral("cp"), args);
+    if (!copy.waitForFinished(kCommandTimeoutMs) || copy.exitStatus() != QProcess::NormalExit || copy.exitCode() != 0) {
+        *error = QStringLiteral("cannot copy the cluster %1: %2").arg(made, QString::fromLocal8Bit(copy.readAll()));
+        return false;
+    }
+    return configure(error) && launch(error);
 }
 
 void PostgresCluster::startWatchdog()
@@ -201,11 +258,17 @@ void PostgresCluster::startWatchdog()
 
 void PostgresCluster::stop()
 {
+    halt(QStringLiteral("immediate"));
+    m_dir.reset();
+}
+
+void PostgresCluster::halt(const QString &mode)
+{
     if (m_running) {
         QString ignored;
         runAsServerUser(QStringLiteral("pg_ctl"),
-                        {QStringLiteral("-D"), m_dataDir, QStringLiteral("-m"),
-                         QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")},
+                        {QStringLiteral("-D"), m_dataDir, QStringLiteral("-m"), mode, QStringLiteral("-w"),
+                         QStringLiteral("stop")},
                         &ignored);
         m_running = false;
     }
@@ -213,7 +276,6 @@ void PostgresCluster::stop()
         ::kill(static_cast<pid_t>(m_watchdogPid), SIGTERM);
         m_watchdogPid = 0;
     }
-    m_dir.reset();
 }
 
 bool PostgresCluster::querySql(const QString &database, const QByteArray &sql,

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QTemporaryDir;
@@ -25,6 +26,11 @@ public:
 
     // Creates and starts the cluster. On failure returns false and sets `error`.
     bool start(QString *error);
+    // The same from a copy of a cluster made once for all test processes of this
+    // account: started, filled by `fill` and stopped, kept in the system temporary
+    // folder under `key` (which must change whenever what `fill` does changes).
+    bool startFromTemplate(const QByteArray &key, const std::function<bool(PostgresCluster &, QString *)> &fill,
+                           QString *error);
     void stop();
     bool isRunning() const noexcept { return m_running; }
 
@@ -46,6 +52,11 @@ public:
     static QString binDir();
 
 private:
+    bool makeFolder(QString *error);
+    bool configure(QString *error);
+    bool launch(QString *error);
+    // Stops the server (pg_ctl's shut-down `mode`) and its watchdog; the folder stays.
+    void halt(const QString &mode);
     bool runAsServerUser(const QString &program, const QStringList &args, QString *error) const;
     void startWatchdog();
 

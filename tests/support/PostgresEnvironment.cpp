@@ -1,5 +1,7 @@
 #include "PostgresEnvironment.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QRandomGenerator>
 
 namespace tw::test {
@@ -38,19 +40,43 @@ bool PostgresEnvironment::underCi()
     return !ci.isEmpty() && ci != QLatin1String("false") && ci != QLatin1String("0");
 }
 
-bool PostgresEnvironment::prepare(QString *error)
+bool PostgresEnvironment::fill(PostgresCluster &cluster, QString *error) const
 {
-    if (!m_cluster.start(error))
-        return false;
     // Identifiers of our own making: plain letters, digits and underscores.
-    if (!m_cluster.runSql(QStringLiteral("postgres"),
-                          QStringLiteral("CREATE DATABASE %1;").arg(m_options.database).toUtf8(),
-                          error))
+    if (!cluster.runSql(QStringLiteral("postgres"),
+                        QStringLiteral("CREATE DATABASE %1;").arg(m_options.database).toUtf8(), error))
         return false;
     for (const QString &file : m_options.sqlFiles) {
-        if (!m_cluster.runSqlFile(m_options.database, file, error))
+        if (!cluster.runSqlFile(m_options.database, file, error))
             return false;
     }
+    return true;
+}
+
+QByteArray PostgresEnvironment::templateKey() const
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    // Raised whenever the way a cluster is made or filled changes.
+    hash.addData("1\n");
+    hash.addData(PostgresCluster::binDir().toUtf8() + '\n');
+    hash.addData(m_options.database.toUtf8() + '\n');
+    for (const QString &name : m_options.sqlFiles) {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        hash.addData(file.readAll());
+        hash.addData("\n");
+    }
+    return hash.result().toHex().left(16);
+}
+
+bool PostgresEnvironment::prepare(QString *error) const
+{
+    const QByteArray key = templateKey();
+    const auto filled = [this](PostgresCluster &cluster, QString *why) { return fill(cluster, why); };
+    if (key.isEmpty() ? !(m_cluster.start(error) && fill(m_cluster, error))
+                      : !m_cluster.startFromTemplate(key, filled, error))
+        return false;
     if (!m_options.readerRole.isEmpty()) {
         m_readerPassword = randomHex(12);
         if (!m_cluster.runSql(m_options.database,
@@ -63,8 +89,11 @@ bool PostgresEnvironment::prepare(QString *error)
     return true;
 }
 
-void PostgresEnvironment::SetUp()
+void PostgresEnvironment::ensureStarted() const
 {
+    if (m_tried)
+        return;
+    m_tried = true;
     if (prepare(&m_failure))
         return;
     // Each test that needs the cluster reports this itself (TW_REQUIRE_POSTGRES).

@@ -10,9 +10,11 @@
 namespace tw::test {
 
 // One throw-away cluster per test process (a GoogleTest global environment):
-// started before the first test, loaded with the given SQL files into `database`,
-// stopped and removed after the last. The files create a login role `readerRole`
-// (without a password); the environment gives it a fresh random password.
+// started when a test first asks for it, loaded with the given SQL files into
+// `database`, stopped and removed after the last test. The loaded cluster is made once
+// and copied by every later test process (PostgresCluster::startFromTemplate). The
+// files create a login role `readerRole` (without a password); the environment gives
+// it a fresh random password.
 // Tests that need the cluster start with TW_REQUIRE_POSTGRES(): when it could not
 // start, under CI (CI=true) they fail with the reason, elsewhere they are skipped.
 class PostgresEnvironment : public ::testing::Environment
@@ -28,28 +30,49 @@ public:
     explicit PostgresEnvironment(Options options);
     ~PostgresEnvironment() override;
 
-    void SetUp() override;
     void TearDown() override;
 
     // The registered environment, or nullptr before registration.
     static PostgresEnvironment *instance();
 
-    const PostgresCluster &cluster() const { return m_cluster; }
+    // Those that need the cluster start it.
+    const PostgresCluster &cluster() const
+    {
+        ensureStarted();
+        return m_cluster;
+    }
     const QString &database() const { return m_options.database; }
     const QString &readerRole() const { return m_options.readerRole; }
-    const QString &readerPassword() const { return m_readerPassword; }
-    bool available() const { return m_cluster.isRunning(); }
-    const QString &failureReason() const { return m_failure; }
+    const QString &readerPassword() const
+    {
+        ensureStarted();
+        return m_readerPassword;
+    }
+    bool available() const
+    {
+        ensureStarted();
+        return m_cluster.isRunning();
+    }
+    const QString &failureReason() const
+    {
+        ensureStarted();
+        return m_failure;
+    }
 
     static bool underCi();
 
 private:
-    bool prepare(QString *error);
+    void ensureStarted() const;
+    bool prepare(QString *error) const;
+    bool fill(PostgresCluster &cluster, QString *error) const;
+    QByteArray templateKey() const;
 
     Options m_options;
-    PostgresCluster m_cluster;
-    QString m_readerPassword;
-    QString m_failure;
+    // Started on first use, from const accessors.
+    mutable PostgresCluster m_cluster;
+    mutable QString m_readerPassword;
+    mutable QString m_failure;
+    mutable bool m_tried = false;
 };
 
 } // namespace tw::test

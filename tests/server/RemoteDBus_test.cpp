@@ -174,13 +174,16 @@ TEST_F(RemoteDBus, DownloadsAndTheirErrors)
 }
 
 // The path to the remote database dies after a call: the next call fails within
-// the connect time-out instead of waiting on the old connection for ever, other
-// clients are answered meanwhile, and once the path is back so is the service.
+// the connect time-out (lowered here with the read time-out) instead of waiting on the
+// old connection for ever, other clients are answered meanwhile, and once the path is
+// back so is the service.
 TEST_F(RemoteDBus, ASilentPathFailsTheCallWhileOtherClientsAreServed)
 {
     SilentRelay relay(PostgresEnvironment::instance()->cluster().socketPath());
     ASSERT_TRUE(relay.isListening());
-    writeSettings(relayedSettings(relay));
+    TLinkvaultSettings relayed = relayedSettings(relay);
+    relayed.readTimeoutSeconds = 5;
+    writeSettings(relayed);
     const QVariantList stored{
         QStringLiteral("select CompanyID, CompanyName, Phone, URL from ResCompanies where CompanyID = :CompanyID")};
     EXPECT_EQ(session("GetBrandingAction", {kTestProduct, 9}).arguments(), stored);

@@ -1,6 +1,9 @@
 #include "DataModuleFixture.h"
 
 #include "PostgresEnvironment.h"
+#include "StringTable.h"
+
+#include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -93,6 +96,17 @@ void DataModuleTest::remoteSql(const QByteArray &sql)
     const PostgresEnvironment *env = PostgresEnvironment::instance();
     QString error;
     ASSERT_TRUE(env->cluster().runSql(env->database(), sql, &error)) << error.toStdString();
+}
+
+void DataModuleTest::expectUnopenedDatabaseMessage(const std::vector<TUserInterfaceRecorder::Message> &messages)
+{
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(LoadStr(1095)
+                                            + QStringLiteral("\n\nThe remote update database could not be opened: ")))
+        << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.endsWith(QStringLiteral("QORUCLSrvr.ini\"."))) << messages[0].text.toStdString();
+    EXPECT_EQ(messages[0].type, TMsgDlgType::mtError);
+    EXPECT_EQ(messages[0].buttons, TMsgDlgButtons(TMsgDlgBtn::mbOK));
 }
 
 QByteArray DataModuleTest::picture(int width, int height, QRgb colour, const char *format)

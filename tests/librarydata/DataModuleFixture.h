@@ -2,6 +2,7 @@
 
 #include "PrivateBus.h"
 #include "TempHomeTest.h"
+#include "UserInterfaceRecorder.h"
 #include "dmMain.h"
 
 #include <QColor>
@@ -41,6 +42,10 @@ protected:
     static QString clusterSocket();
     // Runs SQL on the fixture database as the superuser; a test failure when it fails.
     static void remoteSql(const QByteArray &sql);
+    // Checks `messages` are the one a wizard shows when the remote update database could
+    // not be opened: an error with OK, the internet message, then why, and where the
+    // service's settings are.
+    static void expectUnopenedDatabaseMessage(const std::vector<TUserInterfaceRecorder::Message> &messages);
 
     std::unique_ptr<PrivateBus> bus;
     std::unique_ptr<TdmMain> module;

@@ -301,14 +301,7 @@ TEST_F(DownloadWizardsTest, AnUnreachableDatabaseShowsTheInternetMessageAndClose
     load(dlg);
     QTRY_VERIFY(!dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
-    ASSERT_EQ(recorder->messages.size(), 1u);
-    EXPECT_TRUE(recorder->messages[0].text.startsWith(LoadStr(1095) + QStringLiteral("\n\nThe remote update database "
-                                                                                      "could not be opened: ")))
-        << recorder->messages[0].text.toStdString();
-    EXPECT_TRUE(recorder->messages[0].text.endsWith(QStringLiteral("QORUCLSrvr.ini\".")))
-        << recorder->messages[0].text.toStdString();
-    EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtError);
-    EXPECT_EQ(recorder->messages[0].buttons, TMsgDlgButtons(TMsgDlgBtn::mbOK));
+    expectUnopenedDatabaseMessage(recorder->messages);
 }
 
 // Stored texts that are missing, write or hold several statements: their error, and
@@ -682,6 +675,18 @@ private:
     QTimer m_timer;
 };
 
+// Clicks the wizard's "Cancel" once: at the first poll where `ready` holds while the
+// button is enabled. `cancelled` says that it came.
+TPoller cancelWhen(TUpdateWizardDlg &dlg, std::function<bool()> ready, bool &cancelled)
+{
+    return TPoller([&dlg, ready = std::move(ready), &cancelled] {
+        if (!cancelled && ready() && dlg.btnCancel->isEnabled()) {
+            cancelled = true;
+            QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
+        }
+    });
+}
+
 // The first-run materials download, as the user meets it (the colour window finds no
 // cache and asks): on a path that falls silent after the pictures' query is sent, the
 // program keeps running while it waits, and the read time-out or "Cancel" ends the
@@ -858,12 +863,7 @@ TEST_F(DownloadWizardsTest, CancelWhileTheStoredQueriesAreReadReportsNothing)
     test::ScopedUserInterfaceRecorder recorder;
     TUpdateColorChartsDlg dlg(nullptr, *charts);
     bool cancelled = false;
-    const TPoller poller([&] {
-        if (!cancelled && relay.isSilent() && dlg.btnCancel->isEnabled()) {
-            cancelled = true;
-            QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
-        }
-    });
+    const TPoller poller = cancelWhen(dlg, [&] { return relay.isSilent(); }, cancelled);
     dlg.show();
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 20000);
     EXPECT_TRUE(cancelled);
@@ -886,12 +886,7 @@ TEST_F(DownloadWizardsTest, CancelWhileConnectingReportsNothing)
     test::ScopedUserInterfaceRecorder recorder;
     TUpdateColorChartsDlg dlg(nullptr, *charts);
     bool cancelled = false;
-    const TPoller poller([&] {
-        if (!cancelled && relay.openConnections() > 0 && dlg.isVisible() && dlg.btnCancel->isEnabled()) {
-            cancelled = true;
-            QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
-        }
-    });
+    const TPoller poller = cancelWhen(dlg, [&] { return relay.openConnections() > 0 && dlg.isVisible(); }, cancelled);
     dlg.show();
     QTRY_VERIFY_WITH_TIMEOUT(cancelled, 10000);
     EXPECT_FALSE(dlg.isVisible());
@@ -958,12 +953,7 @@ TEST_F(DownloadWizardsTest, CancelAfterTheLoginLeavesNoConnectionBehind)
     test::ScopedUserInterfaceRecorder recorder;
     TUpdateColorChartsDlg dlg(nullptr, *charts);
     bool cancelled = false;
-    const TPoller poller([&] {
-        if (!cancelled && relay.silencedAfterLogin() > 0 && dlg.btnCancel->isEnabled()) {
-            cancelled = true;
-            QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
-        }
-    });
+    const TPoller poller = cancelWhen(dlg, [&] { return relay.silencedAfterLogin() > 0; }, cancelled);
     dlg.show();
     // Checked once the wizard's loading has returned from its wait.
     QTRY_VERIFY_WITH_TIMEOUT(cancelled && !dlg.isVisible(), 10000);

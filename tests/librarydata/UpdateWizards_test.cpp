@@ -319,14 +319,7 @@ TEST_F(UpdateWizardsTest, AnUnreachableDatabaseShowsTheMessageAndLeavesTheCache)
     load(dlg);
     QTRY_VERIFY(!dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
-    ASSERT_EQ(recorder->messages.size(), 1u);
-    EXPECT_TRUE(recorder->messages[0].text.startsWith(LoadStr(1095) + QStringLiteral("\n\nThe remote update database "
-                                                                                      "could not be opened: ")))
-        << recorder->messages[0].text.toStdString();
-    EXPECT_TRUE(recorder->messages[0].text.endsWith(QStringLiteral("QORUCLSrvr.ini\".")))
-        << recorder->messages[0].text.toStdString();
-    EXPECT_EQ(recorder->messages[0].type, TMsgDlgType::mtError);
-    EXPECT_EQ(recorder->messages[0].buttons, TMsgDlgButtons(TMsgDlgBtn::mbOK));
+    expectUnopenedDatabaseMessage(recorder->messages);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), saved);
 }

@@ -7,6 +7,7 @@
 #include "AreaMask.h"
 #include "Colorizer.h"
 #include "PreparedArea.h"
+#include "MemcpyFloor.h"
 #include "WallScene.h"
 
 #include <benchmark/benchmark.h>
@@ -45,20 +46,7 @@ double seconds(std::chrono::steady_clock::duration d)
 // One memcpy of the picture, the floor every ratio is taken against (best of several).
 double memcpySeconds()
 {
-    static const double best = [] {
-        const QImage &src = scene().photo;
-        QImage dst(src.size(), src.format());
-        double b = 1e9;
-        for (int k = 0; k < 15; ++k) {
-            const auto t0 = std::chrono::steady_clock::now();
-            std::memcpy(dst.bits(), src.constBits(), std::size_t(src.sizeInBytes()));
-            benchmark::ClobberMemory();
-            b = std::min(b, seconds(std::chrono::steady_clock::now() - t0));
-        }
-        if (std::memcmp(dst.constBits(), src.constBits(), std::size_t(src.sizeInBytes())) != 0)
-            std::abort();
-        return b;
-    }();
+    static const double best = tw::bench::memcpyFloorSeconds(scene().photo);
     return best;
 }
 

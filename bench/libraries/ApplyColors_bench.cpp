@@ -19,6 +19,7 @@
 #include "ApplyColorsDlg.h"
 #include "AreaMask.h"
 #include "Colorizer.h"
+#include "MemcpyFloor.h"
 #include "ClientDataSet.h"
 #include "ColorManager.h"
 #include "OwnCopy.h"
@@ -190,18 +191,7 @@ double seconds(std::chrono::steady_clock::duration d)
 // One memcpy of a 6000 x 4000 picture, the floor (best of several).
 double memcpySeconds()
 {
-    static const double best = [] {
-        const QImage &src = tw::bench::wallScene().photo;
-        QImage dst(src.size(), src.format());
-        double b = 1e9;
-        for (int k = 0; k < 15; ++k) {
-            const auto t0 = std::chrono::steady_clock::now();
-            std::memcpy(dst.bits(), src.constBits(), std::size_t(src.sizeInBytes()));
-            benchmark::ClobberMemory();
-            b = std::min(b, seconds(std::chrono::steady_clock::now() - t0));
-        }
-        return b;
-    }();
+    static const double best = tw::bench::memcpyFloorSeconds(tw::bench::wallScene().photo);
     return best;
 }
 

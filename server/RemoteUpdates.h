@@ -42,7 +42,6 @@ public:
     // database refuses is skipped.
     TDownloadResult write(QSqlDatabase local);
     void cancel();
-    bool cancelled() const { return m_watchdog->aborted(); }
 
 private:
     TLinkvaultSettings m_settings;

@@ -1,9 +1,7 @@
-#include "ColorLibConnection.h"
 #include "EditUserDlg.h"
 #include "LoginDlg.h"
 #include "ManageUsersDlg.h"
-#include "PrivateBus.h"
-#include "TempHomeTest.h"
+#include "ServiceConnectionFixture.h"
 #include "UserInterfaceRecorder.h"
 #include "dmUserColors.h"
 
@@ -19,15 +17,14 @@ using namespace tw;
 
 const QString kInvalid = QStringLiteral("Invalid password.\n NOTE: the password you provide is case sensitive.");
 
-class ManageUsersDlgTest : public test::TempHomeTest
+class ManageUsersDlgTest : public test::ServiceConnectionTest
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        bus = std::make_unique<test::PrivateBus>();
-        ASSERT_TRUE(bus->isRunning());
-        connection = std::make_unique<TColorLibConnection>(bus->client(QStringLiteral("program")));
+        ServiceConnectionTest::SetUp();
+        if (HasFatalFailure())
+            return;
         store = std::make_unique<TdmUserColors>(*connection);
         store->cdsUsers.Open();
         ann = store->AddUser(store->cdsUsers, QStringLiteral("ann"), QStringLiteral("a@x"), QStringLiteral("Secret"));
@@ -37,9 +34,7 @@ protected:
     {
         dialog.reset();
         store.reset();
-        connection.reset();
-        bus.reset();
-        TempHomeTest::TearDown();
+        ServiceConnectionTest::TearDown();
     }
 
     // The dialog on the caller's list, positioned on `user`; nested dialogs are
@@ -74,8 +69,6 @@ protected:
     }
     static int cancel(QDialog &) { return QDialog::Rejected; }
 
-    std::unique_ptr<test::PrivateBus> bus;
-    std::unique_ptr<TColorLibConnection> connection;
     std::unique_ptr<TdmUserColors> store;
     std::unique_ptr<TManageUsersDlg> dialog;
     std::deque<std::function<int(QDialog &)>> script;

@@ -1,24 +1,21 @@
-#include "ColorLibConnection.h"
 #include "DataModuleFixture.h"
 #include "ColorManager.h"
-#include "PrivateBus.h"
-#include "TempHomeTest.h"
 #include "dmCCSchemes.h"
+#include "ServiceConnectionFixture.h"
 
 
 namespace {
 
 using namespace tw;
 
-class dmCCSchemesTest : public test::TempHomeTest
+class dmCCSchemesTest : public test::ServiceConnectionTest
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        bus = std::make_unique<test::PrivateBus>();
-        ASSERT_TRUE(bus->isRunning());
-        connection = std::make_unique<TColorLibConnection>(bus->client(QStringLiteral("program")));
+        ServiceConnectionTest::SetUp();
+        if (HasFatalFailure())
+            return;
         connection->Connect(); // the service makes its database
         QString code;
         TColorManager::RGBtoQOR(51, 102, 153, code, true);
@@ -34,9 +31,7 @@ protected:
     void TearDown() override
     {
         module.reset();
-        connection.reset();
-        bus.reset();
-        TempHomeTest::TearDown();
+        ServiceConnectionTest::TearDown();
     }
     static QStringList column(TClientDataSet &ds, const QString &field)
     {
@@ -46,8 +41,6 @@ protected:
         return values;
     }
 
-    std::unique_ptr<test::PrivateBus> bus;
-    std::unique_ptr<TColorLibConnection> connection;
     std::unique_ptr<TdmCCSchemes> module;
 };
 

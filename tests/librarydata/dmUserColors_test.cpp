@@ -1,32 +1,27 @@
-#include "ColorLibConnection.h"
 #include "DataModuleFixture.h"
-#include "PrivateBus.h"
-#include "TempHomeTest.h"
 #include "dmUserColors.h"
+#include "ServiceConnectionFixture.h"
 
 
 namespace {
 
 using namespace tw;
 
-class dmUserColorsTest : public test::TempHomeTest
+class dmUserColorsTest : public test::ServiceConnectionTest
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        bus = std::make_unique<test::PrivateBus>();
-        ASSERT_TRUE(bus->isRunning());
-        connection = std::make_unique<TColorLibConnection>(bus->client(QStringLiteral("program")));
+        ServiceConnectionTest::SetUp();
+        if (HasFatalFailure())
+            return;
         store = std::make_unique<TdmUserColors>(*connection);
         store->cdsUsers.Open();
     }
     void TearDown() override
     {
         store.reset();
-        connection.reset();
-        bus.reset();
-        TempHomeTest::TearDown();
+        ServiceConnectionTest::TearDown();
     }
     void addProject(int parent, const QString &name)
     {
@@ -40,8 +35,6 @@ protected:
         store->cdsUsers.ApplyUpdates(TdmUserColors::maxErrors);
     }
 
-    std::unique_ptr<test::PrivateBus> bus;
-    std::unique_ptr<TColorLibConnection> connection;
     std::unique_ptr<TdmUserColors> store;
 };
 

@@ -1,6 +1,5 @@
 #include "BaseToolWindowForm.h"
 #include "ClientDataSet.h"
-#include "ColorLibConnection.h"
 #include "DataModuleFixture.h"
 #include "ColorManager.h"
 #include "CurrentColorSpy.h"
@@ -8,11 +7,10 @@
 #include "LibraryTreeHelpers.h"
 #include "SelectedAreaHost.h"
 #include "Options.h"
-#include "PrivateBus.h"
 #include "MixwellStub.h"
 #include "QORTreeView.h"
+#include "ServiceConnectionFixture.h"
 #include "StringTable.h"
-#include "TempHomeTest.h"
 #include "UserInterfaceRecorder.h"
 #include "dmCCSchemes.h"
 #include "toolWndIndustry.h"
@@ -36,15 +34,14 @@ using test::TCurrentColorSpy;
 
 using test::SelectedAreaHost;
 
-class toolWndIndustryTest : public test::TempHomeTest
+class toolWndIndustryTest : public test::ServiceConnectionTest
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        bus = std::make_unique<test::PrivateBus>();
-        ASSERT_TRUE(bus->isRunning());
-        connection = std::make_unique<TColorLibConnection>(bus->client(QStringLiteral("program")));
+        ServiceConnectionTest::SetUp();
+        if (HasFatalFailure())
+            return;
         connection->Connect();
         TColorManager::RGBtoQOR(51, 102, 153, blue, true);
         TColorManager::RGBtoQOR(20, 20, 20, dark, true);
@@ -66,9 +63,7 @@ protected:
     {
         delete window.data();
         owner.reset();
-        connection.reset();
-        bus.reset();
-        TempHomeTest::TearDown();
+        ServiceConnectionTest::TearDown();
     }
     void showAndLoad() { test::showAndLoad(window); }
     static QStringList texts(QTreeWidgetItem *parent, QTreeWidget *tree) { return test::childTexts(tree, parent); }
@@ -98,8 +93,6 @@ protected:
         return -1;
     }
 
-    std::unique_ptr<test::PrivateBus> bus;
-    std::unique_ptr<TColorLibConnection> connection;
     std::unique_ptr<QWidget> owner;
     QPointer<TtoolWndIndustry> window;
     TCurrentColorSpy currentColor;

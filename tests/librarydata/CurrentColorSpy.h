@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CurrentColor.h"
+#include "NullCurrentColor.h"
 #include "QORArea.h"
 
 #include <vector>
@@ -8,7 +8,7 @@
 namespace tw::test {
 
 // Records what a colour-library window makes current.
-class TCurrentColorSpy : public TCurrentColor
+class TCurrentColorSpy : public TNullCurrentColor
 {
 public:
     void SetCurrentColor(TColor color, const QString &pickedCode, TSyncViews views) override
@@ -18,14 +18,6 @@ public:
         if (autoApplyTo && !autoApplyTo->GetLocked())
             autoApplyTo->SetQOR(pickedCode);
     }
-    TColor CurrentColor() const override { return {}; }
-    void SyncViews(TColor, TSyncViews) override {}
-    void SelectMaterial(int) override {}
-    int GetSphereID() const override { return -1; }
-    QString GetMaterialName(int) const override { return {}; }
-    int DefaultSphereID() const override { return -1; }
-    QList<TMaterialItem> MaterialItems() const override { return {}; }
-    int MaterialIndex() const override { return -1; }
 
     struct Call
     {

@@ -3,7 +3,7 @@
 #include "ColorHistoryList.h"
 #include "ColorManager.h"
 #include "ColorPreview.h"
-#include "CurrentColor.h"
+#include "NullCurrentColor.h"
 #include "DragColorObject.h"
 #include "FakePictureHost.h"
 #include "GraphicView.h"
@@ -50,18 +50,10 @@ public:
     QStringList codes;
 };
 
-class RecordingCurrentColor : public TCurrentColor
+class RecordingCurrentColor : public tw::test::TNullCurrentColor
 {
 public:
-    void SetCurrentColor(TColor, const QString &, TSyncViews) override {}
-    TColor CurrentColor() const override { return {}; }
     void SyncViews(TColor color, TSyncViews views) override { synced.emplace_back(color, views); }
-    void SelectMaterial(int) override {}
-    int GetSphereID() const override { return -1; }
-    QString GetMaterialName(int) const override { return {}; }
-    int DefaultSphereID() const override { return -1; }
-    QList<TMaterialItem> MaterialItems() const override { return {}; }
-    int MaterialIndex() const override { return -1; }
     std::vector<std::pair<TColor, TSyncViews>> synced;
 };
 

@@ -5,7 +5,7 @@
 #include "ClientDataSet.h"
 #include "ColorChipDlg.h"
 #include "ColorManager.h"
-#include "CurrentColor.h"
+#include "NullCurrentColor.h"
 #include "DragColorObject.h"
 #include "Exception.h"
 #include "ImageViewer.h"
@@ -532,18 +532,11 @@ TEST_F(ZonepicWindowTest, PropertiesRenameTheAreaAndRepaintItsLabel)
 namespace {
 
 // The colour window as the reports see it: material names by sphere id.
-class FakeCurrentColor : public TCurrentColor
+class FakeCurrentColor : public tw::test::TNullCurrentColor
 {
 public:
-    void SetCurrentColor(TColor, const QString &, TSyncViews) override {}
     TColor CurrentColor() const override { return clNone; }
-    void SyncViews(TColor, TSyncViews) override {}
-    void SelectMaterial(int) override {}
-    int GetSphereID() const override { return -1; }
     QString GetMaterialName(int id) const override { return id == 7 ? QStringLiteral("Eggshell") : QString(); }
-    int DefaultSphereID() const override { return -1; }
-    QList<TMaterialItem> MaterialItems() const override { return {}; }
-    int MaterialIndex() const override { return -1; }
 };
 
 class ZonepicReportTest : public ZonepicWindowTest

@@ -1,7 +1,7 @@
 #include "ColorLibBusNames.h"
 #include "ColorLibConnection.h"
 #include "PrivateBus.h"
-#include "TempHomeTest.h"
+#include "ServiceConnectionFixture.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -18,22 +18,9 @@ namespace {
 
 using namespace tw;
 
-class ColorLibConnectionTest : public test::TempHomeTest
+class ColorLibConnectionTest : public test::ServiceConnectionTest
 {
 protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        bus = std::make_unique<test::PrivateBus>();
-        ASSERT_TRUE(bus->isRunning());
-        connection = std::make_unique<TColorLibConnection>(bus->client(QStringLiteral("client")));
-    }
-    void TearDown() override
-    {
-        connection.reset();
-        bus.reset();
-        TempHomeTest::TearDown();
-    }
     bool waitForCount(int expected)
     {
         const QDeadlineTimer deadline(10000);
@@ -44,9 +31,6 @@ protected:
         }
         return true;
     }
-
-    std::unique_ptr<test::PrivateBus> bus;
-    std::unique_ptr<TColorLibConnection> connection;
 };
 
 TEST_F(ColorLibConnectionTest, ConnectionStateRestoresTheConnectionOnEveryPath)

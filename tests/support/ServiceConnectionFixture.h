@@ -9,8 +9,9 @@
 namespace tw::test {
 
 // The real colour-library service on a private bus and the program's connection to it
-// (not yet connected). A derived fixture's SetUp returns when this one failed
-// (HasFatalFailure), and its TearDown lets go of what uses the connection first.
+// (not yet connected), for tests that link the client data library. A derived
+// fixture's SetUp returns when this one failed (HasFatalFailure), and its TearDown lets
+// go of what uses the connection first.
 class ServiceConnectionTest : public TempHomeTest
 {
 protected:

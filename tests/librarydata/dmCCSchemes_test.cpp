@@ -3,7 +3,6 @@
 #include "dmCCSchemes.h"
 #include "ServiceConnectionFixture.h"
 
-
 namespace {
 
 using namespace tw;

@@ -2,7 +2,6 @@
 #include "dmUserColors.h"
 #include "ServiceConnectionFixture.h"
 
-
 namespace {
 
 using namespace tw;

@@ -6,6 +6,7 @@
 
 #include <QEventLoop>
 #include <QObject>
+#include <QTimer>
 
 #include <atomic>
 #include <exception>
@@ -37,6 +38,18 @@ public:
 void setAwayFromGuiHook(std::function<void()> hook);
 const std::function<void()> &awayFromGuiHook();
 
+// How runAwayFromGui waits.
+struct TAwayFromGuiWait
+{
+    // What the user does meanwhile (mouse, keys, wheel) is left in the window system's
+    // queue and handled, in order, once the work has ended and the caller has gone on:
+    // for short work whose result the user's next action builds on. Paints, timers and
+    // the window system's own requests (a close box) are handled meanwhile.
+    bool holdInput = false;
+    // The wait cursor shows once the work has taken this long (0: at once).
+    int waitCursorAfterMs = 0;
+};
+
 // Runs `work` on a thread of its own and waits for its result with the event loop
 // running: the windows go on painting and answering (menus, a second request, a close)
 // while the wait cursor shows; work of runWhenNotWaiting waits for its end. What `work`
@@ -45,12 +58,22 @@ const std::function<void()> &awayFromGuiHook();
 // application told to exit: the main window closed), the work is not waited for to its
 // end: it runs in a tw::TStopScope, stops at its next step and throws EAbort.
 template <typename Work>
-auto runAwayFromGui(Work work) -> decltype(work())
+auto runAwayFromGui(Work work, TAwayFromGuiWait how = {}) -> decltype(work())
 {
     using Result = decltype(work());
-    const TWaitCursor wait;
+    std::optional<TWaitCursor> wait;
+    if (how.waitCursorAfterMs <= 0)
+        wait.emplace();
     const THoldQuestions hold;
     QEventLoop loop;
+    QTimer waitCursorTimer;
+    if (how.waitCursorAfterMs > 0) {
+        waitCursorTimer.setSingleShot(true);
+        QObject::connect(&waitCursorTimer, &QTimer::timeout, &loop, [&wait] { wait.emplace(); });
+        waitCursorTimer.start(how.waitCursorAfterMs);
+    }
+    const QEventLoop::ProcessEventsFlags flags =
+        how.holdInput ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
     std::optional<Result> result;
     std::exception_ptr error;
     std::atomic<bool> done{false};
@@ -69,7 +92,7 @@ auto runAwayFromGui(Work work) -> decltype(work())
     });
     // Once the application is told to end, exec() returns at once with -1: the work is
     // then stopped and waited for without events.
-    while (!done && loop.exec() == 0) {
+    while (!done && loop.exec(flags) == 0) {
     }
     ending = true;
     worker.join();

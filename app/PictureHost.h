@@ -6,8 +6,11 @@
 #include <QImage>
 #include <QPoint>
 
+#include <functional>
+
 class TImageViewer;
 class TQORAreas;
+struct TAwayFromGuiWait;
 
 // A committed change of one area's rectangles by a selection tool, the magic wand or
 // the move tool: what an undo step needs to put the area back.
@@ -80,4 +83,16 @@ public:
     // The viewer shows a picture put back by undo or redo: it becomes the photograph
     // (FOriginalBitmap) and the Prepare and Colorize pictures are made from it.
     virtual void PictureReplaced() = 0;
+
+    // Runs `work` (a selection tool's computation) on a thread of its own and waits for
+    // it: the windows go on painting and their timers run, while what the user does
+    // meanwhile waits in the window system's queue and is handled in order once the
+    // caller, having committed the result, goes back to the event loop. The wait cursor
+    // shows when it takes more than a moment. The main window also keeps the document
+    // from being replaced or closed meanwhile. What `work` throws is thrown here.
+    virtual void RunSelectionWork(const std::function<void()> &work);
+
+protected:
+    // How RunSelectionWork waits.
+    static TAwayFromGuiWait SelectionWorkWait() noexcept;
 };

@@ -147,13 +147,33 @@ void TQORAreas::shapeChanged()
     if (m_original.isNull() || m_original.format() != QImage::Format_RGB32)
         return;
     // What is being built may be for the old shape; all of it starts over once the
-    // edits pause.
-    m_ahead.cancel();
+    // edits pause. What is built for the other areas is still taken then.
+    m_ahead.stop();
     m_aheadTimer.start();
+}
+
+TQORAreas::TAheadPause::TAheadPause(TQORAreas *areas)
+    : m_areas(areas)
+{
+    if (!areas)
+        return;
+    ++areas->m_aheadPauses;
+    areas->m_aheadTimer.stop();
+    areas->m_ahead.stop();
+}
+
+TQORAreas::TAheadPause::~TAheadPause()
+{
+    if (!m_areas || --m_areas->m_aheadPauses > 0)
+        return;
+    if (!m_areas->m_original.isNull() && m_areas->m_original.format() == QImage::Format_RGB32)
+        m_areas->m_aheadTimer.start();
 }
 
 void TQORAreas::prepareAhead()
 {
+    if (m_aheadPauses > 0)
+        return;
     std::vector<std::pair<TAreaPreparer::Key, QRegion>> wanted;
     const double budget = kAheadPictures * double(m_original.width()) * double(m_original.height());
     double boxes = 0;

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 #include <QTimer>
 
@@ -54,6 +55,21 @@ public:
     // away from the GUI thread (the selected ones first), so that a first colour finds
     // them built. A null picture stops that.
     void SetOriginal(const QImage &original);
+    // While one lives, no area is made ready ahead: work on the areas' shapes away from
+    // the GUI thread (a wand click) has the cores. What is being made stops (what is
+    // made is kept), and it all starts over a moment after the last one ends.
+    class TAheadPause
+    {
+    public:
+        explicit TAheadPause(TQORAreas *areas);
+        ~TAheadPause();
+        TAheadPause(const TAheadPause &) = delete;
+        TAheadPause &operator=(const TAheadPause &) = delete;
+
+    private:
+        QPointer<TQORAreas> m_areas;
+    };
+
     // Whether areas are being made ready ahead, or are about to be.
     bool isPreparingAhead() const { return m_aheadTimer.isActive() || m_ahead.isBusy(); }
 
@@ -99,4 +115,5 @@ private:
     QImage m_original;
     TAreaPreparer m_ahead;
     QTimer m_aheadTimer;
+    int m_aheadPauses = 0;
 };

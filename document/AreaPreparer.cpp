@@ -136,6 +136,17 @@ void TAreaPreparer::cancel()
     state->built.notify_all();
 }
 
+void TAreaPreparer::stop()
+{
+    const std::shared_ptr<TState> state = m_state;
+    if (!state)
+        return;
+    const std::lock_guard lock(state->mutex);
+    state->cancelled = true;
+    std::erase_if(state->items, [](const TItem &i) { return i.stage != TStage::Built; });
+    state->built.notify_all();
+}
+
 bool TAreaPreparer::isBusy() const
 {
     const std::shared_ptr<TState> state = m_state;

@@ -40,6 +40,9 @@ public:
 
     // Drops everything queued or built.
     void cancel();
+    // Drops what is queued; an area being built is finished and dropped. What is built
+    // stays to be taken until the next start.
+    void stop();
 
     // Whether anything is queued or being built.
     bool isBusy() const;

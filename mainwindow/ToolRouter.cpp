@@ -11,6 +11,8 @@
 
 #include <QKeyEvent>
 
+#include <utility>
+
 TToolRouter::TToolRouter(TPictureHost &host, TCurrentTool currentTool)
     : m_host(host)
     , m_currentTool(std::move(currentTool))
@@ -103,19 +105,21 @@ void TToolRouter::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifier
     if (!current)
         return;
     const TShiftState shift = ShiftStateFromModifiers(modifiers);
+    // Released before the tool runs: a tool that waits for work with the event loop
+    // running never takes a later release for the end of its own press.
+    const bool captured = std::exchange(FMouseCaptured, false);
     if (m_host.editMode() != TPictureHost::emColorize) {
         // The document is modified by a committed selection, not by every release.
-        if (FMouseCaptured)
+        if (captured)
             current->MouseUp(button, shift, x, y);
         showToolCursor(current);
     } else if (current->Navigation()) {
-        if (FMouseCaptured)
+        if (captured)
             current->MouseUp(button, shift, x, y);
         showToolCursor(current);
     } else {
         showDefaultCursor();
     }
-    FMouseCaptured = false;
 }
 
 void TToolRouter::DblClick()

@@ -672,13 +672,40 @@ bool TfrmImage::IsKnownExtension(const QString &path)
 template <typename Work>
 auto TfrmImage::runOnDocument(bool &busy, Work work) -> decltype(work())
 {
+    return runOnDocument(busy, std::move(work), TAwayFromGuiWait{});
+}
+
+template <typename Work>
+auto TfrmImage::runOnDocument(bool &busy, Work work, const TAwayFromGuiWait &how) -> decltype(work())
+{
     busy = true;
     UpdateActions();
     const auto idle = qScopeGuard([&] {
         busy = false;
         UpdateActions();
     });
-    return runAwayFromGui(std::move(work));
+    return runAwayFromGui(std::move(work), how);
+}
+
+void TfrmImage::RunSelectionWork(const std::function<void()> &work)
+{
+    // Nothing starts a selection while other work runs on the document (the viewer's
+    // presses are off), nor a second one during a selection (the user's input waits).
+    if (documentBusy())
+        throw EAbort();
+    // A close asked for meanwhile (the close box, a termination) is done once the
+    // selection is committed: the caller commits before the event loop takes the close.
+    const auto closeWhenDone = qScopeGuard([this] {
+        if (std::exchange(FCloseWhenSaved, false))
+            QTimer::singleShot(0, this, &QWidget::close);
+    });
+    runOnDocument(
+        FSelecting,
+        [&work] {
+            work();
+            return true;
+        },
+        SelectionWorkWait());
 }
 
 void TfrmImage::OpenDocument(const QString &path, bool addToRecent, const QString &title, bool modified)
@@ -690,8 +717,8 @@ void TfrmImage::OpenDocument(const QString &path, bool addToRecent, const QStrin
         FNextOpen = TOpenRequest{path, addToRecent, title, modified};
         return;
     }
-    if (FSaving) {
-        // The document is being written: the open comes once it is.
+    if (documentWorkMustEnd()) {
+        // The document is being written, or a selection made: the open comes once it is.
         QTimer::singleShot(kPendingRetryMs, this, [this, path, addToRecent, title, modified] {
             guarded([&] { OpenDocument(path, addToRecent, title, modified); });
         });
@@ -1632,7 +1659,7 @@ void TfrmImage::QueueCloseRequest()
 
 bool TfrmImage::isBusyWithUser() const
 {
-    return FHandlingPending || FOpening || FSaving || QApplication::activeModalWidget() != nullptr;
+    return FHandlingPending || documentBusy() || QApplication::activeModalWidget() != nullptr;
 }
 
 void TfrmImage::ProcessPending()
@@ -1683,8 +1710,9 @@ void TfrmImage::ProcessPending()
 
 void TfrmImage::closeEvent(QCloseEvent *event)
 {
-    if (FSaving) {
-        // The file being written is finished first: the old one or the new one stays whole.
+    if (documentWorkMustEnd()) {
+        // The file being written is finished first: the old one or the new one stays
+        // whole. A selection being made becomes part of the document first.
         FCloseWhenSaved = true;
         event->ignore();
         return;

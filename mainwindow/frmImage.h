@@ -167,6 +167,9 @@ public:
     void AreaAdded(TQORArea::Id id) override;
     void SelectionCommitted(const TSelectionChange &change) override;
     void PictureReplaced() override;
+    // As an open or a save: the document is protected meanwhile, and a close waits
+    // for the selection to be committed.
+    void RunSelectionWork(const std::function<void()> &work) override;
 
     // Edit modes.
     // False (and the tab stays) while a layout is being loaded.
@@ -321,13 +324,18 @@ private:
                     tw::document::TLoadedPicture &loaded);
     void ProcessPending();
     bool isBusyWithUser() const;
-    // An open or a save runs away from the GUI thread: the document is not to be
-    // changed meanwhile (see runOnDocument).
-    bool documentBusy() const noexcept { return FOpening || FSaving; }
+    // An open, a save or a selection tool's work runs away from the GUI thread: the
+    // document is not to be changed meanwhile (see runOnDocument).
+    bool documentBusy() const noexcept { return FOpening || FSaving || FSelecting; }
+    // Work on the document that a close or another picture waits for: a save, a
+    // selection being made.
+    bool documentWorkMustEnd() const noexcept { return FSaving || FSelecting; }
     // Runs `work` away from the GUI thread with `busy` set: the commands and the
     // viewer's tools that change or replace the document are off until it ends.
     template <typename Work>
     auto runOnDocument(bool &busy, Work work) -> decltype(work());
+    template <typename Work>
+    auto runOnDocument(bool &busy, Work work, const TAwayFromGuiWait &how) -> decltype(work());
     // Marks the document modified and counts the change.
     void noteChange();
     // Whether the file at `target` may be written: asks when it is the document's own
@@ -392,6 +400,9 @@ private:
     // A save is writing the document away from the GUI thread; a close asked for
     // meanwhile is done when it ends.
     bool FSaving = false;
+    // A selection tool's work runs away from the GUI thread (RunSelectionWork).
+    bool FSelecting = false;
+    // A close asked for during a save or a selection, done when it ends.
     bool FCloseWhenSaved = false;
     // Changes of the document so far: work away from the GUI thread compares the count
     // before and after, and a change made meanwhile is never taken for saved or lost

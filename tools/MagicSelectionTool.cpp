@@ -2,12 +2,14 @@
 
 #include "ImageViewer.h"
 #include "MagicW.h"
+#include "PictureHost.h"
+#include "QORAreas.h"
 #include "ToolCursors.h"
-#include "WaitCursor.h"
 #include "frmToolToolBars.h"
 
-#include <QGuiApplication>
 #include <QSpinBox>
+
+#include <optional>
 
 TMagicSelectionTool::TMagicSelectionTool(TPictureHost &host, TfrmToolToolBars &toolBars)
     : TSelectionTool(host, toolBars.tbMagicSelection, ToolCursors::crMagicWand, ToolCursors::crMagicWandAdd,
@@ -40,15 +42,26 @@ void TMagicSelectionTool::MouseUp(Qt::MouseButton button, TShiftState, int x, in
     if (wx < 0 || wy < 0)
         return;
     const QPoint at = viewer.WorkspaceToImage(QPoint(wx, wy));
-    const QImage &picture = viewer.bitmap();
+    // The work reads this copy: the viewer's picture may change meanwhile.
+    const QImage picture = viewer.bitmap();
     if (at.x() >= picture.width() || at.y() >= picture.height())
         return;
     const QRgb seed = picture.pixel(at);
-    std::optional<QRegion> region;
+    const int mode = SelectionCombineMode;
+    const QRect pictureRect = viewer.pictureRect();
+    TSelectionTarget target = SelectionTarget(mode);
+    std::optional<TCombinedSelection> combined;
     {
-        const TWaitCursor wait;
-        region = TMagicW::Run(picture, at.x(), at.y(), tolerance, seed);
-        if (region)
-            CommitSelectionWithUndo(*region);
+        // Making areas ready ahead would take the cores the fill needs, for a shape
+        // the click is about to change.
+        const TQORAreas::TAheadPause pause(Host().areas());
+        // The fill, its region and the combination with the area grow with the picture
+        // and the area: away from the GUI thread.
+        Host().RunSelectionWork([&] {
+            if (std::optional<QRegion> region = TMagicW::Run(picture, at.x(), at.y(), tolerance, seed))
+                combined = Combine(*region, pictureRect, std::move(target), mode);
+        });
     }
+    if (combined)
+        CommitCombinedWithUndo(std::move(*combined));
 }

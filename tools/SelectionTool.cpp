@@ -109,45 +109,84 @@ void TSelectionTool::UpdateCursor() noexcept
     }
 }
 
+TSelectionTarget TSelectionTool::SelectionTarget(int mode) const
+{
+    TSelectionTarget target;
+    if (const TQORArea *selected = Host().GetSelectedArea()) {
+        target.area = selected->id();
+        target.rects = selected->GetRectangles();
+        if (mode == scmAdd || mode == scmSubtract || mode == scmIntersect)
+            target.region = selected->region();
+    }
+    return target;
+}
+
+TCombinedSelection TSelectionTool::Combine(const QRegion &region, const QRect &picture, TSelectionTarget target,
+                                           int mode)
+{
+    TCombinedSelection combined;
+    combined.mode = mode;
+    // Nothing outside the photograph is ever marked, however large the shape.
+    combined.selection = region.intersected(picture);
+    // A shape that covers no pixel of the photograph (a click, a drag beside it) marks
+    // nothing: it would otherwise wipe the selected area (New, Intersect) or add an
+    // empty one. Decided on the clipped shape, for every tool alike.
+    if (!combined.selection.isEmpty()) {
+        const QRegion &selection = combined.selection;
+        switch (mode) {
+        case scmAdd:
+            combined.result = selection.united(target.region);
+            break;
+        case scmSubtract:
+            combined.result = target.region.subtracted(selection);
+            break;
+        case scmIntersect:
+            combined.result = selection.intersected(target.region);
+            break;
+        default:
+            combined.result = selection;
+            break;
+        }
+        combined.rects.appendRegion(combined.result);
+    }
+    combined.target = std::move(target);
+    return combined;
+}
+
 bool TSelectionTool::CommitSelection(const QRegion &region)
+{
+    if (!Host().areas())
+        throw EInvalidOperation(QStringLiteral("The picture has no areas."));
+    return CommitCombined(Combine(region, Viewer().pictureRect(), SelectionTarget(SelectionCombineMode), SelectionCombineMode));
+}
+
+bool TSelectionTool::CommitCombined(TCombinedSelection combined)
 {
     TPictureHost &host = Host();
     TQORAreas *areas = host.areas();
     if (!areas)
         throw EInvalidOperation(QStringLiteral("The picture has no areas."));
-
-    // Nothing outside the photograph is ever marked, however large the shape.
-    const QRegion selection = region.intersected(Viewer().pictureRect());
-    // A shape that covers no pixel of the photograph (a click, a drag beside it) marks
-    // nothing: it would otherwise wipe the selected area (New, Intersect) or add an
-    // empty one. Decided on the clipped shape, for every tool alike.
-    if (selection.isEmpty())
+    if (combined.selection.isEmpty())
         return false;
 
     TQORArea *area = host.GetSelectedArea();
+    // Combined with another area, or with this one before it changed: again, with the
+    // area as it is.
+    const bool sameTarget = area ? combined.target.area == area->id() && combined.target.rects == area->GetRectangles()
+                                 : combined.target.area == 0;
+    if (!sameTarget)
+        combined = Combine(combined.selection, Viewer().pictureRect(), SelectionTarget(combined.mode), combined.mode);
+
     const bool newArea = area == nullptr;
     if (newArea) {
         area = &host.AddArea(nullptr);
         area->SetChannelName(areas->UniqueAreaName(areas->Count()));
         host.SelectArea(area);
     }
-
-    QRegion result;
-    switch (SelectionCombineMode) {
-    case scmAdd:
-        result = selection.united(area->region());
-        break;
-    case scmSubtract:
-        result = area->region().subtracted(selection);
-        break;
-    case scmIntersect:
-        result = selection.intersected(area->region());
-        break;
-    default:
-        result = selection;
-        break;
-    }
-    area->BuildArea(result, true);
+    // The region inside the areas' picture, as the area keeps it.
+    const QSize picture = areas->PictureSize();
+    QRegion shape = picture.isEmpty() ? combined.result : combined.result & QRect(QPoint(0, 0), picture);
+    area->SetRectangles(combined.rects, std::move(shape));
     area->InvalidateArea();
     host.RepaintPicture();
     if (newArea)
@@ -157,12 +196,19 @@ bool TSelectionTool::CommitSelection(const QRegion &region)
 
 void TSelectionTool::CommitSelectionWithUndo(const QRegion &region)
 {
+    if (!Host().areas())
+        throw EInvalidOperation(QStringLiteral("The picture has no areas."));
+    CommitCombinedWithUndo(Combine(region, Viewer().pictureRect(), SelectionTarget(SelectionCombineMode), SelectionCombineMode));
+}
+
+void TSelectionTool::CommitCombinedWithUndo(TCombinedSelection combined)
+{
     TSelectionChange change;
     if (const TQORArea *selected = Host().GetSelectedArea())
         change.before = selected->GetRectangles();
     else
         change.newArea = true;
-    if (!CommitSelection(region))
+    if (!CommitCombined(std::move(combined)))
         return;
     const TQORArea *area = Host().GetSelectedArea();
     if (!area)

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "BaseDrawingTool.h"
+#include "QORArea.h"
+#include "RectCollection.h"
 
 #include <QMetaObject>
+#include <QRect>
 #include <QRegion>
 
 #include <functional>
@@ -20,6 +23,29 @@ enum TSelectionCombineMode : int {
 };
 // The combine mode of all selection tools; scmAdd at start.
 extern int SelectionCombineMode;
+
+// The area a selection is combined with, as it is when the selection is made: none
+// (id 0) when no area is selected and the selection makes a new one.
+struct TSelectionTarget
+{
+    TQORArea::Id area = 0;
+    TRectCollection rects;
+    QRegion region;
+};
+
+// A selection combined with its target, ready to commit: made on any thread from the
+// target as it was (TSelectionTool::Combine).
+struct TCombinedSelection
+{
+    TSelectionTarget target;
+    int mode = scmAdd;
+    // The selection within the picture; empty when it covers no pixel of it, and
+    // nothing is then committed.
+    QRegion selection;
+    // The area's new shape and its rectangles.
+    QRegion result;
+    TRectCollection rects;
+};
 
 // A tool that marks areas: its finished shape, a region in picture pixels, is combined
 // with the selected area by SelectionCombineMode, or becomes a new area when none is
@@ -54,6 +80,18 @@ public:
     // that commits nothing records nothing.
     void CommitSelectionWithUndo(const QRegion &region);
 
+    // The selected area as a selection combined by `mode` would now meet it (its region
+    // only where the mode needs it). GUI thread.
+    TSelectionTarget SelectionTarget(int mode) const;
+    // Combines `region` (picture pixels), clipped to `picture`, with `target` by `mode`:
+    // all the work of a commit that grows with the shapes, for any thread.
+    static TCombinedSelection Combine(const QRegion &region, const QRect &picture, TSelectionTarget target,
+                                      int mode);
+    // Commits a combined selection as CommitSelectionWithUndo does. When the selected
+    // area is no longer the target as it was, the selection is combined again with the
+    // area as it is now, so that nothing done to the areas meanwhile is lost.
+    void CommitCombinedWithUndo(TCombinedSelection combined);
+
 protected:
     TSelectionToolBar &ToolBar() const noexcept { return m_toolBar; }
     // The cursor of the current combine mode: add for scmAdd, subtract for scmSubtract,
@@ -69,6 +107,9 @@ protected:
     void DrawFeedback(QPainter &canvas, const std::function<void(QPainter &)> &draw);
 
 private:
+    // CommitSelection of a combined selection: false when it commits nothing.
+    bool CommitCombined(TCombinedSelection combined);
+
     TSelectionToolBar &m_toolBar;
     int m_cursor;
     int m_addCursor;

@@ -1,3 +1,4 @@
+#include "AwayFromGui.h"
 #include "FakePictureHost.h"
 #include "MagicSelectionTool.h"
 #include "MagicW.h"
@@ -13,10 +14,16 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QGuiApplication>
+#include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
+#include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -358,6 +365,147 @@ TEST_F(MagicSelectionToolTest, AnIsolatedPixelMakesNoAreaAndNoStep)
     click({5, 5});
     EXPECT_EQ(host.areas()->Count(), 0);
     EXPECT_TRUE(host.changes.isEmpty());
+}
+
+// Holds the wand's work away from the GUI thread until `during` has run on the GUI
+// thread, from the event loop the click's wait keeps turning.
+class THeldClick
+{
+public:
+    explicit THeldClick(std::function<void()> during)
+        : m_during(std::move(during))
+    {
+        setAwayFromGuiHook([this] {
+            entered = true;
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_released; });
+        });
+        QTimer::singleShot(0, [this] {
+            m_during();
+            ran = true;
+            release();
+        });
+    }
+    ~THeldClick()
+    {
+        release();
+        setAwayFromGuiHook({});
+    }
+    bool ran = false;
+    std::atomic<bool> entered{false};
+
+private:
+    void release()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+    std::function<void()> m_during;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_released = false;
+};
+
+// A picture of grain around mid-grey (each channel +-25, straddling the tolerance of
+// 20), as a rough wall is, with a white frame.
+QImage roughPicture(int w, int h)
+{
+    QImage picture = filled(w, h, qRgb(255, 255, 255));
+    QRandomGenerator rng(7);
+    for (int y = 4; y < h - 4; ++y) {
+        for (int x = 4; x < w - 4; ++x) {
+            const int g = 128 + int(rng.bounded(51)) - 25;
+            picture.setPixel(x, y, qRgb(g, g, g));
+        }
+    }
+    return picture;
+}
+
+// The click's fill, region and combination run away from the GUI thread: the viewer's
+// timers go on while it works, the wait cursor shows once it takes a moment, and the
+// area comes, exactly the wand's region, once the work ends.
+TEST_F(MagicSelectionToolTest, TheGuiThreadGoesOnWhileAClickWorks)
+{
+    const QImage picture = roughPicture(1000, 800);
+    host.viewer()->SetBitmap(picture);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(0);
+    bool waitCursor = false;
+    qsizetype areasDuring = -1;
+    THeldClick held([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }));
+        waitCursor = QTest::qWaitFor([] {
+            return QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        });
+        areasDuring = host.areas()->Count();
+    });
+    const QPoint at(500, 400);
+    click(at);
+    ASSERT_TRUE(held.ran);
+    EXPECT_TRUE(held.entered);
+    EXPECT_TRUE(waitCursor);
+    EXPECT_EQ(areasDuring, 0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    ASSERT_EQ(host.areas()->Count(), 1);
+    const std::optional<QRegion> expected = wand(picture, host.viewer()->WorkspaceToImage(at), 20);
+    ASSERT_TRUE(expected);
+    EXPECT_GT(expected->rectCount(), 1000);
+    EXPECT_EQ(host.areas()->GetItem(0).region(), *expected);
+    ASSERT_EQ(host.changes.size(), 1);
+}
+
+// Each combine mode with a selected area gives the rectangles the plain combination of
+// the wand's region with the area's gives, and the step records them.
+TEST_F(MagicSelectionToolTest, EachModeGivesThePlainCombinationsRectangles)
+{
+    const QImage picture = roughPicture(300, 200);
+    host.viewer()->SetBitmap(picture);
+    const QRect selected(100, 60, 80, 70);
+    const QPoint at(150, 100);
+    const std::optional<QRegion> patch = wand(picture, host.viewer()->WorkspaceToImage(at), 20);
+    ASSERT_TRUE(patch);
+    for (const int mode : {scmNew, scmAdd, scmSubtract, scmIntersect}) {
+        SCOPED_TRACE(mode);
+        host.areas()->Clear();
+        host.changes.clear();
+        TQORArea &area = host.addRectArea(QStringLiteral("Wall"), selected, true);
+        const TRectCollection before = area.GetRectangles();
+        const QRegion was(selected);
+        const QRegion result = mode == scmAdd        ? patch->united(was)
+                               : mode == scmSubtract ? was.subtracted(*patch)
+                               : mode == scmIntersect ? patch->intersected(was)
+                                                      : *patch;
+        TRectCollection expected;
+        expected.appendRegion(result);
+        SelectionCombineMode = mode;
+        click(at);
+        ASSERT_EQ(host.areas()->Count(), 1);
+        EXPECT_TRUE(host.areas()->GetItem(0).GetRectangles() == expected);
+        EXPECT_EQ(host.areas()->GetItem(0).region(), result);
+        ASSERT_EQ(host.changes.size(), 1);
+        EXPECT_TRUE(host.changes[0].before == before);
+        EXPECT_TRUE(host.changes[0].after == expected);
+    }
+}
+
+// The selected area changed while the click worked (from another window): the click is
+// combined with the area as it is then, and the step's "before" is that shape, so that
+// neither change is lost.
+TEST_F(MagicSelectionToolTest, AnAreaChangedWhileTheClickWorksIsCombinedAsItIsThen)
+{
+    TQORArea &area = host.addRectArea(QStringLiteral("Wall"), QRect(0, 0, 10, 10), true);
+    const QRegion changed(80, 60, 10, 10);
+    THeldClick held([&] { area.BuildArea(changed, true); });
+    click({25, 25});
+    ASSERT_TRUE(held.ran);
+    ASSERT_EQ(host.areas()->Count(), 1);
+    EXPECT_EQ(area.region(), QRegion(20, 20, 40, 30).united(changed));
+    ASSERT_EQ(host.changes.size(), 1);
+    EXPECT_EQ(host.changes[0].before.toRegion(), changed);
 }
 
 } // namespace

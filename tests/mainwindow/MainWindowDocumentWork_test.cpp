@@ -6,10 +6,12 @@
 #include "AwayFromGui.h"
 #include "DocumentFixture.h"
 #include "ImageViewer.h"
+#include "MagicW.h"
 #include "Options.h"
 #include "Program.h"
 #include "QORAreas.h"
 #include "QORImage.h"
+#include "SelectionTool.h"
 #include "StringTable.h"
 #include "TestFiles.h"
 #include "UserInterfaceRecorder.h"
@@ -26,6 +28,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -407,6 +410,157 @@ TEST_F(MainWindowWork, AReopenedDocumentWithItsColoursAppliedIsUnchanged)
     window->FileExit1->trigger();
     EXPECT_TRUE(closed);
     EXPECT_TRUE(ui->messages.empty());
+}
+
+// A wall of grain around mid-grey (each channel +-25, straddling the wand's tolerance of
+// 20) in a white frame: the patch around a click is thousands of rectangles.
+QImage roughWall(int w, int h)
+{
+    QImage picture = filled(w, h, qRgb(255, 255, 255));
+    QRandomGenerator rng(5);
+    for (int y = 4; y < h - 4; ++y) {
+        for (int x = 4; x < w - 4; ++x) {
+            const int g = 128 + int(rng.bounded(51)) - 25;
+            picture.setPixel(x, y, qRgb(g, g, g));
+        }
+    }
+    return picture;
+}
+
+// The magic wand on a rough wall in Prepare, no area selected.
+class MainWindowWand : public MainWindowWork
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowWork::SetUp();
+        openPicture(roughWall(600, 400));
+        window->tsEdit->setCurrentIndex(TfrmImage::emPrepare);
+        toolWndTools->AllBtnClick(toolWndTools->ToolButton(tiMagicWand));
+        SelectionCombineMode = scmAdd;
+        ASSERT_EQ(window->FQORAreas->Count(), 0);
+    }
+
+    // The viewer's point over the picture pixel `pixel`.
+    QPoint clientAt(QPoint pixel) const
+    {
+        const TImageViewer *viewer = window->imgvMain;
+        return viewer->ImageToWorkspace(pixel) - QPoint(viewer->GetOffsetX(), viewer->GetOffsetY());
+    }
+    void click() { QTest::mouseClick(window->imgvMain, Qt::LeftButton, {}, clientAt(kPixel)); }
+    // The area a click must make.
+    QRegion expected() const
+    {
+        const QImage &picture = window->imgvMain->bitmap();
+        return TMagicW::Run(picture, kPixel.x(), kPixel.y(), 20, picture.pixel(kPixel)).value_or(QRegion());
+    }
+
+    static constexpr QPoint kPixel{300, 200};
+};
+
+// The click's work runs away from the GUI thread: the window's timers go on and the
+// document's commands are off until the area is made. The area, its undo and its redo
+// have the rectangles the wand's region gives.
+TEST_F(MainWindowWand, AClickWorksAwayFromTheGuiThreadAndUndoAndRedoKeepItsRectangles)
+{
+    const QRegion region = expected();
+    ASSERT_GT(region.rectCount(), 500);
+    TRectCollection rects;
+    rects.appendRegion(region);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(0);
+    qsizetype areasDuring = -1;
+    THeldWork held;
+    held.whileHeld(window.get(), [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }));
+        expectDocumentCommandsOff();
+        areasDuring = window->FQORAreas->Count();
+    });
+    click();
+    ASSERT_TRUE(held.ran);
+    EXPECT_EQ(areasDuring, 0);
+    ASSERT_EQ(window->FQORAreas->Count(), 1);
+    EXPECT_EQ(window->FQORAreas->GetItem(0).region(), region);
+    EXPECT_TRUE(window->FQORAreas->GetItem(0).GetRectangles() == rects);
+    EXPECT_TRUE(window->FModified);
+    window->UpdateActions(); // as the event loop does when it runs dry
+    ASSERT_TRUE(window->EditUndo2->isEnabled());
+    window->EditUndo2->trigger();
+    EXPECT_EQ(window->FQORAreas->Count(), 0);
+    window->UpdateActions();
+    window->EditRedo1->trigger();
+    ASSERT_EQ(window->FQORAreas->Count(), 1);
+    EXPECT_TRUE(window->FQORAreas->GetItem(0).GetRectangles() == rects);
+    EXPECT_EQ(window->FQORAreas->GetItem(0).region(), region);
+    EXPECT_TRUE(ui->messages.empty());
+}
+
+// Exit or the close box during a click: the click's area is made first, then the close
+// asks about it as about any change.
+TEST_F(MainWindowWand, AClosedWindowMakesTheClicksAreaFirstAndAsksAboutIt)
+{
+    for (const bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox);
+        if (!window) {
+            showMainWindow();
+            openPicture(roughWall(600, 400));
+            window->tsEdit->setCurrentIndex(TfrmImage::emPrepare);
+            toolWndTools->AllBtnClick(toolWndTools->ToolButton(tiMagicWand));
+        }
+        bool closed = false;
+        qsizetype areasWhenClosed = -1;
+        QObject::connect(window.get(), &TfrmImage::formClosed, [&] {
+            closed = true;
+            areasWhenClosed = window->FQORAreas->Count();
+        });
+        ui->messages.clear();
+        ui->answers = {mrNo};
+        THeldWork held;
+        held.whileHeld(window.get(), [&] {
+            if (closeBox)
+                window->close();
+            else
+                window->FileExit1->trigger();
+            EXPECT_FALSE(closed);
+        });
+        click();
+        ASSERT_TRUE(held.ran);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }));
+        EXPECT_EQ(areasWhenClosed, 1);
+        ASSERT_EQ(ui->messages.size(), 1u);
+        EXPECT_EQ(ui->messages[0].text, LoadStr(1044).replace(QLatin1String("%s"), window->FileName()));
+        window.reset();
+    }
+}
+
+// SIGTERM during a click, as the program handles it: the click's area is made, then the
+// program ends as it does with any unsaved change.
+TEST_F(MainWindowWand, TerminationDuringAClickEndsOnceTheAreaIsMade)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TTerminationSignals termination;
+            THeldWork held;
+            QObject::connect(&termination, &TTerminationSignals::terminationRequested, window.get(), [&] {
+                termination.Answered();
+                window->QueueCloseRequest();
+                held.release();
+            });
+            qsizetype areasWhenClosed = -1;
+            QObject::connect(window.get(), &TfrmImage::formClosed,
+                             [&] { areasWhenClosed = window->FQORAreas->Count(); });
+            QTimer::singleShot(0, window.get(), [] { ::raise(SIGTERM); });
+            click();
+            if (!held.entered)
+                std::_Exit(3);
+            if (!QTest::qWaitFor([&] { return areasWhenClosed >= 0; }))
+                std::_Exit(2);
+            std::_Exit(areasWhenClosed == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), ::testing::HasSubstr("were not saved"));
 }
 
 } // namespace

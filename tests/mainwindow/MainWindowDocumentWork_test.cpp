@@ -28,7 +28,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QRandomGenerator>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -410,21 +409,6 @@ TEST_F(MainWindowWork, AReopenedDocumentWithItsColoursAppliedIsUnchanged)
     window->FileExit1->trigger();
     EXPECT_TRUE(closed);
     EXPECT_TRUE(ui->messages.empty());
-}
-
-// A wall of grain around mid-grey (each channel +-25, straddling the wand's tolerance of
-// 20) in a white frame: the patch around a click is thousands of rectangles.
-QImage roughWall(int w, int h)
-{
-    QImage picture = filled(w, h, qRgb(255, 255, 255));
-    QRandomGenerator rng(5);
-    for (int y = 4; y < h - 4; ++y) {
-        for (int x = 4; x < w - 4; ++x) {
-            const int g = 128 + int(rng.bounded(51)) - 25;
-            picture.setPixel(x, y, qRgb(g, g, g));
-        }
-    }
-    return picture;
 }
 
 // The magic wand on a rough wall in Prepare, no area selected.

@@ -7,6 +7,7 @@
 #include "frmImage.h"
 
 #include <QGuiApplication>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -59,6 +60,19 @@ QImage filled(int w, int h, QRgb colour)
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(colour);
     return image;
+}
+
+QImage roughWall(int w, int h)
+{
+    QImage picture = filled(w, h, qRgb(255, 255, 255));
+    QRandomGenerator rng(5);
+    for (int y = 4; y < h - 4; ++y) {
+        for (int x = 4; x < w - 4; ++x) {
+            const int g = 128 + int(rng.bounded(51)) - 25;
+            picture.setPixel(x, y, qRgb(g, g, g));
+        }
+    }
+    return picture;
 }
 
 QString exceptionText(const std::function<void()> &f)

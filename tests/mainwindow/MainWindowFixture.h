@@ -32,5 +32,10 @@ protected:
 // A w x h picture of one colour.
 QImage filled(int w, int h, QRgb colour);
 
+// A wall of grain around mid-grey (each channel +-25, straddling the wand's tolerance of
+// 20) in a white frame 4 pixels wide: the wand's patch around a click is hundreds of
+// rectangles.
+QImage roughWall(int w, int h);
+
 // The message of the project exception `f` raises, or "<no exception>".
 QString exceptionText(const std::function<void()> &f);

@@ -1,0 +1,270 @@
+#include "MainWindowFixture.h"
+// What the user does on the desktop while a wand click works away from the GUI thread:
+// real input from the X server, which Qt holds in its queue while the click works and
+// hands on, in order, once the click's area is made.
+
+#include "AwayFromGui.h"
+#include "ImageViewer.h"
+#include "MagicW.h"
+#include "QORAreas.h"
+#include "SelectionTool.h"
+#include "UndoManager.h"
+#include "XDesktop.h"
+#include "frmImage.h"
+#include "toolWndTools.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QTabBar>
+#include <QToolButton>
+#include <QTest>
+#include <QWindow>
+
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// Sees the notice of a change of one property of one window, as Qt reads it.
+class TPropertyNotice : public QAbstractNativeEventFilter
+{
+public:
+    TPropertyNotice(unsigned long window, unsigned long atom)
+        : m_window(window)
+        , m_atom(atom)
+    {
+    }
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
+            const auto *notice = static_cast<const xcb_property_notify_event_t *>(message);
+            if (notice->window == m_window && notice->atom == m_atom)
+                seen = true;
+        }
+        return false;
+    }
+    bool seen = false;
+
+private:
+    unsigned long m_window;
+    unsigned long m_atom;
+};
+
+// The user's hands: input sent through the X server (XTest), as from the mouse and the
+// keyboard.
+class TUserInput
+{
+public:
+    explicit TUserInput(const QByteArray &display)
+        : m_display(XOpenDisplay(display.constData()))
+    {
+    }
+    ~TUserInput()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    TUserInput(const TUserInput &) = delete;
+    TUserInput &operator=(const TUserInput &) = delete;
+
+    bool isOpen() const { return m_display != nullptr; }
+    void click(QPoint global)
+    {
+        XTestFakeMotionEvent(m_display, -1, global.x(), global.y(), CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XSync(m_display, False);
+    }
+    void control(KeySym key)
+    {
+        const KeyCode control = XKeysymToKeycode(m_display, XK_Control_L);
+        const KeyCode code = XKeysymToKeycode(m_display, key);
+        XTestFakeKeyEvent(m_display, control, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        XTestFakeKeyEvent(m_display, control, False, CurrentTime);
+        XSync(m_display, False);
+    }
+    // Processes every event but the user's input until the program has read what the
+    // server sent it up to now: a change of a property of `window`, made after the input
+    // above, comes to the program after it.
+    bool waitUntilRead(unsigned long window)
+    {
+        const Atom property = XInternAtom(m_display, "_TW_TEST_INPUT_READ", False);
+        TPropertyNotice notice(window, property);
+        QCoreApplication::instance()->installNativeEventFilter(&notice);
+        const long mark = ++m_mark;
+        XChangeProperty(m_display, window, property, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(&mark), 1);
+        XSync(m_display, False);
+        const QDeadlineTimer deadline(20000);
+        while (!notice.seen && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::instance()->removeNativeEventFilter(&notice);
+        return notice.seen;
+    }
+
+private:
+    Display *m_display;
+    long m_mark = 0;
+};
+
+// Holds each click's work away from the GUI thread until its round has run on the GUI
+// thread, from the event loop the click's wait keeps turning; work beyond the rounds is
+// not held.
+class THeldClicks
+{
+public:
+    explicit THeldClicks(std::vector<std::function<void()>> rounds)
+        : m_rounds(std::move(rounds))
+    {
+        setAwayFromGuiHook([this] {
+            std::unique_lock lock(m_mutex);
+            const std::size_t round = m_started++;
+            if (round >= m_rounds.size())
+                return;
+            QMetaObject::invokeMethod(
+                qApp,
+                [this, round] {
+                    m_rounds[round]();
+                    const std::lock_guard lock(m_mutex);
+                    ++m_ran;
+                    m_changed.notify_all();
+                },
+                Qt::QueuedConnection);
+            m_changed.wait(lock, [&] { return m_ran > round || m_ending; });
+        });
+    }
+    ~THeldClicks()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ending = true;
+            m_changed.notify_all();
+        }
+        setAwayFromGuiHook({});
+    }
+    std::size_t ran() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_ran;
+    }
+
+private:
+    std::vector<std::function<void()>> m_rounds;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::size_t m_started = 0;
+    std::size_t m_ran = 0;
+    bool m_ending = false;
+};
+
+class MainWindowDesktopWand : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        desktop = XDesktop::instance();
+        if (!desktop || !desktop->isRunning())
+            GTEST_SKIP() << (desktop ? desktop->error() : QStringLiteral("no desktop was started")).toStdString();
+        if (!desktop->useWindowManager(XDesktop::WindowManager::Openbox))
+            GTEST_SKIP() << desktop->error().toStdString();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        MainWindowFixture::TearDown();
+    }
+
+    static unsigned long xid(QWidget *w) { return w->windowHandle() ? w->windowHandle()->winId() : 0; }
+
+    // The viewer's point over the picture pixel `pixel`.
+    QPoint clientAt(QPoint pixel) const
+    {
+        const TImageViewer *viewer = window->imgvMain;
+        return viewer->ImageToWorkspace(pixel) - QPoint(viewer->GetOffsetX(), viewer->GetOffsetY());
+    }
+    // The area a click on `pixel` makes on its own.
+    QRegion patchAt(QPoint pixel) const
+    {
+        const QImage &picture = window->imgvMain->bitmap();
+        return TMagicW::Run(picture, pixel.x(), pixel.y(), 20, picture.pixel(pixel)).value_or(QRegion());
+    }
+
+    XDesktop *desktop = nullptr;
+};
+
+// During a click the user undoes, clicks elsewhere with the wand and chooses Colorize:
+// nothing of it is lost or taken while the click works. Once its area is made, the undo
+// takes it away, the second click makes its own area and Colorize comes, in that order.
+TEST_F(MainWindowDesktopWand, InputDuringAClickIsHandledInOrderOnceItsAreaIsMade)
+{
+    makeMainWindow();
+    window->show();
+    ASSERT_TRUE(XDesktop::waitFor([&] { return desktop->wmState(xid(window.get())) == 1; }))
+        << "the main window was never managed";
+    window->activateWindow();
+    ASSERT_TRUE(XDesktop::waitFor([&] { return QApplication::activeWindow() == window.get(); }));
+    openPicture(roughWall(600, 400));
+    window->tsEdit->setCurrentIndex(TfrmImage::emPrepare);
+    toolWndTools->AllBtnClick(toolWndTools->ToolButton(tiMagicWand));
+    SelectionCombineMode = scmAdd;
+    ASSERT_TRUE(XDesktop::waitFor([&] { return window->imgvMain->isVisible() && window->windowHandle()->isExposed(); }));
+
+    const QPoint first(300, 200), second(150, 100);
+    const QRegion secondPatch = patchAt(second);
+    ASSERT_FALSE(secondPatch.isEmpty());
+    ASSERT_NE(secondPatch, patchAt(first));
+    TUserInput user(desktop->displayName());
+    ASSERT_TRUE(user.isOpen());
+    // During the first click: Edit > Undo by its keys, and a click elsewhere with the
+    // wand. During that second click: the Colorize tab.
+    qsizetype areasDuringFirst = -1, areasDuringSecond = -1;
+    int modeDuringSecond = -1;
+    bool read = false;
+    THeldClicks held({[&] {
+                          user.control(XK_z);
+                          user.click(window->imgvMain->mapToGlobal(clientAt(second)));
+                          read = user.waitUntilRead(xid(window.get()));
+                          areasDuringFirst = window->FQORAreas->Count();
+                      },
+                      [&] {
+                          areasDuringSecond = window->FQORAreas->Count();
+                          const QRect colorize = window->tsEdit->tabRect(TfrmImage::emColorize);
+                          user.click(window->tsEdit->mapToGlobal(colorize.center()));
+                          read = read && user.waitUntilRead(xid(window.get()));
+                          modeDuringSecond = window->editMode();
+                      }});
+    QTest::mouseClick(window->imgvMain, Qt::LeftButton, {}, clientAt(first));
+    ASSERT_EQ(held.ran(), 1u);
+    EXPECT_EQ(areasDuringFirst, 0);
+    ASSERT_EQ(window->FQORAreas->Count(), 1); // the first click's
+    EXPECT_EQ(window->FQORAreas->GetItem(0).region(), patchAt(first));
+
+    EXPECT_TRUE(XDesktop::waitFor([&] { return window->editMode() == TfrmImage::emColorize; }));
+    EXPECT_TRUE(read) << "the program never read the input";
+    ASSERT_EQ(held.ran(), 2u) << "the second click never came";
+    EXPECT_EQ(areasDuringSecond, 0); // the undo took the first click's area
+    EXPECT_EQ(modeDuringSecond, TfrmImage::emPrepare);
+    ASSERT_EQ(window->FQORAreas->Count(), 1);
+    EXPECT_EQ(window->FQORAreas->GetItem(0).region(), secondPatch);
+    // The undone step was cut off by the second click's.
+    EXPECT_EQ(window->UndoManager().Count(), 1);
+}
+
+} // namespace

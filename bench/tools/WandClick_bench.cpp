@@ -7,7 +7,9 @@
 // pixels from the same seed (4-connected, fixed range, mask only), then the region of
 // its mask through QBitmap (QRegion(QBitmap)); x_peer is the ratio of the wall-clock
 // times. range(0): the zoom in per cent, 0 for the zoom the window opens with (to fit).
-// The area made is checked once to hold exactly the peer's pixels.
+// The area made is checked once to hold exactly the peer's pixels. gui_gap_ms: the longest
+// time the GUI thread went without handling an event (a timer's tick) from the release
+// to the painted frame, over the iterations.
 //
 // Undo and redo of the click's area, each through the Edit menu until the viewer has
 // painted: redo against undo (x_undo, the ratio of their wall-clock times).
@@ -30,8 +32,10 @@
 #include <QBitmap>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -170,17 +174,61 @@ void dropArea()
     QCoreApplication::processEvents();
 }
 
-// The release, and the viewer's paint that shows the frame.
+// The longest time the GUI thread went without handling an event, as a timer on it
+// every few milliseconds sees it, from start() to stop().
+class GuiGaps
+{
+public:
+    GuiGaps()
+    {
+        m_timer.setInterval(kTickMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_last = Clock::now();
+        m_longest = 0;
+        m_timer.start();
+    }
+    double stop()
+    {
+        tick();
+        m_timer.stop();
+        return m_longest;
+    }
+
+private:
+    static constexpr int kTickMs = 5;
+    void tick()
+    {
+        const auto now = Clock::now();
+        m_longest = std::max(m_longest, std::chrono::duration<double>(now - m_last).count());
+        m_last = now;
+    }
+    QTimer m_timer;
+    Clock::time_point m_last;
+    double m_longest = 0;
+};
+
+// The longest stretch the GUI thread did not answer during the last click.
+double lastGuiGap = 0;
+
+// The release, and the viewer's paint that shows the frame: the release's handler
+// returns once the click's area is made, whatever ran away from the GUI thread.
 double clickAndPaint(const Click &click)
 {
+    static GuiGaps gaps;
     TImageViewer *viewer = window->imgvMain;
     SelectionCombineMode = scmNew;
     QTest::mousePress(viewer, Qt::LeftButton, {}, click.client);
+    gaps.start();
     const auto t0 = Clock::now();
     QTest::mouseRelease(viewer, Qt::LeftButton, {}, click.client);
     const QPixmap painted = viewer->grab();
     benchmark::DoNotOptimize(painted.cacheKey());
-    return seconds(t0);
+    const double s = seconds(t0);
+    lastGuiGap = gaps.stop();
+    return s;
 }
 
 // The click marks exactly the peer's pixels.
@@ -230,7 +278,7 @@ void BM_WandClickToFrame(benchmark::State &state)
         die("the click is not on a pixel of the wall's colour");
     checkAgainstPeer(click);
     cv::Mat mask(picture.height() + 2, picture.width() + 2, CV_8UC1);
-    double total = 0, peer = 0;
+    double total = 0, peer = 0, longestGap = 0;
     qsizetype rects = 0;
     for (auto _ : state) {
         const auto p0 = Clock::now();
@@ -239,6 +287,7 @@ void BM_WandClickToFrame(benchmark::State &state)
         const double s = clickAndPaint(click);
         state.SetIterationTime(s);
         total += s;
+        longestGap = std::max(longestGap, lastGuiGap);
         rects = window->FQORAreas->Count() > 0 ? window->FQORAreas->GetItem(0).GetRectangles().Count() : 0;
         dropArea();
     }
@@ -247,6 +296,7 @@ void BM_WandClickToFrame(benchmark::State &state)
     state.counters["x_peer"] = total / peer;
     state.counters["peer_ms"] = peer / double(state.iterations()) * 1e3;
     state.counters["rects"] = double(rects);
+    state.counters["gui_gap_ms"] = longestGap * 1e3;
 }
 
 BENCHMARK(BM_WandClickToFrame)

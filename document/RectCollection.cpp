@@ -1,5 +1,7 @@
 #include "RectCollection.h"
 
+#include <type_traits>
+
 #include "ByteStream.h"
 
 #include <algorithm>
@@ -60,6 +62,17 @@ std::span<const TRectCollectionItem> TRectCollection::items() const noexcept
     if (!m_items)
         return {};
     return std::span<const TRectCollectionItem>(m_items->data(), m_items->size());
+}
+
+std::shared_ptr<const tw::ExclusiveRect[]> TRectCollection::sharedRects() const
+{
+    static_assert(std::is_standard_layout_v<TRectCollectionItem>
+                  && sizeof(TRectCollectionItem) == sizeof(tw::ExclusiveRect));
+    if (!m_items || m_items->empty())
+        return nullptr;
+    // An item is its rectangle (its only member, first in a standard-layout class).
+    return std::shared_ptr<const tw::ExclusiveRect[]>(m_items,
+                                                      reinterpret_cast<const tw::ExclusiveRect *>(m_items->data()));
 }
 
 bool operator==(const TRectCollection &a, const TRectCollection &b) noexcept

@@ -88,6 +88,10 @@ public:
     std::vector<tw::ExclusiveRect> rects() const;
     // The items in order, without copying them.
     std::span<const TRectCollectionItem> items() const noexcept;
+    // The rectangles in order as a block shared with the collection, without copying
+    // them: the collection copies its items before it next changes while the block is
+    // held. Null when empty.
+    std::shared_ptr<const tw::ExclusiveRect[]> sharedRects() const;
 
     friend bool operator==(const TRectCollection &a, const TRectCollection &b) noexcept;
 

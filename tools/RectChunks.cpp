@@ -32,7 +32,7 @@ bool sameAt(std::span<const tw::ExclusiveRect> chunk, const Rects &rects, std::s
 
 TRectChunks::TRectChunks(const TRectCollection &rects, const TRectChunks *like)
 {
-    build(TItemRects{rects.items()}, like);
+    build(TItemRects{rects.items()}, like, rects.sharedRects());
 }
 
 TRectChunks::TRectChunks(std::span<const tw::ExclusiveRect> rects, const TRectChunks *like)
@@ -41,7 +41,8 @@ TRectChunks::TRectChunks(std::span<const tw::ExclusiveRect> rects, const TRectCh
 }
 
 template <typename Rects>
-void TRectChunks::build(const Rects &rects, const TRectChunks *like)
+void TRectChunks::build(const Rects &rects, const TRectChunks *like,
+                        const std::shared_ptr<const tw::ExclusiveRect[]> &whole)
 {
     m_count = rects.size();
     m_chunks.clear();
@@ -64,6 +65,13 @@ void TRectChunks::build(const Rects &rects, const TRectChunks *like)
             tail.push_back(chunk);
         }
         m_chunks.assign(like->m_chunks.begin(), like->m_chunks.begin() + std::ptrdiff_t(headChunks));
+    }
+    if (whole && head == 0 && tailStart == m_count) {
+        // Nothing in common: the chunks are the collection's own block, held as it is.
+        for (std::size_t from = 0; from < m_count; from += ChunkSize)
+            m_chunks.push_back({std::shared_ptr<const tw::ExclusiveRect[]>(whole, whole.get() + from),
+                                std::min(m_count - from, ChunkSize)});
+        return;
     }
     if (tailStart > head) {
         const std::size_t fresh = tailStart - head;

@@ -18,7 +18,8 @@ public:
 
     TRectChunks() = default;
     // The list `rects`, reusing the chunks of `like` that hold exactly the same
-    // rectangles at its head and at its tail.
+    // rectangles at its head and at its tail. A collection's rectangles are shared with
+    // it, not copied, where none of them is `like`'s.
     explicit TRectChunks(std::span<const tw::ExclusiveRect> rects, const TRectChunks *like = nullptr);
     explicit TRectChunks(const TRectCollection &rects, const TRectChunks *like = nullptr);
 
@@ -41,8 +42,11 @@ private:
 
         std::span<const tw::ExclusiveRect> span() const noexcept { return {rects.get(), size}; }
     };
+    // `whole`, when given, holds the same rectangles as `rects`: a list that shares
+    // nothing with `like` then takes its chunks from it instead of copying them.
     template <typename Rects>
-    void build(const Rects &rects, const TRectChunks *like);
+    void build(const Rects &rects, const TRectChunks *like,
+               const std::shared_ptr<const tw::ExclusiveRect[]> &whole = nullptr);
 
     std::vector<Chunk> m_chunks;
     std::size_t m_count = 0;

@@ -274,6 +274,26 @@ TEST(RectChunksTest, KeepsTheListExactlyAndSharesEqualHeadsAndTails)
     EXPECT_EQ(empty.toCollection().Count(), 0);
 }
 
+// A list that has nothing in common with the one before it (a new area, a shape made
+// anew) holds the collection's own rectangles instead of a copy: two lists of the same
+// collection share every chunk, and a change of the collection afterwards leaves them
+// as they were.
+TEST(RectChunksTest, AListOfAWholeCollectionSharesItsRectanglesUntilItChanges)
+{
+    TRectCollection rects;
+    for (int i = 0; i < 10'000; ++i)
+        rects.Add().setRect({i, 0, i + 1, 1});
+    const TRectCollection was = rects;
+    const TRectChunks first(rects);
+    EXPECT_EQ(first.chunkCount(), 10u);
+    const TRectChunks second(rects);
+    EXPECT_EQ(second.sharedChunks(first), 10u);
+    rects.SetItem(5'000, TRectCollectionItem({-1, -1, 0, 0}));
+    EXPECT_TRUE(first == was);
+    EXPECT_TRUE(second == was);
+    EXPECT_FALSE(first == rects);
+}
+
 // A thousand small edits of a 10,000-rectangle area hold about a chunk per edit, not
 // ten thousand rectangles per edit, and each one still undoes exactly.
 TEST_F(UndoManagerTest, AThousandStepsOnALargeAreaShareTheirUnchangedRectangles)

@@ -128,3 +128,23 @@ std::size_t TRectChunks::sharedChunks(const TRectChunks &other) const
     return std::size_t(std::count_if(m_chunks.begin(), m_chunks.end(),
                                      [&](const Chunk &chunk) { return theirs.contains(chunk.rects.get()); }));
 }
+
+bool TRectChunks::sharesEveryChunk(const TRectChunks &other) const noexcept
+{
+    return m_count == other.m_count
+        && std::equal(m_chunks.begin(), m_chunks.end(), other.m_chunks.begin(), other.m_chunks.end(),
+                      [](const Chunk &a, const Chunk &b) { return a.rects == b.rects && a.size == b.size; });
+}
+
+std::optional<std::span<const tw::ExclusiveRect>> TRectChunks::contiguous() const noexcept
+{
+    if (m_chunks.empty())
+        return std::span<const tw::ExclusiveRect>();
+    for (std::size_t i = 1; i < m_chunks.size(); ++i) {
+        const Chunk &a = m_chunks[i - 1], &b = m_chunks[i];
+        const bool sameBlock = !a.rects.owner_before(b.rects) && !b.rects.owner_before(a.rects);
+        if (!sameBlock || b.rects.get() != a.rects.get() + a.size)
+            return std::nullopt;
+    }
+    return std::span<const tw::ExclusiveRect>(m_chunks.front().rects.get(), m_count);
+}

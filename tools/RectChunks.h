@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,12 +26,17 @@ public:
 
     std::size_t Count() const noexcept { return m_count; }
     std::vector<tw::ExclusiveRect> flatten() const;
+    // The rectangles in place when the chunks lie one after another in one block (a
+    // list taken whole from a collection, or with nothing shared); none otherwise.
+    std::optional<std::span<const tw::ExclusiveRect>> contiguous() const noexcept;
     TRectCollection toCollection() const;
     bool operator==(const TRectCollection &rects) const;
 
     // Chunks held, and those this list shares with `other` (for tests and benchmarks).
     std::size_t chunkCount() const noexcept { return m_chunks.size(); }
     std::size_t sharedChunks(const TRectChunks &other) const;
+    // Whether both lists are made of the very same chunks in the same order.
+    bool sharesEveryChunk(const TRectChunks &other) const noexcept;
 
 private:
     // A run of rectangles in a block that the chunks made together share, so that a

@@ -3,7 +3,10 @@
 #include "PictureHost.h"
 #include "QORAreas.h"
 
+#include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 void TSelectionUndo::SetRectsBefore(const TRectCollection &rects)
 {
@@ -19,10 +22,23 @@ void TSelectionUndo::ShareRects(const TSelectionUndo *previous)
 {
     if (!previous)
         return;
-    const std::vector<tw::ExclusiveRect> before = FRectsBefore.flatten();
-    const std::vector<tw::ExclusiveRect> after = FRectsAfter.flatten();
-    FRectsBefore = TRectChunks(std::span<const tw::ExclusiveRect>(before), &previous->FRectsAfter);
-    FRectsAfter = TRectChunks(std::span<const tw::ExclusiveRect>(after), &FRectsBefore);
+    // Taken from the area as that step left it, and nothing has changed it since: the
+    // lists hold the same rectangles already, and each of this step's chunks is shared.
+    if (FRectsBefore.sharesEveryChunk(previous->FRectsAfter))
+        return;
+    // Read in place where a list lies in one block, as a list taken whole from an area
+    // does: a copy of millions of rectangles is made only of what is new.
+    std::vector<tw::ExclusiveRect> beforeCopy, afterCopy;
+    const auto rectsOf = [](const TRectChunks &list, std::vector<tw::ExclusiveRect> &copy) {
+        if (const std::optional<std::span<const tw::ExclusiveRect>> block = list.contiguous())
+            return *block;
+        copy = list.flatten();
+        return std::span<const tw::ExclusiveRect>(copy);
+    };
+    TRectChunks before(rectsOf(FRectsBefore, beforeCopy), &previous->FRectsAfter);
+    TRectChunks after(rectsOf(FRectsAfter, afterCopy), &before);
+    FRectsBefore = std::move(before);
+    FRectsAfter = std::move(after);
 }
 
 bool TSelectionUndo::Restore(const TRectChunks &rects, std::optional<TRedoShape> kept)

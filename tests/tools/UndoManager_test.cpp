@@ -294,6 +294,31 @@ TEST(RectChunksTest, AListOfAWholeCollectionSharesItsRectanglesUntilItChanges)
     EXPECT_FALSE(first == rects);
 }
 
+// Two steps of the same area one after the other, each shape made anew (as the wand's
+// clicks make them): the second step's "before" is the first step's "after" chunk for
+// chunk, and its "after" is the area's own rectangles, shared, not a copy of them.
+TEST_F(UndoManagerTest, ASecondStepOfAnAreaSharesTheFirstStepsListAndTheAreasRectangles)
+{
+    TQORArea &area = host.AddArea(nullptr);
+    area.SetSelected(true);
+    const auto stripes = [](int offset) {
+        QRegion region;
+        for (int y = 0; y < 60; ++y)
+            region += QRect((y * 7 + offset) % 50, y, 20, 1);
+        return region;
+    };
+    recordSelection(area, stripes(0), true);
+    recordSelection(area, stripes(3));
+    ASSERT_EQ(manager.Count(), 2);
+    const auto &first = dynamic_cast<const TSelectionUndo &>(*manager.GetCommand(0));
+    const auto &second = dynamic_cast<const TSelectionUndo &>(*manager.GetCommand(1));
+    EXPECT_TRUE(second.RectsBefore().sharesEveryChunk(first.RectsAfter()));
+    EXPECT_TRUE(second.RectsAfter().sharesEveryChunk(TRectChunks(area.GetRectangles())));
+    EXPECT_TRUE(second.RectsAfter() == area.GetRectangles());
+    manager.Undo(viewer());
+    EXPECT_EQ(area.region(), stripes(0));
+}
+
 // A thousand small edits of a 10,000-rectangle area hold about a chunk per edit, not
 // ten thousand rectangles per edit, and each one still undoes exactly.
 TEST_F(UndoManagerTest, AThousandStepsOnALargeAreaShareTheirUnchangedRectangles)

@@ -33,29 +33,32 @@ void setRun(std::vector<Word> &row, int left, int right)
 } // namespace
 
 std::uint32_t TAreaOutline::appendLine(const std::vector<Word> &up, const std::vector<Word> &middle,
-                                       const std::vector<Word> &down)
+                                       const std::vector<Word> &down, std::size_t from, std::size_t count,
+                                       Word lastMask)
 {
-    const std::size_t words = middle.size();
+    const std::size_t words = middle.size(), stop = from + count;
     const std::size_t start = m_index.size();
-    for (std::size_t w = 0; w < words; ++w) {
-        const Word in = middle[w];
+    for (std::size_t w = from; w < stop; ++w) {
+        Word in = middle[w];
         if (in == 0)
             continue;
         // Neighbours to the left and the right, across word boundaries.
         const Word left = (in << 1) | (w > 0 ? middle[w - 1] >> 63 : 0);
         const Word right = (in >> 1) | (w + 1 < words ? middle[w + 1] << 63 : 0);
+        if (w + 1 == stop)
+            in &= lastMask;
         const Word edge = in & ~(up[w] & down[w] & left & right);
         if (edge != 0) {
-            m_index.push_back(std::uint32_t(w));
+            m_index.push_back(std::uint32_t(w - from));
             m_bits.push_back(edge);
         }
     }
-    const std::size_t count = m_index.size() - start;
+    const std::size_t found = m_index.size() - start;
     const std::uint32_t last = std::uint32_t(m_lineStart.size() - 2);
     const std::size_t lastStart = m_lineStart[last], lastCount = start - lastStart;
-    if (count == lastCount
-        && std::memcmp(m_index.data() + start, m_index.data() + lastStart, count * sizeof(std::uint32_t)) == 0
-        && std::memcmp(m_bits.data() + start, m_bits.data() + lastStart, count * sizeof(Word)) == 0) {
+    if (found == lastCount
+        && std::memcmp(m_index.data() + start, m_index.data() + lastStart, found * sizeof(std::uint32_t)) == 0
+        && std::memcmp(m_bits.data() + start, m_bits.data() + lastStart, found * sizeof(Word)) == 0) {
         m_index.resize(start);
         m_bits.resize(start);
         return last;
@@ -96,16 +99,19 @@ TAreaOutline::TAreaOutline(const QRegion &region, QPoint shift)
         const std::vector<Word> &up = previousBottom == top - 1 ? above : none;
         const std::vector<Word> &down = belowTouches ? below : none;
         const auto row = [&](int y) -> std::uint32_t & { return m_rowLine[std::size_t(y - m_bounds.top())]; };
+        const auto line = [&](const std::vector<Word> &a, const std::vector<Word> &b) {
+            return appendLine(a, band, b, 0, words, kAll);
+        };
         if (top == bottom) {
-            row(top) = appendLine(up, band, down);
+            row(top) = line(up, down);
         } else {
-            row(top) = appendLine(up, band, band);
+            row(top) = line(up, band);
             if (bottom - top > 1) {
-                const std::uint32_t middle = appendLine(band, band, band);
+                const std::uint32_t middle = line(band, band);
                 for (int y = top + 1; y < bottom; ++y)
                     row(y) = middle;
             }
-            row(bottom) = appendLine(band, band, down);
+            row(bottom) = line(band, down);
         }
         previousBottom = bottom;
         std::swap(above, band);
@@ -113,8 +119,19 @@ TAreaOutline::TAreaOutline(const QRegion &region, QPoint shift)
         r = next;
         next = after;
     }
-    m_index.shrink_to_fit();
-    m_bits.shrink_to_fit();
+    fit();
+}
+
+void TAreaOutline::fit()
+{
+    // Copied into storage of the exact size at once: shrinking in place would copy too,
+    // after the growth's copies.
+    if (m_index.capacity() > m_index.size())
+        m_index = std::vector<std::uint32_t>(m_index.begin(), m_index.end());
+    if (m_bits.capacity() > m_bits.size())
+        m_bits = std::vector<Word>(m_bits.begin(), m_bits.end());
+    if (m_lineStart.capacity() > m_lineStart.size())
+        m_lineStart = std::vector<std::uint32_t>(m_lineStart.begin(), m_lineStart.end());
 }
 
 QRegion TAreaOutline::regionWithin(const QRect &within) const
@@ -215,6 +232,8 @@ TZoomedRegion::TZoomedRegion(const QRegion &picture, double zoom)
 {
     if (!(m_scale > 0) || !std::isfinite(m_scale))
         invalidZoom(zoom);
+    if (m_scale == std::floor(m_scale) && m_scale <= 1600)
+        m_whole = int(m_scale);
     if (picture.isEmpty())
         return;
     const QRect whole = picture.boundingRect();
@@ -258,18 +277,128 @@ bool TZoomedRegion::contains(QPoint workspace) const
 
 TAreaOutline TZoomedRegion::outline(int top, int bottom) const
 {
-    TAreaOutline outline;
-    if (m_bounds.isNull())
-        return outline;
-    top = std::max(top, m_bounds.top());
-    bottom = std::min(bottom, m_bounds.bottom());
-    if (top > bottom)
-        return outline;
-    outline.m_bounds = QRect(m_bounds.left(), top, m_bounds.width(), bottom - top + 1);
-    outline.m_rowLine.assign(std::size_t(bottom - top + 1), 0);
-    outline.m_lineStart = {0, 0};
-    const int origin = m_bounds.left();
-    const std::size_t words = std::size_t(m_bounds.width() + 63) / 64;
+    if (m_bounds.isNull() || top > bottom)
+        return {};
+    return outline(QRect(QPoint(m_bounds.left(), top), QPoint(m_bounds.right(), bottom)));
+}
+
+TAreaOutline TZoomedRegion::outline(const QRect &within) const
+{
+    const QRect part = within & m_bounds;
+    if (m_bounds.isNull() || part.isEmpty())
+        return {};
+    std::vector<TAreaOutline> one = outlines(part, (part.width() + 63) / 64 * 64);
+    return std::move(one.front());
+}
+
+namespace {
+
+// The first of [first, last) for which `below` is false, `below` being true for those
+// before it and false from it on; searched in steps doubling from `first`, so that an
+// answer near `first` costs little.
+template <typename Below>
+const QRect *gallop(const QRect *first, const QRect *last, Below below)
+{
+    std::size_t step = 1;
+    while (first != last && below(*first)) {
+        const QRect *next = std::size_t(last - first) > step ? first + step : last;
+        if (next == last || !below(*next))
+            return std::partition_point(first + 1, next, below);
+        first = next;
+        step *= 2;
+    }
+    return first;
+}
+
+// The same, searched from `guess` outwards: an answer near the guess costs little.
+template <typename Below>
+const QRect *gallopFrom(const QRect *first, const QRect *guess, const QRect *last, Below below)
+{
+    guess = std::clamp(guess, first, last);
+    if (guess != last && below(*guess))
+        return gallop(guess + 1, last, below);
+    const QRect *high = guess;
+    for (std::size_t step = 1;; step *= 2) {
+        if (std::size_t(high - first) <= step)
+            return std::partition_point(first, high, below);
+        const QRect *probe = high - step;
+        if (below(*probe))
+            return std::partition_point(probe + 1, high, below);
+        high = probe;
+    }
+}
+
+// The bands of a region, found row after row: a row below the last one asked is
+// searched from where the band after the last one would start were it as long as that
+// one (the bands of a surface are much alike), not in the whole region.
+class TBandCursor
+{
+public:
+    explicit TBandCursor(const QRegion &region)
+        : m_begin(region.begin())
+        , m_end(region.end())
+    {
+    }
+
+    // The first rectangle of the band holding row `y`; none between bands.
+    const QRect *at(int y)
+    {
+        if (!m_started || y < m_row) {
+            m_first = std::lower_bound(m_begin, m_end, y, [](const QRect &r, int row) { return r.bottom() < row; });
+            m_reached = m_first;
+            m_started = true;
+        } else if (m_first != m_end && m_first->bottom() < y) {
+            // Every rectangle before m_reached is in the band of m_first, above y.
+            const QRect *next = gallopFrom(m_reached, m_first + std::min(m_length, m_end - m_first), m_end,
+                                           [y](const QRect &r) { return r.bottom() < y; });
+            m_length = next - m_first;
+            m_first = m_reached = next;
+        }
+        m_row = y;
+        return m_first != m_end && m_first->top() <= y ? m_first : nullptr;
+    }
+    // `r`, a rectangle of the band last returned or the one right after it, has been
+    // reached in it.
+    void reached(const QRect *r) { m_reached = std::max(m_reached, r); }
+    const QRect *end() const { return m_end; }
+
+private:
+    const QRect *m_begin, *m_end;
+    const QRect *m_first = nullptr, *m_reached = nullptr;
+    std::ptrdiff_t m_length = 1; // from the band before m_first to it
+    int m_row = 0;
+    bool m_started = false;
+};
+
+} // namespace
+
+std::vector<TAreaOutline> TZoomedRegion::outlines(const QRect &within, int columnWidth) const
+{
+    std::vector<TAreaOutline> result;
+    if (m_bounds.isNull() || columnWidth <= 0 || columnWidth % 64 != 0)
+        return result;
+    const QRect part = within & m_bounds;
+    if (part.isEmpty())
+        return result;
+    const int top = part.top(), bottom = part.bottom();
+    const std::size_t columnWords = std::size_t(columnWidth / 64);
+    const std::size_t columns = std::size_t((part.width() + columnWidth - 1) / columnWidth);
+    const std::size_t words = std::size_t(part.width() + 63) / 64;
+    const int tailBits = part.width() - int(words - 1) * 64;
+    const Word tailMask = tailBits == 64 ? kAll : (Word(1) << tailBits) - 1;
+    result.resize(columns);
+    for (std::size_t c = 0; c < columns; ++c) {
+        TAreaOutline &outline = result[c];
+        const int left = part.left() + int(c) * columnWidth;
+        outline.m_bounds = QRect(QPoint(left, top), QPoint(std::min(part.right(), left + columnWidth - 1), bottom));
+        outline.m_rowLine.assign(std::size_t(bottom - top + 1), 0);
+        outline.m_lineStart = {0, 0};
+    }
+    // The rows are laid out with a word more on each side, whose pixels are the
+    // neighbours of the part's first and last columns.
+    const std::size_t rasterWords = words + 2;
+    const long long rasterLeft = (long long)part.left() - 64;
+    const long long rasterEnd = rasterLeft + 64 * (long long)rasterWords; // exclusive
 
     // Rows of the zoomed region, by the picture row they show; a few are kept, since a
     // row and its neighbours above and below move on together.
@@ -282,6 +411,8 @@ TAreaOutline TZoomedRegion::outline(int top, int bottom) const
     };
     std::array<TRow, 4> rows;
     std::uint64_t clock = 0;
+    TBandCursor bands(m_region);
+    std::ptrdiff_t reach = 0; // where the last row's band reached the columns, from its start
     const auto rowOf = [&](int y) -> const TRow & {
         ++clock;
         for (TRow &row : rows) {
@@ -294,48 +425,77 @@ TAreaOutline TZoomedRegion::outline(int top, int bottom) const
                                       [](const TRow &a, const TRow &b) { return a.used < b.used; });
         row.picture = y;
         row.used = clock;
-        row.bits.assign(words, 0);
+        row.bits.assign(rasterWords, 0);
         row.empty = true;
-        for (const QRect &r : bandAt(m_region, y)) {
-            const int l = scaled(r.left()), rr = scaled(r.right() + 1);
-            if (rr > l) {
-                setRun(row.bits, l - origin, rr - 1 - origin);
-                row.empty = false;
+        const QRect *first = bands.at(y);
+        if (!first)
+            return row;
+        // Rectangles lie left to right, so their zoomed ends do too: the first that
+        // reaches the laid-out columns is searched from the band's start, and those
+        // after it taken until one starts beyond them or the band ends.
+        const int bandTop = first->top();
+        const QRect *r = gallopFrom(first, first + std::min(reach, bands.end() - first), bands.end(),
+                                    [&](const QRect &rect) {
+            return rect.top() == bandTop && scaled(rect.right() + 1) <= rasterLeft;
+        });
+        reach = r - first;
+        const auto lay = [&](auto scale) {
+            for (; r != bands.end() && r->top() == bandTop; ++r) {
+                const long long l = scale(r->left());
+                if (l >= rasterEnd)
+                    break;
+                const long long rr = scale(r->right() + 1);
+                if (rr > l)
+                    setRun(row.bits, int(std::max(l, rasterLeft) - rasterLeft),
+                           int(std::min(rr, rasterEnd) - 1 - rasterLeft));
             }
-        }
+        };
+        // A whole zoom scales by an integer multiplication, exactly as the product does.
+        if (m_whole > 0)
+            lay([whole = m_whole](int v) { return (long long)v * whole; });
+        else
+            lay([this](int v) { return (long long)scaled(v); });
+        row.empty = std::all_of(row.bits.begin(), row.bits.end(), [](Word w) { return w == 0; });
+        bands.reached(r);
         return row;
     };
 
     int up = PictureCoordinate(top - 1, m_scale), here = PictureCoordinate(top, m_scale);
     int lastUp = 0, lastHere = 0, lastDown = 0;
-    std::uint32_t lastLine = 0;
+    std::vector<std::uint32_t> lastLines(columns, 0);
     bool haveLast = false;
     for (int y = top; y <= bottom; ++y) {
         const int down = PictureCoordinate(y + 1, m_scale);
-        std::uint32_t &line = outline.m_rowLine[std::size_t(y - top)];
-        if (haveLast && up == lastUp && here == lastHere && down == lastDown) {
-            line = lastLine;
-        } else {
+        const std::size_t at = std::size_t(y - top);
+        if (!(haveLast && up == lastUp && here == lastHere && down == lastDown)) {
+            // Four rows are kept and only the least recently used one is made again: the
+            // three asked for last stay in place. They are asked for from the top, so the
+            // bands are found moving down.
+            const TRow &above = rowOf(up);
             const TRow &middle = rowOf(here);
             if (middle.empty) {
-                line = 0;
+                std::fill(lastLines.begin(), lastLines.end(), 0);
             } else {
-                // Four rows are kept and only the least recently used one is made again:
-                // the three asked for last stay in place.
-                const TRow &above = rowOf(up);
                 const TRow &below = rowOf(down);
-                line = outline.appendLine(above.bits, middle.bits, below.bits);
+                for (std::size_t c = 0; c < columns; ++c) {
+                    const std::size_t from = 1 + c * columnWords;
+                    const bool last = c + 1 == columns;
+                    lastLines[c] = result[c].appendLine(above.bits, middle.bits, below.bits, from,
+                                                        last ? words - c * columnWords : columnWords,
+                                                        last ? tailMask : kAll);
+                }
             }
             lastUp = up;
             lastHere = here;
             lastDown = down;
-            lastLine = line;
             haveLast = true;
         }
+        for (std::size_t c = 0; c < columns; ++c)
+            result[c].m_rowLine[at] = lastLines[c];
         up = here;
         here = down;
     }
-    outline.m_index.shrink_to_fit();
-    outline.m_bits.shrink_to_fit();
-    return outline;
+    for (TAreaOutline &outline : result)
+        outline.fit();
+    return result;
 }

@@ -60,10 +60,15 @@ public:
 private:
     friend class TZoomedRegion;
 
-    // The edge pixels of row `middle` between rows `up` and `down` (words from the
-    // bounds' left), appended as a line unless it repeats the last one; its number.
+    // Keeps only what the outline holds, in storage of its size.
+    void fit();
+    // The edge pixels of row `middle` between rows `up` and `down`, in its words
+    // `from`..`from + count - 1` (the word `from` being the bounds' first; the words
+    // beside them give the neighbours across the ends, and the last word keeps only the
+    // bits of `lastMask`), appended as a line unless it repeats the last one; its number.
     std::uint32_t appendLine(const std::vector<std::uint64_t> &up, const std::vector<std::uint64_t> &middle,
-                             const std::vector<std::uint64_t> &down);
+                             const std::vector<std::uint64_t> &down, std::size_t from, std::size_t count,
+                             std::uint64_t lastMask);
 
     QRect m_bounds;
     std::vector<std::uint32_t> m_rowLine;   // per row of the bounds, the line it shows
@@ -95,6 +100,15 @@ public:
     // holds in those rows. Its bounds are those rows of bounds(); words count from
     // bounds().left().
     TAreaOutline outline(int top, int bottom) const;
+    // The outline of the part `within` (workspace pixels): what TAreaOutline of the
+    // whole zoomed region holds there. Its bounds are `within` & bounds(); words count
+    // from their left. It costs what the part holds, not the rows' whole width.
+    TAreaOutline outline(const QRect &within) const;
+    // The outlines of the columns of `within` & bounds() (workspace pixels),
+    // `columnWidth` wide (a multiple of 64) from its left, the last one ending with it:
+    // each what outline(column) gives, made together, so that a row of the region is
+    // looked up once for all of them. None when `within` misses bounds().
+    std::vector<TAreaOutline> outlines(const QRect &within, int columnWidth) const;
 
     // The picture coordinate that workspace coordinate `workspace` shows at `scale`
     // (zoom / 100): the largest v with trunc(v * scale) <= workspace; -1 left of 0.
@@ -104,11 +118,13 @@ public:
     static bool RegionContains(const QRegion &region, QPoint p);
 
 private:
-    int scaled(int v) const noexcept { return int(std::trunc(double(v) * m_scale)); }
+    // Truncated toward zero, as the conversion does (the constructor keeps it in range).
+    int scaled(int v) const noexcept { return int(double(v) * m_scale); }
 
     QRegion m_region;
     double m_zoom = -1.0;
     double m_scale = 0;
+    int m_whole = 0; // the scale when it is a whole number
     QRect m_bounds;
 };
 

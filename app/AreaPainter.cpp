@@ -258,40 +258,73 @@ TAreaPainter::TZoom &TAreaPainter::zoomOf(TOutline &outline, double zoom)
     TZoomedRegion shape(outline.source, zoom);
     TZoom &made = outline.zooms.emplace_back();
     made.shape = std::move(shape);
-    const QRect &bounds = made.shape.bounds();
-    if (!bounds.isNull())
-        made.bands.resize(std::size_t((bounds.height() + kBandRows - 1) / kBandRows));
     made.used = m_paints;
     return made;
 }
 
-void TAreaPainter::bring(TZoom &zoom, int top, int bottom)
+template <typename Fn>
+void TAreaPainter::forEachTile(const TZoom &zoom, const QRect &part, Fn fn)
 {
     const QRect &bounds = zoom.shape.bounds();
-    top = std::max(top, bounds.top());
-    bottom = std::min(bottom, bounds.bottom());
-    if (bounds.isNull() || top > bottom)
+    const QRect cells = part & bounds;
+    if (bounds.isNull() || cells.isEmpty() || zoom.tiles.empty())
         return;
-    for (int i = (top - bounds.top()) / kBandRows; i <= (bottom - bounds.top()) / kBandRows; ++i) {
-        std::unique_ptr<TBand> &band = zoom.bands[std::size_t(i)];
-        if (!band) {
-            band = std::make_unique<TBand>();
-            const int first = bounds.top() + i * kBandRows;
-            band->frame = zoom.shape.outline(first, first + kBandRows - 1);
-            band->starts.assign(std::size_t(std::max(0, band->frame.bounds().height())), {});
-            band->bytes = sizeof(TBand) + band->frame.memoryBytes() + band->starts.capacity() * sizeof(TRowStart);
-            m_bytes += band->bytes;
+    const int firstRow = (cells.top() - bounds.top()) / kBandRows, lastRow = (cells.bottom() - bounds.top()) / kBandRows;
+    const int firstColumn = (cells.left() - bounds.left()) / kTileColumns,
+              lastColumn = (cells.right() - bounds.left()) / kTileColumns;
+    for (int i = firstRow; i <= lastRow; ++i) {
+        for (int j = firstColumn; j <= lastColumn; ++j) {
+            const auto found = zoom.tiles.find(TileKey(i, j));
+            if (found != zoom.tiles.end())
+                fn(*found->second);
         }
-        band->used = m_paints;
+    }
+}
+
+void TAreaPainter::bring(TZoom &zoom, const QRect &part)
+{
+    const QRect &bounds = zoom.shape.bounds();
+    const QRect cells = part & bounds;
+    if (bounds.isNull() || cells.isEmpty())
+        return;
+    const int firstRow = (cells.top() - bounds.top()) / kBandRows, lastRow = (cells.bottom() - bounds.top()) / kBandRows;
+    const int firstColumn = (cells.left() - bounds.left()) / kTileColumns,
+              lastColumn = (cells.right() - bounds.left()) / kTileColumns;
+    for (int i = firstRow; i <= lastRow; ++i) {
+        for (int j = firstColumn; j <= lastColumn;) {
+            const auto kept = zoom.tiles.find(TileKey(i, j));
+            if (kept != zoom.tiles.end()) {
+                kept->second->used = m_paints;
+                ++j;
+                continue;
+            }
+            // The tiles missing from here on in this row, made together.
+            int last = j;
+            while (last < lastColumn && !zoom.tiles.contains(TileKey(i, last + 1)))
+                ++last;
+            const QRect cells(bounds.left() + j * kTileColumns, bounds.top() + i * kBandRows,
+                              (last - j + 1) * kTileColumns, kBandRows);
+            std::vector<TAreaOutline> frames = zoom.shape.outlines(cells, kTileColumns);
+            for (TAreaOutline &frame : frames) {
+                auto tile = std::make_unique<TTile>();
+                tile->frame = std::move(frame);
+                tile->starts.assign(std::size_t(std::max(0, tile->frame.bounds().height())), {});
+                // With the map's node and bucket.
+                tile->bytes = sizeof(TTile) + 4 * sizeof(void *) + tile->frame.memoryBytes()
+                              + tile->starts.capacity() * sizeof(TRowStart);
+                tile->used = m_paints;
+                m_bytes += tile->bytes;
+                zoom.tiles.emplace(TileKey(i, j++), std::move(tile));
+            }
+            j = last + 1;
+        }
     }
 }
 
 void TAreaPainter::forget(const TZoom &zoom) noexcept
 {
-    for (const auto &band : zoom.bands) {
-        if (band)
-            m_bytes -= band->bytes;
-    }
+    for (const auto &[key, tile] : zoom.tiles)
+        m_bytes -= tile->bytes;
 }
 
 void TAreaPainter::forget(const TOutline &outline) noexcept
@@ -304,21 +337,28 @@ void TAreaPainter::trim()
 {
     if (m_bytes <= m_memoryLimit)
         return;
-    std::vector<std::unique_ptr<TBand> *> kept;
+    struct TKept
+    {
+        TZoom *zoom;
+        std::uint64_t key;
+        std::uint64_t used;
+    };
+    std::vector<TKept> kept;
     for (TOutline &outline : m_outlines) {
         for (TZoom &zoom : outline.zooms) {
-            for (auto &band : zoom.bands) {
-                if (band && band->used != m_paints)
-                    kept.push_back(&band);
+            for (const auto &[key, tile] : zoom.tiles) {
+                if (tile->used != m_paints)
+                    kept.push_back({&zoom, key, tile->used});
             }
         }
     }
-    std::sort(kept.begin(), kept.end(), [](auto *a, auto *b) { return (*a)->used < (*b)->used; });
-    for (std::unique_ptr<TBand> *band : kept) {
+    std::sort(kept.begin(), kept.end(), [](const TKept &a, const TKept &b) { return a.used < b.used; });
+    for (const TKept &tile : kept) {
         if (m_bytes <= m_memoryLimit)
             break;
-        m_bytes -= (*band)->bytes;
-        band->reset();
+        const auto found = tile.zoom->tiles.find(tile.key);
+        m_bytes -= found->second->bytes;
+        tile.zoom->tiles.erase(found);
     }
 }
 
@@ -353,13 +393,11 @@ void TAreaPainter::frameWithBrush(QPainter &canvas, const TZoom &zoom, bool sele
 {
     m_rects.clear();
     const QRect within = exposed.translated(offsetX, offsetY);
-    for (const auto &band : zoom.bands) {
-        if (!band || !band->frame.bounds().intersects(within))
-            continue;
-        band->frame.forEachRun(within, [&](int y, int left, int right) {
+    forEachTile(zoom, within, [&](const TTile &tile) {
+        tile.frame.forEachRun(within, [&](int y, int left, int right) {
             m_rects.emplace_back(left - offsetX, y - offsetY, right - left + 1, 1);
         });
-    }
+    });
     if (m_rects.empty())
         return;
     canvas.save();
@@ -387,23 +425,19 @@ void TAreaPainter::frameInto(const TRasterTarget &target, TZoom &zoom, bool sele
     const QRect &bounds = zoom.shape.bounds();
     for (const QRect &allowed : target.clip) {
         const QRect part = (shown & allowed).translated(-dx, -dy) & bounds;
-        if (part.isEmpty())
-            continue;
-        for (int i = (part.top() - bounds.top()) / kBandRows; i <= (part.bottom() - bounds.top()) / kBandRows; ++i) {
-            // Made for the exposed rows by BeginPaint.
-            TBand *band = zoom.bands[std::size_t(i)].get();
-            if (band)
-                bandInto(target, *band, selected, part & band->frame.bounds(), dx, dy);
-        }
+        // Made for the exposed part by BeginPaint.
+        forEachTile(zoom, part, [&](TTile &tile) {
+            tileInto(target, tile, selected, part & tile.frame.bounds(), dx, dy);
+        });
     }
 }
 
-void TAreaPainter::bandInto(const TRasterTarget &target, TBand &band, bool selected, const QRect &part, int dx,
+void TAreaPainter::tileInto(const TRasterTarget &target, TTile &tile, bool selected, const QRect &part, int dx,
                             int dy)
 {
     if (part.isEmpty())
         return;
-    const TAreaOutline &frame = band.frame;
+    const TAreaOutline &frame = tile.frame;
     const int origin = frame.bounds().left();
     std::array<TFrameRow, kRowBatch> batch;
     const int first = part.left() - origin, last = part.right() - origin;
@@ -420,7 +454,7 @@ void TAreaPainter::bandInto(const TRasterTarget &target, TBand &band, bool selec
     int phase = wrap(windowLeft + dx - target.origin.x() + part.top() + dy - target.origin.y(), kBrushSize);
     for (int y = part.top(); y <= part.bottom(); ++y, phase = phase == kBrushSize - 1 ? 0 : phase + 1) {
         const TAreaOutline::TWords words = frame.row(y);
-        TRowStart &start = band.starts[std::size_t(y - frame.bounds().top())];
+        TRowStart &start = tile.starts[std::size_t(y - frame.bounds().top())];
         if (start.word != w.firstWord)
             start = {w.firstWord, std::uint32_t(std::lower_bound(words.index, words.index + words.count, w.firstWord)
                                                 - words.index)};
@@ -460,7 +494,7 @@ void TAreaPainter::BeginPaint(QPainter &canvas, TQORAreas &areas, TPictureHost::
     m_paint.options = options;
     m_paint.target = RasterTargetOf(canvas);
     ++m_paints;
-    const QRect rows = exposed.translated(offsetX, offsetY); // workspace
+    const QRect shown = exposed.translated(offsetX, offsetY); // workspace
     std::size_t slot = 0;
     for (qsizetype i = 0; i < areas.Count(); ++i) {
         TQORArea &area = areas.GetItem(i);
@@ -469,9 +503,9 @@ void TAreaPainter::BeginPaint(QPainter &canvas, TQORAreas &areas, TPictureHost::
         TZoom &frame = zoomOf(outlineAt(slot, area), zoom);
         // Inclusive, in client pixels.
         const QRect box = frame.shape.bounds().translated(-offsetX, -offsetY);
-        // Only the frames' rows in view are made.
+        // Only the frames' parts in view are made.
         if (mode == TPictureHost::emPrepare && box.intersects(exposed))
-            bring(frame, rows.top(), rows.bottom());
+            bring(frame, shown);
         // A name may stand out of its box; only areas that show something are kept.
         if (options.showLabels || box.adjusted(0, 0, 1, 1).intersects(exposed))
             m_paint.items.push_back({&area, &frame, box});

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
@@ -41,12 +42,12 @@ struct TAreaPaintOptions
 
 // Draws the areas over the picture in the viewer's client pixels: striped frames in
 // Prepare, dotted bounding boxes and centred names as the options say. The frame of an
-// area is kept per zoom in workspace pixels, in bands of rows (outlines of bit rows)
-// made when a paint first shows them: a new zoom costs the rows in view, not the whole
-// zoomed area. Frames are kept for the zooms shown lately, within a memory bound (the
-// bands least recently painted go first), and dropped when the area's rectangles
-// change; every drawing is limited to the exposed rectangle, so a paint costs what it
-// shows, not what the areas hold.
+// area is kept per zoom in workspace pixels, in tiles of rows and columns (outlines of
+// bit rows) made when a paint first shows them: a new zoom costs the part in view, not
+// the whole zoomed area nor the whole width of its rows. Frames are kept for the zooms
+// shown lately, within a memory bound (the tiles least recently painted go first), and
+// dropped when the area's rectangles change; every drawing is limited to the exposed
+// rectangle, so a paint costs what it shows, not what the areas hold.
 class TAreaPainter
 {
 public:
@@ -72,11 +73,12 @@ public:
     void Clear();
     // What the kept frames hold, in bytes.
     std::size_t memoryBytes() const noexcept;
-    // The most the kept frames may hold; the bands a paint draws are kept beyond it.
+    // The most the kept frames may hold; the tiles a paint draws are kept beyond it.
     void SetMemoryLimit(std::size_t bytes) noexcept { m_memoryLimit = bytes; }
     std::size_t memoryLimit() const noexcept { return m_memoryLimit; }
-    // Rows per band of a kept frame.
-    static constexpr int kBandRows = 256;
+    // Rows and columns per tile of a kept frame.
+    static constexpr int kBandRows = 128;
+    static constexpr int kTileColumns = 512;
 
 private:
     // Where a row's words in view start, for the view's first word: the last paint's
@@ -87,21 +89,26 @@ private:
         std::uint32_t word = ~std::uint32_t(0);
         std::uint32_t offset = 0;
     };
-    // A band of kBandRows rows of an area's frame at one zoom.
-    struct TBand
+    // A tile of kBandRows rows and kTileColumns columns of an area's frame at one zoom.
+    struct TTile
     {
         TAreaOutline frame; // workspace pixels
         std::vector<TRowStart> starts; // per row of the frame's bounds
         std::uint64_t used = 0; // the last paint that drew it
         std::size_t bytes = 0;
     };
-    // An area's frame at one zoom: its bands as far as paints have shown them.
+    // An area's frame at one zoom: its tiles as far as paints have shown them, by
+    // TileKey of their row and column, counted from the top-left of shape.bounds().
     struct TZoom
     {
         TZoomedRegion shape;
-        std::vector<std::unique_ptr<TBand>> bands; // from the top of shape.bounds()
+        std::unordered_map<std::uint64_t, std::unique_ptr<TTile>> tiles;
         std::uint64_t used = 0;
     };
+    static std::uint64_t TileKey(int row, int column) noexcept
+    {
+        return (std::uint64_t(std::uint32_t(row)) << 32) | std::uint32_t(column);
+    }
     struct TOutline
     {
         TQORArea::Id id{};
@@ -131,11 +138,14 @@ private:
     // place among those a paint draws: a paint meets the outlines in the order it kept
     // them, without a search, while the areas stay as they were.
     TOutline &outlineAt(std::size_t slot, TQORArea &area);
-    // The outline's frame at `zoom`, made (without its bands) when it is new.
+    // The outline's frame at `zoom`, made (without its tiles) when it is new.
     TZoom &zoomOf(TOutline &outline, double zoom);
-    // The bands of rows `top`..`bottom` (workspace) made, and marked used by this paint.
-    void bring(TZoom &zoom, int top, int bottom);
-    // Drops the bands painted least lately until the kept frames are within the bound;
+    // The tiles of `part` (workspace) made, and marked used by this paint.
+    void bring(TZoom &zoom, const QRect &part);
+    // Calls fn(tile) for each tile of `part` (workspace) that is made.
+    template <typename Fn>
+    static void forEachTile(const TZoom &zoom, const QRect &part, Fn fn);
+    // Drops the tiles painted least lately until the kept frames are within the bound;
     // never one this paint draws.
     void trim();
     void forget(const TZoom &zoom) noexcept;
@@ -151,7 +161,7 @@ private:
                         int offsetY);
     void frameInto(const TRasterTarget &target, TZoom &zoom, bool selected, const QRect &exposed, int offsetX,
                    int offsetY);
-    void bandInto(const TRasterTarget &target, TBand &band, bool selected, const QRect &part, int dx, int dy);
+    void tileInto(const TRasterTarget &target, TTile &tile, bool selected, const QRect &part, int dx, int dy);
     // At least `length` pixels of the brush's first row repeated: pixel i is the brush's
     // pixel (i mod 100, 0).
     const QRgb *patternLine(bool selected, int length);
@@ -163,6 +173,6 @@ private:
     std::vector<TOutline> m_outlines; // in the order of the last paint's areas
     TPaint m_paint;
     std::uint64_t m_paints = 0; // paints begun
-    std::size_t m_bytes = 0; // what the bands hold
+    std::size_t m_bytes = 0; // what the tiles hold
     std::size_t m_memoryLimit = std::size_t(128) << 20;
 };

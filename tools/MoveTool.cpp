@@ -106,7 +106,7 @@ void TMoveTool::AfterPaint(QPainter *canvas)
     const QPoint moved = m_last - m_start;
     const QRect client = viewer.CalculateClientRect();
     const QRect shown = client.translated(QPoint(offsetX, offsetY) - moved); // workspace
-    const QRegion frame = m_outline.shape.outline(shown.top(), shown.bottom())
+    const QRegion frame = m_outline.shape.outline(shown)
                               .regionWithin(shown)
                               .translated(moved - QPoint(offsetX, offsetY));
     if (frame.isEmpty())

@@ -238,9 +238,30 @@ const QRegion &roughWand()
     return region;
 }
 
+// The wand's area on the blotchy wall of the wand's benchmarks: large stained patches
+// with ragged edges and holes.
+const QRegion &blotchyWand()
+{
+    static const QRegion region = [] {
+        const QImage wall = tw::bench::makeBlotchyWall();
+        const QPoint click = tw::bench::kRoughWallClick;
+        return TMagicW::Run(wall, click.x(), click.y(), 20, wall.pixel(click)).value_or(QRegion());
+    }();
+    return region;
+}
+
 const QRegion &wallArea(int wall)
 {
-    return wall == 3 ? roughWand() : wall == 2 ? wandWall() : tw::bench::wallScene().wall;
+    switch (wall) {
+    case 4:
+        return blotchyWand();
+    case 3:
+        return roughWand();
+    case 2:
+        return wandWall();
+    default:
+        return tw::bench::wallScene().wall;
+    }
 }
 
 // 25 ellipses and 25 seven-pointed stars on a 10 x 5 grid, each about 520 x 700; with
@@ -409,9 +430,10 @@ void BM_PaintPeer(benchmark::State &state)
 
 // A zoom change as the user makes it: the view (1600 x 1000, Prepare) shows the picture
 // at half the zoom, one wand area on it, and is scrolled to the area's middle after the
-// change (range(1): 2, the plaster's, several hundred
-// thousand rectangles; 3, the rough wall's, millions); the zoom box sets range(0) per
-// cent, and the time runs until the view is painted at it. range(2): 1, a zoom not shown
+// change (range(1): 2, the plaster's, several hundred thousand rectangles; 3, the rough
+// wall's, millions; 4, the blotchy wall's); the zoom box sets range(0) per cent, and
+// the time runs until the view is painted at it (areas_ms: the part spent on the
+// areas). range(2): 1, a zoom not shown
 // before (the frames the painter kept dropped first); 0, the zoom shown just before, as
 // when the user goes back to it. The peer: the same change and paint of the same view
 // without the area, right after, so both meet the same load; x_peer is the ratio of the
@@ -428,6 +450,7 @@ void BM_ZoomChange(benchmark::State &state)
         s.paint();
         if (clear)
             s.painter.Clear();
+        s.areaSeconds = 0; // the areas' part of the change alone
         const auto t0 = std::chrono::steady_clock::now();
         s.viewer.SetZoom(to);
         // The middle of the area in view, as the user zooms in on it.
@@ -438,17 +461,21 @@ void BM_ZoomChange(benchmark::State &state)
         benchmark::DoNotOptimize(s.target.constBits());
         return seconds(std::chrono::steady_clock::now() - t0);
     };
-    double total = 0, peerTotal = 0;
+    double total = 0, peerTotal = 0, areaTotal = 0;
     for (auto _ : state) {
         const double t = change(scene, fresh);
+        areaTotal += scene.areaSeconds;
         state.SetIterationTime(t);
         total += t;
         peerTotal += change(peer, fresh);
     }
-    state.SetLabel(std::string(wall == 3 ? "rough wall's wand area" : "plaster's wand area")
+    state.SetLabel(std::string(wall == 4   ? "blotchy wall's wand area"
+                               : wall == 3 ? "rough wall's wand area"
+                                           : "plaster's wand area")
                    + (fresh ? ", new zoom" : ", zoom shown before"));
     state.counters["x_peer"] = total / peerTotal;
     state.counters["peer_ms"] = peerTotal / double(state.iterations()) * 1000;
+    state.counters["areas_ms"] = areaTotal / double(state.iterations()) * 1000;
     state.counters["rects"] = wallArea(wall).rectCount();
     state.counters["kept_MB"] = double(scene.painter.memoryBytes()) / 1e6;
 }
@@ -528,7 +555,7 @@ BENCHMARK(BM_PaintViewAlone)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintPeer)->Arg(1000)->Arg(125)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomChange)
-    ->ArgsProduct({{200, 400}, {2, 3}, {1, 0}})
+    ->ArgsProduct({{200, 400}, {2, 3, 4}, {1, 0}})
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

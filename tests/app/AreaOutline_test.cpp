@@ -146,6 +146,29 @@ TEST(ZoomedRegion, RowsOfItsOutlineAreThoseOfTheDisplayRegionsOutline)
                 const QRect rows(all.left(), top, all.width(), bottom - top + 1);
                 EXPECT_EQ(zoomed.outline(top, bottom).regionWithin(all), frame & rows) << top << ".." << bottom;
             }
+            // Parts narrower than the rows, their sides off the words of the bounds, and
+            // the same parts cut into columns of one and two words: every column holds
+            // the edge pixels inside it, its first and last columns judged by their
+            // neighbours outside it.
+            const int across = all.left() + all.width() / 3 + 5;
+            for (const QRect &part : {QRect(across, all.top(), 70, all.height()), QRect(across, third, 1, 30),
+                                      QRect(all.left() - 9, third, 200, 7), QRect(all.right() - 2, all.top(), 9, 99)}) {
+                // Compared as sets of pixels: Qt may leave alike bands apart after an
+                // intersection.
+                EXPECT_TRUE(zoomed.outline(part).regionWithin(all).xored(frame & part).isEmpty())
+                    << "part " << part.x() << "," << part.y();
+                for (const int width : {64, 128}) {
+                    const std::vector<TAreaOutline> columns = zoomed.outlines(part & zoomed.bounds(), width);
+                    QRegion joined;
+                    for (const TAreaOutline &column : columns) {
+                        EXPECT_LE(column.bounds().width(), width);
+                        const QRegion inside = column.regionWithin(all);
+                        EXPECT_TRUE(inside.xored(frame & column.bounds()).isEmpty());
+                        joined += inside;
+                    }
+                    EXPECT_TRUE(joined.xored(frame & part).isEmpty()) << "columns " << width << " wide";
+                }
+            }
             // About 2,000 points, every row and column alike near the edges of the zoomed
             // pixels.
             const int stepX = std::max(1, all.width() / 45) | 1, stepY = std::max(1, all.height() / 45) | 1;

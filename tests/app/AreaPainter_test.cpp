@@ -471,21 +471,22 @@ TEST(AreaPainter, KeptFramesFollowEveryChangeAtOnce)
     check("edited after the moves");
 }
 
-// A tall view crosses the bands the frames are kept in, at several zooms, directly into
-// the picture and through Qt's fills: each frame is still the zoomed area's edge pixels,
-// as the display region gives them.
-TEST(AreaPainter, FramesAcrossTheBandsOfATallViewAreTheZoomedAreasEdgePixels)
+// A large view crosses the tiles the frames are kept in, across their rows and their
+// columns, at several zooms, directly into the picture and through Qt's fills: each
+// frame is still the zoomed area's edge pixels, as the display region built whole gives
+// them.
+TEST(AreaPainter, FramesAcrossTheTilesOfALargeViewAreTheZoomedAreasEdgePixels)
 {
     TQORAreas areas;
     addJaggedAreas(areas);
-    TQORArea &tall = areas.Add();
-    tall.BuildArea(speckle(QRect(3, 0, 60, 400), 5, 55), true);
+    TQORArea &large = areas.Add();
+    large.BuildArea(speckle(QRect(3, 0, 400, 400), 5, 55), true);
     for (const double zoom : {50.0, 100.0, 300.0, 1600.0}) {
         for (const bool clipped : {false, true}) {
             SCOPED_TRACE(testing::Message() << "zoom " << zoom << (clipped ? " through Qt's fills" : ""));
             const QPoint offset(zoom > 100 ? int(zoom) / 4 : 0, zoom > 100 ? int(zoom) : 0);
-            QImage canvas = grey(150, 3 * TAreaPainter::kBandRows);
-            const QRect exposed(0, 7, 150, canvas.height() - 20);
+            QImage canvas = grey(TAreaPainter::kTileColumns + 150, 3 * TAreaPainter::kBandRows);
+            const QRect exposed(0, 7, canvas.width() - 9, canvas.height() - 20);
             const QImage expected = expectedFrames(areas, canvas, zoom, offset, exposed);
             TAreaPainter painter;
             QPainter p(&canvas);
@@ -498,28 +499,29 @@ TEST(AreaPainter, FramesAcrossTheBandsOfATallViewAreTheZoomedAreasEdgePixels)
     }
 }
 
-// A new zoom outlines the rows in view, not the whole zoomed area; the frames kept for
-// the zooms shown stay within the painter's bound (beyond it only what the last paint
-// drew), and going back to a zoom whose bands were dropped paints the same pixels.
-TEST(AreaPainter, ANewZoomOutlinesTheRowsInViewAndKeptFramesStayWithinTheBound)
+// A new zoom outlines the part in view, not the whole zoomed area nor the whole width
+// of its rows; the frames kept for the zooms shown stay within the painter's bound
+// (beyond it only what the last paint drew), and going back to a zoom whose tiles were
+// dropped paints the same pixels.
+TEST(AreaPainter, ANewZoomOutlinesThePartInViewAndKeptFramesStayWithinTheBound)
 {
     TQORAreas areas;
-    TQORArea &tall = areas.Add();
-    tall.BuildArea(speckle(QRect(0, 0, 150, 600), 5, 50), true);
-    const TAreaOutline whole = TZoomedRegion(tall.region(), 400).outline(0, 4 * 600);
+    TQORArea &wall = areas.Add();
+    wall.BuildArea(speckle(QRect(0, 0, 800, 200), 5, 50), true);
+    const TAreaOutline whole = TZoomedRegion(wall.region(), 400).outline(0, 4 * 200);
     TAreaPainter painter;
-    const QImage shown = paint(painter, areas, TPictureHost::emPrepare, 400, QPoint(100, 1000));
-    EXPECT_EQ(shown, expectedFrames(areas, grey(), 400, QPoint(100, 1000), QRect(0, 0, 120, 80)));
-    // 80 rows in view take two bands of 256 of the area's 2,400 rows.
-    EXPECT_LT(painter.memoryBytes(), whole.memoryBytes() / 3);
+    const QImage shown = paint(painter, areas, TPictureHost::emPrepare, 400, QPoint(1100, 270));
+    EXPECT_EQ(shown, expectedFrames(areas, grey(), 400, QPoint(1100, 270), QRect(0, 0, 120, 80)));
+    // 120 x 80 pixels in view take one tile of the area's 3,200 x 800.
+    EXPECT_LT(painter.memoryBytes(), whole.memoryBytes() / 15);
 
     struct Step
     {
         double zoom;
         QPoint offset;
     };
-    const Step steps[] = {{200, {40, 300}}, {400, {100, 1000}}, {100, {0, 500}}, {200, {40, 300}},
-                          {400, {300, 2000}}, {400, {100, 1000}}, {50, {}}, {200, {40, 300}}};
+    const Step steps[] = {{200, {40, 300}}, {400, {1100, 270}}, {100, {0, 100}}, {200, {40, 300}},
+                          {400, {2000, 600}}, {400, {1100, 270}}, {50, {}}, {200, {40, 300}}};
     TAreaPainter unbounded, bounded;
     bounded.SetMemoryLimit(0);
     for (const Step &step : steps) {
@@ -527,7 +529,7 @@ TEST(AreaPainter, ANewZoomOutlinesTheRowsInViewAndKeptFramesStayWithinTheBound)
         const QImage expected = expectedFrames(areas, grey(), step.zoom, step.offset, QRect(0, 0, 120, 80));
         EXPECT_EQ(paint(unbounded, areas, TPictureHost::emPrepare, step.zoom, step.offset), expected);
         EXPECT_EQ(paint(bounded, areas, TPictureHost::emPrepare, step.zoom, step.offset), expected);
-        // With no room at all only the bands of the last paint are kept.
+        // With no room at all only the tiles of the last paint are kept.
         TAreaPainter fresh;
         paint(fresh, areas, TPictureHost::emPrepare, step.zoom, step.offset);
         EXPECT_LE(bounded.memoryBytes(), fresh.memoryBytes() + 8 * 1024);

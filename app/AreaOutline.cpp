@@ -178,6 +178,41 @@ std::size_t TAreaOutline::memoryBytes() const noexcept
 
 namespace {
 
+// The first of [first, last) for which `below` is false, `below` being true for those
+// before it and false from it on; searched in steps doubling from `first`, so that an
+// answer near `first` costs little.
+template <typename Below>
+const QRect *gallop(const QRect *first, const QRect *last, Below below)
+{
+    std::size_t step = 1;
+    while (first != last && below(*first)) {
+        const QRect *next = std::size_t(last - first) > step ? first + step : last;
+        if (next == last || !below(*next))
+            return std::partition_point(first + 1, next, below);
+        first = next;
+        step *= 2;
+    }
+    return first;
+}
+
+// The same, searched from `guess` outwards: an answer near the guess costs little.
+template <typename Below>
+const QRect *gallopFrom(const QRect *first, const QRect *guess, const QRect *last, Below below)
+{
+    guess = std::clamp(guess, first, last);
+    if (guess != last && below(*guess))
+        return gallop(guess + 1, last, below);
+    const QRect *high = guess;
+    for (std::size_t step = 1;; step *= 2) {
+        if (std::size_t(high - first) <= step)
+            return std::partition_point(first, high, below);
+        const QRect *probe = high - step;
+        if (below(*probe))
+            return std::partition_point(probe + 1, high, below);
+        high = probe;
+    }
+}
+
 // The rectangles of the band of `region` that holds row `y`; empty between bands.
 std::span<const QRect> bandAt(const QRegion &region, int y)
 {
@@ -251,17 +286,30 @@ TZoomedRegion::TZoomedRegion(const QRegion &picture, double zoom)
                          QPoint(scaled(whole.right() + 1) - 1, scaled(whole.bottom() + 1) - 1));
         return;
     }
+    // A band is shown only when its rows do not shrink to nothing; in a band shown, its
+    // first and last rectangles that keep some width give its left and right. So a band
+    // costs the search for its end and a look at each of its ends, not a walk of all of
+    // its rectangles.
     int left = std::numeric_limits<int>::max(), top = left;
     int right = std::numeric_limits<int>::min(), bottom = right;
-    for (const QRect &r : picture) {
-        const int l = scaled(r.left()), rr = scaled(r.right() + 1);
-        const int t = scaled(r.top()), b = scaled(r.bottom() + 1);
-        if (rr > l && b > t) {
-            left = std::min(left, l);
-            top = std::min(top, t);
-            right = std::max(right, rr - 1);
-            bottom = std::max(bottom, b - 1);
+    const QRect *const end = picture.end();
+    const auto wide = [this](const QRect &r) { return scaled(r.right() + 1) > scaled(r.left()); };
+    for (const QRect *band = picture.begin(); band != end;) {
+        const int bandTop = band->top();
+        const QRect *const bandEnd = gallop(band, end, [bandTop](const QRect &r) { return r.top() == bandTop; });
+        const int t = scaled(bandTop), b = scaled(band->bottom() + 1);
+        if (b > t) {
+            const QRect *first = std::find_if(band, bandEnd, wide);
+            if (first != bandEnd) {
+                const auto last = std::find_if(std::make_reverse_iterator(bandEnd),
+                                               std::make_reverse_iterator(first), wide);
+                left = std::min(left, scaled(first->left()));
+                right = std::max(right, scaled(last->right() + 1) - 1);
+                top = std::min(top, t);
+                bottom = std::max(bottom, b - 1);
+            }
         }
+        band = bandEnd;
     }
     if (left <= right)
         m_bounds = QRect(QPoint(left, top), QPoint(right, bottom));
@@ -292,41 +340,6 @@ TAreaOutline TZoomedRegion::outline(const QRect &within) const
 }
 
 namespace {
-
-// The first of [first, last) for which `below` is false, `below` being true for those
-// before it and false from it on; searched in steps doubling from `first`, so that an
-// answer near `first` costs little.
-template <typename Below>
-const QRect *gallop(const QRect *first, const QRect *last, Below below)
-{
-    std::size_t step = 1;
-    while (first != last && below(*first)) {
-        const QRect *next = std::size_t(last - first) > step ? first + step : last;
-        if (next == last || !below(*next))
-            return std::partition_point(first + 1, next, below);
-        first = next;
-        step *= 2;
-    }
-    return first;
-}
-
-// The same, searched from `guess` outwards: an answer near the guess costs little.
-template <typename Below>
-const QRect *gallopFrom(const QRect *first, const QRect *guess, const QRect *last, Below below)
-{
-    guess = std::clamp(guess, first, last);
-    if (guess != last && below(*guess))
-        return gallop(guess + 1, last, below);
-    const QRect *high = guess;
-    for (std::size_t step = 1;; step *= 2) {
-        if (std::size_t(high - first) <= step)
-            return std::partition_point(first, high, below);
-        const QRect *probe = high - step;
-        if (below(*probe))
-            return std::partition_point(probe + 1, high, below);
-        high = probe;
-    }
-}
 
 // The bands of a region, found row after row: a row below the last one asked is
 // searched from where the band after the last one would start were it as long as that

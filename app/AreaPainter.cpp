@@ -216,6 +216,9 @@ namespace {
 // Zooms whose frames are kept per area: the user goes back and forth among a few, and
 // the wheel passes through many.
 constexpr std::size_t kKeptZooms = 8;
+// Areas gone or hidden whose frames are kept: an undo deletes an area its redo brings
+// back, a hidden area is shown again.
+constexpr std::size_t kKeptGone = 4;
 
 } // namespace
 
@@ -226,10 +229,17 @@ TAreaPainter::TOutline &TAreaPainter::outlineAt(std::size_t slot, TQORArea &area
         const auto from = m_outlines.begin() + std::ptrdiff_t(std::min(slot, m_outlines.size()));
         const auto found = std::find_if(from, m_outlines.end(),
                                         [&](const TOutline &outline) { return outline.id == area.id(); });
-        if (found != m_outlines.end())
+        if (found != m_outlines.end()) {
             std::rotate(from, found, found + 1);
-        else
+        } else if (const auto back = goneLike(area); back != m_gone.end()) {
+            // Shown again, or back with the shape it had (as an undone step's redo gives
+            // it): the frames made for it serve again.
+            m_outlines.insert(from, std::move(*back));
+            m_gone.erase(back);
+            m_outlines[slot].id = area.id();
+        } else {
             m_outlines.emplace(from)->id = area.id();
+        }
     }
     TOutline &outline = m_outlines[slot];
     const QRegion &source = area.region();
@@ -239,6 +249,21 @@ TAreaPainter::TOutline &TAreaPainter::outlineAt(std::size_t slot, TQORArea &area
         outline.source = source;
     }
     return outline;
+}
+
+std::vector<TAreaPainter::TOutline>::iterator TAreaPainter::goneLike(const TQORArea &area)
+{
+    const auto same = std::find_if(m_gone.begin(), m_gone.end(),
+                                   [&](const TOutline &outline) { return outline.id == area.id(); });
+    if (same != m_gone.end())
+        return same;
+    // Regions are compared only when their sizes agree; one shared with the area
+    // compares at once.
+    const QRegion &region = area.region();
+    return std::find_if(m_gone.begin(), m_gone.end(), [&](const TOutline &outline) {
+        return outline.source.rectCount() == region.rectCount()
+               && outline.source.boundingRect() == region.boundingRect() && outline.source == region;
+    });
 }
 
 TAreaPainter::TZoom &TAreaPainter::zoomOf(TOutline &outline, double zoom)
@@ -344,11 +369,13 @@ void TAreaPainter::trim()
         std::uint64_t used;
     };
     std::vector<TKept> kept;
-    for (TOutline &outline : m_outlines) {
-        for (TZoom &zoom : outline.zooms) {
-            for (const auto &[key, tile] : zoom.tiles) {
-                if (tile->used != m_paints)
-                    kept.push_back({&zoom, key, tile->used});
+    for (std::vector<TOutline> *outlines : {&m_outlines, &m_gone}) {
+        for (TOutline &outline : *outlines) {
+            for (TZoom &zoom : outline.zooms) {
+                for (const auto &[key, tile] : zoom.tiles) {
+                    if (tile->used != m_paints)
+                        kept.push_back({&zoom, key, tile->used});
+                }
             }
         }
     }
@@ -365,14 +392,17 @@ void TAreaPainter::trim()
 void TAreaPainter::Clear()
 {
     m_outlines.clear();
+    m_gone.clear();
     m_bytes = 0;
 }
 
 std::size_t TAreaPainter::memoryBytes() const noexcept
 {
     std::size_t bytes = m_bytes;
-    for (const TOutline &outline : m_outlines)
-        bytes += sizeof(outline) + outline.zooms.capacity() * sizeof(TZoom);
+    for (const std::vector<TOutline> *outlines : {&m_outlines, &m_gone}) {
+        for (const TOutline &outline : *outlines)
+            bytes += sizeof(outline) + outline.zooms.capacity() * sizeof(TZoom);
+    }
     return bytes;
 }
 
@@ -511,10 +541,15 @@ void TAreaPainter::BeginPaint(QPainter &canvas, TQORAreas &areas, TPictureHost::
             m_paint.items.push_back({&area, &frame, box});
         ++slot;
     }
-    // Frames of areas that are gone, or hidden, are not kept.
+    // Frames of the areas that are gone, or hidden, are kept for a few of them, the
+    // latest first, for as long as the bound lets them.
     for (auto gone = m_outlines.begin() + std::ptrdiff_t(slot); gone != m_outlines.end(); ++gone)
-        forget(*gone);
+        m_gone.insert(m_gone.begin(), std::move(*gone));
     m_outlines.erase(m_outlines.begin() + std::ptrdiff_t(slot), m_outlines.end());
+    while (m_gone.size() > kKeptGone) {
+        forget(m_gone.back());
+        m_gone.pop_back();
+    }
     trim();
     m_paint.active = true;
 }

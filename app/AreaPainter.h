@@ -138,6 +138,8 @@ private:
     // place among those a paint draws: a paint meets the outlines in the order it kept
     // them, without a search, while the areas stay as they were.
     TOutline &outlineAt(std::size_t slot, TQORArea &area);
+    // The kept outline of an area gone or hidden that `area` is, or whose region it has.
+    std::vector<TOutline>::iterator goneLike(const TQORArea &area);
     // The outline's frame at `zoom`, made (without its tiles) when it is new.
     TZoom &zoomOf(TOutline &outline, double zoom);
     // The tiles of `part` (workspace) made, and marked used by this paint.
@@ -171,6 +173,7 @@ private:
     std::vector<QRgb> m_patternLines[2];
     std::vector<QRect> m_rects; // a frame's rectangles, kept to spare an allocation per paint
     std::vector<TOutline> m_outlines; // in the order of the last paint's areas
+    std::vector<TOutline> m_gone; // of areas gone or hidden since, the latest first
     TPaint m_paint;
     std::uint64_t m_paints = 0; // paints begun
     std::size_t m_bytes = 0; // what the tiles hold

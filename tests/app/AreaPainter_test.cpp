@@ -456,9 +456,20 @@ TEST(AreaPainter, KeptFramesFollowEveryChangeAtOnce)
     offset = {};
     check("zoomed out");
     const std::size_t withAll = painter.memoryBytes();
+    const QRegion deleted = areas.GetItem(5).region();
     areas.Delete(5);
     check("deleted");
+    // A new area with the shape of the deleted one, as a redo makes it.
+    areas.Add().BuildArea(deleted, true);
+    check("its shape back in a new area");
+    areas.Delete(areas.Count() - 1);
+    check("deleted again");
+    // The frames of areas gone are kept a while for such a return, but give way to the
+    // bound.
+    painter.SetMemoryLimit(0);
+    check("deleted, with no room for frames not shown");
     EXPECT_LT(painter.memoryBytes(), withAll);
+    painter.SetMemoryLimit(std::size_t(128) << 20);
     areas.GetItem(0).SetVisible(false);
     check("hidden");
     areas.Move(0, 3);
@@ -469,6 +480,35 @@ TEST(AreaPainter, KeptFramesFollowEveryChangeAtOnce)
     check("another moved to the top");
     areas.GetItem(2).BuildArea(areas.GetItem(2).region().united(QRegion(60, 40, 25, 20)), true);
     check("edited after the moves");
+}
+
+// An area deleted and made again with the region it had, as an undo and its redo do,
+// is painted from the frames kept for it at every zoom shown: nothing is made anew, and
+// the painting is what it was.
+TEST(AreaPainter, AnAreaBackWithItsShapeIsPaintedFromItsKeptFrames)
+{
+    TQORAreas areas;
+    addJaggedAreas(areas);
+    TQORArea &wall = areas.Add();
+    wall.BuildArea(speckle(QRect(0, 0, 300, 200), 5, 50), true);
+    wall.SetSelected(true);
+    TAreaPainter painter;
+    const double zooms[] = {50, 100, 300};
+    std::vector<QImage> shown;
+    for (const double zoom : zooms)
+        shown.push_back(paint(painter, areas, TPictureHost::emPrepare, zoom, QPoint(40, 30)));
+    const std::size_t bytes = painter.memoryBytes();
+    const TRectCollection rects = wall.GetRectangles();
+    const QRegion shape = wall.region();
+
+    areas.Delete(areas.Count() - 1);
+    paint(painter, areas, TPictureHost::emPrepare, 300, QPoint(40, 30));
+    TQORArea &again = areas.Add();
+    again.SetRectangles(rects, shape);
+    again.SetSelected(true);
+    for (std::size_t i = 0; i < std::size(zooms); ++i)
+        EXPECT_EQ(paint(painter, areas, TPictureHost::emPrepare, zooms[i], QPoint(40, 30)), shown[i]) << zooms[i];
+    EXPECT_EQ(painter.memoryBytes(), bytes);
 }
 
 // A large view crosses the tiles the frames are kept in, across their rows and their

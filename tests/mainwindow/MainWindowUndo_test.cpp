@@ -383,6 +383,72 @@ TEST_F(MainWindowUndoTest, AZoomClickStepsAndCentresAltStepsOutAndAMarqueeFills)
     EXPECT_DOUBLE_EQ(viewer->zoom(), fill);
 }
 
+// A grey wall with dark specks scattered over it: the wand's area on it is jagged.
+QImage speckledWall(int w, int h)
+{
+    QImage picture(w, h, QImage::Format_RGB32);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            picture.setPixel(x, y, (seed >> 24) % 4 == 0 ? qRgb(30, 30, 30) : qRgb(128, 128, 128));
+        }
+    }
+    picture.setPixel(140, 100, qRgb(128, 128, 128));
+    return picture;
+}
+
+// The redo of a wand's area gives what the click gave: the same rectangles and region,
+// the area selected under its name, and the same view, at a zoom below 100 % as the
+// fitted view of a photograph has, and at 300 %; each time again.
+TEST_F(MainWindowUndoTest, TheRedoOfAWandAreaGivesWhatTheClickGave)
+{
+    openPicture(speckledWall(300, 200));
+    TImageViewer *viewer = window->imgvMain;
+    TQORAreas &areas = *window->FQORAreas;
+    for (const double zoom : {50.0, 300.0}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        while (areas.Count() > 0)
+            areas.Delete(0);
+        window->UndoManager().Clear();
+        viewer->SetZoom(zoom);
+        useTool(tiMagicWand);
+        // On picture pixel (140, 100), kept grey.
+        viewer->ScrollTo(0, 0);
+        const QPoint at = viewer->ImageToWorkspace(QPoint(140, 100));
+        QTest::mouseClick(viewer, Qt::LeftButton, {}, at);
+        QTRY_COMPARE_WITH_TIMEOUT(areas.Count(), qsizetype(1), 20000);
+        window->UpdateActions();
+        ASSERT_TRUE(window->EditUndo2->isEnabled());
+        const TRectCollection rects = areas.GetItem(0).GetRectangles();
+        const QRegion region = areas.GetItem(0).region();
+        const QString name = areas.GetItem(0).GetChannelName();
+        ASSERT_GT(region.rectCount(), 20);
+        const auto clicked = shownTwice(*viewer);
+        EXPECT_EQ(clicked.first, expectedView(*viewer, areas));
+        shownTwice(*viewer);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            window->EditUndo2->trigger();
+            ASSERT_EQ(areas.Count(), 0);
+            shownTwice(*viewer);
+            window->UpdateActions();
+            window->EditRedo1->trigger();
+            ASSERT_EQ(areas.Count(), 1);
+            const TQORArea &again = areas.GetItem(0);
+            EXPECT_TRUE(again.GetRectangles() == rects);
+            EXPECT_EQ(again.region(), region);
+            EXPECT_EQ(again.GetChannelName(), name);
+            EXPECT_TRUE(again.GetSelected());
+            const auto [direct, grabbed] = shownTwice(*viewer);
+            EXPECT_EQ(direct, clicked.first);
+            EXPECT_EQ(grabbed, clicked.second);
+            window->UpdateActions();
+        }
+    }
+    EXPECT_TRUE(ui->messages.empty());
+}
+
 TEST_F(MainWindowUndoTest, TheZoomBoxShowsTheZoomWithUpToTwoDecimals)
 {
     openPicture(filled(200, 150, qRgb(128, 128, 128)));

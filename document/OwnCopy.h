@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <optional>
 
 // A picture's own copy made ahead, away from the GUI thread. Just after a picture is
@@ -15,7 +16,9 @@ namespace tw::document {
 void prepareOwnCopy(const QImage &picture);
 
 // The copy made for `picture` (the same pixels: the same cache key), handed over once;
-// none when none is for `picture` or it is not finished (it is then given up).
+// none when none is for `picture`. An RGB32 copy not finished yet is finished by the
+// caller, with the pool's free threads, from where the copying ahead has got to;
+// another one is given up.
 std::optional<QImage> takeOwnCopy(const QImage &picture);
 
 // Whether the copy for `picture` is made and waiting to be taken.
@@ -23,6 +26,10 @@ bool isOwnCopyReady(const QImage &picture);
 
 // Drops the copy, made or being made.
 void dropOwnCopy();
+
+// Tests hold the copying ahead back: a hook, when set, runs on the copying thread before
+// each turn of rows it takes. Set it while no copy is being made.
+void setOwnCopyHook(std::function<void()> hook);
 
 // An RGB32 picture of width x height in memory of its own, its pixels not set. When
 // such a picture is let go of, its memory is kept for the next one of the same size:

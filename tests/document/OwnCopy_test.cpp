@@ -9,6 +9,9 @@
 #include <QRegion>
 
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -58,6 +61,59 @@ TEST(OwnCopy, GivesThePicturesPixelsInItsOwnMemoryOnceAndOnlyForThatPicture)
     ASSERT_TRUE(own);
     EXPECT_EQ(*own, other);
     tw::document::dropOwnCopy();
+}
+
+// A copy still being made when the first colour wants it (the copying thread held back
+// after two turns of rows, as a busy machine holds it) is not given up: the taker
+// finishes it and gets the picture's pixels in memory of their own.
+TEST(OwnCopy, ACopyStillBeingMadeIsFinishedByItsTaker)
+{
+    struct THold
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int turns = 0;
+        bool released = false;
+        bool left = false;
+    };
+    const auto hold = std::make_shared<THold>();
+    tw::document::setOwnCopyHook([hold] {
+        std::unique_lock lock(hold->mutex);
+        ++hold->turns;
+        hold->changed.notify_all();
+        hold->changed.wait(lock, [&] { return hold->released || hold->turns <= 2; });
+        if (hold->released)
+            hold->left = true;
+        hold->changed.notify_all();
+    });
+    const QImage original = photo(300, 1000);
+    QImage shared = original;
+    tw::document::prepareOwnCopy(original);
+    tw::document::setOwnCopyHook(nullptr);
+    {
+        std::unique_lock lock(hold->mutex);
+        ASSERT_TRUE(hold->changed.wait_for(lock, std::chrono::seconds(20), [&] { return hold->turns == 3; }));
+    }
+    EXPECT_FALSE(tw::document::isOwnCopyReady(shared));
+
+    const std::optional<QImage> own = tw::document::takeOwnCopy(shared);
+    {
+        const std::lock_guard lock(hold->mutex);
+        hold->released = true;
+        hold->changed.notify_all();
+    }
+    ASSERT_TRUE(own);
+    EXPECT_EQ(*own, original);
+    EXPECT_NE(own->constBits(), original.constBits());
+    EXPECT_TRUE(own->isDetached());
+    EXPECT_FALSE(tw::document::takeOwnCopy(shared));
+
+    // The copying thread, let go, leaves the copy as the taker finished it.
+    std::unique_lock lock(hold->mutex);
+    ASSERT_TRUE(hold->changed.wait_for(lock, std::chrono::seconds(20), [&] { return hold->left; }));
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(*own, original);
 }
 
 // A recolour into a target that still shares the photograph's pixels takes the copy

@@ -16,6 +16,7 @@
 #include "Program.h"
 #include "QORAreas.h"
 #include "QORImage.h"
+#include "StallProbe.h"
 #include "WallScene.h"
 #include "frmImage.h"
 
@@ -31,7 +32,6 @@
 #include <QProcess>
 #include <QThread>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -84,24 +84,13 @@ double djpeg(const QString &path)
 double openAndPaint(const QString &path, double &freeze)
 {
     window->FModified = false;
-    QElapsedTimer gap;
-    double longest = 0;
-    QTimer ticks;
-    ticks.setInterval(1);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        longest = std::max(longest, double(gap.nsecsElapsed()) * 1e-9);
-        gap.restart();
-    });
+    tw::bench::StallProbe probe;
     const auto t0 = Clock::now();
-    gap.start();
-    ticks.start();
     window->OpenDocument(path, false, QString(), false);
     const QPixmap painted = window->imgvMain->grab();
     benchmark::DoNotOptimize(painted.cacheKey());
     const double elapsed = seconds(t0);
-    longest = std::max(longest, double(gap.nsecsElapsed()) * 1e-9);
-    ticks.stop();
-    freeze = longest;
+    freeze = probe.longestMs() * 1e-3;
     return elapsed;
 }
 

@@ -10,8 +10,11 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <future>
+#include <system_error>
+#include <thread>
 
 namespace tw::document {
 
@@ -131,6 +134,9 @@ private:
     QSize m_size;
 };
 
+// The most threads, besides the loader's own, that build a document's area regions.
+constexpr std::size_t kMaxRegionHelpers = 3;
+
 // Formats whose reader draws the picture at a smaller size instead of decoding it whole
 // and shrinking it.
 bool drawsSmall(const QByteArray &format)
@@ -143,6 +149,36 @@ QSize coveringSize(QSize picture, QSize atLeast)
 {
     const double f = std::max(double(atLeast.width()) / picture.width(), double(atLeast.height()) / picture.height());
     return QSize(std::max(1, int(std::ceil(picture.width() * f))), std::max(1, int(std::ceil(picture.height() * f))));
+}
+
+// The regions of the channels inside the picture, in their order, built on a few
+// threads: a document may hold thousands of areas and tens of millions of rectangles.
+// Areas are taken one at a time, so a thread with a large one leaves the rest to the
+// others.
+std::vector<QRegion> channelRegions(const TAlphaChannels &channels, QSize picture)
+{
+    const std::size_t count = std::size_t(channels.Count());
+    std::vector<QRegion> all(count);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++)
+            all[i] = channels.GetItem(qsizetype(i)).GetRectangles().regionInside(picture);
+    };
+    // Beside the thread that decodes the picture; a small document needs no more than one.
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    std::size_t helpers = std::min<std::size_t>({cores / 2 - 1, kMaxRegionHelpers, count / 2});
+    std::vector<std::future<void>> running;
+    running.reserve(helpers);
+    try {
+        for (std::size_t h = 0; h < helpers; ++h)
+            running.push_back(std::async(std::launch::async, work));
+    } catch (const std::system_error &) {
+        // No thread to be had: the ones running, and this one, do the work.
+    }
+    work();
+    for (std::future<void> &helper : running)
+        helper.get();
+    return all;
 }
 
 } // namespace
@@ -158,22 +194,20 @@ TLoadedPicture loadPicture(const QString &path, qint64 pixelLimit, TAreaRegions 
 {
     TLoadedPicture loaded;
     const QString suffix = lowerSuffix(path);
-    const TSharedBytes bytes = readPictureFile(path);
+    TSharedBytes bytes = readPictureFile(path);
     switch (kindOf(suffix)) {
     case TPictureKind::Document:
         loaded.document = std::make_unique<TQORImage>();
         loaded.document->SetPixelLimit(pixelLimit);
-        readNamingFile(path, [&] { loaded.document->LoadFromBytes(bytes); });
+        // The file's bytes go once the document holds what it read (a large picture
+        // block is copied out of them): the areas' regions take as much memory again
+        // and are built without them.
+        readNamingFile(path, [&] { loaded.document->LoadFromBytes(std::move(bytes)); });
         if (regions == TAreaRegions::Build && loaded.document->GetAlphaChannels().Count() > 0) {
-            // The decoding takes one core: the regions are built on another meanwhile.
-            const TAlphaChannels &channels = loaded.document->GetAlphaChannels();
-            const QSize picture(loaded.document->GetWidth(), loaded.document->GetHeight());
-            std::future<std::vector<QRegion>> built = std::async(std::launch::async, [&channels, picture] {
-                std::vector<QRegion> all;
-                all.reserve(std::size_t(channels.Count()));
-                for (qsizetype i = 0; i < channels.Count(); ++i)
-                    all.push_back(channels.GetItem(i).GetRectangles().regionInside(picture));
-                return all;
+            // The decoding takes one core: the regions are built on others meanwhile.
+            std::future<std::vector<QRegion>> built = std::async(std::launch::async, [&] {
+                return channelRegions(loaded.document->GetAlphaChannels(),
+                                      QSize(loaded.document->GetWidth(), loaded.document->GetHeight()));
             });
             loaded.document->AssignTo(loaded.bitmap);
             loaded.areaRegions = built.get();

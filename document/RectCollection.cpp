@@ -4,6 +4,8 @@
 
 #include "ByteStream.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -109,10 +111,19 @@ const TRectCollectionItem *TRectCollection::Find(const tw::ExclusiveRect &rect) 
 void TRectCollection::LoadFromStream(tw::document::TByteReader &stream)
 {
     const qsizetype count = stream.readCount(kRectBytes);
+    // One block, read in one tight pass: a document may hold tens of millions of
+    // rectangles, and a call or two per edge would cost more than reading the file.
+    const char *bytes = stream.readBytes(count * kRectBytes).data();
     Items &all = writable();
     all.reserve(all.size() + std::size_t(count));
-    for (qsizetype i = 0; i < count; ++i)
-        all.emplace_back().LoadFromStream(stream);
+    for (qsizetype i = 0; i < count; ++i, bytes += kRectBytes) {
+        const tw::ExclusiveRect r{qFromLittleEndian<std::int32_t>(bytes), qFromLittleEndian<std::int32_t>(bytes + 4),
+                                  qFromLittleEndian<std::int32_t>(bytes + 8),
+                                  qFromLittleEndian<std::int32_t>(bytes + 12)};
+        // Normalised as each item reads itself.
+        all.emplace_back(tw::ExclusiveRect{std::min(r.left, r.right), std::min(r.top, r.bottom),
+                                           std::max(r.left, r.right), std::max(r.top, r.bottom)});
+    }
 }
 
 void TRectCollection::SaveToStream(tw::document::TByteWriter &stream) const

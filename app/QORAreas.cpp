@@ -15,10 +15,14 @@ namespace {
 // choose a colour.
 constexpr int kAheadDelayMs = 300;
 
-// Areas are made ready ahead until their boxes hold this many times the picture's
-// pixels (the selected ones first): a document of thousands of areas does not keep the
-// machine busy, nor its memory full, for areas that may get no colour.
+// Areas are made ready ahead until what they cost comes to this many times the
+// picture's pixels (the selected ones first): a document of thousands of areas does not
+// keep the machine busy, nor its memory full, for areas that may get no colour.
 constexpr double kAheadPictures = 2.0;
+// What an area costs: the pixels of its box, which the masks are built over, or where
+// more, this many for each of its rectangles, for the runs and weights it keeps (a
+// speckled area keeps some for every one of its pixels, far more than its box says).
+constexpr double kAheadRectCost = 16.0;
 
 } // namespace
 
@@ -182,7 +186,8 @@ void TQORAreas::prepareAhead()
             return;
         const QRegion &region = area.region();
         const QRect box = region.boundingRect();
-        const double pixels = double(box.width()) * double(box.height());
+        const double pixels =
+            std::max(double(box.width()) * double(box.height()), kAheadRectCost * region.rectCount());
         const TPreparedArea *kept = area.KeptPrepared();
         if (kept && kept->isFor(region, m_original)) {
             boxes += pixels;
@@ -212,6 +217,16 @@ void TQORAreas::prepareAhead()
 std::shared_ptr<const TPreparedArea> TQORAreas::takeAhead(const TQORArea &area, const QRegion &region, const QImage &original)
 {
     return m_ahead.take(area.id(), region, original);
+}
+
+std::size_t TQORAreas::PreparedBytes() const
+{
+    std::size_t bytes = m_ahead.builtBytes();
+    for (const auto &area : m_items) {
+        if (const TPreparedArea *kept = area->KeptPrepared())
+            bytes += kept->memoryBytes();
+    }
+    return bytes;
 }
 
 bool TQORAreas::IsPreparingAhead() const

@@ -72,6 +72,9 @@ public:
 
     // Whether areas are being made ready ahead, or are about to be.
     bool isPreparingAhead() const { return m_aheadTimer.isActive() || m_ahead.isBusy(); }
+    // What the areas keep made ready for recolouring, and what was made ready ahead for
+    // them, in bytes.
+    std::size_t PreparedBytes() const;
 
     TQORArea *FindById(TQORArea::Id id) const noexcept;
     // The first selected area in list order, or none.

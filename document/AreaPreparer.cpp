@@ -155,3 +155,17 @@ bool TAreaPreparer::isBusy() const
     const std::lock_guard lock(state->mutex);
     return std::any_of(state->items.begin(), state->items.end(), [](const TItem &i) { return i.stage != TStage::Built; });
 }
+
+std::size_t TAreaPreparer::builtBytes() const
+{
+    const std::shared_ptr<TState> state = m_state;
+    if (!state)
+        return 0;
+    const std::lock_guard lock(state->mutex);
+    std::size_t bytes = 0;
+    for (const TItem &item : state->items) {
+        if (item.prepared)
+            bytes += item.prepared->memoryBytes();
+    }
+    return bytes;
+}

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QRegion>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -46,6 +47,8 @@ public:
 
     // Whether anything is queued or being built.
     bool isBusy() const;
+    // What the areas built and not yet taken keep, in bytes.
+    std::size_t builtBytes() const;
 
 private:
     struct TState;

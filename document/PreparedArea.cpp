@@ -70,6 +70,7 @@ TPreparedArea::TPreparedArea(const QRegion &region, const QImage &original)
     });
     std::partial_sum(start.begin(), start.end(), start.begin());
     m_luminance.reset(static_cast<std::uint8_t *>(tw::allocateLarge(start.back())));
+    m_luminanceBytes = start.back();
     const auto buildBand = [&](int b) {
         const int first = b * kGrain, last = std::min(rows, first + kGrain);
         if (start[std::size_t(b) + 1] == start[std::size_t(b)])
@@ -218,4 +219,12 @@ void TPreparedArea::Recolor(const QImage &original, QImage &target, TColor color
             }
         }
     });
+}
+
+std::size_t TPreparedArea::memoryBytes() const noexcept
+{
+    std::size_t bytes = sizeof(*this) + m_luminanceBytes + m_bands.capacity() * sizeof(TBand);
+    for (const TBand &band : m_bands)
+        bytes += band.runs.capacity() * sizeof(TRun) + band.rowEnd.capacity() * sizeof(std::size_t);
+    return bytes;
 }

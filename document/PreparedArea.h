@@ -37,6 +37,8 @@ public:
 
     // The pixels Recolor may write; null when none.
     QRect bounds() const noexcept { return m_bounds; }
+    // What it keeps, in bytes.
+    std::size_t memoryBytes() const noexcept;
     const TColorizer &analysis() const noexcept { return m_colorizer; }
 
 private:
@@ -72,5 +74,6 @@ private:
     };
     // The luminance of all bands, in one block.
     std::unique_ptr<std::uint8_t, TFreeLarge> m_luminance;
+    std::size_t m_luminanceBytes = 0;
     QRect m_bounds;
 };

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,52 @@ TEST_F(MainWindowManyAreas, OneAreaMoreIsRefusedAtOpenAndTheOpenDocumentStays)
     EXPECT_EQ(window->FileName(), small);
     EXPECT_EQ(window->FQORAreas->Count(), 3);
     EXPECT_EQ(list().Items().Count(), 3);
+}
+
+// A picture whose areas share a million one-pixel rectangles, each area a band of
+// the picture as a wand click on a rough surface leaves it, opens with all its areas
+// while the window goes on answering; what the areas keep once made ready ahead is
+// bounded by the picture, as for the same picture with one rectangle per area, not by
+// the rectangles.
+TEST_F(MainWindowManyAreas, ADocumentOfAMillionRectanglesLeavesAheadWorkBoundedByItsPicture)
+{
+    constexpr int width = 1000, height = 800, areas = 1000, perArea = 1000;
+    constexpr std::size_t pictureBytes = std::size_t(width) * height * 4;
+    const auto write = [&](int rectsPerArea, const QString &name) {
+        tw::test::Fixture document;
+        document.jpeg = tw::test::fixtureJpeg(width, height);
+        document.channels.resize(areas);
+        for (int a = 0; a < areas; ++a) {
+            tw::test::FixtureChannel &channel = document.channels[std::size_t(a)];
+            channel.name = "S" + QByteArray::number(a);
+            channel.rects.reserve(std::size_t(rectsPerArea));
+            for (int r = 0; r < rectsPerArea; ++r) {
+                // Every other pixel along the rows.
+                const int g = a * rectsPerArea + r, x = g % (width / 2) * 2, y = g / (width / 2) % height;
+                channel.rects.push_back({x, y, x + 1, y + 1});
+            }
+        }
+        const QString path = tempPath(name);
+        tw::test::writeFile(path, tw::test::buildDocument(document));
+        return path;
+    };
+    const auto keptAhead = [&](const QString &path) {
+        int ticks = 0;
+        QTimer ticking;
+        ticking.setInterval(1);
+        QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+        ticking.start();
+        window->OpenDocument(path, false, QString(), false);
+        ticking.stop();
+        EXPECT_GT(ticks, 0) << "the window did not answer while the document was read";
+        EXPECT_EQ(window->FQORAreas->Count(), areas);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->FQORAreas->IsPreparingAhead(); }, 60000));
+        return window->FQORAreas->PreparedBytes();
+    };
+    const std::size_t plain = keptAhead(write(1, QStringLiteral("plain.qor")));
+    const std::size_t speckled = keptAhead(write(perArea, QStringLiteral("speckled.qor")));
+    EXPECT_LE(plain, pictureBytes);
+    EXPECT_LE(speckled, pictureBytes);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "ProcessMemory.h"
 #include "Program.h"
 #include "QORAreas.h"
+#include "SpeckledDocument.h"
 #include "ZonepicAreaList.h"
 #include "frmImage.h"
 #include "toolWndZonepic.h"
@@ -87,48 +88,6 @@ QByteArray document(int areas, int rects)
     return out;
 }
 
-// A photograph-like picture of `width` x `height` and `areas` areas sharing `rects`
-// one-pixel rectangles, every other pixel along the rows as a wand click on a rough
-// wall leaves them, dealt out in turn so that every area spreads over the picture.
-QByteArray speckledDocument(int width, int height, int areas, qint64 rects)
-{
-    QImage picture(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = qRgb((x / 7 + y / 13) & 0xFF, (y / 5) & 0xFF, (x ^ y) & 0x7F);
-    }
-    const QByteArray jpeg = tw::document::encodeJpeg(picture, 90);
-    QByteArray out(332, '\0');
-    out.replace(0, 17, "QOR Systems Image");
-    out.replace(18, 3, "2.0");
-    out.replace(29, 8, "15122026");
-    qToLittleEndian(qint32(jpeg.size()), out.data() + 328);
-    out.append(jpeg);
-    putInt(out, areas);
-    const qint64 perRow = width / 2;
-    qint64 next = 0;
-    for (int a = 0; a < areas; ++a) {
-        QByteArray record(296, '\0');
-        const QByteArray name = "S" + QByteArray::number(a);
-        record.replace(0, name.size(), name);
-        qToLittleEndian(qint32(-1), record.data() + 288);
-        qToLittleEndian(qint32(0x1FFFFFFF), record.data() + 292);
-        out.append(record);
-        const qint64 count = rects / areas + (a < rects % areas ? 1 : 0);
-        putInt(out, qint32(count));
-        for (qint64 r = 0; r < count; ++r, ++next) {
-            const qint64 g = r * areas + a;
-            const int x = int(g % perRow) * 2, y = int(g / perRow % height);
-            putInt(out, x);
-            putInt(out, y);
-            putInt(out, x + 1);
-            putInt(out, y + 1);
-        }
-    }
-    return out;
-}
-
 struct Setup
 {
     QTemporaryDir home;
@@ -168,8 +127,7 @@ Setup &setup()
     s.speckled = s.home.filePath(QStringLiteral("speckled.qor"));
     s.plain = s.home.filePath(QStringLiteral("plain.qor"));
     for (const auto &[path, rects] : {std::pair{s.speckled, qint64(3'200'000)}, std::pair{s.plain, qint64(areas)}}) {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(speckledDocument(2000, 1600, areas, rects)) < 0)
+        if (!tw::bench::writeSpeckledDocument(path, 2000, 1600, areas, rects))
             die("cannot write a document");
     }
     if (!CreateGlobals(QStringLiteral(TW_BIN_DIR)))

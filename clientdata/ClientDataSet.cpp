@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <new>
 #include <unordered_map>
@@ -29,7 +30,9 @@ struct TCdsRow
     QVariantList original; // the cells as fetched, once the row changed
     QVariantList calc;
     TRowStatus status = TRowStatus::Unmodified;
-    std::vector<std::shared_ptr<TCdsTable>> details; // per field, set for Dataset fields; empty without them
+    // Per field, the rows of a Dataset field, made when the first is put there: a row
+    // whose nested fields hold nothing (most of a large cache) keeps no table.
+    std::vector<std::shared_ptr<TCdsTable>> details;
     quint64 seq = 0;
 };
 
@@ -213,13 +216,31 @@ std::unique_ptr<TCdsRow> emptyRow(const std::vector<TFieldDef> &defs)
 {
     auto row = std::make_unique<TCdsRow>();
     row->cells.resize(qsizetype(defs.size()));
-    // Rows without nested fields (most of them) allocate no list of detail tables.
-    for (size_t f = 0; f < defs.size(); ++f)
-        if (defs[f].type == TFieldType::Dataset) {
-            row->details.resize(defs.size());
-            row->details[f] = newTable();
-        }
     return row;
+}
+
+// The rows of nested field `f` of `row`, none when nothing was ever put there.
+TCdsTable *detailsOf(const TCdsRow &row, size_t f)
+{
+    return f < row.details.size() ? row.details[f].get() : nullptr;
+}
+
+// The same, to be read: an empty table when there are none.
+const TCdsTable &detailsOrEmpty(const TCdsRow &row, size_t f)
+{
+    static const TCdsTable none;
+    const TCdsTable *table = detailsOf(row, f);
+    return table ? *table : none;
+}
+
+// The same, to put rows in: made when missing.
+TCdsTable &detailsToFill(TCdsRow &row, size_t f, size_t fieldCount)
+{
+    if (row.details.size() <= f)
+        row.details.resize(std::max(fieldCount, f + 1));
+    if (!row.details[f])
+        row.details[f] = newTable();
+    return *row.details[f];
 }
 
 // The type a cell of the field is stored as; other values go through normalized().
@@ -306,9 +327,10 @@ public:
         TFieldDef &def = (*m_defs)[size_t(d)];
         if (def.type != TFieldType::Dataset)
             fail(QStringLiteral("Field '%1' holds nested rows where a value belongs.").arg(def.name));
+        TCdsTable &nested = detailsToFill(*m_row, size_t(d), m_defs->size());
         if (!m_child)
-            m_child = std::make_unique<TRowLoader>(*m_row->details[size_t(d)], def.nested);
-        m_child->m_table = m_row->details[size_t(d)].get();
+            m_child = std::make_unique<TRowLoader>(nested, def.nested);
+        m_child->m_table = &nested;
         m_child->m_defs = &def.nested;
         return m_child.get();
     }
@@ -347,7 +369,7 @@ TDataPacket packetOf(const TCdsTable &table, const std::vector<TFieldDef> &defs)
         prow.cells = row->cells;
         for (size_t f = 0; f < defs.size(); ++f)
             if (defs[f].type == TFieldType::Dataset)
-                prow.cells[qsizetype(f)] = QVariant::fromValue(packetOf(*row->details[f], defs[f].nested));
+                prow.cells[qsizetype(f)] = QVariant::fromValue(packetOf(detailsOrEmpty(*row, f), defs[f].nested));
         packet.rows.append(std::move(prow));
     }
     return packet;
@@ -434,7 +456,9 @@ struct TDeltaBuilder
             for (size_t f = 0; f < defs.size(); ++f) {
                 if (defs[f].type != TFieldType::Dataset || row->status == TRowStatus::Deleted)
                     continue;
-                TDataPacket nested = build(*row->details[f], defs[f].nested, defs[f].name);
+                TCdsTable none;
+                TCdsTable *details = detailsOf(*row, f);
+                TDataPacket nested = build(details ? *details : none, defs[f].nested, defs[f].name);
                 if (!nested.rows.isEmpty()) {
                     cells[qsizetype(f)] = QVariant::fromValue(nested);
                     nestedChanges = true;
@@ -672,13 +696,22 @@ const std::vector<TFieldDef> &TClientDataSet::dataDefs() const
     return m_store->defs;
 }
 
+TCdsTable *TClientDataSet::tableToFill() const
+{
+    if (m_store && m_datasetFieldIndex >= 0) {
+        TCdsRow *masterRow = m_master ? m_master->currentRow() : nullptr;
+        return masterRow ? &detailsToFill(*masterRow, size_t(m_datasetFieldIndex), m_master->dataDefs().size()) : nullptr;
+    }
+    return table();
+}
+
 TCdsTable *TClientDataSet::table() const
 {
     if (!m_store)
         return nullptr;
     if (m_datasetFieldIndex >= 0) {
         const TCdsRow *masterRow = m_master ? m_master->currentRow() : nullptr;
-        return masterRow ? masterRow->details[size_t(m_datasetFieldIndex)].get() : nullptr;
+        return masterRow ? detailsOf(*masterRow, size_t(m_datasetFieldIndex)) : nullptr;
     }
     return m_store->root.get();
 }
@@ -795,6 +828,8 @@ void TClientDataSet::Close()
         emit aboutToReset();
     m_view.clear();
     m_lookups.clear();
+    m_walkedLookup.clear();
+    m_walkedRows = 0;
     m_pos = -1;
     m_bof = m_eof = true;
     if (m_datasetFieldIndex >= 0) {
@@ -1212,6 +1247,8 @@ void TClientDataSet::rebuildView(bool keepCurrent, bool emitReset)
         emit aboutToReset();
     m_view.clear();
     m_lookups.clear();
+    m_walkedLookup.clear();
+    m_walkedRows = 0;
     TCdsTable *t = Active() ? table() : nullptr;
     if (t) {
         for (const auto &row : t->rows) {
@@ -1308,10 +1345,40 @@ bool TClientDataSet::Locate(const QString &fields, const QVariantList &values)
     }
 
     const int n = int(dataDefs().size());
+    const auto cmpRow = [&](const TCdsRow *row) {
+        for (size_t i = 0; i < cols.size(); ++i) {
+            const int c = compareCells(cellAt(*row, cols[i], n), wanted[qsizetype(i)], types[qsizetype(i)]);
+            if (c != 0)
+                return c;
+        }
+        return 0;
+    };
     TLookup *lookup = nullptr;
     for (const auto &l : m_lookups)
         if (l->fields == cols)
             lookup = l.get();
+    if (!lookup) {
+        // Look-ups walk the rows until the rows walked come to what an index costs (a
+        // sort of them all): a cache looked up once or twice after it is read is never
+        // sorted, one looked up again and again is, and neither costs more than twice
+        // what it would had it been known beforehand. The first row found in view order
+        // is the one the index gives.
+        if (m_walkedLookup != cols) {
+            m_walkedLookup = cols;
+            m_walkedRows = 0;
+        }
+        const double sortCost = double(m_view.size()) * std::log2(double(m_view.size()) + 1.0);
+        if (double(m_walkedRows) < sortCost) {
+            const auto it =
+                std::find_if(m_view.begin(), m_view.end(), [&](const TCdsRow *row) { return cmpRow(row) == 0; });
+            m_walkedRows += std::size_t(it - m_view.begin()) + 1;
+            if (it == m_view.end())
+                return false;
+            setCurrent(int(it - m_view.begin()));
+            m_eof = false;
+            return true;
+        }
+    }
     if (!lookup) {
         auto l = std::make_unique<TLookup>();
         l->fields = cols;
@@ -1327,14 +1394,6 @@ bool TClientDataSet::Locate(const QString &fields, const QVariantList &values)
         m_lookups.push_back(std::move(l));
         lookup = m_lookups.back().get();
     }
-    const auto cmpRow = [&](const TCdsRow *row) {
-        for (size_t i = 0; i < cols.size(); ++i) {
-            const int c = compareCells(cellAt(*row, cols[i], n), wanted[qsizetype(i)], types[qsizetype(i)]);
-            if (c != 0)
-                return c;
-        }
-        return 0;
-    };
     const auto it = std::partition_point(lookup->rows.begin(), lookup->rows.end(),
                                          [&](const TCdsRow *row) { return cmpRow(row) < 0; });
     if (it == lookup->rows.end() || cmpRow(*it) != 0)
@@ -1437,7 +1496,7 @@ void TClientDataSet::Post()
     checkActive();
     if (m_state == TDataSetState::Browse)
         return;
-    TCdsTable *t = table();
+    TCdsTable *t = tableToFill();
     if (!t)
         fail(QStringLiteral("Cannot insert into a detail dataset without a master record."));
     std::unique_ptr<TCdsRow> buffer = std::move(m_buffer);

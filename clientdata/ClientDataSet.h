@@ -272,7 +272,11 @@ private:
     struct TLookup;
 
     const std::vector<TFieldDef> &dataDefs() const;
+    // The rows this cursor walks; none for a detail without a master row, or whose
+    // master row holds none.
     struct TCdsTable *table() const;
+    // The same, to put a row in: a master row's nested table is made when missing.
+    struct TCdsTable *tableToFill() const;
     TCdsRow *currentRow() const;
     void checkActive() const;
     void checkBrowse() const;
@@ -342,6 +346,10 @@ private:
     TRecordFilter m_filter;
     bool m_filtered = false;
     std::vector<std::unique_ptr<TLookup>> m_lookups;
+    // The fields of the look-ups that walk the rows instead of using an index, and the
+    // rows they walked since the view was made.
+    std::vector<int> m_walkedLookup;
+    std::size_t m_walkedRows = 0;
     QString m_locateFields; // the fields of the last Locate, and their indexes
     std::vector<int> m_locateCols;
     int m_disabled = 0;

@@ -651,6 +651,58 @@ TEST(ClientDataSet, SaveLoadSaveGivesTheSameBytesWithTheLogMerged)
     EXPECT_FALSE(test::readFile(first).isEmpty());
 }
 
+// A row read with a null nested field has no nested rows to show, takes the first one
+// put under it, sends it in the delta under its master row, and saves and reads back
+// with it; the other rows keep theirs.
+TEST(ClientDataSet, ARowReadWithoutNestedRowsTakesTheFirstPutUnderIt)
+{
+    QTemporaryDir dir;
+    TDataPacket packet = usersPacket();
+    packet.rows.append({TRowStatus::Unmodified, {I(4), "dave", "d@x", I(0), QVariant()}});
+    TClientDataSet users;
+    TClientDataSet projects;
+    users.setProvider(std::make_shared<FakeProvider>(packet));
+    projects.setDataSetField(&users, "qryProjects");
+    users.Open();
+    users.Last();
+    ASSERT_EQ(users.value("Name").toString(), QStringLiteral("dave"));
+    EXPECT_EQ(projects.RecordCount(), 0);
+    EXPECT_FALSE(projects.Locate("Name", QVariant(QStringLiteral("Porch"))));
+
+    projects.Append();
+    projects.setValue("ProjectID", 13);
+    projects.setValue("UserID", 4);
+    projects.setValue("Name", "Porch");
+    projects.Post();
+    EXPECT_EQ(column(projects, "Name"), QStringList({"Porch"}));
+    EXPECT_EQ(users.ChangeCount(), 1);
+    users.First();
+    EXPECT_EQ(column(projects, "Name"), QStringList({"Kitchen", "Hall"}));
+    users.Last();
+    EXPECT_TRUE(projects.Locate("Name", QVariant(QStringLiteral("Porch"))));
+
+    const TDataPacket delta = users.delta();
+    ASSERT_EQ(delta.rows.size(), 1);
+    EXPECT_EQ(delta.rows[0].cells[0].toLongLong(), 4);
+    const auto nested = delta.rows[0].cells[4].value<TDataPacket>();
+    ASSERT_EQ(nested.rows.size(), 1);
+    EXPECT_EQ(nested.rows[0].status, TRowStatus::Inserted);
+    EXPECT_EQ(nested.rows[0].cells[3].toString(), QStringLiteral("Porch"));
+
+    const QString path = dir.filePath("users.cds");
+    users.SaveToFile(path);
+    TClientDataSet loaded;
+    TClientDataSet loadedProjects;
+    loadedProjects.setDataSetField(&loaded, "qryProjects");
+    loaded.LoadFromFile(path);
+    EXPECT_EQ(column(loaded, "Name"), QStringList({"carol", "alice", "bob", "dave"}));
+    const QList<QStringList> projectsByUser = {{"Kitchen", "Hall"}, {}, {"Garden"}, {"Porch"}};
+    for (const QStringList &names : projectsByUser) {
+        EXPECT_EQ(column(loadedProjects, "Name"), names);
+        loaded.Next();
+    }
+}
+
 TEST(ClientDataSet, SavingAClosedDatasetWritesNothing)
 {
     QTemporaryDir dir;

@@ -38,12 +38,9 @@ void SkipTaskbarAndPager(QWindow *window)
     if (state == XCB_ATOM_NONE || wanted[0] == XCB_ATOM_NONE || wanted[1] == XCB_ATOM_NONE)
         return;
 
-    xcb_get_window_attributes_reply_t *attributes =
-        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr);
-    if (!attributes)
-        return;
-    const bool mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
-    std::free(attributes);
+    // Qt maps the window when it shows it: before that, the manager reads the states at the
+    // map; after it, the manager holds the window (or is about to: it takes the map first).
+    const bool mapped = window->isVisible();
 
     if (!mapped) {
         // Read by the manager when the window is mapped; Qt adds its own states to what it

@@ -1,6 +1,7 @@
 #include "BaseToolWindowForm.h"
 
 #include "DockingForm.h"
+#include "InputFocus.h"
 #include "QORTreeView.h"
 #include "SmallCaptionMetrics.h"
 #include "TabHostForm.h"
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTimer>
@@ -110,19 +112,21 @@ protected:
         if (watched == parent() && event->type() == QEvent::WindowStateChange) {
             auto *window = static_cast<QWidget *>(parent());
             const bool minimized = window->isMinimized();
-            bool shown = false;
+            // A restore before, still watched, is over.
+            m_returned.clear();
+            ++m_restore;
             for (TBaseToolWindowForm *form : TBaseToolWindowForm::GetToolWindowList()) {
                 if (!form->m_owner || form->m_owner->window() != window)
                     continue;
                 if (minimized)
                     form->hideWithOwner();
-                else
-                    shown = form->showWithOwner() || shown;
+                else if (form->showWithOwner())
+                    m_returned.append(form);
             }
             // The palettes came back without the focus: it is the main window's again, or
             // the dialog's the user was in, as before the minimize.
-            if (shown)
-                QTimer::singleShot(0, this, [this] { giveFocusBack(kFocusTries); });
+            if (!m_returned.isEmpty())
+                QTimer::singleShot(0, this, [this, restore = m_restore] { giveFocusBack(restore, kFocusTries); });
         }
         return QObject::eventFilter(watched, event);
     }
@@ -131,29 +135,40 @@ private:
     static constexpr char kName[] = "twOwnerStateWatcher";
 
     // A manager may give the focus to a palette when it maps it, whatever the palette
-    // asked (fluxbox does): the focus is handed back once every palette that comes back
-    // is on the screen, looked at every few milliseconds for a second at most.
+    // asked (fluxbox does): while a palette that came back has it, it is handed on. It is
+    // looked at every few milliseconds until every such palette is on the screen, for a
+    // second at most.
     static constexpr int kFocusTries = 50;
     static constexpr int kFocusRetryMs = 20;
 
-    void giveFocusBack(int triesLeft)
+    void giveFocusBack(int restore, int triesLeft)
     {
         auto *window = static_cast<QWidget *>(parent());
-        if (window->isMinimized())
+        if (restore != m_restore || window->isMinimized())
             return;
-        const QList<TBaseToolWindowForm *> forms = TBaseToolWindowForm::GetToolWindowList();
-        const bool pending = std::any_of(forms.begin(), forms.end(), [window](const TBaseToolWindowForm *form) {
-            return form->m_owner && form->m_owner->window() == window && form->isWindow() && form->isVisible()
-                   && form->windowHandle() && !form->windowHandle()->isExposed();
-        });
-        if (pending && triesLeft > 0) {
-            QTimer::singleShot(kFocusRetryMs, this, [this, triesLeft] { giveFocusBack(triesLeft - 1); });
-            return;
+        QList<QWindow *> returned;
+        bool pending = false;
+        for (const QPointer<TBaseToolWindowForm> &form : std::as_const(m_returned)) {
+            if (!form || !form->isWindow() || !form->isVisible() || !form->windowHandle())
+                continue;
+            returned.append(form->windowHandle());
+            pending = pending || !form->windowHandle()->isExposed();
         }
         QWidget *modal = QApplication::activeModalWidget();
         QWidget *target = modal && modal->isVisible() ? modal : window;
-        target->activateWindow();
+        // Never asked of the manager: a user who minimized the window again meanwhile
+        // would see it come back.
+        MoveInputFocus(returned, target->windowHandle());
+        if (pending && triesLeft > 0)
+            QTimer::singleShot(kFocusRetryMs, this,
+                               [this, restore, triesLeft] { giveFocusBack(restore, triesLeft - 1); });
+        else
+            m_returned.clear();
     }
+
+    // The palettes the last restore brought back, and its number.
+    QList<QPointer<TBaseToolWindowForm>> m_returned;
+    int m_restore = 0;
 
     explicit TOwnerStateWatcher(QWidget *window)
         : QObject(window)
@@ -638,8 +653,13 @@ void TBaseToolWindowForm::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (isWindow()) {
         m_raiseSerial = nextRaiseSerial();
-        // Before the window is mapped, where the manager reads it.
+        // Before the window is mapped, where the manager reads it, and asked again once
+        // it is mapped.
         SkipTaskbarAndPager(windowHandle());
+        QMetaObject::invokeMethod(this, [this] {
+            if (isWindow() && isVisible())
+                SkipTaskbarAndPager(windowHandle());
+        }, Qt::QueuedConnection);
     }
     FormShow();
 }

@@ -105,6 +105,7 @@ void TQORArea::SetRectangles(const TRectCollection &rectangles)
 {
     FRectangles = rectangles;
     m_region.reset();
+    m_shape.reset();
     m_prepared.reset();
     if (m_owner)
         m_owner->shapeChanged();
@@ -114,6 +115,7 @@ void TQORArea::SetRectangles(const TRectCollection &rectangles, QRegion region)
 {
     SetRectangles(rectangles);
     m_region = std::move(region);
+    m_regionWhole = false; // not known
 }
 
 void TQORArea::BuildArea(const QRegion &region, bool replace)
@@ -126,9 +128,16 @@ void TQORArea::BuildArea(const QRegion &region, bool replace)
     // again from a large list at the next paint.
     if (replace) {
         const QSize picture = m_owner ? m_owner->PictureSize() : QSize();
-        m_region = picture.isEmpty() ? region : region & QRect(QPoint(0, 0), picture);
+        const QRect whole(QPoint(0, 0), picture);
+        m_regionWhole = picture.isEmpty() || region.isEmpty() || whole.contains(region.boundingRect());
+        m_region = m_regionWhole ? region : region & whole;
+        if (m_regionWhole)
+            m_shape.reset();
+        else
+            m_shape = region;
     } else {
         m_region.reset();
+        m_shape.reset();
     }
     if (m_owner)
         m_owner->shapeChanged();
@@ -136,9 +145,20 @@ void TQORArea::BuildArea(const QRegion &region, bool replace)
 
 const QRegion &TQORArea::region() const
 {
-    if (!m_region)
-        m_region = FRectangles.regionInside(m_owner ? m_owner->PictureSize() : QSize());
+    if (!m_region) {
+        bool clipped = false;
+        m_region = FRectangles.regionInside(m_owner ? m_owner->PictureSize() : QSize(), &clipped);
+        m_regionWhole = !clipped;
+    }
     return *m_region;
+}
+
+QRegion TQORArea::shape() const
+{
+    const QRegion &kept = region();
+    if (m_regionWhole)
+        return kept;
+    return m_shape ? *m_shape : FRectangles.toRegion();
 }
 
 std::optional<QRegion> TQORArea::GetAreaRegion() const
@@ -233,4 +253,5 @@ void TQORArea::Assign(const TAlphaChannel &source, QRegion region)
 {
     Assign(source);
     m_region = std::move(region);
+    m_regionWhole = false; // not known
 }

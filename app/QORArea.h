@@ -71,6 +71,10 @@ public:
     // rectangles. Built once per change of the rectangles or the picture size and kept.
     std::optional<QRegion> GetAreaRegion() const;
     const QRegion &region() const;
+    // The union of every rectangle, those reaching outside the picture too: the kept
+    // region when it holds them all, the region the area was built of when that reached
+    // outside, built from the list otherwise.
+    QRegion shape() const;
     // Bounding box of that region (inclusive QRect; null without rectangles).
     QRect GetAreaRect() const { return region().boundingRect(); }
 
@@ -116,6 +120,8 @@ private:
     TRectCollection FRectangles;
 
     mutable std::optional<QRegion> m_region; // empty when stale
+    mutable bool m_regionWhole = false; // m_region holds every rectangle, none cut off
+    std::optional<QRegion> m_shape; // every rectangle, when m_region is cut and it is known
     mutable std::shared_ptr<const TPreparedArea> m_prepared;
 
     QRegion m_displayRegion;

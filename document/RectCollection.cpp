@@ -164,14 +164,19 @@ QRegion TRectCollection::toRegion() const
     return tw::regionFromRects(std::span<const QRect>(all.data(), all.size()));
 }
 
-QRegion TRectCollection::regionInside(const QSize &picture) const
+QRegion TRectCollection::regionInside(const QSize &picture, bool *clipped) const
 {
+    if (clipped)
+        *clipped = false;
     if (picture.isEmpty())
         return toRegion();
     std::vector<QRect, tw::TLargeAllocator<QRect>> inside;
     inside.reserve(std::size_t(Count()));
+    bool cut = false;
     for (const TRectCollectionItem &item : items()) {
         tw::ExclusiveRect r = tw::normalized(item.rect());
+        cut = cut || ((r.left < 0 || r.top < 0 || r.right > picture.width() || r.bottom > picture.height())
+                      && r.right > r.left && r.bottom > r.top);
         r.left = std::max(r.left, 0);
         r.top = std::max(r.top, 0);
         r.right = std::min(r.right, picture.width());
@@ -180,6 +185,8 @@ QRegion TRectCollection::regionInside(const QSize &picture) const
         if (!q.isEmpty())
             inside.push_back(q);
     }
+    if (clipped)
+        *clipped = cut;
     return tw::regionFromRects(std::span<const QRect>(inside.data(), inside.size()));
 }
 

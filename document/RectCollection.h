@@ -79,8 +79,9 @@ public:
     // The union of the rectangles.
     QRegion toRegion() const;
     // The union of the parts of the rectangles inside (0, 0, picture); every rectangle
-    // when the size is empty.
-    QRegion regionInside(const QSize &picture) const;
+    // when the size is empty. `clipped`, when given, tells whether some rectangle
+    // reached outside.
+    QRegion regionInside(const QSize &picture, bool *clipped = nullptr) const;
     // Appending the rectangles of a region, or of a list.
     void appendRegion(const QRegion &region);
     void append(std::span<const tw::ExclusiveRect> rects);

@@ -138,7 +138,7 @@ void TMoveTool::MouseUp(Qt::MouseButton button, TShiftState shift, int x, int y)
     if (moved.isNull())
         return;
     QPoint d = viewer.WorkspaceToImage(moved);
-    const QRegion region = area->GetRectangles().toRegion();
+    const QRegion region = area->shape();
     const QRect box = region.boundingRect().translated(d);
     const QSize picture = viewer.bitmap().size();
     if (box.left() > picture.width() - 2)

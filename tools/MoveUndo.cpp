@@ -24,7 +24,7 @@ void TMoveUndo::MoveArea(TQORArea &area, const QRegion &shape, QPoint offset, bo
 
 void TMoveUndo::MoveArea(TQORArea &area, QPoint offset, bool copy)
 {
-    MoveArea(area, area.GetRectangles().toRegion(), offset, copy);
+    MoveArea(area, area.shape(), offset, copy);
 }
 
 TQORArea *TMoveUndo::SelectTarget() const

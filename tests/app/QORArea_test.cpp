@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -257,6 +259,57 @@ TEST(QORArea, RegionKeepsToThePicture)
     areas.SetPictureSize(QSize());
     EXPECT_EQ(inside.region().boundingRect(), QRect(2, 3, 58, 67));
     EXPECT_EQ(edge.region().boundingRect(), QRect(-7, -5, 307, 305));
+}
+
+// The shape holds every rectangle, those reaching outside the picture too; while the
+// kept region holds them all, or the area was built of a region reaching outside, it is
+// that region itself, not one built again from the list.
+TEST(QORArea, TheShapeIsTheKeptRegionWhileItHoldsEveryRectangle)
+{
+    TQORAreas areas;
+    areas.SetPictureSize(QSize(100, 80));
+    const QRegion inside = QRegion(2, 3, 10, 6) + QRegion(40, 50, 20, 20);
+    const QRegion across = QRegion(90, 70, 20, 20) + QRegion(-5, -5, 10, 10) + QRegion(30, 30, 5, 5);
+    struct Case
+    {
+        const char *how;
+        std::function<void(TQORArea &)> make;
+        QRegion shape;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"built inside", [&](TQORArea &a) { a.BuildArea(inside, true); }, inside, true},
+        {"built across the edges", [&](TQORArea &a) { a.BuildArea(across, true); }, across, true},
+        {"given inside", [&](TQORArea &a) { a.SetRectangles(rects({{2, 3, 12, 9}, {40, 50, 60, 70}})); }, inside,
+         true},
+        {"given across an edge", [&](TQORArea &a) { a.SetRectangles(rects({{2, 3, 12, 9}, {95, 0, 105, 4}})); },
+         QRegion(2, 3, 10, 6) + QRegion(95, 0, 10, 4), false},
+        {"given wholly outside", [&](TQORArea &a) { a.SetRectangles(rects({{2, 3, 12, 9}, {200, 0, 210, 4}})); },
+         QRegion(2, 3, 10, 6) + QRegion(200, 0, 10, 4), false},
+        {"given with its region", [&](TQORArea &a) { a.SetRectangles(rects({{2, 3, 12, 9}}), QRegion(2, 3, 10, 6)); },
+         QRegion(2, 3, 10, 6), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        TQORArea &area = areas.Add();
+        c.make(area);
+        const QRegion shape = area.shape();
+        EXPECT_EQ(shape, c.shape);
+        EXPECT_EQ(area.GetRectangles().toRegion(), c.shape);
+        // Kept, it is the same region each time.
+        EXPECT_EQ(shape.begin() == area.shape().begin(), c.kept);
+    }
+    // A smaller picture cuts what was inside the larger one.
+    TQORArea &area = areas.Add();
+    area.BuildArea(inside, true);
+    areas.SetPictureSize(QSize(50, 60));
+    EXPECT_EQ(area.shape(), inside);
+    EXPECT_NE(area.region(), inside);
+    // Moved partly off the picture and back, as a move and its undo do.
+    area.BuildArea(area.shape().translated(30, 0), true);
+    EXPECT_EQ(area.shape(), inside.translated(30, 0));
+    area.BuildArea(area.shape().translated(-30, 0), true);
+    EXPECT_EQ(area.shape(), inside);
 }
 
 TEST(QORArea, DisplayRegionScalesThenMoves)

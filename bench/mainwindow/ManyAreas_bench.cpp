@@ -16,7 +16,7 @@
 #include "ProcessMemory.h"
 #include "Program.h"
 #include "QORAreas.h"
-#include "SpeckledDocument.h"
+#include "ManyRectanglesFile.h"
 #include "ZonepicAreaList.h"
 #include "frmImage.h"
 #include "toolWndZonepic.h"

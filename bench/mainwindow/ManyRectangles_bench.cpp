@@ -18,7 +18,7 @@
 #include "JpegCodec.h"
 #include "MainWindowBench.h"
 #include "QORAreas.h"
-#include "SpeckledDocument.h"
+#include "ManyRectanglesFile.h"
 #include "ZonepicAreaList.h"
 #include "frmImage.h"
 #include "toolWndZonepic.h"

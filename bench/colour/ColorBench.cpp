@@ -1,6 +1,7 @@
 // Codes to screen colours and screen colours to codes, 100,000 each, against a floor of
 // the same loops doing only the L*u*v* / XYZ / RGB arithmetic. Counters: subject and
 // floor nanoseconds per colour and their ratio (the cost of the code layer plus one).
+#include "PeerTiming.h"
 #include "ColorManager.h"
 
 #include <benchmark/benchmark.h>
@@ -52,8 +53,6 @@ const Fixture &fixture()
 
 using Clock = std::chrono::steady_clock;
 
-double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
 // Totals over all iterations of one run.
 void report(benchmark::State &state, double subject, double floor)
 {
@@ -84,11 +83,11 @@ void CodesToScreenColours(benchmark::State &state)
         auto start = Clock::now();
         for (const QString &code : f.codes)
             benchmark::DoNotOptimize(TColorManager::QORtoTColor(code, true));
-        const double subject = seconds(start);
+        const double subject = tw::bench::secondsSince(start);
         start = Clock::now();
         for (const Luv &l : f.luv)
             benchmark::DoNotOptimize(TColorManager::LuvtoTColor(l.L, l.u, l.v, true));
-        const double floor = seconds(start);
+        const double floor = tw::bench::secondsSince(start);
         state.SetIterationTime(subject);
         subjectTotal += subject;
         floorTotal += floor;
@@ -120,7 +119,7 @@ void ScreenColoursToCodes(benchmark::State &state)
             TColorManager::TColortoQOR(c, code, true);
             benchmark::DoNotOptimize(code);
         }
-        const double subject = seconds(start);
+        const double subject = tw::bench::secondsSince(start);
         start = Clock::now();
         for (const TColor c : f.colours) {
             int R, G, B;
@@ -132,7 +131,7 @@ void ScreenColoursToCodes(benchmark::State &state)
             benchmark::DoNotOptimize(u);
             benchmark::DoNotOptimize(v);
         }
-        const double floor = seconds(start);
+        const double floor = tw::bench::secondsSince(start);
         state.SetIterationTime(subject);
         subjectTotal += subject;
         floorTotal += floor;

@@ -15,6 +15,7 @@
 // - report preview: Tools > Generate Report until the report window shows, then its
 //   Preview tab until it is painted.
 
+#include "PeerTiming.h"
 #include "ImageViewer.h"
 #include "MainWindowBench.h"
 #include "OwnCopy.h"
@@ -70,11 +71,6 @@ Files &files()
     return f;
 }
 
-double seconds(Clock::time_point from)
-{
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
 [[noreturn]] void die(const char *what)
 {
     std::fprintf(stderr, "%s\n", what);
@@ -105,7 +101,7 @@ double timed(const std::function<void()> &handler, double &freeze)
     const auto t0 = Clock::now();
     handler();
     paintViewer();
-    const double elapsed = seconds(t0);
+    const double elapsed = tw::bench::secondsSince(t0);
     freeze = probe.longestMs();
     return elapsed;
 }
@@ -300,11 +296,11 @@ void BM_ReportPreview(benchmark::State &state)
             auto *form = qobject_cast<TReportFormV2 *>(QApplication::activeModalWidget());
             if (!form)
                 die("the report window did not show");
-            toShown = seconds(t0);
+            toShown = tw::bench::secondsSince(t0);
             form->PageControl1->setCurrentIndex(form->PageControl1->indexOf(form->tsPreview));
             const QPixmap painted = form->grab();
             benchmark::DoNotOptimize(painted.cacheKey());
-            toPreview = seconds(t0);
+            toPreview = tw::bench::secondsSince(t0);
             freeze = std::max(freeze, probe.longestMs());
             form->reject();
         });

@@ -10,6 +10,7 @@
 // the desktop's list of recent files. (A signal sent any earlier ends the program
 // without waiting for the picture, which decodes away from the GUI thread.)
 
+#include "PeerTiming.h"
 #include "JpegCodec.h"
 
 #include <benchmark/benchmark.h>
@@ -105,11 +106,6 @@ void waitForSocket()
     waitForFile(setup().socket, "the program did not start listening");
 }
 
-double seconds(Clock::time_point from)
-{
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
 // Launch to exit of the program started on the photograph.
 double runProgramOnPhoto()
 {
@@ -119,7 +115,7 @@ double runProgramOnPhoto()
     waitForFile(setup().recentList, "the program did not open the photograph");
     ::kill(pid, SIGTERM);
     const int status = waitExit(pid);
-    const double elapsed = seconds(start);
+    const double elapsed = tw::bench::secondsSince(start);
     if (status != 0) {
         std::fprintf(stderr, "qorhuevant ended with %d\n", status);
         std::exit(1);
@@ -131,7 +127,7 @@ double runAndTime(const std::vector<std::string> &args)
 {
     const auto start = Clock::now();
     const int status = waitExit(spawn(args));
-    const double elapsed = seconds(start);
+    const double elapsed = tw::bench::secondsSince(start);
     if (status != 0) {
         std::fprintf(stderr, "%s ended with %d\n", args.front().c_str(), status);
         std::exit(1);

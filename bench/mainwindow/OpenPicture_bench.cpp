@@ -9,6 +9,7 @@
 // answering. Each iteration starts once the previous open's work ahead (the picture's
 // own copy) is done, so that it does not run beside the next peer.
 
+#include "PeerTiming.h"
 #include "ImageViewer.h"
 #include "MainWindowBench.h"
 #include "Options.h"
@@ -62,11 +63,6 @@ Files &files()
 
 TfrmImage *window = nullptr;
 
-double seconds(Clock::time_point from)
-{
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
 double djpeg(const QString &path)
 {
     const auto t0 = Clock::now();
@@ -76,7 +72,7 @@ double djpeg(const QString &path)
         std::fprintf(stderr, "djpeg failed on %s\n", qPrintable(path));
         std::exit(1);
     }
-    return seconds(t0);
+    return tw::bench::secondsSince(t0);
 }
 
 // Opens `path` and paints the viewer; returns the seconds, and the longest gap between
@@ -89,7 +85,7 @@ double openAndPaint(const QString &path, double &freeze)
     window->OpenDocument(path, false, QString(), false);
     const QPixmap painted = window->imgvMain->grab();
     benchmark::DoNotOptimize(painted.cacheKey());
-    const double elapsed = seconds(t0);
+    const double elapsed = tw::bench::secondsSince(t0);
     freeze = probe.longestMs() * 1e-3;
     return elapsed;
 }
@@ -167,7 +163,7 @@ double plainOpen(const QString &path)
     plainView->picture = std::move(picture);
     const QPixmap painted = plainView->grab();
     benchmark::DoNotOptimize(painted.cacheKey());
-    const double elapsed = seconds(t0);
+    const double elapsed = tw::bench::secondsSince(t0);
     plainView->picture = QImage();
     return elapsed;
 }

@@ -9,6 +9,7 @@
 // (the picture encoded). BM_SaveReopenedDocument: that document opened again and saved
 // with a changed area only (the photograph's bytes kept as the document held them).
 
+#include "PeerTiming.h"
 #include "MainWindowBench.h"
 #include "Options.h"
 #include "Program.h"
@@ -51,11 +52,6 @@ Files &files()
 
 TfrmImage *window = nullptr;
 
-double seconds(Clock::time_point from)
-{
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
 [[noreturn]] void fail(const char *what, const QString &path)
 {
     std::fprintf(stderr, "%s %s\n", what, qPrintable(path));
@@ -77,7 +73,7 @@ double peer()
     QFile::remove(copy);
     if (!QFile::copy(f.document, copy))
         fail("cannot copy", f.document);
-    const double s = seconds(t0);
+    const double s = tw::bench::secondsSince(t0);
     QFile::remove(encoded);
     QFile::remove(copy);
     return s;
@@ -105,7 +101,7 @@ double save(double &freeze)
     tw::bench::StallProbe probe;
     const auto t0 = Clock::now();
     window->SaveDocument(files().document);
-    const double elapsed = seconds(t0);
+    const double elapsed = tw::bench::secondsSince(t0);
     freeze = probe.longestMs() * 1e-3;
     if (window->FModified)
         fail("the window did not save", files().document);

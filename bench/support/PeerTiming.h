@@ -10,6 +10,12 @@
 // peer in the same run reports the ratio between the two as "vs_peer".
 namespace tw::bench {
 
+// Seconds from `from` to now.
+inline double secondsSince(std::chrono::steady_clock::time_point from)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
 inline std::map<std::string, double> &secondsByName()
 {
     static std::map<std::string, double> seconds;

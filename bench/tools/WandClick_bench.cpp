@@ -14,6 +14,7 @@
 // Undo and redo of the click's area, each through the Edit menu until the viewer has
 // painted: redo against undo (x_undo, the ratio of their wall-clock times).
 
+#include "PeerTiming.h"
 #include "ImageViewer.h"
 #include "MainWindowBench.h"
 #include "Program.h"
@@ -52,11 +53,6 @@ TfrmImage *window = nullptr;
 QString picturePath;
 QImage picture;
 cv::Mat pictureBgr;
-
-double seconds(Clock::time_point from)
-{
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
 
 [[noreturn]] void die(const char *what)
 {
@@ -226,7 +222,7 @@ double clickAndPaint(const Click &click)
     QTest::mouseRelease(viewer, Qt::LeftButton, {}, click.client);
     const QPixmap painted = viewer->grab();
     benchmark::DoNotOptimize(painted.cacheKey());
-    const double s = seconds(t0);
+    const double s = tw::bench::secondsSince(t0);
     lastGuiGap = gaps.stop();
     return s;
 }
@@ -283,7 +279,7 @@ void BM_WandClickToFrame(benchmark::State &state)
     for (auto _ : state) {
         const auto p0 = Clock::now();
         benchmark::DoNotOptimize(peerRegion(mask, click.pixel).rectCount());
-        peer += seconds(p0);
+        peer += tw::bench::secondsSince(p0);
         const double s = clickAndPaint(click);
         state.SetIterationTime(s);
         total += s;
@@ -316,7 +312,7 @@ double runAndPaint(QAction *command)
     command->trigger();
     const QPixmap painted = window->imgvMain->grab();
     benchmark::DoNotOptimize(painted.cacheKey());
-    return seconds(t0);
+    return tw::bench::secondsSince(t0);
 }
 
 // range(0): the wall, as above; the view zoomed to fit.

@@ -43,6 +43,13 @@ bool TDialogStacking::isDialog(const QWidget *widget)
     return type == Qt::Dialog || (type == Qt::Window && widget->isModal());
 }
 
+bool TDialogStacking::belongsToAWindow(const QWidget *widget)
+{
+    // A palette floating on its own (a docked one is no window).
+    const bool palette = widget->isWindow() && widget->windowType() == Qt::Tool && widget->parentWidget();
+    return palette || isDialog(widget);
+}
+
 bool TDialogStacking::eventFilter(QObject *watched, QEvent *event)
 {
     // The show event comes after the native window exists and before it is mapped, so
@@ -51,9 +58,16 @@ bool TDialogStacking::eventFilter(QObject *watched, QEvent *event)
         auto *widget = static_cast<QWidget *>(watched);
         if (isDialog(widget))
             placeDialog(widget);
+    } else if (event->type() == QEvent::WindowDeactivate && watched->isWidgetType()) {
+        // Qt takes the activation from a window as it hides it, before the hide event: a
+        // dialog or palette that loses it while it is being hidden is the one the user
+        // was in.
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget->isHidden() && belongsToAWindow(widget))
+            handFocusBack(widget);
     } else if (event->type() == QEvent::Hide && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
-        if (isDialog(widget) && widget->isActiveWindow())
+        if (widget->isActiveWindow() && belongsToAWindow(widget))
             handFocusBack(widget);
     }
     return QObject::eventFilter(watched, event);
@@ -74,9 +88,9 @@ void TDialogStacking::placeDialog(QWidget *dialog)
     });
 }
 
-void TDialogStacking::handFocusBack(QWidget *dialog)
+void TDialogStacking::handFocusBack(QWidget *window)
 {
-    const QWindow *parent = dialog->windowHandle()->transientParent();
+    const QWindow *parent = window->windowHandle()->transientParent();
     QWidget *owner = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (parent && top->windowHandle() == parent)
@@ -84,8 +98,8 @@ void TDialogStacking::handFocusBack(QWidget *dialog)
     }
     if (!owner)
         return;
-    // Once the dialog is gone; a manager may hand the focus to a palette meanwhile, and
-    // with none the focus would stay nowhere.
+    // Once the window is gone; a manager may hand the focus to a palette meanwhile, and
+    // with none the focus would stay nowhere (the server gives it to the root window).
     QTimer::singleShot(0, owner, [owner = QPointer<QWidget>(owner)] {
         if (!owner || !owner->isVisible() || owner->isMinimized())
             return;

@@ -11,8 +11,8 @@ class QWidget;
 // dialog of one palette under the others. It asks to stay above no other program's
 // windows, so it goes below a program the user activates and goes with the main
 // window when that is minimized. Once on the screen it is raised above the palettes.
-// When the dialog the user was in closes, the window it belongs to gets the focus back,
-// also where no window manager hands it on.
+// When the dialog or palette the user was in closes, the window it belongs to gets the
+// focus back, also where no window manager hands it on.
 class TDialogStacking : public QObject
 {
 public:
@@ -29,6 +29,8 @@ protected:
 
 private:
     static bool isDialog(const QWidget *widget);
+    // A dialog or a floating palette: a window that belongs to another.
+    static bool belongsToAWindow(const QWidget *widget);
     static void placeDialog(QWidget *dialog);
-    static void handFocusBack(QWidget *dialog);
+    static void handFocusBack(QWidget *window);
 };

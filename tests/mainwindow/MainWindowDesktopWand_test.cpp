@@ -10,24 +10,19 @@
 #include "SelectionTool.h"
 #include "UndoManager.h"
 #include "XDesktop.h"
+#include "XUserInput.h"
 #include "frmImage.h"
 #include "toolWndTools.h"
 
 #include <gtest/gtest.h>
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QTabBar>
 #include <QToolButton>
 #include <QTest>
 #include <QWindow>
 
-#include <X11/Xlib.h>
-#include <X11/Xatom.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <xcb/xcb.h>
 
 #include <condition_variable>
 #include <functional>
@@ -35,93 +30,6 @@
 #include <vector>
 
 namespace {
-
-// Sees the notice of a change of one property of one window, as Qt reads it.
-class TPropertyNotice : public QAbstractNativeEventFilter
-{
-public:
-    TPropertyNotice(unsigned long window, unsigned long atom)
-        : m_window(window)
-        , m_atom(atom)
-    {
-    }
-    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
-    {
-        if (type != "xcb_generic_event_t")
-            return false;
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
-            const auto *notice = static_cast<const xcb_property_notify_event_t *>(message);
-            if (notice->window == m_window && notice->atom == m_atom)
-                seen = true;
-        }
-        return false;
-    }
-    bool seen = false;
-
-private:
-    unsigned long m_window;
-    unsigned long m_atom;
-};
-
-// The user's hands: input sent through the X server (XTest), as from the mouse and the
-// keyboard.
-class TUserInput
-{
-public:
-    explicit TUserInput(const QByteArray &display)
-        : m_display(XOpenDisplay(display.constData()))
-    {
-    }
-    ~TUserInput()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    TUserInput(const TUserInput &) = delete;
-    TUserInput &operator=(const TUserInput &) = delete;
-
-    bool isOpen() const { return m_display != nullptr; }
-    void click(QPoint global)
-    {
-        XTestFakeMotionEvent(m_display, -1, global.x(), global.y(), CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-        XSync(m_display, False);
-    }
-    void control(KeySym key)
-    {
-        const KeyCode control = XKeysymToKeycode(m_display, XK_Control_L);
-        const KeyCode code = XKeysymToKeycode(m_display, key);
-        XTestFakeKeyEvent(m_display, control, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-        XTestFakeKeyEvent(m_display, control, False, CurrentTime);
-        XSync(m_display, False);
-    }
-    // Processes every event but the user's input until the program has read what the
-    // server sent it up to now: a change of a property of `window`, made after the input
-    // above, comes to the program after it.
-    bool waitUntilRead(unsigned long window)
-    {
-        const Atom property = XInternAtom(m_display, "_TW_TEST_INPUT_READ", False);
-        TPropertyNotice notice(window, property);
-        QCoreApplication::instance()->installNativeEventFilter(&notice);
-        const long mark = ++m_mark;
-        XChangeProperty(m_display, window, property, XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char *>(&mark), 1);
-        XSync(m_display, False);
-        const QDeadlineTimer deadline(20000);
-        while (!notice.seen && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 50);
-        QCoreApplication::instance()->removeNativeEventFilter(&notice);
-        return notice.seen;
-    }
-
-private:
-    Display *m_display;
-    long m_mark = 0;
-};
 
 // Holds each click's work away from the GUI thread until its round has run on the GUI
 // thread, from the event loop the click's wait keeps turning; work beyond the rounds is
@@ -230,7 +138,7 @@ TEST_F(MainWindowDesktopWand, InputDuringAClickIsHandledInOrderOnceItsAreaIsMade
     const QRegion secondPatch = patchAt(second);
     ASSERT_FALSE(secondPatch.isEmpty());
     ASSERT_NE(secondPatch, patchAt(first));
-    TUserInput user(desktop->displayName());
+    XUserInput user(desktop->displayName());
     ASSERT_TRUE(user.isOpen());
     // During the first click: Edit > Undo by its keys, and a click elsewhere with the
     // wand. During that second click: the Colorize tab.

@@ -9,8 +9,11 @@
 #include "Program.h"
 #include "StringTable.h"
 #include "XDesktop.h"
+#include "XUserInput.h"
 #include "frmImage.h"
 #include "TabHostForm.h"
+#include "ToolWindowTitleBar.h"
+#include "TipsDlg.h"
 #include "PixelSelectorDlg.h"
 #include "toolWndAlbums.h"
 #include "toolWndColorPreview.h"
@@ -30,6 +33,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QToolBar>
@@ -38,6 +43,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <functional>
@@ -109,6 +116,9 @@ protected:
 
     bool managed(QWidget *w)
     {
+        // With no manager a window is on the screen once the server maps it.
+        if (desktop->windowManager() == WindowManager::NoManager)
+            return XDesktop::waitFor([&] { return desktop->isMapped(xid(w)); });
         return XDesktop::waitFor(
             [&] { return desktop->wmState(xid(w)) == 1 && desktop->clientList().contains(xid(w)); });
     }
@@ -169,7 +179,7 @@ protected:
                 EXPECT_TRUE(managed(form)) << form->windowTitle().toStdString();
             m_check(modal);
             ++modalsSeen;
-            if (auto *dialog = qobject_cast<QDialog *>(modal))
+            if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog->isVisible())
                 dialog->reject();
             m_busy = false;
         });
@@ -756,6 +766,84 @@ TEST_P(MainWindowDesktopTest, ClosingTheDialogTheUserWasInGivesTheFocusBackToThe
     EXPECT_TRUE(XDesktop::waitFor([&] { return desktop->activeWindow() == xid(&w); }, 5000))
         << "active " << desktop->activeWindow() << ", the main window " << xid(&w);
 }
+
+// The program on an X server that no window manager manages.
+class MainWindowWithoutManagerTest : public MainWindowDesktopTest
+{
+};
+
+// Without a window manager nothing hands the keyboard focus on when a window goes: the
+// server gives it to the root window. Once the user closes the window they were in (the
+// start-up's Tip of the Day by its button, a palette by its title bar's), the keys go to
+// the main window: Ctrl+O opens the file dialog without a click first.
+TEST_P(MainWindowWithoutManagerTest, ClosingTheWindowTheUserWasInLeavesTheKeysWithTheMainWindow)
+{
+    XUserInput user(desktop->displayName());
+    ASSERT_TRUE(user.isOpen());
+    QStringList seen;
+    bool focused = false;
+    watchModals([&](QWidget *modal) {
+        seen.append(QLatin1String(modal->metaObject()->className()));
+        auto *tips = qobject_cast<TTipsDlg *>(modal);
+        if (!tips)
+            return;
+        focused = XDesktop::waitFor(
+            [&] { return desktop->activeWindow() == xid(tips) && tips->windowHandle()->isExposed(); });
+        user.click(tips->btnClose->mapToGlobal(tips->btnClose->rect().center()));
+        EXPECT_TRUE(XDesktop::waitFor([&] { return !tips->isVisible(); })) << "the Close button did not close the tip";
+    });
+    TfrmImage &w = start();
+    ASSERT_TRUE(desktop->waitForEventsHandled(xid(&w)));
+
+    const struct
+    {
+        const char *closes;
+        std::function<void()> close;
+    } rows[] = {
+        {"the Tip of the Day",
+         [&] {
+             // Shown by the start-up once the program is up.
+             Options->ShowTips = true;
+             w.HandleStartup();
+             EXPECT_TRUE(XDesktop::waitFor([&] { return !seen.isEmpty() && !QApplication::activeModalWidget(); }));
+         }},
+        {"the Toolbox",
+         [&] {
+             w.tsEdit->setCurrentIndex(TfrmImage::emPrepare);
+             QCoreApplication::sendPostedEvents();
+             TBaseToolWindowForm *palette = toolWndTools;
+             ASSERT_TRUE(palette->isWindow() && palette->isVisible());
+             ASSERT_TRUE(XDesktop::waitFor(
+                 [&] { return desktop->isMapped(xid(palette)) && palette->windowHandle()->isExposed(); }));
+             auto *bar = palette->findChild<TToolWindowTitleBar *>();
+             ASSERT_NE(bar, nullptr);
+             user.click(bar->mapToGlobal(QPoint(bar->width() / 3, bar->height() / 2)));
+             focused = XDesktop::waitFor([&] { return desktop->activeWindow() == xid(palette); });
+             user.click(bar->CloseButton()->mapToGlobal(bar->CloseButton()->rect().center()));
+             EXPECT_TRUE(XDesktop::waitFor([&] { return !palette->isVisible(); }))
+                 << "the close button did not close the palette";
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.closes);
+        focused = false;
+        row.close();
+        EXPECT_TRUE(focused) << "it never had the focus";
+        // The user's next keys, once the program has read what the server sent it.
+        ASSERT_TRUE(desktop->waitForEventsHandled(xid(&w)));
+        const qsizetype opened = seen.size();
+        user.control(XK_o);
+        EXPECT_TRUE(XDesktop::waitFor([&] { return seen.size() > opened; }, 10000))
+            << "Ctrl+O opened nothing; the input focus is on " << desktop->activeWindow() << ", the main window is "
+            << xid(&w);
+        EXPECT_EQ(seen.value(opened).toStdString(), "QFileDialog");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BareServer, MainWindowWithoutManagerTest, ::testing::Values(WindowManager::NoManager),
+                         [](const ::testing::TestParamInfo<WindowManager> &info) {
+                             return XDesktop::name(info.param).toStdString();
+                         });
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, MainWindowDesktopTest,
                          ::testing::Values(WindowManager::Openbox, WindowManager::Xfwm4),

@@ -122,9 +122,10 @@ QString XDesktop::name(WindowManager manager)
     switch (manager) {
     case WindowManager::Openbox: return QStringLiteral("openbox");
     case WindowManager::Xfwm4: return QStringLiteral("xfwm4");
-    case WindowManager::Fluxbox: break;
+    case WindowManager::Fluxbox: return QStringLiteral("fluxbox");
+    case WindowManager::NoManager: break;
     }
-    return QStringLiteral("fluxbox");
+    return QStringLiteral("none");
 }
 
 bool XDesktop::useWindowManager(WindowManager manager)
@@ -132,7 +133,7 @@ bool XDesktop::useWindowManager(WindowManager manager)
     if (!m_display)
         return false;
     resumeManager(); // a test that paused it may have ended early
-    if (manager == m_kind && m_manager.state() == QProcess::Running)
+    if (manager == m_kind && (manager == WindowManager::NoManager || m_manager.state() == QProcess::Running))
         return true;
     stopManager();
     return startManager(manager);
@@ -192,6 +193,18 @@ bool XDesktop::startManagerBus(QProcessEnvironment &environment)
 bool XDesktop::startManager(WindowManager manager)
 {
     m_kind = manager;
+    if (manager == WindowManager::NoManager) {
+        // What the manager that ran before left on the root window would tell clients that
+        // one still runs; and the focus is where a server starts with it.
+        const Window root = DefaultRootWindow(m_display);
+        for (const char *property : {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_ACTIVE_WINDOW",
+                                     "_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING", "_NET_WORKAREA"})
+            XDeleteProperty(m_display, root, XInternAtom(m_display, property, False));
+        XSetInputFocus(m_display, PointerRoot, RevertToPointerRoot, CurrentTime);
+        XSync(m_display, False);
+        m_error.clear();
+        return true;
+    }
     const QString program = QStandardPaths::findExecutable(name(manager));
     if (program.isEmpty()) {
         m_error = name(manager) + QStringLiteral(" is not installed");
@@ -322,6 +335,8 @@ void XDesktop::resumeManager()
 
 bool XDesktop::waitForManager(int timeoutMs)
 {
+    if (m_kind == WindowManager::NoManager)
+        return m_display != nullptr;
     // The manager takes requests in order: once a window mapped now is its client, the
     // requests before it are handled.
     const unsigned long probe = createForeignWindow(QRect(0, 0, 10, 10), QStringLiteral("probe"));
@@ -431,6 +446,14 @@ QList<unsigned long> XDesktop::windowList(unsigned long window, const char *prop
 
 unsigned long XDesktop::activeWindow() const
 {
+    if (m_kind == WindowManager::NoManager) {
+        if (!m_display)
+            return 0;
+        Window focus = None;
+        int revertTo = 0;
+        XGetInputFocus(m_display, &focus, &revertTo);
+        return focus == PointerRoot || focus == DefaultRootWindow(m_display) ? 0 : focus;
+    }
     const QList<unsigned long> active = windowList(0, "_NET_ACTIVE_WINDOW");
     return active.isEmpty() ? 0 : active.first();
 }

@@ -16,14 +16,15 @@
 
 // A desktop for tests of what a window manager decides (stacking, minimizing, frames):
 // a private Xvfb with a window manager managing it (openbox, xfwm4 without its
-// compositor, or fluxbox with its task bar), and a connection of the fixture's own that
-// reads what the manager publishes. A test process that needs it
+// compositor, or fluxbox with its task bar) or none at all, and a connection of the
+// fixture's own that reads what the manager publishes. A test process that needs it
 // starts it before its application object (see main_xdesktop.cpp) and runs its Qt
 // windows on it; a test may then swap the manager.
 class XDesktop
 {
 public:
-    enum class WindowManager { Openbox, Xfwm4, Fluxbox };
+    // NoManager: the bare server, as a program started without a desktop meets it.
+    enum class WindowManager { Openbox, Xfwm4, Fluxbox, NoManager };
 
     explicit XDesktop(QSize screen = QSize(1280, 1024), WindowManager manager = WindowManager::Openbox);
     ~XDesktop();
@@ -35,9 +36,9 @@ public:
     QString error() const { return m_error; }
     QByteArray displayName() const { return m_xvfb.displayName(); }
 
-    // Ends the running manager and starts `manager` on the same display; nothing when
-    // it already runs. Call it while the test has no windows mapped. False (with
-    // error()) when the manager cannot be started.
+    // Ends the running manager and starts `manager` on the same display (NoManager
+    // leaves the server without one); nothing when it already runs. Call it while the
+    // test has no windows mapped. False (with error()) when the manager cannot be started.
     bool useWindowManager(WindowManager manager);
     WindowManager windowManager() const { return m_kind; }
     // Stops the manager's process until resumeManager(), as a manager too busy to answer
@@ -76,7 +77,9 @@ public:
     QList<unsigned long> clientList() const;
     // The atom names of the window's _NET_WM_STATE.
     QStringList netWmState(unsigned long window) const;
-    // The window the manager has made active (_NET_ACTIVE_WINDOW), 0 when none.
+    // The window the manager has made active (_NET_ACTIVE_WINDOW), 0 when none; with no
+    // manager, the window that has the X input focus (0 when that is the root window or
+    // whatever window the pointer is in).
     unsigned long activeWindow() const;
     // The ICCCM state the manager gave the window: 1 normal, 3 iconic, 0 withdrawn.
     int wmState(unsigned long window) const;

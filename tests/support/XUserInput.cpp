@@ -1,0 +1,89 @@
+#include "XUserInput.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+// Sees the notice of a change of one property of one window, as Qt reads it.
+class PropertyNotice : public QAbstractNativeEventFilter
+{
+public:
+    PropertyNotice(unsigned long window, unsigned long atom)
+        : m_window(window)
+        , m_atom(atom)
+    {
+    }
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
+            const auto *notice = static_cast<const xcb_property_notify_event_t *>(message);
+            if (notice->window == m_window && notice->atom == m_atom)
+                seen = true;
+        }
+        return false;
+    }
+    bool seen = false;
+
+private:
+    unsigned long m_window;
+    unsigned long m_atom;
+};
+
+} // namespace
+
+XUserInput::XUserInput(const QByteArray &display)
+    : m_display(XOpenDisplay(display.constData()))
+{
+}
+
+XUserInput::~XUserInput()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+void XUserInput::click(QPoint global)
+{
+    XTestFakeMotionEvent(m_display, -1, global.x(), global.y(), CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+    XSync(m_display, False);
+}
+
+void XUserInput::control(unsigned long key)
+{
+    const KeyCode control = XKeysymToKeycode(m_display, XK_Control_L);
+    const KeyCode code = XKeysymToKeycode(m_display, KeySym(key));
+    XTestFakeKeyEvent(m_display, control, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+    XTestFakeKeyEvent(m_display, control, False, CurrentTime);
+    XSync(m_display, False);
+}
+
+bool XUserInput::waitUntilRead(unsigned long window)
+{
+    const Atom property = XInternAtom(m_display, "_TW_TEST_INPUT_READ", False);
+    PropertyNotice notice(window, property);
+    QCoreApplication::instance()->installNativeEventFilter(&notice);
+    const long mark = ++m_mark;
+    XChangeProperty(m_display, window, property, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&mark), 1);
+    XSync(m_display, False);
+    const QDeadlineTimer deadline(20000);
+    while (!notice.seen && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::instance()->removeNativeEventFilter(&notice);
+    return notice.seen;
+}

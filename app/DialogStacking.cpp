@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLayout>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -56,8 +57,10 @@ bool TDialogStacking::eventFilter(QObject *watched, QEvent *event)
     // what the window manager reads at the map is already set.
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
-        if (isDialog(widget))
+        if (isDialog(widget)) {
+            fitWrappedTexts(widget);
             placeDialog(widget);
+        }
     } else if (event->type() == QEvent::WindowDeactivate && watched->isWidgetType()) {
         // Qt takes the activation from a window as it hides it, before the hide event: a
         // dialog or palette that loses it while it is being hidden is the one the user
@@ -71,6 +74,23 @@ bool TDialogStacking::eventFilter(QObject *watched, QEvent *event)
             handFocusBack(widget);
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TDialogStacking::fitWrappedTexts(QWidget *dialog)
+{
+    QLayout *layout = dialog->layout();
+    if (!layout || !layout->hasHeightForWidth())
+        return;
+    // Qt opens a window that can grow in height at most two thirds of the screen high,
+    // and no lower than its smallest size, which leaves out the lines its word-wrapped
+    // texts take at a width: they would be cut off at the bottom.
+    const int needed = layout->totalHeightForWidth(dialog->width());
+    if (needed <= dialog->height())
+        return;
+    // Still the size Qt chose, not one the caller asked for.
+    const bool resized = dialog->testAttribute(Qt::WA_Resized);
+    dialog->resize(dialog->width(), needed);
+    dialog->setAttribute(Qt::WA_Resized, resized);
 }
 
 void TDialogStacking::placeDialog(QWidget *dialog)

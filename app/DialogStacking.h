@@ -12,7 +12,8 @@ class QWidget;
 // windows, so it goes below a program the user activates and goes with the main
 // window when that is minimized. Once on the screen it is raised above the palettes.
 // When the dialog or palette the user was in closes, the window it belongs to gets the
-// focus back, also where no window manager hands it on.
+// focus back, also where no window manager hands it on. A dialog opens tall enough for
+// every line of its word-wrapped texts.
 class TDialogStacking : public QObject
 {
 public:
@@ -31,6 +32,7 @@ private:
     static bool isDialog(const QWidget *widget);
     // A dialog or a floating palette: a window that belongs to another.
     static bool belongsToAWindow(const QWidget *widget);
+    static void fitWrappedTexts(QWidget *dialog);
     static void placeDialog(QWidget *dialog);
     static void handFocusBack(QWidget *window);
 };

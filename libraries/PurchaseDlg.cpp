@@ -122,6 +122,10 @@ void TPurchaseDlg::showEvent(QShowEvent *event)
         lblLine1->hide();
         lblLine2->hide();
     }
+    // Sized for the picture and the links it shows now (Qt sized it before), and then
+    // centred on its owner by the dialog's own show.
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
     QDialog::showEvent(event);
 }
 

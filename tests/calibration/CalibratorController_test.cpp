@@ -1,5 +1,6 @@
 #include "CalibratorFrames.h"
 #include "CrtcGamma.h"
+#include "CutLabels.h"
 #include "FormWPManualDetect.h"
 #include "GammaRamp.h"
 #include "MemoryDisplayGamma.h"
@@ -125,6 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
              {{'N', 7, -1}, {'N', 1, -1}, {'N', 2, -1}, {'N', 3, -1}, {'N', 4, -1}, {'N', 5, B | OK},
               {'H', 5, -1}, {'B', 9, B}}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Opened as the calibration command opens it, every page of the wizard shows the whole
+// of its labels: no word-wrapped text cut off at the bottom.
+TEST_F(WizardTest, EveryPageShowsItsLabelsWhole)
+{
+    makeWizard();
+    EXPECT_EQ(CutLabels(*m_wizard).join(QLatin1Char('\n')).toStdString(), "");
+}
 
 TEST_F(WizardTest, MonitorPageNextNeedsASelectedMonitor)
 {

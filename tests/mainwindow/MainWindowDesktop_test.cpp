@@ -579,6 +579,11 @@ TEST_P(MainWindowDesktopTest, ADialogShownAgainIsNotAboveOtherPrograms)
     }
 }
 
+// The cases of the program's dialogs, run also under xfwm4 with its compositor on.
+class MainWindowDialogsDesktopTest : public MainWindowDesktopTest
+{
+};
+
 // A printer for the reports, with every dialog and message box the program's own.
 class TPrinterInstalled : public TQtUserInterface
 {
@@ -590,7 +595,7 @@ public:
 // belongs to the main window (also one whose object a palette owns), opens above every
 // palette that shows, asks to stay above no other program, and goes under another
 // program the user activates.
-TEST_P(MainWindowDesktopTest, EveryDialogBelongsToTheMainWindowAboveThePalettesAndUnderAnotherProgram)
+TEST_P(MainWindowDialogsDesktopTest, EveryDialogBelongsToTheMainWindowAboveThePalettesAndUnderAnotherProgram)
 {
     std::unique_ptr<TUserInterface> previous = setUserInterface(std::make_unique<TPrinterInstalled>());
     const auto restore = qScopeGuard([&] { setUserInterface(std::move(previous)); });
@@ -669,7 +674,7 @@ TEST_P(MainWindowDesktopTest, EveryDialogBelongsToTheMainWindowAboveThePalettesA
 // Minimized with a dialog open, the main window takes the dialog along; restored, the
 // dialog is back above it with the focus, and once it closes the focus is the main
 // window's.
-TEST_P(MainWindowDesktopTest, MinimizingTakesAnOpenDialogAlongAndTheFocusComesBackToIt)
+TEST_P(MainWindowDialogsDesktopTest, MinimizingTakesAnOpenDialogAlongAndTheFocusComesBackToIt)
 {
     QStringList seen;
     watchModals([&](QWidget *modal) {
@@ -840,10 +845,18 @@ TEST_P(MainWindowWithoutManagerTest, ClosingTheWindowTheUserWasInLeavesTheKeysWi
     }
 }
 
+std::string managerName(const ::testing::TestParamInfo<WindowManager> &info)
+{
+    return XDesktop::name(info.param).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, MainWindowDialogsDesktopTest,
+                         ::testing::Values(WindowManager::Openbox, WindowManager::Xfwm4,
+                                           WindowManager::Xfwm4Composited),
+                         managerName);
+
 INSTANTIATE_TEST_SUITE_P(BareServer, MainWindowWithoutManagerTest, ::testing::Values(WindowManager::NoManager),
-                         [](const ::testing::TestParamInfo<WindowManager> &info) {
-                             return XDesktop::name(info.param).toStdString();
-                         });
+                         managerName);
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, MainWindowDesktopTest,
                          ::testing::Values(WindowManager::Openbox, WindowManager::Xfwm4),

@@ -123,6 +123,7 @@ QString XDesktop::name(WindowManager manager)
     case WindowManager::Openbox: return QStringLiteral("openbox");
     case WindowManager::Xfwm4: return QStringLiteral("xfwm4");
     case WindowManager::Fluxbox: return QStringLiteral("fluxbox");
+    case WindowManager::Xfwm4Composited: return QStringLiteral("xfwm4_composited");
     case WindowManager::NoManager: break;
     }
     return QStringLiteral("none");
@@ -205,18 +206,21 @@ bool XDesktop::startManager(WindowManager manager)
         m_error.clear();
         return true;
     }
-    const QString program = QStandardPaths::findExecutable(name(manager));
+    const bool composited = manager == WindowManager::Xfwm4Composited;
+    const QString command = composited ? name(WindowManager::Xfwm4) : name(manager);
+    const QString program = QStandardPaths::findExecutable(command);
     if (program.isEmpty()) {
-        m_error = name(manager) + QStringLiteral(" is not installed");
+        m_error = command + QStringLiteral(" is not installed");
         return false;
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_xvfb.displayName()));
     QStringList arguments;
-    if (manager == WindowManager::Xfwm4) {
+    if (manager == WindowManager::Xfwm4 || composited) {
         if (!makeManagerHome(environment) || !startManagerBus(environment))
             return false;
-        arguments = {QStringLiteral("--compositor=off"), QStringLiteral("--sm-client-disable")};
+        arguments = {composited ? QStringLiteral("--compositor=on") : QStringLiteral("--compositor=off"),
+                     QStringLiteral("--sm-client-disable")};
     } else if (manager == WindowManager::Fluxbox) {
         // Its other settings are its defaults. Without its tool bar the work area is the
         // whole screen, as under the other managers: Qt takes a changed work area in
@@ -281,6 +285,15 @@ bool XDesktop::startManager(WindowManager manager)
     }
     while (listed() && !deadline.hasExpired())
         QThread::msleep(20);
+    // A compositing manager owns the screen's compositing selection while it composites.
+    const Atom compositing = XInternAtom(m_display, "_NET_WM_CM_S0", False);
+    while (composited && XGetSelectionOwner(m_display, compositing) == None) {
+        if (deadline.hasExpired()) {
+            m_error = name(manager) + QStringLiteral(" did not composite");
+            return false;
+        }
+        QThread::msleep(20);
+    }
     m_error.clear();
     return true;
 }

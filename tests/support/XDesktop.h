@@ -15,16 +15,18 @@
 #include <memory>
 
 // A desktop for tests of what a window manager decides (stacking, minimizing, frames):
-// a private Xvfb with a window manager managing it (openbox, xfwm4 without its
-// compositor, or fluxbox with its task bar) or none at all, and a connection of the
+// a private Xvfb with a window manager managing it (openbox, xfwm4 with its compositor
+// off or on, or fluxbox with its task bar) or none at all, and a connection of the
 // fixture's own that reads what the manager publishes. A test process that needs it
 // starts it before its application object (see main_xdesktop.cpp) and runs its Qt
 // windows on it; a test may then swap the manager.
 class XDesktop
 {
 public:
-    // NoManager: the bare server, as a program started without a desktop meets it.
-    enum class WindowManager { Openbox, Xfwm4, Fluxbox, NoManager };
+    // Xfwm4Composited: xfwm4 with its compositor on, which draws every window off the
+    // screen first. NoManager: the bare server, as a program started without a desktop
+    // meets it.
+    enum class WindowManager { Openbox, Xfwm4, Fluxbox, NoManager, Xfwm4Composited };
 
     explicit XDesktop(QSize screen = QSize(1280, 1024), WindowManager manager = WindowManager::Openbox);
     ~XDesktop();

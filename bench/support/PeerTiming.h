@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -14,6 +15,16 @@ namespace tw::bench {
 inline double secondsSince(std::chrono::steady_clock::time_point from)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// The machine's load average over the last minute (0 where it cannot be read): timings
+// on a shared machine mean little without it.
+inline double loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    double load = 0;
+    file >> load;
+    return load;
 }
 
 inline std::map<std::string, double> &secondsByName()

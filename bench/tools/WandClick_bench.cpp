@@ -13,6 +13,13 @@
 //
 // Undo and redo of the click's area, each through the Edit menu until the viewer has
 // painted: redo against undo (x_undo, the ratio of their wall-clock times).
+//
+// A rectangle dragged with the rectangle tool over the rough wall's wand area, added to
+// it or subtracted from it, from the release to the painted frame, against the same
+// union or difference of the area's region and the rectangle in plain QRegion arithmetic
+// just before in the same iteration (x_peer); gui_gap_ms: the longest gap between the
+// ticks of a 1 ms timer on the GUI thread over that time. load: the machine's load
+// average.
 
 #include "PeerTiming.h"
 #include "ImageViewer.h"
@@ -21,6 +28,7 @@
 #include "QORAreas.h"
 #include "RoughWall.h"
 #include "SelectionTool.h"
+#include "StallProbe.h"
 #include "UndoManager.h"
 #include "frmImage.h"
 #include "toolWndTools.h"
@@ -347,6 +355,93 @@ void BM_WandUndoRedo(benchmark::State &state)
 }
 
 BENCHMARK(BM_WandUndoRedo)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// range(0): the combine mode, scmAdd or scmSubtract; the view zoomed to fit. The
+// rectangle covers the middle quarter of the wall.
+void BM_RectangleOnWandArea(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const int mode = int(state.range(0));
+    Click click = prepareZoom(0);
+    openWall(click.pixel, folder.path());
+    click = prepareZoom(0);
+    dropArea();
+    clickAndPaint(click);
+    if (window->FQORAreas->Count() != 1)
+        die("the click made no area");
+    TQORArea &area = window->FQORAreas->GetItem(0);
+    const TRectCollection wandRects = area.GetRectangles();
+    const QRegion wandRegion = area.region();
+    TImageViewer *viewer = window->imgvMain;
+    const QPoint offset(viewer->GetOffsetX(), viewer->GetOffsetY());
+    const QPoint from =
+        viewer->ImageToWorkspace(QPoint(tw::bench::kRoughWallWidth / 4, tw::bench::kRoughWallHeight / 4)) - offset;
+    const QPoint to =
+        viewer->ImageToWorkspace(QPoint(tw::bench::kRoughWallWidth * 3 / 4, tw::bench::kRoughWallHeight * 3 / 4))
+        - offset;
+    // The marquee in picture pixels as the tool takes it, right and bottom exclusive.
+    const QRect rect(viewer->WorkspaceToImage(from + offset), viewer->WorkspaceToImage(to + offset) - QPoint(1, 1));
+    const auto peer = [&] {
+        return mode == scmSubtract ? wandRegion.subtracted(QRegion(rect)) : wandRegion.united(QRegion(rect));
+    };
+    toolWndTools->AllBtnClick(toolWndTools->ToolButton(tiRectangle));
+    const auto putBack = [&] {
+        window->UndoManager().Clear();
+        TQORArea &wand = window->FQORAreas->GetItem(0);
+        wand.SetRectangles(wandRects, wandRegion);
+        wand.InvalidateArea();
+        window->SelectArea(&wand);
+        window->FModified = false;
+        QCoreApplication::processEvents();
+    };
+    const auto drag = [&] {
+        SelectionCombineMode = mode;
+        QTest::mousePress(viewer, Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewer, (from + to) / 2);
+        QTest::mouseMove(viewer, to);
+        tw::bench::StallProbe stalls;
+        const auto t0 = Clock::now();
+        QTest::mouseRelease(viewer, Qt::LeftButton, {}, to);
+        const QPixmap painted = viewer->grab();
+        benchmark::DoNotOptimize(painted.cacheKey());
+        const double s = tw::bench::secondsSince(t0);
+        lastGuiGap = stalls.longestMs() / 1e3;
+        return s;
+    };
+    // The area the drag makes is the plain arithmetic's.
+    drag();
+    if (window->FQORAreas->Count() != 1 || window->FQORAreas->GetItem(0).region() != peer())
+        die("the rectangle's area and the plain region arithmetic differ");
+    putBack();
+    double total = 0, peerTotal = 0, longestGap = 0, load = 0;
+    for (auto _ : state) {
+        load = std::max(load, tw::bench::loadAverage());
+        const auto p0 = Clock::now();
+        benchmark::DoNotOptimize(peer().rectCount());
+        peerTotal += tw::bench::secondsSince(p0);
+        const double s = drag();
+        state.SetIterationTime(s);
+        total += s;
+        longestGap = std::max(longestGap, lastGuiGap);
+        putBack();
+    }
+    toolWndTools->AllBtnClick(toolWndTools->ToolButton(tiMagicWand));
+    dropArea();
+    state.SetLabel(mode == scmSubtract ? "rectangle subtracted from the rough wall's area"
+                                       : "rectangle added to the rough wall's area");
+    state.counters["x_peer"] = total / peerTotal;
+    state.counters["peer_ms"] = peerTotal / double(state.iterations()) * 1e3;
+    state.counters["rects"] = double(wandRects.Count());
+    state.counters["gui_gap_ms"] = longestGap * 1e3;
+    state.counters["load"] = load;
+}
+
+BENCHMARK(BM_RectangleOnWandArea)
+    ->Arg(scmAdd)
+    ->Arg(scmSubtract)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace
 

@@ -127,20 +127,34 @@ void TQORArea::BuildArea(const QRegion &region, bool replace)
     // Replaced, the rectangles are exactly the region's: keep it instead of building it
     // again from a large list at the next paint.
     if (replace) {
-        const QSize picture = m_owner ? m_owner->PictureSize() : QSize();
-        const QRect whole(QPoint(0, 0), picture);
-        m_regionWhole = picture.isEmpty() || region.isEmpty() || whole.contains(region.boundingRect());
-        m_region = m_regionWhole ? region : region & whole;
-        if (m_regionWhole)
-            m_shape.reset();
-        else
-            m_shape = region;
+        keepShape(region);
     } else {
         m_region.reset();
         m_shape.reset();
     }
     if (m_owner)
         m_owner->shapeChanged();
+}
+
+void TQORArea::SetShape(const TRectCollection &rectangles, const QRegion &shape)
+{
+    FRectangles = rectangles;
+    m_prepared.reset();
+    keepShape(shape);
+    if (m_owner)
+        m_owner->shapeChanged();
+}
+
+void TQORArea::keepShape(const QRegion &shape)
+{
+    const QSize picture = m_owner ? m_owner->PictureSize() : QSize();
+    const QRect whole(QPoint(0, 0), picture);
+    m_regionWhole = picture.isEmpty() || shape.isEmpty() || whole.contains(shape.boundingRect());
+    m_region = m_regionWhole ? shape : shape & whole;
+    if (m_regionWhole)
+        m_shape.reset();
+    else
+        m_shape = shape;
 }
 
 const QRegion &TQORArea::region() const

@@ -66,11 +66,16 @@ public:
     void SetRectangles(const TRectCollection &rectangles, QRegion region);
     // Appends the region's rectangles, after clearing the present ones when `replace`.
     void BuildArea(const QRegion &region, bool replace);
+    // BuildArea(shape, true) with the rectangles made before (appendRegion of `shape`,
+    // away from the GUI thread), so that neither is built again here.
+    void SetShape(const TRectCollection &rectangles, const QRegion &shape);
 
     // The union of the rectangles within the collection's picture, none without
     // rectangles. Built once per change of the rectangles or the picture size and kept.
     std::optional<QRegion> GetAreaRegion() const;
     const QRegion &region() const;
+    // The region kept now, without building it: none while it is stale.
+    const QRegion *keptRegion() const noexcept { return m_region ? &*m_region : nullptr; }
     // The union of every rectangle, those reaching outside the picture too: the kept
     // region when it holds them all, the region the area was built of when that reached
     // outside, built from the list otherwise.
@@ -104,6 +109,9 @@ private:
     friend class TQORAreas;
     TQORArea(TQORAreas *owner, Id id);
     void changed();
+    // Keeps `shape`, the union of every rectangle, and the region it gives inside the
+    // collection's picture.
+    void keepShape(const QRegion &shape);
 
     TQORAreas *m_owner;
     Id m_id;

@@ -3,7 +3,6 @@
 #include "ImageViewer.h"
 #include "MagicW.h"
 #include "PictureHost.h"
-#include "QORAreas.h"
 #include "ToolCursors.h"
 #include "frmToolToolBars.h"
 
@@ -51,17 +50,12 @@ void TMagicSelectionTool::MouseUp(Qt::MouseButton button, TShiftState, int x, in
     const QRect pictureRect = viewer.pictureRect();
     TSelectionTarget target = SelectionTarget(mode);
     std::optional<TCombinedSelection> combined;
-    {
-        // Making areas ready ahead would take the cores the fill needs, for a shape
-        // the click is about to change.
-        const TQORAreas::TAheadPause pause(Host().areas());
-        // The fill, its region and the combination with the area grow with the picture
-        // and the area: away from the GUI thread.
-        Host().RunSelectionWork([&] {
-            if (std::optional<QRegion> region = TMagicW::Run(picture, at.x(), at.y(), tolerance, seed))
-                combined = Combine(*region, pictureRect, std::move(target), mode);
-        });
-    }
+    // The fill, its region and the combination with the area grow with the picture and
+    // the area: away from the GUI thread.
+    RunAwayFromGui([&] {
+        if (std::optional<QRegion> region = TMagicW::Run(picture, at.x(), at.y(), tolerance, seed))
+            combined = Combine(*region, pictureRect, std::move(target), mode);
+    });
     if (combined)
         CommitCombinedWithUndo(std::move(*combined));
 }

@@ -112,13 +112,31 @@ void TSelectionTool::UpdateCursor() noexcept
 TSelectionTarget TSelectionTool::SelectionTarget(int mode) const
 {
     TSelectionTarget target;
-    if (const TQORArea *selected = Host().GetSelectedArea()) {
-        target.area = selected->id();
-        target.rects = selected->GetRectangles();
-        if (mode == scmAdd || mode == scmSubtract || mode == scmIntersect)
-            target.region = selected->region();
+    target.needsRegion = mode == scmAdd || mode == scmSubtract || mode == scmIntersect;
+    const TQORArea *selected = Host().GetSelectedArea();
+    if (!selected) {
+        target.region = QRegion();
+        return target;
+    }
+    target.area = selected->id();
+    target.rects = selected->GetRectangles();
+    if (target.needsRegion) {
+        // A region not built yet is built with the combination: from millions of
+        // rectangles it takes as long.
+        if (const QRegion *kept = selected->keptRegion())
+            target.region = *kept;
+        if (const TQORAreas *areas = selected->collection())
+            target.picture = areas->PictureSize();
     }
     return target;
+}
+
+qsizetype TSelectionTool::CombinedRects(const QRegion &region, const TSelectionTarget &target) noexcept
+{
+    qsizetype rects = region.rectCount();
+    if (target.needsRegion)
+        rects += target.region ? target.region->rectCount() : target.rects.Count();
+    return rects;
 }
 
 TCombinedSelection TSelectionTool::Combine(const QRegion &region, const QRect &picture, TSelectionTarget target,
@@ -133,15 +151,20 @@ TCombinedSelection TSelectionTool::Combine(const QRegion &region, const QRect &p
     // empty one. Decided on the clipped shape, for every tool alike.
     if (!combined.selection.isEmpty()) {
         const QRegion &selection = combined.selection;
+        const auto areaRegion = [&target]() -> const QRegion & {
+            if (!target.region)
+                target.region = target.rects.regionInside(target.picture);
+            return *target.region;
+        };
         switch (mode) {
         case scmAdd:
-            combined.result = selection.united(target.region);
+            combined.result = selection.united(areaRegion());
             break;
         case scmSubtract:
-            combined.result = target.region.subtracted(selection);
+            combined.result = areaRegion().subtracted(selection);
             break;
         case scmIntersect:
-            combined.result = selection.intersected(target.region);
+            combined.result = selection.intersected(areaRegion());
             break;
         default:
             combined.result = selection;
@@ -153,14 +176,31 @@ TCombinedSelection TSelectionTool::Combine(const QRegion &region, const QRect &p
     return combined;
 }
 
+void TSelectionTool::RunAwayFromGui(const std::function<void()> &work)
+{
+    const TQORAreas::TAheadPause pause(Host().areas());
+    Host().RunSelectionWork(work);
+}
+
+TCombinedSelection TSelectionTool::CombineForCommit(const QRegion &region, TSelectionTarget target, int mode)
+{
+    const QRect picture = Viewer().pictureRect();
+    if (CombinedRects(region, target) <= kRectsCombinedAtOnce)
+        return Combine(region, picture, std::move(target), mode);
+    std::optional<TCombinedSelection> combined;
+    RunAwayFromGui([&] { combined = Combine(region, picture, std::move(target), mode); });
+    return std::move(*combined);
+}
+
 bool TSelectionTool::CommitSelection(const QRegion &region)
 {
     if (!Host().areas())
         throw EInvalidOperation(QStringLiteral("The picture has no areas."));
-    return CommitCombined(Combine(region, Viewer().pictureRect(), SelectionTarget(SelectionCombineMode), SelectionCombineMode));
+    const int mode = SelectionCombineMode;
+    return CommitCombined(CombineForCommit(region, SelectionTarget(mode), mode));
 }
 
-bool TSelectionTool::CommitCombined(TCombinedSelection combined)
+bool TSelectionTool::CommitCombined(TCombinedSelection combined, TSelectionChange *change)
 {
     TPictureHost &host = Host();
     TQORAreas *areas = host.areas();
@@ -169,24 +209,29 @@ bool TSelectionTool::CommitCombined(TCombinedSelection combined)
     if (combined.selection.isEmpty())
         return false;
 
+    // Combined with another area, or with this one before it changed (while the
+    // combination worked away from the GUI thread): again, with the area as it is.
     TQORArea *area = host.GetSelectedArea();
-    // Combined with another area, or with this one before it changed: again, with the
-    // area as it is.
-    const bool sameTarget = area ? combined.target.area == area->id() && combined.target.rects == area->GetRectangles()
-                                 : combined.target.area == 0;
-    if (!sameTarget)
-        combined = Combine(combined.selection, Viewer().pictureRect(), SelectionTarget(combined.mode), combined.mode);
+    while (area ? combined.target.area != area->id() || !(combined.target.rects == area->GetRectangles())
+                : combined.target.area != 0) {
+        const QRegion selection = combined.selection;
+        combined = CombineForCommit(selection, SelectionTarget(combined.mode), combined.mode);
+        area = host.GetSelectedArea();
+    }
 
     const bool newArea = area == nullptr;
+    if (change) {
+        // The area as the selection met it, changes made while it worked included.
+        change->newArea = newArea;
+        if (area)
+            change->before = area->GetRectangles();
+    }
     if (newArea) {
         area = &host.AddArea(nullptr);
         area->SetChannelName(areas->UniqueAreaName(areas->Count()));
         host.SelectArea(area);
     }
-    // The region inside the areas' picture, as the area keeps it.
-    const QSize picture = areas->PictureSize();
-    QRegion shape = picture.isEmpty() ? combined.result : combined.result & QRect(QPoint(0, 0), picture);
-    area->SetRectangles(combined.rects, std::move(shape));
+    area->SetShape(combined.rects, combined.result);
     area->InvalidateArea();
     host.RepaintPicture();
     if (newArea)
@@ -198,17 +243,14 @@ void TSelectionTool::CommitSelectionWithUndo(const QRegion &region)
 {
     if (!Host().areas())
         throw EInvalidOperation(QStringLiteral("The picture has no areas."));
-    CommitCombinedWithUndo(Combine(region, Viewer().pictureRect(), SelectionTarget(SelectionCombineMode), SelectionCombineMode));
+    const int mode = SelectionCombineMode;
+    CommitCombinedWithUndo(CombineForCommit(region, SelectionTarget(mode), mode));
 }
 
 void TSelectionTool::CommitCombinedWithUndo(TCombinedSelection combined)
 {
     TSelectionChange change;
-    if (const TQORArea *selected = Host().GetSelectedArea())
-        change.before = selected->GetRectangles();
-    else
-        change.newArea = true;
-    if (!CommitCombined(std::move(combined)))
+    if (!CommitCombined(std::move(combined), &change))
         return;
     const TQORArea *area = Host().GetSelectedArea();
     if (!area)

@@ -7,10 +7,13 @@
 #include <QMetaObject>
 #include <QRect>
 #include <QRegion>
+#include <QSize>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
+struct TSelectionChange;
 struct TSelectionToolBar;
 
 // How a finished selection meets the selected area; one value for every selection
@@ -30,7 +33,13 @@ struct TSelectionTarget
 {
     TQORArea::Id area = 0;
     TRectCollection rects;
-    QRegion region;
+    // The area's region where the mode needs it: the one the area keeps, or none when it
+    // had none built, and Combine builds it from `rects` inside `picture` as the area
+    // would.
+    std::optional<QRegion> region;
+    QSize picture;
+    // Whether the mode combines the selection with the area's shape.
+    bool needsRegion = false;
 };
 
 // A selection combined with its target, ready to commit: made on any thread from the
@@ -81,12 +90,18 @@ public:
     void CommitSelectionWithUndo(const QRegion &region);
 
     // The selected area as a selection combined by `mode` would now meet it (its region
-    // only where the mode needs it). GUI thread.
+    // only where the mode needs it). GUI thread; takes no time, whatever the area.
     TSelectionTarget SelectionTarget(int mode) const;
     // Combines `region` (picture pixels), clipped to `picture`, with `target` by `mode`:
     // all the work of a commit that grows with the shapes, for any thread.
     static TCombinedSelection Combine(const QRegion &region, const QRect &picture, TSelectionTarget target,
                                       int mode);
+    // A combination of at most this many rectangles (the selection's and, where the mode
+    // needs it, the area's) takes a few milliseconds: it is made on the GUI thread. A
+    // larger one runs away from it.
+    static constexpr qsizetype kRectsCombinedAtOnce = 40000;
+    // The rectangles the combination of `region` with `target` works through.
+    static qsizetype CombinedRects(const QRegion &region, const TSelectionTarget &target) noexcept;
     // Commits a combined selection as CommitSelectionWithUndo does. When the selected
     // area is no longer the target as it was, the selection is combined again with the
     // area as it is now, so that nothing done to the areas meanwhile is lost.
@@ -94,6 +109,12 @@ public:
 
 protected:
     TSelectionToolBar &ToolBar() const noexcept { return m_toolBar; }
+    // Runs `work` away from the GUI thread through the host (RunSelectionWork), making
+    // areas ready ahead paused meanwhile: it would take the cores the work needs, for a
+    // shape the work is about to change.
+    void RunAwayFromGui(const std::function<void()> &work);
+    // Combine, away from the GUI thread unless it is small (kRectsCombinedAtOnce).
+    TCombinedSelection CombineForCommit(const QRegion &region, TSelectionTarget target, int mode);
     // The cursor of the current combine mode: add for scmAdd, subtract for scmSubtract,
     // the plain one otherwise.
     void UpdateCursor() noexcept;
@@ -107,8 +128,10 @@ protected:
     void DrawFeedback(QPainter &canvas, const std::function<void(QPainter &)> &draw);
 
 private:
-    // CommitSelection of a combined selection: false when it commits nothing.
-    bool CommitCombined(TCombinedSelection combined);
+    // CommitSelection of a combined selection: false when it commits nothing. `change`,
+    // when given, gets the area's rectangles as the selection met them, or that it made
+    // the area.
+    bool CommitCombined(TCombinedSelection combined, TSelectionChange *change = nullptr);
 
     TSelectionToolBar &m_toolBar;
     int m_cursor;

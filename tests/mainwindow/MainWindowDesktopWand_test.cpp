@@ -1,9 +1,10 @@
 #include "MainWindowFixture.h"
-// What the user does on the desktop while a wand click works away from the GUI thread:
-// real input from the X server, which Qt holds in its queue while the click works and
-// hands on, in order, once the click's area is made.
+// What the user does on the desktop while a wand click, or a selection on a large area,
+// works away from the GUI thread: real input from the X server, which Qt holds in its
+// queue while the selection works and hands on, in order, once its area is made.
 
 #include "AwayFromGui.h"
+#include "Checkerboard.h"
 #include "ImageViewer.h"
 #include "MagicW.h"
 #include "QORAreas.h"
@@ -114,6 +115,22 @@ protected:
         return TMagicW::Run(picture, pixel.x(), pixel.y(), 20, picture.pixel(pixel)).value_or(QRegion());
     }
 
+    // Shows the main window managed and active, with a rough wall open in Prepare.
+    bool showWithWall()
+    {
+        makeMainWindow();
+        window->show();
+        if (!XDesktop::waitFor([&] { return desktop->wmState(xid(window.get())) == 1; }))
+            return false;
+        window->activateWindow();
+        if (!XDesktop::waitFor([&] { return QApplication::activeWindow() == window.get(); }))
+            return false;
+        openPicture(roughWall(600, 400));
+        window->tsEdit->setCurrentIndex(TfrmImage::emPrepare);
+        return XDesktop::waitFor(
+            [&] { return window->imgvMain->isVisible() && window->windowHandle()->isExposed(); });
+    }
+
     XDesktop *desktop = nullptr;
 };
 
@@ -122,17 +139,9 @@ protected:
 // takes it away, the second click makes its own area and Colorize comes, in that order.
 TEST_F(MainWindowDesktopWand, InputDuringAClickIsHandledInOrderOnceItsAreaIsMade)
 {
-    makeMainWindow();
-    window->show();
-    ASSERT_TRUE(XDesktop::waitFor([&] { return desktop->wmState(xid(window.get())) == 1; }))
-        << "the main window was never managed";
-    window->activateWindow();
-    ASSERT_TRUE(XDesktop::waitFor([&] { return QApplication::activeWindow() == window.get(); }));
-    openPicture(roughWall(600, 400));
-    window->tsEdit->setCurrentIndex(TfrmImage::emPrepare);
+    ASSERT_TRUE(showWithWall()) << "the main window was never shown managed and active";
     toolWndTools->AllBtnClick(toolWndTools->ToolButton(tiMagicWand));
     SelectionCombineMode = scmAdd;
-    ASSERT_TRUE(XDesktop::waitFor([&] { return window->imgvMain->isVisible() && window->windowHandle()->isExposed(); }));
 
     const QPoint first(300, 200), second(150, 100);
     const QRegion secondPatch = patchAt(second);
@@ -172,6 +181,66 @@ TEST_F(MainWindowDesktopWand, InputDuringAClickIsHandledInOrderOnceItsAreaIsMade
     ASSERT_EQ(window->FQORAreas->Count(), 1);
     EXPECT_EQ(window->FQORAreas->GetItem(0).region(), secondPatch);
     // The undone step was cut off by the second click's.
+    EXPECT_EQ(window->UndoManager().Count(), 1);
+}
+
+// A rectangle added to an area of many rectangles: during its combination the user
+// undoes, drags another rectangle and, during that one's, chooses Colorize. Once the
+// first is made, the undo takes it back, the second is added to the area as it was, and
+// Colorize comes, in that order.
+TEST_F(MainWindowDesktopWand, InputDuringARectangleOnALargeAreaIsHandledInOrderOnceItIsMade)
+{
+    ASSERT_TRUE(showWithWall()) << "the main window was never shown managed and active";
+    const QRegion board = checkerboardRegion(TSelectionTool::kRectsCombinedAtOnce);
+    TQORArea &area = window->AddArea(nullptr);
+    area.BuildArea(board, true);
+    window->SelectArea(&area);
+    window->RefreshAreaList();
+    toolWndTools->AllBtnClick(toolWndTools->ToolButton(tiRectangle));
+    SelectionCombineMode = scmAdd;
+    const auto marked = [&](QPoint from, QPoint to) {
+        const TImageViewer *viewer = window->imgvMain;
+        const QPoint offset(viewer->GetOffsetX(), viewer->GetOffsetY());
+        return QRegion(QRect(viewer->WorkspaceToImage(clientAt(from) + offset),
+                             viewer->WorkspaceToImage(clientAt(to) + offset) - QPoint(1, 1)));
+    };
+    const QPoint first[2] = {{50, 100}, {150, 250}}, second[2] = {{300, 50}, {450, 300}};
+    XUserInput user(desktop->displayName());
+    ASSERT_TRUE(user.isOpen());
+    QRegion duringFirst, duringSecond;
+    int modeDuringSecond = -1;
+    bool read = false;
+    THeldClicks held({[&] {
+                          user.control(XK_z);
+                          user.drag(window->imgvMain->mapToGlobal(clientAt(second[0])),
+                                    window->imgvMain->mapToGlobal(clientAt(second[1])));
+                          read = user.waitUntilRead(xid(window.get()));
+                          duringFirst = window->FQORAreas->GetItem(0).region();
+                      },
+                      [&] {
+                          duringSecond = window->FQORAreas->GetItem(0).region();
+                          const QRect colorize = window->tsEdit->tabRect(TfrmImage::emColorize);
+                          user.click(window->tsEdit->mapToGlobal(colorize.center()));
+                          read = read && user.waitUntilRead(xid(window.get()));
+                          modeDuringSecond = window->editMode();
+                      }});
+    TImageViewer *viewer = window->imgvMain;
+    QTest::mousePress(viewer, Qt::LeftButton, {}, clientAt(first[0]));
+    QTest::mouseMove(viewer, clientAt(first[1]));
+    QTest::mouseRelease(viewer, Qt::LeftButton, {}, clientAt(first[1]));
+    ASSERT_EQ(held.ran(), 1u);
+    EXPECT_EQ(duringFirst, board);
+    ASSERT_EQ(window->FQORAreas->Count(), 1);
+    EXPECT_EQ(window->FQORAreas->GetItem(0).region(), board.united(marked(first[0], first[1])));
+
+    EXPECT_TRUE(XDesktop::waitFor([&] { return window->editMode() == TfrmImage::emColorize; }));
+    EXPECT_TRUE(read) << "the program never read the input";
+    ASSERT_EQ(held.ran(), 2u) << "the second rectangle never came";
+    EXPECT_EQ(duringSecond, board); // the undo took the first rectangle back
+    EXPECT_EQ(modeDuringSecond, TfrmImage::emPrepare);
+    ASSERT_EQ(window->FQORAreas->Count(), 1);
+    EXPECT_EQ(window->FQORAreas->GetItem(0).region(), board.united(marked(second[0], second[1])));
+    // The undone step was cut off by the second rectangle's.
     EXPECT_EQ(window->UndoManager().Count(), 1);
 }
 

@@ -3,8 +3,9 @@
 // thread: the window answers, nothing that changes the document is lost or taken for
 // saved, a close waits for the file being written; and what Save writes over.
 
-#include "AwayFromGui.h"
+#include "Checkerboard.h"
 #include "DocumentFixture.h"
+#include "HeldWork.h"
 #include "ImageViewer.h"
 #include "MagicW.h"
 #include "Options.h"
@@ -33,57 +34,10 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <atomic>
-#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
-#include <functional>
-#include <mutex>
 
 namespace {
-
-// Holds every piece of work away from the GUI thread until released: the test acts
-// while the work is under way, from the event loop the wait keeps turning.
-class THeldWork
-{
-public:
-    THeldWork()
-    {
-        setAwayFromGuiHook([this] {
-            entered = true;
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_released; });
-        });
-    }
-    ~THeldWork()
-    {
-        release();
-        setAwayFromGuiHook({});
-    }
-    void release()
-    {
-        const std::lock_guard lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-    }
-    // `during` runs at the first turn of the event loop, then the work goes on.
-    void whileHeld(QObject *context, std::function<void()> during)
-    {
-        QTimer::singleShot(0, context, [this, during = std::move(during)] {
-            ran = true;
-            during();
-            release();
-        });
-    }
-    bool ran = false;
-    // Work away from the GUI thread started.
-    std::atomic<bool> entered{false};
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_released = false;
-};
 
 class MainWindowWork : public MainWindowFixture
 {
@@ -114,6 +68,13 @@ protected:
         QTest::mouseMove(viewer, (from + to) / 2);
         QTest::mouseMove(viewer, to);
         QTest::mouseRelease(viewer, Qt::LeftButton, {}, to);
+    }
+
+    // The viewer's point over the picture pixel `pixel`.
+    QPoint clientAt(QPoint pixel) const
+    {
+        const TImageViewer *viewer = window->imgvMain;
+        return viewer->ImageToWorkspace(pixel) - QPoint(viewer->GetOffsetX(), viewer->GetOffsetY());
     }
 
     // "New Zonepic Area" in the areas window, which offers it in Prepare.
@@ -425,12 +386,6 @@ protected:
         ASSERT_EQ(window->FQORAreas->Count(), 0);
     }
 
-    // The viewer's point over the picture pixel `pixel`.
-    QPoint clientAt(QPoint pixel) const
-    {
-        const TImageViewer *viewer = window->imgvMain;
-        return viewer->ImageToWorkspace(pixel) - QPoint(viewer->GetOffsetX(), viewer->GetOffsetY());
-    }
     void click() { QTest::mouseClick(window->imgvMain, Qt::LeftButton, {}, clientAt(kPixel)); }
     // The area a click must make.
     QRegion expected() const
@@ -545,6 +500,97 @@ TEST_F(MainWindowWand, TerminationDuringAClickEndsOnceTheAreaIsMade)
             std::_Exit(areasWhenClosed == 1 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), ::testing::HasSubstr("were not saved"));
+}
+
+// A rough wall in Prepare with one selected area of more rectangles than a selection
+// combines on the GUI thread, and the rectangle tool in add mode.
+class MainWindowLargeArea : public MainWindowWork
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowWork::SetUp();
+        openPicture(roughWall(600, 400));
+        window->tsEdit->setCurrentIndex(TfrmImage::emPrepare);
+        TQORArea &area = window->AddArea(nullptr);
+        area.BuildArea(board, true);
+        window->SelectArea(&area);
+        window->RefreshAreaList();
+        window->FModified = false;
+        SelectionCombineMode = scmAdd;
+    }
+    TQORArea &area() const { return window->FQORAreas->GetItem(0); }
+    // The picture's rectangle (50,100)-(150,250), right and bottom exclusive, dragged.
+    void dragRectangle() { mark(clientAt(kFrom), clientAt(kTo)); }
+    // What the drag marks, as the tool takes the corners.
+    QRegion marked() const
+    {
+        const TImageViewer *viewer = window->imgvMain;
+        const QPoint offset(viewer->GetOffsetX(), viewer->GetOffsetY());
+        return QRegion(QRect(viewer->WorkspaceToImage(clientAt(kFrom) + offset),
+                             viewer->WorkspaceToImage(clientAt(kTo) + offset) - QPoint(1, 1)));
+    }
+
+    static constexpr QPoint kFrom{50, 100};
+    static constexpr QPoint kTo{150, 250};
+    const QRegion board = checkerboardRegion(TSelectionTool::kRectsCombinedAtOnce);
+};
+
+// The rectangle's combination with the large area runs away from the GUI thread: the
+// timers go on, the document's commands are off and the area is as it was until the
+// combination is made. The area, its undo and its redo then hold the plain union.
+TEST_F(MainWindowLargeArea, ARectangleWorksAwayFromTheGuiThreadAndUndoAndRedoKeepTheUnion)
+{
+    const QRegion expected = board.united(marked());
+    ASSERT_NE(expected, board);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(0);
+    QRegion during;
+    THeldWork held;
+    held.whileHeld(window.get(), [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }));
+        expectDocumentCommandsOff();
+        during = area().region();
+    });
+    dragRectangle();
+    ASSERT_TRUE(held.ran);
+    EXPECT_EQ(during, board);
+    ASSERT_EQ(window->FQORAreas->Count(), 1);
+    EXPECT_EQ(area().region(), expected);
+    EXPECT_TRUE(window->FModified);
+    window->UpdateActions(); // as the event loop does when it runs dry
+    ASSERT_TRUE(window->EditUndo2->isEnabled());
+    window->EditUndo2->trigger();
+    EXPECT_EQ(area().region(), board);
+    window->UpdateActions();
+    window->EditRedo1->trigger();
+    EXPECT_EQ(area().region(), expected);
+    EXPECT_TRUE(ui->messages.empty());
+}
+
+// Exit during the combination: the area is made first, then the close asks about it.
+TEST_F(MainWindowLargeArea, ExitMakesTheAreaFirstAndAsksAboutIt)
+{
+    bool closed = false;
+    QRegion whenClosed;
+    QObject::connect(window.get(), &TfrmImage::formClosed, [&] {
+        closed = true;
+        whenClosed = area().region();
+    });
+    ui->answers = {mrNo};
+    THeldWork held;
+    held.whileHeld(window.get(), [&] {
+        window->FileExit1->trigger();
+        EXPECT_FALSE(closed);
+    });
+    dragRectangle();
+    ASSERT_TRUE(held.ran);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }));
+    EXPECT_EQ(whenClosed, board.united(marked()));
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].text, LoadStr(1044).replace(QLatin1String("%s"), window->FileName()));
 }
 
 } // namespace

@@ -61,6 +61,17 @@ void XUserInput::click(QPoint global)
     XSync(m_display, False);
 }
 
+void XUserInput::drag(QPoint from, QPoint to)
+{
+    XTestFakeMotionEvent(m_display, -1, from.x(), from.y(), CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+    const QPoint middle = (from + to) / 2;
+    XTestFakeMotionEvent(m_display, -1, middle.x(), middle.y(), CurrentTime);
+    XTestFakeMotionEvent(m_display, -1, to.x(), to.y(), CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+    XSync(m_display, False);
+}
+
 void XUserInput::control(unsigned long key)
 {
     const KeyCode control = XKeysymToKeycode(m_display, XK_Control_L);

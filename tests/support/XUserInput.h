@@ -16,6 +16,9 @@ public:
     bool isOpen() const { return m_display != nullptr; }
     // A left click at a point of the screen.
     void click(QPoint global);
+    // The left button pressed at `from`, moved through the middle to `to` and released
+    // there (points of the screen).
+    void drag(QPoint from, QPoint to);
     // The key of the keysym `key` pressed with Control held.
     void control(unsigned long key);
     // Processes every event but the user's input until the program has read what the

@@ -1,5 +1,5 @@
-#include "AwayFromGui.h"
 #include "FakePictureHost.h"
+#include "HeldWork.h"
 #include "MagicSelectionTool.h"
 #include "MagicW.h"
 #include "Regions.h"
@@ -19,11 +19,8 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
 
 namespace {
 
@@ -367,47 +364,6 @@ TEST_F(MagicSelectionToolTest, AnIsolatedPixelMakesNoAreaAndNoStep)
     EXPECT_TRUE(host.changes.isEmpty());
 }
 
-// Holds the wand's work away from the GUI thread until `during` has run on the GUI
-// thread, from the event loop the click's wait keeps turning.
-class THeldClick
-{
-public:
-    explicit THeldClick(std::function<void()> during)
-        : m_during(std::move(during))
-    {
-        setAwayFromGuiHook([this] {
-            entered = true;
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_released; });
-        });
-        QTimer::singleShot(0, [this] {
-            m_during();
-            ran = true;
-            release();
-        });
-    }
-    ~THeldClick()
-    {
-        release();
-        setAwayFromGuiHook({});
-    }
-    bool ran = false;
-    std::atomic<bool> entered{false};
-
-private:
-    void release()
-    {
-        const std::lock_guard lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-    }
-
-    std::function<void()> m_during;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_released = false;
-};
-
 // A picture of grain around mid-grey (each channel +-25, straddling the tolerance of
 // 20), as a rough wall is, with a white frame.
 QImage roughPicture(int w, int h)
@@ -436,7 +392,7 @@ TEST_F(MagicSelectionToolTest, TheGuiThreadGoesOnWhileAClickWorks)
     timer.start(0);
     bool waitCursor = false;
     qsizetype areasDuring = -1;
-    THeldClick held([&] {
+    THeldWork held([&] {
         EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }));
         waitCursor = QTest::qWaitFor([] {
             return QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
@@ -499,7 +455,7 @@ TEST_F(MagicSelectionToolTest, AnAreaChangedWhileTheClickWorksIsCombinedAsItIsTh
 {
     TQORArea &area = host.addRectArea(QStringLiteral("Wall"), QRect(0, 0, 10, 10), true);
     const QRegion changed(80, 60, 10, 10);
-    THeldClick held([&] { area.BuildArea(changed, true); });
+    THeldWork held([&] { area.BuildArea(changed, true); });
     click({25, 25});
     ASSERT_TRUE(held.ran);
     ASSERT_EQ(host.areas()->Count(), 1);

@@ -1,6 +1,8 @@
 #include "EllipseSelectionTool.h"
+#include "Checkerboard.h"
 #include "FakePictureHost.h"
 #include "FreehandSelectionTool.h"
+#include "HeldWork.h"
 #include "PolygonSelectionTool.h"
 #include "RectSelectionTool.h"
 #include "ToolCursors.h"
@@ -13,11 +15,15 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPolygon>
 #include <QScrollBar>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <ostream>
@@ -452,6 +458,151 @@ TEST_F(SelectionToolsTest, MarqueeIsDrawnAfterThePictureAndLeavesItUntouched)
     rect.MouseUp(Qt::LeftButton, TShiftState(), 150, 150);
     EXPECT_EQ(render().pixel(50, 80), grey);
     EXPECT_EQ(host.viewer()->bitmap(), picture);
+}
+
+// An area of more rectangles than a commit combines on the GUI thread.
+QRegion checkerboard(int top = 0)
+{
+    return checkerboardRegion(TSelectionTool::kRectsCombinedAtOnce, top);
+}
+
+class LargeAreaCommit : public SelectionToolsTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    // The same outline with each selection tool (client pixels, zoom 100): a drag from
+    // (50,100) to (150,250), or a polygon through its corners.
+    void gesture(int index)
+    {
+        TBaseDrawingTool &t = *palette.Tool(index);
+        switch (index) {
+        case tiPolygon:
+            click(t, {50, 100});
+            click(t, {150, 100});
+            click(t, {150, 250});
+            doubleClick(t, {50, 250});
+            break;
+        case tiFreehand:
+            t.MouseDown(Qt::LeftButton, kLeft, 50, 100);
+            for (const QPoint p : {QPoint(150, 100), QPoint(150, 250), QPoint(50, 250)})
+                t.MouseMove(kLeft, p.x(), p.y());
+            t.MouseUp(Qt::LeftButton, TShiftState(), 50, 250);
+            break;
+        default:
+            drag(t, {50, 100}, {150, 250});
+            break;
+        }
+    }
+    // The shape the tool's gesture marks, as a new area of its own shows it.
+    QRegion shapeOf(int index)
+    {
+        const int mode = SelectionCombineMode;
+        SelectionCombineMode = scmNew;
+        gesture(index);
+        SelectionCombineMode = mode;
+        const QRegion shape = host.areas()->Count() == 1 ? host.areas()->GetItem(0).region() : QRegion();
+        host.areas()->Clear();
+        host.changes.clear();
+        return shape;
+    }
+    TQORArea &largeArea(const QRegion &region)
+    {
+        TQORArea &area = host.addRectArea(QStringLiteral("Wall"), QRect(), true);
+        area.BuildArea(region, true);
+        return area;
+    }
+    static TRectCollection rectsOf(const QRegion &region)
+    {
+        TRectCollection rects;
+        rects.appendRegion(region);
+        return rects;
+    }
+};
+
+// Each tool's commit on an area of many rectangles works away from the GUI thread: the
+// timers go on and the wait cursor shows, the area stays as it was meanwhile, and then
+// holds exactly what the plain union of the area and the shape gives, with one step.
+TEST_P(LargeAreaCommit, TheGuiThreadGoesOnAndTheAreaIsThePlainUnion)
+{
+    const int index = GetParam();
+    const QRegion shape = shapeOf(index);
+    ASSERT_FALSE(shape.isEmpty());
+    const QRegion board = checkerboard();
+    TQORArea &area = largeArea(board);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(0);
+    bool waitCursor = false;
+    QRegion during;
+    THeldWork held([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }));
+        waitCursor = QTest::qWaitFor([] {
+            return QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        });
+        during = area.region();
+    });
+    gesture(index);
+    ASSERT_TRUE(held.ran);
+    EXPECT_TRUE(held.entered);
+    EXPECT_TRUE(waitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(during, board);
+    ASSERT_EQ(host.areas()->Count(), 1);
+    const QRegion expected = board.united(shape);
+    EXPECT_EQ(area.region(), expected);
+    EXPECT_TRUE(area.GetRectangles() == rectsOf(expected));
+    ASSERT_EQ(host.changes.size(), 1);
+    EXPECT_TRUE(host.changes[0].before == rectsOf(board));
+    EXPECT_TRUE(host.changes[0].after == area.GetRectangles());
+}
+
+INSTANTIATE_TEST_SUITE_P(SelectionTools, LargeAreaCommit,
+                         ::testing::Values(tiRectangle, tiEllipse, tiPolygon, tiFreehand));
+
+// Every combine mode on a large area gives the rectangles of the plain combination.
+TEST_F(SelectionToolsTest, EachModeOnALargeAreaGivesThePlainCombination)
+{
+    const QRegion board = checkerboard();
+    const QRegion marquee(50, 100, 100, 150);
+    for (const int mode : {scmNew, scmAdd, scmSubtract, scmIntersect}) {
+        SCOPED_TRACE(mode);
+        host.areas()->Clear();
+        host.changes.clear();
+        TQORArea &area = host.addRectArea(QStringLiteral("Wall"), QRect(), true);
+        area.BuildArea(board, true);
+        const QRegion expected = mode == scmAdd        ? board.united(marquee)
+                                 : mode == scmSubtract ? board.subtracted(marquee)
+                                 : mode == scmIntersect ? board.intersected(marquee)
+                                                        : marquee;
+        SelectionCombineMode = mode;
+        const THeldWork held([] {});
+        drag(tool<TRectSelectionTool>(tiRectangle), {50, 100}, {150, 250});
+        // A new shape is not combined with the area's: it is made at once.
+        EXPECT_EQ(held.entered, mode != scmNew);
+        TRectCollection rects;
+        rects.appendRegion(expected);
+        EXPECT_TRUE(area.GetRectangles() == rects);
+        EXPECT_EQ(area.region(), expected);
+        ASSERT_EQ(host.changes.size(), 1);
+        EXPECT_TRUE(host.changes[0].after == rects);
+    }
+}
+
+// The selected area changed while the commit worked (from another window): the shape is
+// combined with the area as it is then, and the step's "before" is that area, so that
+// neither change is lost.
+TEST_F(SelectionToolsTest, AnAreaChangedDuringALargeCommitIsCombinedAsItIsThen)
+{
+    TQORArea &area = host.addRectArea(QStringLiteral("Wall"), QRect(), true);
+    area.BuildArea(checkerboard(), true);
+    const QRegion changed = checkerboard(400);
+    THeldWork held([&] { area.BuildArea(changed, true); });
+    drag(tool<TRectSelectionTool>(tiRectangle), {50, 100}, {150, 250});
+    ASSERT_TRUE(held.ran);
+    ASSERT_EQ(host.areas()->Count(), 1);
+    EXPECT_EQ(area.region(), changed.united(QRegion(50, 100, 100, 150)));
+    ASSERT_EQ(host.changes.size(), 1);
+    EXPECT_EQ(host.changes[0].before.toRegion(), changed);
 }
 
 } // namespace

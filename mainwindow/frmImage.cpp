@@ -1495,6 +1495,9 @@ void TfrmImage::FormShow()
         FFirstShow = false;
         PlaceToolToolbar();
         postMessage(WM_RESTOREDESKTOP);
+        // The keys go to the program's window from the start: a window manager would give
+        // it the focus, and without one nothing would (Qt asks once the window is mapped).
+        activateWindow();
     }
     while (StartupOpenPending) {
         StartupOpenPending = false;

@@ -777,11 +777,12 @@ class MainWindowWithoutManagerTest : public MainWindowDesktopTest
 {
 };
 
-// Without a window manager nothing hands the keyboard focus on when a window goes: the
-// server gives it to the root window. Once the user closes the window they were in (the
-// start-up's Tip of the Day by its button, a palette by its title bar's), the keys go to
-// the main window: Ctrl+O opens the file dialog without a click first.
-TEST_P(MainWindowWithoutManagerTest, ClosingTheWindowTheUserWasInLeavesTheKeysWithTheMainWindow)
+// Without a window manager nothing gives the program's window the keyboard focus when it
+// shows, nor hands it on when a window goes (the server gives it to the root window). From
+// the start, and once the user closes the window they were in (the start-up's Tip of the
+// Day by its button, a palette by its title bar's), the keys go to the main window:
+// Ctrl+O opens the file dialog without a click first.
+TEST_P(MainWindowWithoutManagerTest, TheKeysGoToTheMainWindowFromTheStartAndWhenTheWindowTheUserWasInCloses)
 {
     XUserInput user(desktop->displayName());
     ASSERT_TRUE(user.isOpen());
@@ -797,20 +798,30 @@ TEST_P(MainWindowWithoutManagerTest, ClosingTheWindowTheUserWasInLeavesTheKeysWi
         user.click(tips->btnClose->mapToGlobal(tips->btnClose->rect().center()));
         EXPECT_TRUE(XDesktop::waitFor([&] { return !tips->isVisible(); })) << "the Close button did not close the tip";
     });
-    TfrmImage &w = start();
+    // Shown as the program shows it, asking for no activation of its own.
+    KeepHiddenWindowsOffTheDesktop();
+    TfrmImage &w = makeMainWindow();
+    MakeToolWindowsStayOnTop();
+    w.show();
+    ASSERT_TRUE(managed(&w));
+    QCoreApplication::sendPostedEvents();
     ASSERT_TRUE(desktop->waitForEventsHandled(xid(&w)));
 
+    // What comes before the keys; `focused` tells that the window closed had the focus.
     const struct
     {
-        const char *closes;
-        std::function<void()> close;
+        const char *after;
+        std::function<void()> happen;
     } rows[] = {
+        {"the start", [&] { focused = true; }},
         {"the Tip of the Day",
          [&] {
              // Shown by the start-up once the program is up.
              Options->ShowTips = true;
              w.HandleStartup();
-             EXPECT_TRUE(XDesktop::waitFor([&] { return !seen.isEmpty() && !QApplication::activeModalWidget(); }));
+             EXPECT_TRUE(XDesktop::waitFor([&] {
+                 return seen.contains(QStringLiteral("TTipsDlg")) && !QApplication::activeModalWidget();
+             }));
          }},
         {"the Toolbox",
          [&] {
@@ -830,9 +841,9 @@ TEST_P(MainWindowWithoutManagerTest, ClosingTheWindowTheUserWasInLeavesTheKeysWi
          }},
     };
     for (const auto &row : rows) {
-        SCOPED_TRACE(row.closes);
+        SCOPED_TRACE(row.after);
         focused = false;
-        row.close();
+        row.happen();
         EXPECT_TRUE(focused) << "it never had the focus";
         // The user's next keys, once the program has read what the server sent it.
         ASSERT_TRUE(desktop->waitForEventsHandled(xid(&w)));

@@ -7,6 +7,7 @@
 #include <QPoint>
 
 #include <functional>
+#include <optional>
 
 class TImageViewer;
 class TQORAreas;
@@ -28,6 +29,9 @@ struct TSelectionChange
     bool moved = false;
     bool copied = false;
     QPoint offset;
+    // A move's shape before it, shared with what the area held: the step keeps it, with
+    // the shape after, while it is the latest, so that its undo takes no work.
+    std::optional<TAreaShape> movedFrom;
 };
 
 // The main window's picture as the drawing tools and the tool windows see it. The main

@@ -120,48 +120,93 @@ void TQORArea::SetRectangles(const TRectCollection &rectangles, QRegion region)
 
 void TQORArea::BuildArea(const QRegion &region, bool replace)
 {
-    if (replace)
-        FRectangles.Clear();
+    if (replace) {
+        // The rectangles are exactly the region's: it is kept instead of being built
+        // again from a large list at the next paint.
+        SetShape(TAreaShape::OfRegion(region, pictureSize()));
+        return;
+    }
     FRectangles.appendRegion(region);
     m_prepared.reset();
-    // Replaced, the rectangles are exactly the region's: keep it instead of building it
-    // again from a large list at the next paint.
-    if (replace) {
-        keepShape(region);
-    } else {
-        m_region.reset();
-        m_shape.reset();
-    }
+    m_region.reset();
+    m_shape.reset();
     if (m_owner)
         m_owner->shapeChanged();
 }
 
 void TQORArea::SetShape(const TRectCollection &rectangles, const QRegion &shape)
 {
-    FRectangles = rectangles;
-    m_prepared.reset();
-    keepShape(shape);
-    if (m_owner)
-        m_owner->shapeChanged();
+    SetShape(TAreaShape::Of(rectangles, shape, pictureSize()));
 }
 
-void TQORArea::keepShape(const QRegion &shape)
+QSize TQORArea::pictureSize() const
 {
-    const QSize picture = m_owner ? m_owner->PictureSize() : QSize();
-    const QRect whole(QPoint(0, 0), picture);
-    m_regionWhole = picture.isEmpty() || shape.isEmpty() || whole.contains(shape.boundingRect());
-    m_region = m_regionWhole ? shape : shape & whole;
-    if (m_regionWhole)
-        m_shape.reset();
-    else
-        m_shape = shape;
+    return m_owner ? m_owner->PictureSize() : QSize();
+}
+
+TAreaShape TAreaShape::Of(TRectCollection rects, const QRegion &whole, const QSize &picture)
+{
+    TAreaShape shape;
+    shape.rects = std::move(rects);
+    const QRect inside(QPoint(0, 0), picture);
+    shape.regionWhole = picture.isEmpty() || whole.isEmpty() || inside.contains(whole.boundingRect());
+    if (shape.regionWhole) {
+        shape.region = whole;
+    } else {
+        shape.region = whole & inside;
+        shape.whole = whole;
+    }
+    return shape;
+}
+
+TAreaShape TAreaShape::OfRegion(const QRegion &region, const QSize &picture)
+{
+    TRectCollection rects;
+    rects.appendRegion(region);
+    return Of(std::move(rects), region, picture);
+}
+
+TAreaShape TAreaShape::OfRects(TRectCollection rects, const QSize &picture)
+{
+    TAreaShape shape;
+    bool clipped = false;
+    shape.region = rects.regionInside(picture, &clipped);
+    shape.regionWhole = !clipped;
+    shape.rects = std::move(rects);
+    return shape;
+}
+
+QRegion TAreaShape::Whole() const
+{
+    if (region && regionWhole)
+        return *region;
+    return whole ? *whole : rects.toRegion();
+}
+
+TAreaShape TQORArea::Shape() const
+{
+    TAreaShape shape{FRectangles, m_region, m_region && m_regionWhole, std::nullopt};
+    if (!shape.regionWhole)
+        shape.whole = m_shape;
+    return shape;
+}
+
+void TQORArea::SetShape(TAreaShape shape)
+{
+    FRectangles = std::move(shape.rects);
+    m_region = std::move(shape.region);
+    m_regionWhole = m_region && shape.regionWhole;
+    m_shape = m_regionWhole ? std::nullopt : std::move(shape.whole);
+    m_prepared.reset();
+    if (m_owner)
+        m_owner->shapeChanged();
 }
 
 const QRegion &TQORArea::region() const
 {
     if (!m_region) {
         bool clipped = false;
-        m_region = FRectangles.regionInside(m_owner ? m_owner->PictureSize() : QSize(), &clipped);
+        m_region = FRectangles.regionInside(pictureSize(), &clipped);
         m_regionWhole = !clipped;
     }
     return *m_region;

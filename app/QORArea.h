@@ -15,6 +15,31 @@ class TAlphaChannel;
 class TPreparedArea;
 class TQORAreas;
 
+// An area's rectangles with the regions made of them, as values that share their data:
+// taken from an area and given to one at no cost, and worked on on any thread.
+struct TAreaShape
+{
+    TRectCollection rects;
+    // The union of the rectangles inside the picture; none when not made.
+    std::optional<QRegion> region;
+    // `region` holds every rectangle: none reaches outside the picture.
+    bool regionWhole = false;
+    // The union of every rectangle, when `region` is not that and it is known.
+    std::optional<QRegion> whole;
+
+    // The shape of the rectangles `rects` whose union is `whole`, in a picture of size
+    // `picture` (an empty size keeps every rectangle). Any thread.
+    static TAreaShape Of(TRectCollection rects, const QRegion &whole, const QSize &picture);
+    // The shape whose rectangles are those of `region`. Any thread.
+    static TAreaShape OfRegion(const QRegion &region, const QSize &picture);
+    // The shape of the rectangles `rects`, with their region inside the picture made.
+    // Any thread.
+    static TAreaShape OfRects(TRectCollection rects, const QSize &picture);
+    // The union of every rectangle, those reaching outside the picture too: a region
+    // kept when there is one, built from the rectangles otherwise. Any thread.
+    QRegion Whole() const;
+};
+
 // A surface marked on the open picture (a wall, a door, a roof): its name, the colour
 // applied to it as a QOR Code, its material and its rectangles in picture pixels.
 // Areas live in a TQORAreas, which gives each one an id that is never reused.
@@ -69,6 +94,11 @@ public:
     // BuildArea(shape, true) with the rectangles made before (appendRegion of `shape`,
     // away from the GUI thread), so that neither is built again here.
     void SetShape(const TRectCollection &rectangles, const QRegion &shape);
+    // The rectangles and the regions kept of them now, shared.
+    TAreaShape Shape() const;
+    // Takes a shape made for the collection's picture (TAreaShape::Of..., or Shape() of
+    // an area of it) without building anything.
+    void SetShape(TAreaShape shape);
 
     // The union of the rectangles within the collection's picture, none without
     // rectangles. Built once per change of the rectangles or the picture size and kept.
@@ -109,9 +139,7 @@ private:
     friend class TQORAreas;
     TQORArea(TQORAreas *owner, Id id);
     void changed();
-    // Keeps `shape`, the union of every rectangle, and the region it gives inside the
-    // collection's picture.
-    void keepShape(const QRegion &shape);
+    QSize pictureSize() const;
 
     TQORAreas *m_owner;
     Id m_id;

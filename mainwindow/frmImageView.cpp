@@ -135,21 +135,7 @@ void TfrmImage::RefreshAreaList()
 
 void TfrmImage::SelectionCommitted(const TSelectionChange &change)
 {
-    if (change.moved) {
-        auto move = std::make_unique<TMoveUndo>(*this);
-        move->SetArea(change.area);
-        move->SetOffset(change.offset);
-        if (change.copied)
-            move->SetCopiedShape(change.before);
-        FUndoManager->Add(std::move(move));
-    } else {
-        auto selection = std::make_unique<TSelectionUndo>(*this);
-        selection->NewArea = change.newArea;
-        selection->SetArea(change.area);
-        selection->SetRectsBefore(change.before);
-        selection->SetRectsAfter(change.after);
-        FUndoManager->Add(std::move(selection));
-    }
+    FUndoManager->AddShapeChange(change);
     UpdateActions();
     emit selectionCommitted(change);
 }

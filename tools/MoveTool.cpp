@@ -10,6 +10,7 @@
 #include "frmToolToolBars.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QPainter>
 #include <QToolBar>
 
@@ -91,7 +92,7 @@ void TMoveTool::MouseMove(TShiftState, int x, int y)
 void TMoveTool::AfterPaint(QPainter *canvas)
 {
     TQORArea *area = Host().GetSelectedArea();
-    if (!canvas || !m_pressed || !area || m_last == m_start)
+    if (!canvas || !(m_pressed || m_committing) || !area || m_last == m_start)
         return;
     const TImageViewer &viewer = Viewer();
     const int offsetX = viewer.GetOffsetX(), offsetY = viewer.GetOffsetY();
@@ -123,8 +124,14 @@ void TMoveTool::MouseUp(Qt::MouseButton button, TShiftState shift, int x, int y)
     if (button != Qt::LeftButton || !m_pressed)
         return;
     m_pressed = false;
-    m_outline = {};
     TImageViewer &viewer = Viewer();
+    // The dragged outline stays where the pointer left it until the area is there.
+    m_last = QPoint(x, y);
+    m_committing = true;
+    const auto committed = qScopeGuard([this] {
+        m_committing = false;
+        m_outline = {};
+    });
     if (!FMoving) {
         viewer.update();
         return;
@@ -137,27 +144,45 @@ void TMoveTool::MouseUp(Qt::MouseButton button, TShiftState shift, int x, int y)
     const QPoint moved(x - m_start.x(), y - m_start.y());
     if (moved.isNull())
         return;
-    QPoint d = viewer.WorkspaceToImage(moved);
-    const QRegion region = area->shape();
-    const QRect box = region.boundingRect().translated(d);
-    const QSize picture = viewer.bitmap().size();
-    if (box.left() > picture.width() - 2)
-        d.rx() -= box.left() - (picture.width() - 2);
-    if (box.top() > picture.height() - 2)
-        d.ry() -= box.top() - (picture.height() - 2);
+    const QPoint d = viewer.WorkspaceToImage(moved);
     // Less than a picture pixel at this zoom: nothing moves, nothing is recorded.
     if (d.isNull())
+        return;
+    const QSize picture = viewer.bitmap().size();
+    const QSize areasPicture = Host().areas() ? Host().areas()->PictureSize() : picture;
+    const bool copy = shift.testFlag(TShiftStateFlag::ssCtrl);
+    QPoint applied;
+    // The shape's union, moved and made into rectangles, grows with the area: away from
+    // the GUI thread.
+    TAreaShape before;
+    area = TMoveUndo::Reshape(
+        Host(), area->id(),
+        [&](const TAreaShape &from) -> std::optional<TAreaShape> {
+            const QRegion whole = from.Whole();
+            QPoint offset = d;
+            const QRect box = whole.boundingRect().translated(offset);
+            if (box.left() > picture.width() - 2)
+                offset.rx() -= box.left() - (picture.width() - 2);
+            if (box.top() > picture.height() - 2)
+                offset.ry() -= box.top() - (picture.height() - 2);
+            applied = offset;
+            if (offset.isNull())
+                return std::nullopt;
+            return TMoveUndo::MovedShape(whole, offset, copy, areasPicture);
+        },
+        &before);
+    if (!area)
         return;
 
     TSelectionChange change;
     change.area = area->id();
     change.moved = true;
-    change.copied = shift.testFlag(TShiftStateFlag::ssCtrl);
+    change.copied = copy;
     // The step records the offset applied, so that undo moves back by exactly it.
-    change.offset = d;
+    change.offset = applied;
     if (change.copied)
-        change.before = area->GetRectangles();
-    TMoveUndo::MoveArea(*area, region, d, change.copied);
+        change.before = before.rects;
+    change.movedFrom = std::move(before);
     Host().SetModified();
     Host().SelectionCommitted(change);
     Host().RepaintPicture();

@@ -39,6 +39,8 @@ private:
     bool FBoundingBox = false;
     bool m_pressed = false;
     bool FMoving = false;
+    // The release's work runs: the dragged outline is still drawn.
+    bool m_committing = false;
     QPoint m_start;
     QPoint m_last;
     std::vector<QMetaObject::Connection> m_connections;

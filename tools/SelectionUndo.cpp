@@ -47,10 +47,18 @@ bool TSelectionUndo::Restore(const TRectChunks &rects, std::optional<TRedoShape>
     if (!area)
         return false;
     const TQORAreas *areas = area->collection();
-    if (kept && areas && areas->PictureSize() == kept->picture)
+    const QSize picture = areas ? areas->PictureSize() : QSize();
+    if (kept && picture == kept->picture) {
         area->SetRectangles(kept->rects, std::move(kept->region));
-    else
-        area->SetRectangles(rects.toCollection());
+    } else {
+        // The list and its region grow with the area: made away from the GUI thread. The
+        // chunks are never changed once made, so the work reads them as they are.
+        area = Reshape(Host(), FQORArea, [&rects, picture](const TAreaShape &) -> std::optional<TAreaShape> {
+            return TAreaShape::OfRects(rects.toCollection(), picture);
+        });
+        if (!area)
+            return false;
+    }
     Changed(*area);
     return true;
 }

@@ -16,4 +16,7 @@ public:
     // Repeats the edit.
     virtual bool Redo(TImageViewer &target) = 0;
     virtual QString GetDescription() const = 0;
+    // Drops what the command keeps to be taken back or repeated quickly while it is the
+    // latest one: another command came after it.
+    virtual void DropKept() noexcept {}
 };

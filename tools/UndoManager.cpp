@@ -5,6 +5,7 @@
 #include "Options.h"
 #include "PasteUndo.h"
 #include "PictureHost.h"
+#include "QORAreas.h"
 #include "SelectionUndo.h"
 
 #include <algorithm>
@@ -55,12 +56,37 @@ int TUndoManager::Add(std::unique_ptr<TUndoCommand> command)
             }
         }
     }
+    // What the step before kept for a quick undo serves no more.
+    if (!FUndoItems.empty())
+        FUndoItems.back().GetCommand()->DropKept();
     FUndoItems.emplace_back(std::move(command));
     const int limit = UndoLimit();
     while (Count() > limit)
         FUndoItems.pop_front();
     FUndoCaret = Count() - 1;
     return FUndoCaret;
+}
+
+int TUndoManager::AddShapeChange(const TSelectionChange &change)
+{
+    if (change.moved) {
+        auto move = std::make_unique<TMoveUndo>(m_host);
+        move->SetArea(change.area);
+        move->SetOffset(change.offset);
+        if (change.copied)
+            move->SetCopiedShape(change.before);
+        const TQORAreas *areas = m_host.areas();
+        const TQORArea *area = areas ? areas->FindById(change.area) : nullptr;
+        if (change.movedFrom && area)
+            move->KeepShapes(*change.movedFrom, area->Shape());
+        return Add(std::move(move));
+    }
+    auto selection = std::make_unique<TSelectionUndo>(m_host);
+    selection->NewArea = change.newArea;
+    selection->SetArea(change.area);
+    selection->SetRectsBefore(change.before);
+    selection->SetRectsAfter(change.after);
+    return Add(std::move(selection));
 }
 
 void TUndoManager::apply(TUndoCommand &command, TImageViewer &viewer, bool undo)
@@ -88,6 +114,9 @@ void TUndoManager::Redo(TImageViewer &viewer)
 {
     if (!CanRedo())
         throw EInvalidOperation(QStringLiteral("There is nothing to redo."));
-    FUndoCaret = std::min(FUndoCaret + 1, Count() - 1);
-    apply(*FUndoItems.at(std::size_t(FUndoCaret)).GetCommand(), viewer, false);
+    const int next = std::min(FUndoCaret + 1, Count() - 1);
+    // The caret moves once the command is redone: a redo that throws (the work it left
+    // the GUI thread for was refused) leaves it to be redone again.
+    apply(*FUndoItems.at(std::size_t(next)).GetCommand(), viewer, false);
+    FUndoCaret = next;
 }

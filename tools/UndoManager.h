@@ -6,6 +6,7 @@
 
 class TImageViewer;
 class TPictureHost;
+struct TSelectionChange;
 
 // The undo list of the open picture. The caret is the index of the command that Undo
 // reverts next, -1 when there is none; after an undo only the command just undone
@@ -25,6 +26,9 @@ public:
     // option UndoLimit commands (the oldest go) and puts the caret on it. Returns its
     // index.
     int Add(std::unique_ptr<TUndoCommand> command);
+    // Adds the step of a committed change of an area's shape by a selection tool, the
+    // magic wand or the move tool.
+    int AddShapeChange(const TSelectionChange &change);
     // Reverts the command at the caret (requires CanUndo).
     void Undo(TImageViewer &viewer);
     // Repeats the command after the caret (requires CanRedo).

@@ -1,7 +1,7 @@
 #include "MainWindowFixture.h"
-// What the user does on the desktop while a wand click, or a selection on a large area,
-// works away from the GUI thread: real input from the X server, which Qt holds in its
-// queue while the selection works and hands on, in order, once its area is made.
+// What the user does on the desktop while a wand click, a selection on a large area or a
+// move works away from the GUI thread: real input from the X server, which Qt holds in
+// its queue while the work runs and hands on, in order, once the area is made or moved.
 
 #include "AwayFromGui.h"
 #include "Checkerboard.h"
@@ -217,6 +217,8 @@ TEST_F(MainWindowDesktopWand, InputDuringARectangleOnALargeAreaIsHandledInOrderO
                           read = user.waitUntilRead(xid(window.get()));
                           duringFirst = window->FQORAreas->GetItem(0).region();
                       },
+                      // The undo's own work.
+                      [] {},
                       [&] {
                           duringSecond = window->FQORAreas->GetItem(0).region();
                           const QRect colorize = window->tsEdit->tabRect(TfrmImage::emColorize);
@@ -235,12 +237,53 @@ TEST_F(MainWindowDesktopWand, InputDuringARectangleOnALargeAreaIsHandledInOrderO
 
     EXPECT_TRUE(XDesktop::waitFor([&] { return window->editMode() == TfrmImage::emColorize; }));
     EXPECT_TRUE(read) << "the program never read the input";
-    ASSERT_EQ(held.ran(), 2u) << "the second rectangle never came";
+    ASSERT_EQ(held.ran(), 3u) << "the second rectangle never came";
     EXPECT_EQ(duringSecond, board); // the undo took the first rectangle back
     EXPECT_EQ(modeDuringSecond, TfrmImage::emPrepare);
     ASSERT_EQ(window->FQORAreas->Count(), 1);
     EXPECT_EQ(window->FQORAreas->GetItem(0).region(), board.united(marked(second[0], second[1])));
     // The undone step was cut off by the second rectangle's.
+    EXPECT_EQ(window->UndoManager().Count(), 1);
+}
+
+// During a move's release the user undoes and chooses Colorize: once the area is moved,
+// the undo takes the move back and Colorize comes, in that order.
+TEST_F(MainWindowDesktopWand, InputDuringAMoveIsHandledInOrderOnceTheAreaIsMoved)
+{
+    ASSERT_TRUE(showWithWall()) << "the main window was never shown managed and active";
+    window->imgvMain->SetZoom(100.0);
+    QRegion shape;
+    for (int tooth = 0; tooth < 40; ++tooth)
+        shape += QRegion(50 + tooth * 5, 60, 3, 80 + tooth % 9);
+    TQORArea &area = window->AddArea(nullptr);
+    area.BuildArea(shape, true);
+    window->SelectArea(&area);
+    toolWndTools->AllBtnClick(toolWndTools->ToolButton(tiMove));
+
+    XUserInput user(desktop->displayName());
+    ASSERT_TRUE(user.isOpen());
+    QRegion during;
+    bool read = false;
+    THeldClicks held({[&] {
+        user.control(XK_z);
+        const QRect colorize = window->tsEdit->tabRect(TfrmImage::emColorize);
+        user.click(window->tsEdit->mapToGlobal(colorize.center()));
+        read = user.waitUntilRead(xid(window.get()));
+        during = area.region();
+    }});
+    const QPoint from = clientAt(QPoint(100, 100)), to = from + QPoint(40, 30);
+    QTest::mousePress(window->imgvMain, Qt::LeftButton, {}, from);
+    QTest::mouseMove(window->imgvMain, (from + to) / 2);
+    QTest::mouseMove(window->imgvMain, to);
+    QTest::mouseRelease(window->imgvMain, Qt::LeftButton, {}, to);
+    ASSERT_EQ(held.ran(), 1u);
+    EXPECT_EQ(during, shape);
+    EXPECT_EQ(area.region(), shape.translated(40, 30));
+
+    EXPECT_TRUE(XDesktop::waitFor([&] { return window->editMode() == TfrmImage::emColorize; }));
+    EXPECT_TRUE(read) << "the program never read the input";
+    EXPECT_EQ(area.region(), shape); // the undo came after the move
+    EXPECT_EQ(window->UndoManager().Caret(), -1);
     EXPECT_EQ(window->UndoManager().Count(), 1);
 }
 

@@ -69,3 +69,18 @@ private:
     std::condition_variable m_changed;
     bool m_released = false;
 };
+
+// Counts the pieces of work run away from the GUI thread while it lives.
+class TWorkCount
+{
+public:
+    TWorkCount()
+    {
+        setAwayFromGuiHook([this] { ++count; });
+    }
+    ~TWorkCount() { setAwayFromGuiHook({}); }
+    TWorkCount(const TWorkCount &) = delete;
+    TWorkCount &operator=(const TWorkCount &) = delete;
+
+    std::atomic<int> count{0};
+};

@@ -1,4 +1,5 @@
 #include "FakePictureHost.h"
+#include "HeldWork.h"
 #include "MoveUndo.h"
 #include "PasteUndo.h"
 #include "SelectionUndo.h"
@@ -354,6 +355,63 @@ TEST_F(UndoManagerTest, AThousandStepsOnALargeAreaShareTheirUnchangedRectangles)
         manager.Undo(viewer());
         ASSERT_EQ(area.GetRectangles(), history[std::size_t(i)]);
     }
+}
+
+// Undo of a selection step gives the area back the list it had and its region, both
+// made away from the GUI thread: they grow with the area.
+TEST_F(UndoManagerTest, ASelectionsUndoMakesTheShapeAwayFromTheGuiThread)
+{
+    TQORArea &area = host.AddArea(nullptr);
+    const QRegion was = QRegion(10, 10, 30, 20).united(QRegion(15, 35, 5, 5));
+    area.BuildArea(was, true);
+    host.SelectArea(&area);
+    const TRectCollection before = area.GetRectangles();
+    recordSelection(area, was.united(QRegion(50, 40, 10, 10)));
+    const TWorkCount work;
+    manager.Undo(viewer());
+    EXPECT_EQ(work.count, 1);
+    EXPECT_TRUE(area.GetRectangles() == before);
+    EXPECT_EQ(area.region(), was);
+}
+
+// The main window refuses work away from the GUI thread while other work runs on the
+// document; a redo whose work is refused stays to be redone, the area unchanged.
+class RefusingHost : public FakePictureHost
+{
+public:
+    using FakePictureHost::FakePictureHost;
+    void RunSelectionWork(const std::function<void()> &work) override
+    {
+        if (refuse)
+            throw EAbort();
+        FakePictureHost::RunSelectionWork(work);
+    }
+    bool refuse = false;
+};
+
+TEST(UndoManagerRefusedWork, ARedoWhoseWorkIsRefusedStaysToBeRedone)
+{
+    RefusingHost host{QSize(100, 80)};
+    TUndoManager manager{host};
+    TQORArea &area = host.addRectArea(QStringLiteral("A"), QRect(10, 10, 20, 20), true);
+    area.BuildArea(QRegion(15, 10, 20, 20), true);
+    auto step = std::make_unique<TMoveUndo>(host);
+    step->SetArea(area.id());
+    step->SetOffset(QPoint(5, 0));
+    manager.Add(std::move(step));
+    manager.Undo(*host.viewer());
+    ASSERT_EQ(area.region(), QRegion(10, 10, 20, 20));
+    // Changed another way since: the redo moves again, away from the GUI thread.
+    area.BuildArea(QRegion(10, 10, 20, 20), true);
+    host.refuse = true;
+    EXPECT_THROW(manager.Redo(*host.viewer()), EAbort);
+    EXPECT_EQ(manager.Caret(), -1);
+    EXPECT_TRUE(manager.CanRedo());
+    EXPECT_EQ(area.region(), QRegion(10, 10, 20, 20));
+    host.refuse = false;
+    manager.Redo(*host.viewer());
+    EXPECT_EQ(manager.Caret(), 0);
+    EXPECT_EQ(area.region(), QRegion(15, 10, 20, 20));
 }
 
 } // namespace

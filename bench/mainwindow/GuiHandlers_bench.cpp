@@ -13,7 +13,11 @@
 // - save: File > Save of the document with its area changed;
 // - export: File > Export JPG to the name the save dialog gives;
 // - report preview: Tools > Generate Report until the report window shows, then its
-//   Preview tab until it is painted.
+//   Preview tab until it is painted;
+// - move: the move tool's release after a drag of the area in Prepare, then Edit > Undo
+//   and Edit > Redo of that move; each against a peer timed right after it in the same
+//   iteration, QRegion::translated of the area's region plus a copy of its rectangle
+//   array (vs_peer: the ratio of the whole waits).
 
 #include "PeerTiming.h"
 #include "ImageViewer.h"
@@ -23,6 +27,7 @@
 #include "QORAreas.h"
 #include "ReportFormV2.h"
 #include "RoughWall.h"
+#include "UndoManager.h"
 #include "SelectionTool.h"
 #include "StallProbe.h"
 #include "UserInterface.h"
@@ -49,7 +54,9 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -101,6 +108,7 @@ double timed(const std::function<void()> &handler, double &freeze)
     const auto t0 = Clock::now();
     handler();
     paintViewer();
+
     const double elapsed = tw::bench::secondsSince(t0);
     freeze = probe.longestMs();
     return elapsed;
@@ -139,7 +147,7 @@ void openDocument()
 void ensureDocument()
 {
     if (!window->FHasImage || window->FQORAreas->Count() != 1 || window->isUntitled())
-        ensureDocument();
+        openDocument();
     window->SetEditMode(TPictureHost::emColorize);
     QCoreApplication::processEvents();
 }
@@ -315,6 +323,110 @@ void BM_ReportPreview(benchmark::State &state)
     state.counters["shown_ms"] = shown / double(state.iterations()) * 1e3;
 }
 
+// The document in Prepare with the move tool and its area selected.
+TQORArea &ensureMoving()
+{
+    ensureDocument();
+    window->SetEditMode(TPictureHost::emPrepare);
+    toolWndTools->AllBtnClick(toolWndTools->ToolButton(tiMove));
+    TQORArea &area = window->FQORAreas->GetItem(0);
+    window->SelectArea(&area);
+    QCoreApplication::processEvents();
+    return area;
+}
+
+// The drag of the move tool up to its release at the returned point (client pixels),
+// alternately right and down and back, so that the area stays about where it was.
+QPoint dragUpToRelease()
+{
+    static int turn = 0;
+    TImageViewer *viewer = window->imgvMain;
+    const QPoint from = viewer->CalculateClientRect().center();
+    const QPoint to = from + (turn++ % 2 == 0 ? QPoint(40, 30) : QPoint(-40, -30));
+    QTest::mousePress(viewer, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewer, (from + to) / 2);
+    QTest::mouseMove(viewer, to);
+    QCoreApplication::processEvents();
+    return to;
+}
+
+void release(QPoint at)
+{
+    const QRect before = window->FQORAreas->GetItem(0).GetAreaRect();
+    QTest::mouseRelease(window->imgvMain, Qt::LeftButton, {}, at);
+    if (window->FQORAreas->GetItem(0).GetAreaRect() == before)
+        die("the release moved nothing");
+}
+
+// The peer of a move: the area's region translated, and its rectangles copied.
+double peerOfMove(const TQORArea &area)
+{
+    const auto t0 = Clock::now();
+    const QRegion moved = area.region().translated(7, 5);
+    const std::span<const TRectCollectionItem> items = area.GetRectangles().items();
+    const std::vector<TRectCollectionItem> copy(items.begin(), items.end());
+    benchmark::DoNotOptimize(moved.rectCount());
+    benchmark::DoNotOptimize(copy.data());
+    return tw::bench::secondsSince(t0);
+}
+
+template <typename Before, typename Handler>
+void moveBench(benchmark::State &state, Before before, Handler handler)
+{
+    TQORArea &area = ensureMoving();
+    double total = 0, peer = 0, freeze = 0;
+    for (auto _ : state) {
+        before();
+        double f = 0;
+        const double s = timed(handler, f);
+        state.SetIterationTime(s);
+        total += s;
+        freeze = std::max(freeze, f);
+        peer += peerOfMove(area);
+    }
+    report(state, total, freeze);
+    state.counters["peer_ms"] = peer / double(state.iterations()) * 1e3;
+    state.counters["vs_peer"] = total / peer;
+    state.counters["rects"] = double(area.GetRectangles().Count());
+}
+
+void BM_MoveRelease(benchmark::State &state)
+{
+    QPoint at;
+    moveBench(state, [&at] { at = dragUpToRelease(); }, [&at] { release(at); });
+}
+
+void BM_MoveUndo(benchmark::State &state)
+{
+    moveBench(
+        state,
+        [] {
+            release(dragUpToRelease());
+            QCoreApplication::processEvents();
+            window->UpdateActions();
+            if (!window->EditUndo2->isEnabled())
+                die("the move cannot be undone");
+        },
+        [] { window->EditUndo2->trigger(); });
+}
+
+void BM_MoveRedo(benchmark::State &state)
+{
+    moveBench(
+        state,
+        [] {
+            release(dragUpToRelease());
+            QCoreApplication::processEvents();
+            window->UpdateActions();
+            window->EditUndo2->trigger();
+            QCoreApplication::processEvents();
+            window->UpdateActions();
+            if (!window->EditRedo1->isEnabled())
+                die("the move cannot be redone");
+        },
+        [] { window->EditRedo1->trigger(); });
+}
+
 BENCHMARK(BM_Open)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PrepareToColorize)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FirstColour)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -323,6 +435,9 @@ BENCHMARK(BM_ClearColour)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_Save)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportJpg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReportPreview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MoveRelease)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_MoveUndo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_MoveRedo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // The wall opened zoomed to fit, the pixel under the viewer's centre given the wall's
 // colour; the wand clicked there in Prepare; the area coloured and the document saved.

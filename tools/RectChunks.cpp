@@ -21,6 +21,9 @@ bool sameAt(std::span<const tw::ExclusiveRect> chunk, const Rects &rects, std::s
 {
     if (at + chunk.size() > rects.size())
         return false;
+    // A chunk that shares the list's own rectangles there holds them.
+    if (chunk.empty() || chunk.data() == &rects[at])
+        return true;
     for (std::size_t i = 0; i < chunk.size(); ++i) {
         if (!(chunk[i] == rects[at + i]))
             return false;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <immintrin.h>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -385,7 +386,153 @@ private:
 
 } // namespace
 
-std::vector<TAreaOutline> TZoomedRegion::outlines(const QRect &within, int columnWidth) const
+namespace {
+
+// Per word of a laid-out row, the pixels where a picture column starts (its first
+// pixel too) and the first column it shows.
+struct TWidening
+{
+    std::vector<Word> starts;
+    std::vector<long long> first;
+};
+
+bool &depositWanted()
+{
+    static bool wanted = true;
+    return wanted;
+}
+
+// Bits `from`..`from + count - 1` (count 1..64) of the row `line` (`words` words, bit
+// k of word i for the pixel at lineLeft + 64 i + k), pixels beyond it empty.
+inline Word bitsAt(const Word *line, std::size_t words, long long from, int count)
+{
+    const long long off = from;
+    const long long i = off >= 0 ? off / 64 : -((63 - off) / 64);
+    const int shift = int(off - i * 64);
+    const auto at = [&](long long k) -> Word { return k >= 0 && k < (long long)words ? line[k] : 0; };
+    Word v = at(i) >> shift;
+    if (shift != 0)
+        v |= at(i + 1) << (64 - shift);
+    return count >= 64 ? v : v & ((Word(1) << count) - 1);
+}
+
+__attribute__((target("bmi2,popcnt"))) void widenWithDeposit(const Word *line, std::size_t words, long long lineLeft,
+                                                          const TWidening &widening, Word *out)
+{
+    for (std::size_t w = 0; w < widening.starts.size(); ++w) {
+        const Word starts = widening.starts[w];
+        if (starts == 0)
+            continue;
+        const Word pixels = bitsAt(line, words, widening.first[w] - lineLeft, __builtin_popcountll(starts));
+        // Where the row changes from one column to the next, at the columns' starts;
+        // then each pixel takes the value the changes up to it give.
+        Word x = _pdep_u64(pixels ^ (pixels << 1), starts);
+        x ^= x << 1;
+        x ^= x << 2;
+        x ^= x << 4;
+        x ^= x << 8;
+        x ^= x << 16;
+        x ^= x << 32;
+        out[w] = x;
+    }
+}
+
+} // namespace
+
+bool TZoomedRegion::DepositAvailable()
+{
+    static const bool available = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    return available && depositWanted();
+}
+
+void TZoomedRegion::UseDeposit(bool use)
+{
+    depositWanted() = use;
+}
+
+TAreaPixels::TAreaPixels(const QRegion &region)
+    : m_region(region)
+    , m_bounds(region.boundingRect())
+{
+}
+
+std::size_t TAreaPixels::make(const QRect &part, std::uint64_t stamp)
+{
+    const QRect cells = part & m_bounds;
+    if (m_bounds.isEmpty() || cells.isEmpty())
+        return 0;
+    const int firstRow = (cells.top() - m_bounds.top()) / kRows, lastRow = (cells.bottom() - m_bounds.top()) / kRows;
+    const int firstColumn = (cells.left() - m_bounds.left()) / kColumns,
+              lastColumn = (cells.right() - m_bounds.left()) / kColumns;
+    std::size_t made = 0;
+    std::vector<Word> row;
+    std::vector<std::unique_ptr<TBlock>> blocks;
+    for (int i = firstRow; i <= lastRow; ++i) {
+        for (int j = firstColumn; j <= lastColumn;) {
+            if (const auto kept = m_blocks.find(key(i, j)); kept != m_blocks.end()) {
+                kept->second->used = stamp;
+                ++j;
+                continue;
+            }
+            // The blocks missing from here on in this row of blocks, made in one pass
+            // over their rows.
+            int last = j;
+            while (last < lastColumn && !m_blocks.contains(key(i, last + 1)))
+                ++last;
+            blocks.clear();
+            for (int c = j; c <= last; ++c)
+                blocks.push_back(std::make_unique<TBlock>());
+            const int left = m_bounds.left() + j * kColumns, right = m_bounds.left() + (last + 1) * kColumns - 1;
+            row.resize(blocks.size() * kWords);
+            TBandCursor bands(m_region);
+            std::ptrdiff_t reach = 0; // where the last row's band reached the columns, from its start
+            for (int r = 0; r < kRows; ++r) {
+                const int y = m_bounds.top() + i * kRows + r;
+                std::fill(row.begin(), row.end(), 0);
+                if (const QRect *first = y <= m_bounds.bottom() ? bands.at(y) : nullptr) {
+                    const int bandTop = first->top();
+                    const QRect *x = gallopFrom(first, first + std::min(reach, bands.end() - first), bands.end(),
+                                                [&](const QRect &rect) {
+                        return rect.top() == bandTop && rect.right() < left;
+                    });
+                    reach = x - first;
+                    for (; x != bands.end() && x->top() == bandTop && x->left() <= right; ++x)
+                        setRun(row, std::max(x->left(), left) - left, std::min(x->right(), right) - left);
+                    bands.reached(x);
+                }
+                for (std::size_t b = 0; b < blocks.size(); ++b)
+                    std::copy_n(row.data() + b * kWords, kWords, blocks[b]->bits.data() + std::size_t(r) * kWords);
+            }
+            // Kept only once whole.
+            for (std::size_t b = 0; b < blocks.size(); ++b) {
+                blocks[b]->used = stamp;
+                m_blocks.emplace(key(i, j + int(b)), std::move(blocks[b]));
+                made += kBlockBytes;
+            }
+            j = last + 1;
+        }
+    }
+    return made;
+}
+
+QRect TZoomedRegion::pictureSeen(const QRect &within) const
+{
+    const QRect part = within & m_bounds;
+    if (m_bounds.isNull() || part.isEmpty())
+        return {};
+    // As outlines() lays its rows out: a word more on each side, a row more above and
+    // below.
+    const long long words = (part.width() + 63) / 64;
+    const long long rasterLeft = (long long)part.left() - 64, rasterRight = rasterLeft + 64 * (words + 2) - 1;
+    const auto picture = [this](long long v) {
+        return PictureCoordinate(int(std::clamp<long long>(v, 0, std::numeric_limits<int>::max())), m_scale);
+    };
+    return QRect(QPoint(picture(rasterLeft), picture((long long)part.top() - 1)),
+                 QPoint(picture(rasterRight), picture((long long)part.bottom() + 1)));
+}
+
+std::vector<TAreaOutline> TZoomedRegion::outlines(const QRect &within, int columnWidth,
+                                                const TAreaPixels *pixels) const
 {
     std::vector<TAreaOutline> result;
     if (m_bounds.isNull() || columnWidth <= 0 || columnWidth % 64 != 0)
@@ -406,6 +553,12 @@ std::vector<TAreaOutline> TZoomedRegion::outlines(const QRect &within, int colum
         outline.m_bounds = QRect(QPoint(left, top), QPoint(std::min(part.right(), left + columnWidth - 1), bottom));
         outline.m_rowLine.assign(std::size_t(bottom - top + 1), 0);
         outline.m_lineStart = {0, 0};
+        // Room for a line per row with every word: growing by steps would copy all
+        // it holds at each, and fit() gives back what is left over.
+        const std::size_t most = std::size_t(bottom - top + 1) * columnWords;
+        outline.m_lineStart.reserve(std::size_t(bottom - top + 3));
+        outline.m_index.reserve(most);
+        outline.m_bits.reserve(most);
     }
     // The rows are laid out with a word more on each side, whose pixels are the
     // neighbours of the part's first and last columns.
@@ -426,6 +579,103 @@ std::vector<TAreaOutline> TZoomedRegion::outlines(const QRect &within, int colum
     std::uint64_t clock = 0;
     TBandCursor bands(m_region);
     std::ptrdiff_t reach = 0; // where the last row's band reached the columns, from its start
+
+    // From 100 % up a picture pixel spans one workspace pixel or more, so a row's
+    // pixels give the laid-out row by widening each: rows the pixels hold are read there.
+    // The picture columns the raster shows, within the pixels' bounds.
+    const bool fromPixels = pixels && !pixels->isEmpty() && (m_scale == 1.0 || m_scale >= 1.0 + 1e-9);
+    const auto span = [this](long long p) { // where picture column p starts
+        return m_whole > 0 ? p * m_whole : (long long)(double(p) * m_scale);
+    };
+    int pictureLeft = 0, pictureRight = -1;
+    std::vector<long long> spanStart; // of pictureLeft.. pictureRight + 1
+    TWidening widening;
+    if (fromPixels) {
+        const QRect &seen = pixels->bounds();
+        pictureLeft = std::max(rasterLeft < 0 ? 0 : PictureCoordinate(int(rasterLeft), m_scale), seen.left());
+        const int rasterRight = int(std::min<long long>(rasterEnd - 1, std::numeric_limits<int>::max()));
+        pictureRight = std::min(PictureCoordinate(rasterRight, m_scale), seen.right());
+        if (pictureLeft <= pictureRight) {
+            spanStart.resize(std::size_t(pictureRight - pictureLeft + 2));
+            for (std::size_t i = 0; i < spanStart.size(); ++i)
+                spanStart[i] = span(pictureLeft + int(i));
+        }
+        if (DepositAvailable()) {
+            // Per word of the raster, the first picture column it shows and the pixels
+            // where a column starts (its first pixel too).
+            widening.starts.assign(rasterWords, 0);
+            widening.first.assign(rasterWords, 0);
+            const long long from = std::max<long long>(rasterLeft, 0);
+            if (from < rasterEnd) {
+                long long p = PictureCoordinate(int(from), m_scale);
+                for (std::size_t w = std::size_t((from - rasterLeft) / 64); w < rasterWords; ++w) {
+                    const long long x0 = rasterLeft + 64 * (long long)w, begin = std::max(x0, from);
+                    while (span(p + 1) <= begin)
+                        ++p;
+                    widening.first[w] = p;
+                    Word starts = Word(1) << (begin - x0);
+                    for (long long q = p + 1, x = span(q); x <= x0 + 63; x = span(++q))
+                        starts |= Word(1) << (x - x0);
+                    widening.starts[w] = starts;
+                }
+            }
+        }
+    }
+    // Row `y` laid out from the pixels; false when they do not hold it all.
+    std::vector<Word> line;
+    const auto layPixels = [&](int y, std::vector<Word> &bits) {
+        const QRect &seen = pixels->bounds();
+        if (y < seen.top() || y > seen.bottom() || pictureLeft > pictureRight)
+            return true; // nothing of the region there
+        const int firstColumn = (pictureLeft - seen.left()) / TAreaPixels::kColumns,
+                  lastColumn = (pictureRight - seen.left()) / TAreaPixels::kColumns;
+        std::array<const Word *, 64> words{};
+        if (lastColumn - firstColumn >= int(words.size()))
+            return false;
+        for (int c = firstColumn; c <= lastColumn; ++c) {
+            words[std::size_t(c - firstColumn)] = pixels->row(y, c);
+            if (!words[std::size_t(c - firstColumn)])
+                return false;
+        }
+        if (!widening.starts.empty()) {
+            line.resize(std::size_t(lastColumn - firstColumn + 1) * TAreaPixels::kWords);
+            for (int c = firstColumn; c <= lastColumn; ++c)
+                std::copy_n(words[std::size_t(c - firstColumn)], TAreaPixels::kWords,
+                            line.data() + std::size_t(c - firstColumn) * TAreaPixels::kWords);
+            const long long lineLeft = (long long)seen.left() + (long long)firstColumn * TAreaPixels::kColumns;
+            widenWithDeposit(line.data(), line.size(), lineLeft, widening, bits.data());
+            return true;
+        }
+        // Run by run.
+        for (int c = firstColumn; c <= lastColumn; ++c) {
+            const int columnLeft = seen.left() + c * TAreaPixels::kColumns;
+            for (int w = 0; w < TAreaPixels::kWords; ++w) {
+                const int base = columnLeft + 64 * w;
+                if (base + 63 < pictureLeft)
+                    continue;
+                if (base > pictureRight)
+                    break;
+                Word in = words[std::size_t(c - firstColumn)][w];
+                if (base < pictureLeft)
+                    in &= kAll << (pictureLeft - base);
+                if (base + 63 > pictureRight)
+                    in &= kAll >> (63 - (pictureRight - base));
+                while (in != 0) {
+                    const int k = __builtin_ctzll(in);
+                    const Word from = in >> k;
+                    const int length = from == (kAll >> k) ? 64 - k : __builtin_ctzll(~from);
+                    in = k + length >= 64 ? 0 : in & (kAll << (k + length));
+                    const long long l = spanStart[std::size_t(base + k - pictureLeft)];
+                    const long long r = spanStart[std::size_t(base + k + length - pictureLeft)];
+                    if (l < rasterEnd && r > rasterLeft && r > l)
+                        setRun(bits, int(std::max(l, rasterLeft) - rasterLeft),
+                               int(std::min(r, rasterEnd) - 1 - rasterLeft));
+                }
+            }
+        }
+        return true;
+    };
+
     const auto rowOf = [&](int y) -> const TRow & {
         ++clock;
         for (TRow &row : rows) {
@@ -440,6 +690,10 @@ std::vector<TAreaOutline> TZoomedRegion::outlines(const QRect &within, int colum
         row.used = clock;
         row.bits.assign(rasterWords, 0);
         row.empty = true;
+        if (fromPixels && layPixels(y, row.bits)) {
+            row.empty = std::all_of(row.bits.begin(), row.bits.end(), [](Word w) { return w == 0; });
+            return row;
+        }
         const QRect *first = bands.at(y);
         if (!first)
             return row;

@@ -4,9 +4,12 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 // The edge pixels of a region (those with a horizontal or vertical neighbour outside
@@ -77,6 +80,70 @@ private:
     std::vector<std::uint64_t> m_bits;
 };
 
+// The pixels of an area's region (picture pixels) as rows of bits, in blocks of kRows
+// rows and kColumns columns from the top-left of the region's bounds, made for the parts
+// asked for. A zoom's outline reads a row here, a few words, instead of the row's
+// rectangles, which for a grainy area are many times that and far apart in memory: the
+// blocks made while one zoom is shown serve every zoom shown after it.
+class TAreaPixels
+{
+public:
+    static constexpr int kRows = 64;
+    static constexpr int kColumns = 512;
+    static constexpr int kWords = kColumns / 64;
+
+    TAreaPixels() = default;
+    explicit TAreaPixels(const QRegion &region);
+
+    // The region's bounds; the blocks count from their top-left.
+    const QRect &bounds() const noexcept { return m_bounds; }
+    // Makes the blocks missing for the picture pixels `part`, marking each block of it
+    // with `stamp`; what the blocks made hold, in bytes.
+    std::size_t make(const QRect &part, std::uint64_t stamp);
+    // Row `y` (picture) of block column `column`, kWords words, bit k of word w for the
+    // pixel at bounds().left() + kColumns * column + 64 * w + k; null when the block is
+    // not made or lies outside the bounds.
+    const std::uint64_t *row(int y, int column) const noexcept
+    {
+        if (y < m_bounds.top() || y > m_bounds.bottom() || column < 0)
+            return nullptr;
+        const int r = y - m_bounds.top();
+        const auto found = m_blocks.find(key(r / kRows, column));
+        return found == m_blocks.end() ? nullptr : found->second->bits.data() + std::size_t(r % kRows) * kWords;
+    }
+    bool isEmpty() const noexcept { return m_blocks.empty(); }
+    // What the blocks hold, in bytes.
+    std::size_t memoryBytes() const noexcept { return m_blocks.size() * kBlockBytes; }
+
+    using Key = std::uint64_t;
+    // Calls fn(key, stamp) for each block made, with the stamp it was last marked with.
+    template <typename Fn>
+    void forEachBlock(Fn fn) const
+    {
+        for (const auto &[k, block] : m_blocks)
+            fn(k, block->used);
+    }
+    // Drops a block; what it held, in bytes.
+    std::size_t drop(Key block) noexcept { return m_blocks.erase(block) * kBlockBytes; }
+
+private:
+    struct TBlock
+    {
+        std::array<std::uint64_t, std::size_t(kRows) * kWords> bits;
+        std::uint64_t used = 0;
+    };
+    // With the map's node and bucket.
+    static constexpr std::size_t kBlockBytes = sizeof(TBlock) + 4 * sizeof(void *);
+    static std::uint64_t key(int row, int column) noexcept
+    {
+        return (std::uint64_t(std::uint32_t(row)) << 32) | std::uint32_t(column);
+    }
+
+    QRegion m_region;
+    QRect m_bounds;
+    std::unordered_map<std::uint64_t, std::unique_ptr<TBlock>> m_blocks;
+};
+
 // An area's region as the viewer shows it at a zoom, in workspace pixels: each of its
 // rectangles with its edges scaled and truncated, as the area's display region is made,
 // without making that region (at 400 % it spans sixteen times the picture). Workspace
@@ -108,7 +175,19 @@ public:
     // `columnWidth` wide (a multiple of 64) from its left, the last one ending with it:
     // each what outline(column) gives, made together, so that a row of the region is
     // looked up once for all of them. None when `within` misses bounds().
-    std::vector<TAreaOutline> outlines(const QRect &within, int columnWidth) const;
+    // From 100 % up, the rows whose pixels `pixels` (made of the same region) holds are
+    // read there instead of from the rectangles; the outlines are the same.
+    std::vector<TAreaOutline> outlines(const QRect &within, int columnWidth,
+                                       const TAreaPixels *pixels = nullptr) const;
+    // The picture pixels the outline of `within` (workspace pixels) looks at: those it
+    // shows and their neighbours; null when it misses bounds().
+    QRect pictureSeen(const QRect &within) const;
+
+    // Whether rows read from an area's pixels are widened with the processor's bit
+    // deposit (when it has one) or run by run; UseDeposit(false), for tests, takes the
+    // second way where the first is to be had.
+    static bool DepositAvailable();
+    static void UseDeposit(bool use);
 
     // The picture coordinate that workspace coordinate `workspace` shows at `scale`
     // (zoom / 100): the largest v with trunc(v * scale) <= workspace; -1 left of 0.

@@ -247,6 +247,7 @@ TAreaPainter::TOutline &TAreaPainter::outlineAt(std::size_t slot, TQORArea &area
         forget(outline);
         outline.zooms.clear();
         outline.source = source;
+        outline.pixels = TAreaPixels(source);
     }
     return outline;
 }
@@ -306,7 +307,23 @@ void TAreaPainter::forEachTile(const TZoom &zoom, const QRect &part, Fn fn)
     }
 }
 
-void TAreaPainter::bring(TZoom &zoom, const QRect &part)
+namespace {
+
+// An area whose rectangles are at least this many to a block of its pixels has its
+// pixels kept as bits: a row of its pixels is then fewer words than rectangles.
+constexpr std::size_t kGrainyRectangles = std::size_t(TAreaPixels::kRows) * TAreaPixels::kColumns / 256;
+
+bool grainy(const QRegion &region)
+{
+    const QRect bounds = region.boundingRect();
+    const double blocks = double(bounds.width()) * double(bounds.height())
+                          / (double(TAreaPixels::kRows) * TAreaPixels::kColumns);
+    return double(region.rectCount()) >= blocks * double(kGrainyRectangles);
+}
+
+} // namespace
+
+void TAreaPainter::bring(TOutline &outline, TZoom &zoom, const QRect &part)
 {
     const QRect &bounds = zoom.shape.bounds();
     const QRect cells = part & bounds;
@@ -329,7 +346,14 @@ void TAreaPainter::bring(TZoom &zoom, const QRect &part)
                 ++last;
             const QRect cells(bounds.left() + j * kTileColumns, bounds.top() + i * kBandRows,
                               (last - j + 1) * kTileColumns, kBandRows);
-            std::vector<TAreaOutline> frames = zoom.shape.outlines(cells, kTileColumns);
+            // From 100 % up the rows laid out hold the picture rows the tiles show
+            // whole: made once as the area's pixels, they serve every zoom after.
+            const TAreaPixels *pixels = nullptr;
+            if (zoom.shape.zoom() >= 100 && grainy(outline.source)) {
+                m_bytes += outline.pixels.make(zoom.shape.pictureSeen(cells), m_paints);
+                pixels = &outline.pixels;
+            }
+            std::vector<TAreaOutline> frames = zoom.shape.outlines(cells, kTileColumns, pixels);
             for (TAreaOutline &frame : frames) {
                 auto tile = std::make_unique<TTile>();
                 tile->frame = std::move(frame);
@@ -356,14 +380,17 @@ void TAreaPainter::forget(const TOutline &outline) noexcept
 {
     for (const TZoom &zoom : outline.zooms)
         forget(zoom);
+    m_bytes -= outline.pixels.memoryBytes();
 }
 
 void TAreaPainter::trim()
 {
     if (m_bytes <= m_memoryLimit)
         return;
+    // A tile of a zoom's frame, or a block of an area's pixels (zoom none).
     struct TKept
     {
+        TOutline *outline;
         TZoom *zoom;
         std::uint64_t key;
         std::uint64_t used;
@@ -374,18 +401,26 @@ void TAreaPainter::trim()
             for (TZoom &zoom : outline.zooms) {
                 for (const auto &[key, tile] : zoom.tiles) {
                     if (tile->used != m_paints)
-                        kept.push_back({&zoom, key, tile->used});
+                        kept.push_back({&outline, &zoom, key, tile->used});
                 }
             }
+            outline.pixels.forEachBlock([&](TAreaPixels::Key key, std::uint64_t used) {
+                if (used != m_paints)
+                    kept.push_back({&outline, nullptr, key, used});
+            });
         }
     }
     std::sort(kept.begin(), kept.end(), [](const TKept &a, const TKept &b) { return a.used < b.used; });
-    for (const TKept &tile : kept) {
+    for (const TKept &item : kept) {
         if (m_bytes <= m_memoryLimit)
             break;
-        const auto found = tile.zoom->tiles.find(tile.key);
+        if (!item.zoom) {
+            m_bytes -= item.outline->pixels.drop(item.key);
+            continue;
+        }
+        const auto found = item.zoom->tiles.find(item.key);
         m_bytes -= found->second->bytes;
-        tile.zoom->tiles.erase(found);
+        item.zoom->tiles.erase(found);
     }
 }
 
@@ -394,6 +429,17 @@ void TAreaPainter::Clear()
     m_outlines.clear();
     m_gone.clear();
     m_bytes = 0;
+}
+
+void TAreaPainter::ForgetFrames()
+{
+    for (std::vector<TOutline> *outlines : {&m_outlines, &m_gone}) {
+        for (TOutline &outline : *outlines) {
+            for (const TZoom &zoom : outline.zooms)
+                forget(zoom);
+            outline.zooms.clear();
+        }
+    }
 }
 
 std::size_t TAreaPainter::memoryBytes() const noexcept
@@ -530,12 +576,13 @@ void TAreaPainter::BeginPaint(QPainter &canvas, TQORAreas &areas, TPictureHost::
         TQORArea &area = areas.GetItem(i);
         if (area.GetRectangles().Count() == 0 || (mode == TPictureHost::emPrepare && !area.GetVisible()))
             continue;
-        TZoom &frame = zoomOf(outlineAt(slot, area), zoom);
+        TOutline &outline = outlineAt(slot, area);
+        TZoom &frame = zoomOf(outline, zoom);
         // Inclusive, in client pixels.
         const QRect box = frame.shape.bounds().translated(-offsetX, -offsetY);
         // Only the frames' parts in view are made.
         if (mode == TPictureHost::emPrepare && box.intersects(exposed))
-            bring(frame, shown);
+            bring(outline, frame, shown);
         // A name may stand out of its box; only areas that show something are kept.
         if (options.showLabels || box.adjusted(0, 0, 1, 1).intersects(exposed))
             m_paint.items.push_back({&area, &frame, box});

@@ -69,8 +69,11 @@ public:
     // The pixels of `region` that have a horizontal or vertical neighbour outside it.
     static QRegion FrameRegion(const QRegion &region);
 
-    // Drops every kept frame.
+    // Drops every kept frame, and what was learnt of the areas' pixels.
     void Clear();
+    // Drops the kept frames at every zoom, keeping what was learnt of the areas' pixels
+    // (made while any zoom was shown, for every zoom shown after it).
+    void ForgetFrames();
     // What the kept frames hold, in bytes.
     std::size_t memoryBytes() const noexcept;
     // The most the kept frames may hold; the tiles a paint draws are kept beyond it.
@@ -114,6 +117,9 @@ private:
         TQORArea::Id id{};
         QRegion source; // the area's region the frames were made of
         std::vector<TZoom> zooms;
+        // Its pixels as far as paints from 100 % up have shown them, for a grainy
+        // area: the frames of a new zoom read them rather than its many rectangles.
+        TAreaPixels pixels;
     };
     // An area one paint draws; `box` is its frame's bounds in client pixels, inclusive.
     struct TPaintItem
@@ -143,7 +149,7 @@ private:
     // The outline's frame at `zoom`, made (without its tiles) when it is new.
     TZoom &zoomOf(TOutline &outline, double zoom);
     // The tiles of `part` (workspace) made, and marked used by this paint.
-    void bring(TZoom &zoom, const QRect &part);
+    void bring(TOutline &outline, TZoom &zoom, const QRect &part);
     // Calls fn(tile) for each tile of `part` (workspace) that is made.
     template <typename Fn>
     static void forEachTile(const TZoom &zoom, const QRect &part, Fn fn);

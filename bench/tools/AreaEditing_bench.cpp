@@ -429,15 +429,16 @@ void BM_PaintPeer(benchmark::State &state)
 }
 
 // A zoom change as the user makes it: the view (1600 x 1000, Prepare) shows the picture
-// at half the zoom, one wand area on it, and is scrolled to the area's middle after the
-// change (range(1): 2, the plaster's, several hundred thousand rectangles; 3, the rough
-// wall's, millions; 4, the blotchy wall's); the zoom box sets range(0) per cent, and
-// the time runs until the view is painted at it (areas_ms: the part spent on the
-// areas). range(2): 1, a zoom not shown
-// before (the frames the painter kept dropped first); 0, the zoom shown just before, as
-// when the user goes back to it. The peer: the same change and paint of the same view
-// without the area, right after, so both meet the same load; x_peer is the ratio of the
-// wall-clock times (the user waits for all of it).
+// at half the zoom, one wand area on it, scrolled to the area's middle, and is scrolled
+// to the area's middle again after the change (range(1): 2, the plaster's, several
+// hundred thousand rectangles; 3, the rough wall's, millions; 4, the blotchy wall's);
+// the zoom box sets range(0) per cent, and the time runs until the view is painted at
+// it (areas_ms: the part spent on the areas). range(2): 1, a zoom not shown before (the
+// frames the painter kept at every zoom dropped first; what it learnt of the area's
+// pixels while showing the zoom before stays, as it does for the user); 0, the zoom
+// shown just before, as when the user goes back to it. The peer: the same change and
+// paint of the same view without the area, right after, so both meet the same load;
+// x_peer is the ratio of the wall-clock times (the user waits for all of it).
 void BM_ZoomChange(benchmark::State &state)
 {
     const double to = double(state.range(0)), from = to / 2;
@@ -445,18 +446,23 @@ void BM_ZoomChange(benchmark::State &state)
     const bool fresh = state.range(2) != 0;
     PaintingScene scene(from, TPictureHost::emPrepare, false), peer(from, TPictureHost::emPrepare, false);
     scene.areas.Add().BuildArea(wallArea(wall), true);
-    const auto change = [&](PaintingScene &s, bool clear) {
-        s.viewer.SetZoom(from);
-        s.paint();
-        if (clear)
-            s.painter.Clear();
-        s.areaSeconds = 0; // the areas' part of the change alone
-        const auto t0 = std::chrono::steady_clock::now();
-        s.viewer.SetZoom(to);
-        // The middle of the area in view, as the user zooms in on it.
+    // The middle of the area in view at the zoom shown, as the user looks at it and
+    // zooms in on it.
+    const auto showMiddle = [&](PaintingScene &s) {
         const QPoint middle = s.viewer.ImageToWorkspace(wallArea(wall).boundingRect().center());
         const QRect client = s.viewer.CalculateClientRect();
         s.viewer.ScrollTo(middle.x() - client.width() / 2, middle.y() - client.height() / 2);
+    };
+    const auto change = [&](PaintingScene &s, bool clear) {
+        s.viewer.SetZoom(from);
+        showMiddle(s);
+        s.paint();
+        if (clear)
+            s.painter.ForgetFrames();
+        s.areaSeconds = 0; // the areas' part of the change alone
+        const auto t0 = std::chrono::steady_clock::now();
+        s.viewer.SetZoom(to);
+        showMiddle(s);
         s.paint();
         benchmark::DoNotOptimize(s.target.constBits());
         return seconds(std::chrono::steady_clock::now() - t0);

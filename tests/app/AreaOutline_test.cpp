@@ -179,6 +179,66 @@ TEST(ZoomedRegion, RowsOfItsOutlineAreThoseOfTheDisplayRegionsOutline)
     }
 }
 
+namespace {
+
+// The pixels of `outlines` inside `all`, as one region.
+QRegion joined(const std::vector<TAreaOutline> &outlines, const QRect &all)
+{
+    QRegion region;
+    for (const TAreaOutline &outline : outlines)
+        region += outline.regionWithin(all);
+    return region;
+}
+
+} // namespace
+
+// From 100 % up the rows an outline reads from the area's pixels give what its
+// rectangles give: at whole zooms and others, for parts off the words and the blocks,
+// whether the pixels hold every row the part looks at or some of them, widened with the
+// processor's bit deposit and run by run.
+TEST(ZoomedRegion, OutlinesFromTheAreasPixelsAreThoseFromItsRectangles)
+{
+    const QRegion ring = QRegion(QRect(55, 35, 60, 40), QRegion::Ellipse).subtracted(QRegion(70, 45, 25, 15));
+    const QRegion shapes[] = {
+        speckle(QRect(5, 3, 600, 40), 7, 45),
+        QRegion(0, 0, 560, 30).subtracted(speckle(QRect(0, 0, 560, 30), 9, 20)),
+        ring,
+        QRegion(4, 4, 1, 1),
+        speckle(QRect(1000, 700, 90, 30), 3, 60),
+    };
+    struct Restore
+    {
+        ~Restore() { TZoomedRegion::UseDeposit(true); }
+    } restore;
+    for (const bool deposit : {true, false}) {
+        TZoomedRegion::UseDeposit(deposit);
+        for (const double zoom : {100.0, 110.0, 133.3, 200.0, 250.0, 400.0, 1600.0}) {
+            for (std::size_t s = 0; s < std::size(shapes); ++s) {
+                SCOPED_TRACE(testing::Message() << "zoom " << zoom << " shape " << s
+                                                << (deposit ? "" : ", run by run"));
+                const TZoomedRegion zoomed(shapes[s], zoom);
+                const QRect all = zoomed.bounds().adjusted(-3, -3, 3, 3);
+                const int third = all.top() + all.height() / 3, across = all.left() + all.width() / 3 + 5;
+                for (const QRect &part : {all, QRect(across, third, 300, 50), QRect(all.left() - 9, third, 700, 7),
+                                          QRect(all.right() - 2, all.top(), 9, 99), QRect(across, third, 1, 1)}) {
+                    const std::vector<TAreaOutline> expected = zoomed.outlines(part, 128);
+                    TAreaPixels whole(shapes[s]), half(shapes[s]);
+                    whole.make(zoomed.pictureSeen(part), 1);
+                    // The blocks of the part's first picture rows only.
+                    const QRect seen = zoomed.pictureSeen(part);
+                    if (!seen.isNull())
+                        half.make(QRect(seen.left(), seen.top(), seen.width(), std::max(1, seen.height() / 2)), 1);
+                    const QRegion want = joined(expected, all);
+                    EXPECT_TRUE(joined(zoomed.outlines(part, 128, &whole), all).xored(want).isEmpty())
+                        << "part " << part.x() << "," << part.y();
+                    EXPECT_TRUE(joined(zoomed.outlines(part, 128, &half), all).xored(want).isEmpty())
+                        << "part " << part.x() << "," << part.y() << " from half the rows";
+                }
+            }
+        }
+    }
+}
+
 TEST(ZoomedRegion, AnEmptyRegionAndAZoomOutOfRange)
 {
     const TZoomedRegion empty(QRegion(), 400);

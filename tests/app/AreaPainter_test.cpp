@@ -577,6 +577,45 @@ TEST(AreaPainter, ANewZoomOutlinesThePartInViewAndKeptFramesStayWithinTheBound)
     EXPECT_LT(bounded.memoryBytes(), unbounded.memoryBytes() / 2);
 }
 
+// A grainy area's pixels, learnt while one zoom is shown, give the frames of the zooms
+// shown after it, and they follow the area's changes: each paint is the zoomed area's
+// edge pixels, as a painter that never painted before gives them, and what is learnt
+// stays within the memory bound.
+TEST(AreaPainter, ZoomsAfterTheFirstAreFramedFromTheAreasPixelsAsLearnt)
+{
+    TQORAreas areas;
+    TQORArea &wall = areas.Add();
+    wall.BuildArea(speckle(QRect(0, 0, 560, 160), 5, 50), true);
+    wall.SetSelected(true);
+    struct Step
+    {
+        double zoom;
+        QPoint offset;
+    };
+    const Step steps[] = {{100, {300, 100}}, {200, {640, 230}}, {300, {950, 340}}, {110, {340, 120}},
+                          {400, {1250, 450}}, {1600, {5100, 1800}}};
+    TAreaPainter painter, bounded;
+    bounded.SetMemoryLimit(0);
+    for (const bool changed : {false, true}) {
+        if (changed) {
+            // A piece cut out of the middle, where the pixels were learnt: the frames
+            // are those of the area as it is now.
+            QRegion cut = wall.region().subtracted(QRegion(320, 110, 40, 30));
+            wall.BuildArea(cut, true);
+        }
+        for (const Step &step : steps) {
+            SCOPED_TRACE(testing::Message() << "zoom " << step.zoom << (changed ? " after a change" : ""));
+            painter.ForgetFrames();
+            const QImage expected = expectedFrames(areas, grey(), step.zoom, step.offset, QRect(0, 0, 120, 80));
+            EXPECT_EQ(paint(painter, areas, TPictureHost::emPrepare, step.zoom, step.offset), expected);
+            EXPECT_EQ(paint(bounded, areas, TPictureHost::emPrepare, step.zoom, step.offset), expected);
+            TAreaPainter fresh;
+            EXPECT_EQ(paint(fresh, areas, TPictureHost::emPrepare, step.zoom, step.offset), expected);
+            EXPECT_LE(bounded.memoryBytes(), fresh.memoryBytes() + 8 * 1024);
+        }
+    }
+}
+
 namespace {
 
 // A viewer showing a picture with the areas painted after it, as the main window does.

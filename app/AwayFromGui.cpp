@@ -63,3 +63,13 @@ THoldQuestions::~THoldQuestions()
             runWhenNotWaiting(h.context, std::move(h.work));
     }
 }
+
+void runHoldingInput(const std::function<void()> &work)
+{
+    runAwayFromGui(
+        [&work] {
+            work();
+            return true;
+        },
+        {.holdInput = true, .waitCursorAfterMs = 200});
+}

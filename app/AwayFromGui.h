@@ -100,3 +100,8 @@ auto runAwayFromGui(Work work, TAwayFromGuiWait how = {}) -> decltype(work())
         std::rethrow_exception(error);
     return std::move(*result);
 }
+
+// runAwayFromGui for work whose result the window then shows (rows it reads to list):
+// what the user does meanwhile waits and comes once it has ended; the wait cursor shows
+// after a moment.
+void runHoldingInput(const std::function<void()> &work);

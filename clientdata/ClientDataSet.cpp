@@ -784,6 +784,58 @@ void TClientDataSet::Open()
     openStore(std::move(store));
 }
 
+void TClientDataSet::Open(const TWorkRunner &runner)
+{
+    if (Active())
+        return;
+    if (!m_datasetField.isEmpty() || !m_provider || (!m_fileName.isEmpty() && QFileInfo::exists(m_fileName))
+        || m_defs.empty()) {
+        Open();
+        return;
+    }
+    m_provider->prepareRead();
+    // What the work reads of this dataset stays as it is until the work has ended.
+    const std::vector<int> index = parseFields(m_indexFieldNames);
+    std::shared_ptr<TCdsStore> store;
+    std::vector<TCdsRow *> ordered;
+    bool eof = true;
+    runner([&] {
+        store = readStore([&](TPacketSink &sink) { readFromProvider(true, eof, sink); });
+        calculateAll(*store->root);
+        ordered = inIndexOrder(store->root->rows, index);
+    });
+    if (Active())
+        return; // opened meanwhile
+    m_providerEof = m_packetRecords < 0 || eof;
+    attachStore(std::move(store));
+    m_presorted = std::move(ordered);
+    m_presortedIndex = index;
+    finishOpen();
+}
+
+std::vector<TCdsRow *> TClientDataSet::inIndexOrder(const std::vector<std::unique_ptr<TCdsRow>> &rows,
+                                                    const std::vector<int> &index) const
+{
+    std::vector<TCdsRow *> ordered;
+    ordered.reserve(rows.size());
+    for (const auto &row : rows)
+        ordered.push_back(row.get());
+    const std::vector<TFieldDef> &defs = dataDefs();
+    const int n = int(defs.size());
+    std::vector<TFieldType> types;
+    for (const int f : index)
+        types.push_back(f < n ? defs[size_t(f)].type : m_calcDefs[size_t(f - n)].type);
+    std::stable_sort(ordered.begin(), ordered.end(), [&](const TCdsRow *a, const TCdsRow *b) {
+        for (size_t i = 0; i < index.size(); ++i) {
+            const int c = compareCells(cellAt(*a, index[i], n), cellAt(*b, index[i], n), types[i]);
+            if (c != 0)
+                return c < 0;
+        }
+        return a->seq < b->seq;
+    });
+    return ordered;
+}
+
 void TClientDataSet::readFromProvider(bool restart, bool &eof, TPacketSink &sink)
 {
     if (!m_provider->readRecords(m_params, m_packetRecords, restart, eof, sink))
@@ -818,6 +870,7 @@ void TClientDataSet::Close()
 {
     m_locateFields.clear();
     m_locateCols.clear();
+    m_presorted.clear();
     if (!Active())
         return;
     for (TClientDataSet *d : m_details)
@@ -889,19 +942,78 @@ void TClientDataSet::AppendData(const TDataPacket &packet)
     appendArrived(arrived);
 }
 
-bool TClientDataSet::appendArrived(TCdsTable &arrived)
+void TClientDataSet::AppendData(const std::function<void(TPacketSink &)> &read, const TWorkRunner &runner)
+{
+    checkBrowse();
+    if (m_datasetFieldIndex >= 0)
+        fail(QStringLiteral("Rows cannot be added to a nested dataset."));
+    const std::shared_ptr<TCdsStore> store = m_store;
+    TCdsTable arrived;
+    arrived.nextSeq = store->root->nextSeq;
+    const std::vector<int> index = m_indexFields;
+    std::vector<TCdsRow *> ordered;
+    runner([&] {
+        TRowLoader loader(arrived, store->defs);
+        read(loader);
+        calculateAll(arrived);
+        ordered = inIndexOrder(arrived.rows, index);
+    });
+    if (!Active() || m_store != store)
+        return; // closed meanwhile: the rows belong to nothing shown
+    if (index != m_indexFields)
+        ordered.clear();
+    appendArrived(arrived, std::move(ordered));
+}
+
+bool TClientDataSet::appendArrived(TCdsTable &arrived, std::vector<TCdsRow *> ordered)
 {
     TCdsTable &t = *m_store->root;
     const size_t first = t.rows.size();
+    for (const auto &row : arrived.rows)
+        if (m_calcDefs.size() != size_t(row->calc.size()))
+            calculate(*row);
+    if (ordered.size() != arrived.rows.size())
+        ordered = inIndexOrder(arrived.rows, m_indexFields);
     t.rows.reserve(first + arrived.rows.size());
     std::move(arrived.rows.begin(), arrived.rows.end(), std::back_inserter(t.rows));
     t.nextSeq = arrived.nextSeq;
     const size_t end = t.rows.size();
-    for (size_t i = first; i < end; ++i)
-        calculate(*t.rows[i]);
-    for (size_t i = first; i < end; ++i)
-        if (visible(*t.rows[i]))
-            insertIntoView(t.rows[i].get(), true);
+    std::erase_if(ordered, [this](const TCdsRow *row) { return !visible(*row); });
+    if (ordered.size() == 1) {
+        insertIntoView(ordered.front(), true);
+    } else if (!ordered.empty()) {
+        // Look-ups are made again when next needed.
+        m_lookups.clear();
+        m_walkedLookup.clear();
+        m_walkedRows = 0;
+        const bool tell = signalsOn();
+        const int shown = int(m_view.size());
+        if (m_view.empty() || compareOrder(m_view.back(), ordered.front()) < 0) {
+            if (tell)
+                emit rowsAboutToBeInserted(shown, shown + int(ordered.size()) - 1);
+            m_view.insert(m_view.end(), ordered.begin(), ordered.end());
+            if (tell)
+                emit rowsInserted(shown, int(m_view.size()) - 1);
+        } else {
+            const TBusy busy(m_busy);
+            const TCdsRow *current = currentRow();
+            if (tell)
+                emit aboutToReset();
+            std::vector<TCdsRow *> merged;
+            merged.reserve(m_view.size() + ordered.size());
+            std::merge(m_view.begin(), m_view.end(), ordered.begin(), ordered.end(), std::back_inserter(merged),
+                       [&](const TCdsRow *a, const TCdsRow *b) { return compareOrder(a, b) < 0; });
+            m_view = std::move(merged);
+            if (current)
+                m_pos = int(std::find(m_view.begin(), m_view.end(), current) - m_view.begin());
+            m_bof = m_pos <= 0;
+            m_eof = m_view.empty();
+            if (tell) {
+                emit reset();
+                emit currentChanged(m_pos);
+            }
+        }
+    }
     if (m_pos < 0 && !m_view.empty())
         setCurrent(0);
     notifyOthers();
@@ -1250,7 +1362,16 @@ void TClientDataSet::rebuildView(bool keepCurrent, bool emitReset)
     m_walkedLookup.clear();
     m_walkedRows = 0;
     TCdsTable *t = Active() ? table() : nullptr;
-    if (t) {
+    // The rows of an open that came in index order already.
+    std::vector<TCdsRow *> presorted = std::exchange(m_presorted, {});
+    if (t && presorted.size() == t->rows.size() && t == m_store->root.get() && m_presortedIndex == m_indexFields) {
+        for (TCdsRow *row : presorted) {
+            if (m_calcDefs.size() != size_t(row->calc.size()))
+                calculate(*row);
+            if (visible(*row))
+                m_view.push_back(row);
+        }
+    } else if (t) {
         for (const auto &row : t->rows) {
             if (m_calcDefs.size() != size_t(row->calc.size()))
                 calculate(*row);

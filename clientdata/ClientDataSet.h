@@ -89,6 +89,10 @@ private:
 
 using TRecordFilter = std::function<bool(const TRecordView &)>;
 
+// Runs `work` and returns once it has ended: at once, or on another thread while the
+// caller's event loop goes on.
+using TWorkRunner = std::function<void(const std::function<void()> &work)>;
+
 // A filter and whether it applies, saved and restored as one value.
 struct TFilterState
 {
@@ -117,6 +121,8 @@ public:
         return false;
     }
     virtual TApplyResult applyUpdates(const TDataPacket &delta, int maxErrors) = 0;
+    // Made ready, on the caller's thread, for a read that may run on another thread.
+    virtual void prepareRead() {}
 };
 
 enum class TReconcileAction { Skip, Cancel, Retry };
@@ -162,6 +168,11 @@ public:
 
     void CreateDataSet();
     void Open();
+    // Opens from the provider as Open does, with the rows read, their calculated fields
+    // filled and their index order found by `runner`'s work, which touches nothing that
+    // the calling thread uses meanwhile: the rows are shown, at once, once it has ended.
+    // Other sources open as Open does.
+    void Open(const TWorkRunner &runner);
     void Close();
     void setActive(bool active);
     bool Active() const noexcept { return m_state != TDataSetState::Inactive; }
@@ -172,6 +183,9 @@ public:
     // Adds the packet's rows to the open top-level dataset as rows fetched from its
     // source (not logged as changes), e.g. the detail rows of one more master row.
     void AppendData(const TDataPacket &packet);
+    // The same for the rows `read` puts into a sink (a provider's answer), read, with
+    // their calculated fields and their index order, by `runner`'s work as in Open.
+    void AppendData(const std::function<void(TPacketSink &)> &read, const TWorkRunner &runner);
 
     // Fields of the open dataset: data fields, then calculated ones.
     int fieldCount() const;
@@ -305,8 +319,13 @@ private:
     void calculateAll(struct TCdsTable &t) const;
     void notifyOthers();
     void fetchAll();
-    // Moves rows read aside into the table and shows them; true when there were any.
-    bool appendArrived(struct TCdsTable &arrived);
+    // Moves rows read aside into the table and shows them, `ordered` (when not empty)
+    // being them in index order; true when there were any. Several rows come in with one
+    // notice: an insertion where they follow the rows shown, else a reset.
+    bool appendArrived(struct TCdsTable &arrived, std::vector<TCdsRow *> ordered = {});
+    // `rows` (calculated) in the order of `index` fields, then of arrival.
+    std::vector<TCdsRow *> inIndexOrder(const std::vector<std::unique_ptr<TCdsRow>> &rows,
+                                        const std::vector<int> &index) const;
     int applyRound(int maxErrors, const void *only);
     TClientDataSet *root();
     void rebuildStore();
@@ -353,6 +372,9 @@ private:
     QString m_locateFields; // the fields of the last Locate, and their indexes
     std::vector<int> m_locateCols;
     int m_disabled = 0;
+    // The rows of an open, already in the order of m_presortedIndex, for the first view.
+    std::vector<TCdsRow *> m_presorted;
+    std::vector<int> m_presortedIndex;
 };
 
 // Copies a blob field of the current row of `src` into the current row of `dest`

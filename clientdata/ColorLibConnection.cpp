@@ -396,6 +396,11 @@ bool TRemoteProvider::readRecords(const QVariantMap &params, int maxRows, bool r
     return true;
 }
 
+void TRemoteProvider::prepareRead()
+{
+    m_connection.Connect();
+}
+
 TApplyResult TRemoteProvider::applyUpdates(const TDataPacket &delta, int maxErrors)
 {
     return m_connection.ApplyUpdates(m_name, delta, maxErrors);

@@ -179,6 +179,8 @@ public:
     TDataPacket getRecords(const QVariantMap &params, int maxRows, bool restart, bool &eof) override;
     bool readRecords(const QVariantMap &params, int maxRows, bool restart, bool &eof, TPacketSink &sink) override;
     TApplyResult applyUpdates(const TDataPacket &delta, int maxErrors) override;
+    // Connects: a read on another thread then only sends its call on the bus.
+    void prepareRead() override;
     const QString &name() const noexcept { return m_name; }
 
 private:

@@ -321,8 +321,7 @@ void TtoolWndMyColors::Login()
     showPage(tsEmpty);
     LoadSettings();
     TClientDataSet &users = lcldmUserColors->cdsUsers;
-    if (!users.Active())
-        users.Open();
+    lcldmUserColors->OpenUsers();
     if (FUserID == -1 || !FAutoLogin) {
         ManageUsers1Execute();
         return;
@@ -354,8 +353,7 @@ QString TtoolWndMyColors::StatusText() const
 void TtoolWndMyColors::ManageUsers1Execute()
 {
     TClientDataSet &users = lcldmUserColors->cdsUsers;
-    if (!users.Active())
-        users.Open();
+    lcldmUserColors->OpenUsers();
     const TFilterState saved = users.filterState();
     const bool wasLoggedIn = m_loggedIn;
     users.setFiltered(false);
@@ -433,7 +431,7 @@ void TtoolWndMyColors::ReloadTree()
         if (projects.Active())
             projects.First();
         else
-            lcldmUserColors->cdsUsers.Open();
+            lcldmUserColors->OpenUsers();
         QTreeWidgetItem *root = tvSchemes->AddLibraryNode(nullptr, windowTitle(), std::nullopt, false, 1);
         if (projects.Active()) {
             tvSchemes->AddSortedChildren(root, projectRows(projects, 0), true, 0);
@@ -522,7 +520,7 @@ void TtoolWndMyColors::applyColorUpdates()
     // colours it had read. The refused rows leave with the old data.
     SaveIDList(tvSchemes, false);
     users.Close();
-    users.Open();
+    lcldmUserColors->OpenUsers();
     ReloadTree();
 }
 

@@ -1,5 +1,7 @@
 #include "DetailRows.h"
 
+#include "AwayFromGui.h"
+
 using namespace tw;
 
 TDetailRows::TDetailRows(TClientDataSet &dataSet, TColorLibConnection &connection, QString provider, QString parameter)
@@ -17,8 +19,15 @@ void TDetailRows::Fetch(qint64 id)
         m_dataSet.CreateDataSet();
     if (m_fetched.contains(id))
         return;
-    bool eof = false;
-    const TDataPacket packet = m_connection.GetRecords(m_provider, {{m_parameter, id}}, -1, eof);
-    m_dataSet.AppendData(packet);
-    m_fetched.insert(id);
+    TRemoteProvider provider(m_connection, m_provider);
+    provider.prepareRead();
+    const QVariantMap params{{m_parameter, id}};
+    m_dataSet.AppendData(
+        [&](TPacketSink &sink) {
+            bool eof = false;
+            provider.readRecords(params, -1, true, eof, sink);
+        },
+        runHoldingInput);
+    if (m_dataSet.Active())
+        m_fetched.insert(id);
 }

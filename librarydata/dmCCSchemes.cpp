@@ -1,5 +1,6 @@
 #include "dmCCSchemes.h"
 
+#include "AwayFromGui.h"
 #include "ColorChartFields.h"
 #include "Exception.h"
 
@@ -75,13 +76,16 @@ TdmCCSchemes::~TdmCCSchemes()
 
 void TdmCCSchemes::SetChartsActive(bool active)
 {
-    cdsIndustries1.setActive(active);
+    if (active)
+        cdsIndustries1.Open(runHoldingInput);
+    else
+        cdsIndustries1.Close();
 }
 
 void TdmCCSchemes::RefreshCharts()
 {
     cdsIndustries1.Close();
-    cdsIndustries1.Open();
+    cdsIndustries1.Open(runHoldingInput);
 }
 
 void TdmCCSchemes::OpenCompanies()
@@ -104,7 +108,7 @@ void TdmCCSchemes::OpenColors(qint64 lineId)
         return;
     cdsColors.Close();
     cdsColors.setParams({{kLineID, lineId}});
-    cdsColors.Open();
+    cdsColors.Open(runHoldingInput);
 }
 
 int TdmCCSchemes::ShowUpdateDialog()

@@ -1,5 +1,6 @@
 #include "dmHarmoniesSchemes.h"
 
+#include "AwayFromGui.h"
 #include "ColorLibConnection.h"
 #include "ColorManager.h"
 #include "Exception.h"
@@ -101,7 +102,10 @@ TdmHarmoniesSchemes::~TdmHarmoniesSchemes()
 
 void TdmHarmoniesSchemes::SetSchemesActive(bool active)
 {
-    cdsIndustries.setActive(active);
+    if (active)
+        cdsIndustries.Open(runHoldingInput);
+    else
+        cdsIndustries.Close();
 }
 
 bool TdmHarmoniesSchemes::IsDeleted(const QVariant &deleted)

@@ -1,5 +1,6 @@
 #include "dmUserColors.h"
 
+#include "AwayFromGui.h"
 #include "ColorLibConnection.h"
 #include "StringTable.h"
 #include "WallClock.h"
@@ -69,6 +70,11 @@ TdmUserColors::TdmUserColors(TColorLibConnection &connection, QObject *parent)
 }
 
 TdmUserColors::~TdmUserColors() = default;
+
+void TdmUserColors::OpenUsers()
+{
+    cdsUsers.Open(runHoldingInput);
+}
 
 void TdmUserColors::PostOrCancel(TClientDataSet &dataSet)
 {

@@ -29,6 +29,9 @@ public:
     static constexpr int maxErrors = 25;
 
     // Posts the row being edited or inserted; a failing post cancels it and raises again.
+    // Opens the users with all they hold, read away from the GUI thread (what the user
+    // does meanwhile comes once they are shown); nothing when open.
+    void OpenUsers();
     static void PostOrCancel(tw::TClientDataSet &dataSet);
     // Edits the current row's field and posts it the same way.
     static void EditAndPost(tw::TClientDataSet &dataSet, const QString &field, const QVariant &value);

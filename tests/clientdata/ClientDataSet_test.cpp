@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <thread>
 
 using namespace tw;
 
@@ -997,13 +998,130 @@ TEST(ClientDataSet, AppendedRowsJoinTheViewInIndexOrderWithoutBeingLogged)
     EXPECT_EQ(ds.ChangeCount(), 0);
     ASSERT_EQ(ds.RecordCount(), 2); // the rows of the master's current row only
     EXPECT_EQ(ds.valueAt(0, ds.fieldIndex("Name")).toString(), QStringLiteral("a"));
-    EXPECT_EQ(inserted.count(), 2);
+    // Both in one notice.
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0), (QVariantList{0, 1}));
     master.Next();
     EXPECT_EQ(ds.RecordCount(), 1);
 
     TClientDataSet closed;
     closed.addField({"ID", TFieldType::Integer, 0, true});
     EXPECT_THROW(closed.AppendData(colorsPacket({{1, "b"}}, 7)), EClientDataSetError);
+}
+
+// A packet of `count` colours whose names run against their ids, so that the index
+// by name reorders them.
+TDataPacket manyColours(int count, qint64 firstId, qint64 projectId)
+{
+    TDataPacket p = colorsPacket({}, projectId);
+    for (int i = 0; i < count; ++i)
+        p.rows.append({TRowStatus::Unmodified, {I(firstId + i), I(projectId),
+                                                QStringLiteral("n%1").arg(count - i, 5, 10, QLatin1Char('0')),
+                                                QStringLiteral("AAAA-BBBB-CCCC")}});
+    return p;
+}
+
+// Counts the notices a dataset gives its views.
+struct TNotices
+{
+    explicit TNotices(TClientDataSet &ds)
+        : inserted(&ds, &TClientDataSet::rowsInserted)
+        , resets(&ds, &TClientDataSet::reset)
+    {
+    }
+    QSignalSpy inserted;
+    QSignalSpy resets;
+};
+
+// A runner that runs the work on a thread of its own and says so.
+struct TThreadRunner
+{
+    int runs = 0;
+    bool onOtherThread = true;
+    TWorkRunner runner()
+    {
+        return [this](const std::function<void()> &work) {
+            ++runs;
+            const std::thread::id caller = std::this_thread::get_id();
+            std::thread worker([&] {
+                onOtherThread = onOtherThread && std::this_thread::get_id() != caller;
+                work();
+            });
+            worker.join();
+        };
+    }
+};
+
+TEST(ClientDataSet, AnOpenThroughARunnerReadsAndOrdersTheRowsInItsWorkAndShowsThemWithOneReset)
+{
+    auto provider = std::make_shared<FakeProvider>(manyColours(3000, 1, 7));
+    TClientDataSet ds;
+    for (const TPacketField &f : colorsPacket({}, 0).fields)
+        ds.addField({f.name, f.type, f.size, f.key});
+    int calculatedOnCaller = 0;
+    const std::thread::id caller = std::this_thread::get_id();
+    ds.addCalculatedField("Twice", TFieldType::Integer);
+    ds.setOnCalcFields([&](TCalcRecord &r) {
+        calculatedOnCaller += std::this_thread::get_id() == caller;
+        r.setValue("Twice", r.value("ColorID").toLongLong() * 2);
+    });
+    ds.setIndexFieldNames("Name");
+    ds.setProvider(provider);
+    TNotices notices(ds);
+    TThreadRunner runner;
+    ds.Open(runner.runner());
+    EXPECT_EQ(runner.runs, 1);
+    EXPECT_TRUE(runner.onOtherThread);
+    EXPECT_EQ(provider->fetches, 1);
+    EXPECT_EQ(calculatedOnCaller, 0);
+    EXPECT_EQ(notices.inserted.count(), 0);
+    EXPECT_EQ(notices.resets.count(), 1);
+    ASSERT_EQ(ds.RecordCount(), 3000);
+    EXPECT_EQ(ds.valueAt(0, ds.fieldIndex("Name")).toString(), QStringLiteral("n00001"));
+    EXPECT_EQ(ds.valueAt(0, ds.fieldIndex("Twice")).toLongLong(), 6000);
+    EXPECT_EQ(ds.valueAt(2999, ds.fieldIndex("ColorID")).toLongLong(), 1);
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_EQ(ds.ChangeCount(), 0);
+}
+
+TEST(ClientDataSet, RowsAppendedThroughARunnerComeWithOneNoticeAndKeepTheCurrentRow)
+{
+    TClientDataSet ds;
+    for (const TPacketField &f : colorsPacket({}, 0).fields)
+        ds.addField({f.name, f.type, f.size, f.key});
+    ds.setIndexFieldNames("Name");
+    ds.CreateDataSet();
+    TThreadRunner runner;
+    const auto append = [&](const TDataPacket &packet) {
+        ds.AppendData([&packet](TPacketSink &sink) { replayPacket(packet, sink); }, runner.runner());
+    };
+    {
+        // Into an empty view: one insertion of them all, in index order.
+        TNotices notices(ds);
+        append(manyColours(2000, 1, 7));
+        EXPECT_EQ(notices.inserted.count(), 1);
+        EXPECT_EQ(notices.resets.count(), 0);
+        ASSERT_EQ(ds.RecordCount(), 2000);
+        EXPECT_EQ(ds.valueAt(0, ds.fieldIndex("ColorID")).toLongLong(), 2000);
+    }
+    ASSERT_TRUE(ds.Locate("ColorID", 1000));
+    const QString current = ds.value("Name").toString();
+    {
+        // Among the rows shown: one reset, the current row kept, every row in order.
+        TNotices notices(ds);
+        append(manyColours(2000, 5001, 7));
+        EXPECT_EQ(notices.inserted.count(), 0);
+        EXPECT_EQ(notices.resets.count(), 1);
+        ASSERT_EQ(ds.RecordCount(), 4000);
+        EXPECT_EQ(ds.value("ColorID").toLongLong(), 1000);
+        EXPECT_EQ(ds.value("Name").toString(), current);
+        for (int r = 1; r < ds.RecordCount(); ++r)
+            ASSERT_LE(ds.valueAt(r - 1, ds.fieldIndex("Name")).toString(), ds.valueAt(r, ds.fieldIndex("Name")).toString());
+        EXPECT_TRUE(ds.Locate("ColorID", 5001));
+    }
+    EXPECT_EQ(runner.runs, 2);
+    EXPECT_TRUE(runner.onOtherThread);
+    EXPECT_EQ(ds.ChangeCount(), 0);
 }
 
 } // namespace

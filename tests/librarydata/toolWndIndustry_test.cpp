@@ -4,6 +4,7 @@
 #include "ColorManager.h"
 #include "CurrentColorSpy.h"
 #include "DragColorObject.h"
+#include "HeldWork.h"
 #include "LibraryTreeHelpers.h"
 #include "SelectedAreaHost.h"
 #include "Options.h"
@@ -24,7 +25,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QSignalSpy>
 #include <QTableView>
+
+#include <functional>
 
 namespace {
 
@@ -150,6 +154,34 @@ TEST_F(toolWndIndustryTest, AProductShowsItsColoursInOrderOnTheirColours)
     const QImage grid = window->wwDBGrid1->viewport()->grab().toImage();
     const QRect cell = window->wwDBGrid1->visualRect(m->index(1, name));
     EXPECT_EQ(QColor(grid.pixel(cell.right() - 2, cell.center().y())), QColor(51, 102, 153));
+}
+
+TEST_F(toolWndIndustryTest, CompaniesProductsAndColoursAreReadAwayFromTheGuiThreadAndShownAtOnce)
+{
+    showAndLoad();
+    TClientDataSet &products = window->lcldmSchemes->cdsProducts;
+    TClientDataSet &colours = window->lcldmSchemes->cdsColors;
+    // Each read is held away from the GUI thread until the event loop has turned.
+    const auto readAway = [](const std::function<void()> &act) {
+        THeldWork held([] {});
+        act();
+        return held.entered && held.ran;
+    };
+    QTreeWidgetItem *paint = node(nullptr, QStringLiteral("Paint"));
+    EXPECT_TRUE(readAway([&] { paint->setExpanded(true); }));
+    QTreeWidgetItem *alder = node(paint, QStringLiteral("Alder"));
+    QSignalSpy productRows(&products, &TClientDataSet::rowsInserted);
+    EXPECT_TRUE(readAway([&] { alder->setExpanded(true); }));
+    // The company's products came with one notice.
+    EXPECT_EQ(productRows.count(), 1);
+    EXPECT_EQ(products.RecordCount(), 2);
+    QTreeWidgetItem *matt = node(alder, QStringLiteral("Matt"));
+    QSignalSpy colourRows(&colours, &TClientDataSet::rowsInserted);
+    QSignalSpy colourResets(&colours, &TClientDataSet::reset);
+    EXPECT_TRUE(readAway([&] { window->tvSchemes->SelectNode(matt); }));
+    EXPECT_EQ(colourRows.count(), 0);
+    EXPECT_EQ(colourResets.count(), 1);
+    EXPECT_EQ(gridNames(), (QStringList{"Dark", "Blue", "Broken"}));
 }
 
 TEST_F(toolWndIndustryTest, CompanyPageShowsDatabaseTextLiterallyAndTheLinkOpensOnlyWebAddresses)

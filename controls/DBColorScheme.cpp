@@ -116,14 +116,14 @@ int FiveSwatchesHeight(int textHeight)
 }
 
 QImage Render(const std::vector<TDBColorScheme::Record> &records, int current, QSize size, const QPalette &palette,
-              const QFont &font, std::vector<TDBColorScheme::TRecordIdentifier> *identifiers)
+              const QFont &font, std::vector<TDBColorScheme::TRecordIdentifier> *identifiers, int count)
 {
     QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     image.fill(palette.color(QPalette::Base));
     QPainter p(&image);
     p.setFont(font);
     const QFontMetrics fm(font);
-    const int n = int(records.size());
+    const int n = count < 0 ? int(records.size()) : count;
     if (n == 0) {
         const QString text = LoadStr(7000);
         p.setPen(palette.color(QPalette::WindowText));
@@ -132,7 +132,7 @@ QImage Render(const std::vector<TDBColorScheme::Record> &records, int current, Q
         return image;
     }
     const std::vector<QRect> rects = SwatchLayout(size.width(), size.height(), n, fm.height());
-    for (int k = 0; k < int(rects.size()); ++k) {
+    for (int k = 0; k < int(std::min(rects.size(), records.size())); ++k) {
         const TDBColorScheme::Record &record = records[std::size_t(k)];
         TColor color;
         bool outOfGamut = false;
@@ -236,12 +236,16 @@ QImage TDBColorScheme::Render()
         return blank;
     }
     m_busy = true;
-    std::vector<Record> records;
+    // Only the records the layout shows are read: a stack of many shows those that fit.
     const int count = m_link->RecordCount();
-    records.reserve(std::size_t(count));
-    for (int row = 0; row < count; ++row)
+    const int shown =
+        int(DBColorSchemeMath::SwatchLayout(size.width(), size.height(), count, QFontMetrics(font()).height()).size());
+    std::vector<Record> records;
+    records.reserve(std::size_t(shown));
+    for (int row = 0; row < shown; ++row)
         records.push_back({m_link->FieldText(row, description), m_link->FieldText(row, code)});
-    QImage image = DBColorSchemeMath::Render(records, m_link->ActiveRecord(), size, palette(), font(), &m_identifiers);
+    QImage image =
+        DBColorSchemeMath::Render(records, m_link->ActiveRecord(), size, palette(), font(), &m_identifiers, count);
     m_busy = false;
     return image;
 }

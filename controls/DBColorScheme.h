@@ -137,8 +137,10 @@ int valueOf(TColor color);
 // Black outline filled with the colour, or the crossed-out placeholder.
 void swatch(QPainter &p, const QRect &r, bool decoded, TColor color, const QPalette &palette);
 
-// The swatches of `records` (current = the current record's row) in a client of `size`.
+// The swatches of `count` records (all of `records` for -1) laid out in a client of
+// `size` (current = the current record's row). `records` holds at least the first ones
+// that the layout shows: a stack of many shows only those that fit.
 QImage Render(const std::vector<TDBColorScheme::Record> &records, int current, QSize size, const QPalette &palette,
-              const QFont &font, std::vector<TDBColorScheme::TRecordIdentifier> *identifiers);
+              const QFont &font, std::vector<TDBColorScheme::TRecordIdentifier> *identifiers, int count = -1);
 
 } // namespace DBColorSchemeMath

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIdentityProxyModel>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QStandardItemModel>
+#include <QSet>
 #include <QTest>
 
 using namespace DBColorSchemeMath;
@@ -164,6 +166,38 @@ TEST_F(DBColorSchemeTest, ClickOnAStackedCardsStripSelectsThatCard)
     EXPECT_EQ(current(), 5);
     QTest::mouseClick(&grid, Qt::LeftButton, {}, QPoint(7, 130)); // only the first card reaches here
     EXPECT_EQ(current(), 0);
+}
+
+// The rows whose values were read.
+class TReadRows : public QIdentityProxyModel
+{
+public:
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        rows.insert(index.row());
+        return QIdentityProxyModel::data(index, role);
+    }
+    mutable QSet<int> rows;
+};
+
+TEST_F(DBColorSchemeTest, APaintReadsOnlyTheRecordsItDraws)
+{
+    addColors(3000);
+    TReadRows reads;
+    reads.setSourceModel(&model);
+    QItemSelectionModel readSelection(&reads);
+    grid.SetDataSource(&reads, &readSelection);
+    grid.Render();
+    const std::size_t drawn = grid.Identifiers().size();
+    ASSERT_GE(drawn, 6u);
+    ASSERT_LT(drawn, 20u);
+    EXPECT_EQ(grid.RowCount(), 3000);
+    EXPECT_EQ(std::size_t(reads.rows.size()), drawn);
+    EXPECT_EQ(*std::max_element(reads.rows.begin(), reads.rows.end()), int(drawn) - 1);
+    // The stack as before: the last card drawn is the last that fits.
+    EXPECT_EQ(grid.Identifiers().back().record, int(drawn) - 1);
+    EXPECT_EQ(grid.Identifiers().back().hint.section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("Name: Colour %1").arg(drawn - 1));
 }
 
 TEST_F(DBColorSchemeTest, KeysMoveTheCurrentRecord)

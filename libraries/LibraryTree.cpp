@@ -1,5 +1,6 @@
 #include "LibraryTree.h"
 
+#include "AwayFromGui.h"
 #include "StringTable.h"
 
 #include <QAction>
@@ -48,24 +49,36 @@ TQORTreeNode *TLibraryTree::AddLibraryNode(QTreeWidgetItem *parent, const QStrin
 void TLibraryTree::AddSortedChildren(QTreeWidgetItem *parent, QList<std::pair<QString, qint64>> rows,
                                      bool hasChildren, int image)
 {
-    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
-        return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
-    });
     // Made first and inserted in one step: a node inserted alone costs the view's model
     // a notice and its bookkeeping, seconds for a level of a hundred thousand rows.
     QList<QTreeWidgetItem *> nodes;
-    nodes.reserve(rows.size());
     const QIcon icon = NodeImage(image);
     const auto indicator = hasChildren ? QTreeWidgetItem::ShowIndicator
                                        : QTreeWidgetItem::DontShowIndicatorWhenChildless;
-    for (const auto &[text, id] : rows) {
-        auto node = std::make_unique<TQORTreeNode>();
-        node->setText(0, text);
-        SetNodeData(node.get(), qint32(id));
-        node->setIcon(0, icon);
-        node->setChildIndicatorPolicy(indicator);
-        nodes.append(node.release());
-    }
+    // Nodes outside a tree are plain data: a large level is sorted and made away from
+    // the GUI thread, what the user does meanwhile coming once it is in the tree.
+    const auto make = [&] {
+        std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+            return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+        });
+        std::vector<std::unique_ptr<TQORTreeNode>> made;
+        made.reserve(size_t(rows.size()));
+        for (const auto &[text, id] : rows) {
+            auto node = std::make_unique<TQORTreeNode>();
+            node->setText(0, text);
+            SetNodeData(node.get(), qint32(id));
+            node->setIcon(0, icon);
+            node->setChildIndicatorPolicy(indicator);
+            made.push_back(std::move(node));
+        }
+        nodes.reserve(qsizetype(made.size()));
+        for (auto &node : made)
+            nodes.append(node.release());
+    };
+    if (rows.size() > awayFromGuiRows)
+        runHoldingInput(make);
+    else
+        make();
     if (parent)
         parent->addChildren(nodes);
     else

@@ -30,10 +30,12 @@ public:
     TQORTreeNode *AddLibraryNode(QTreeWidgetItem *parent, const QString &text, std::optional<qint32> id,
                                  bool hasChildren, int image);
     // One node per (text, id), sorted by text without regard to case; a parent that gets
-    // none is marked childless.
+    // none is marked childless. Levels of more than awayFromGuiRows rows are made away
+    // from the GUI thread.
     void AddSortedChildren(QTreeWidgetItem *parent, QList<std::pair<QString, qint64>> rows, bool hasChildren,
                            int image);
     QIcon NodeImage(int image) const;
+    static constexpr int awayFromGuiRows = 4096;
     // Moves a node among its siblings to its place by text without regard to case,
     // keeping the current node and what is expanded below it; later: once the event loop
     // is back, when the node's text is being committed by its editor.

@@ -1,8 +1,13 @@
 #include "LibraryTree.h"
 
+#include "AwayFromGui.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -37,6 +42,33 @@ TEST(LibraryTree, ALevelOfManyRowsIsInsertedInOneStepSortedByText)
     QTreeWidgetItem *empty = tree.topLevelItem(1);
     tree.AddSortedChildren(empty, {}, true, 0);
     EXPECT_EQ(empty->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+TEST(LibraryTree, ALargeLevelIsMadeAwayFromTheGuiThreadASmallOneInPlace)
+{
+    TLibraryTree tree(nullptr, [] { return QString(); });
+    std::atomic<int> away{0};
+    const std::thread::id gui = std::this_thread::get_id();
+    setAwayFromGuiHook([&] { away += std::this_thread::get_id() != gui; });
+    const auto level = [](int count) {
+        QList<std::pair<QString, qint64>> rows;
+        for (int i = 0; i < count; ++i)
+            rows.append({QStringLiteral("n%1").arg(count - i, 6, 10, QLatin1Char('0')), qint64(i)});
+        return rows;
+    };
+    tree.AddSortedChildren(nullptr, level(TLibraryTree::awayFromGuiRows), true, 0);
+    EXPECT_EQ(away, 0);
+    QTreeWidgetItem *parent = tree.topLevelItem(0);
+    QSignalSpy inserted(tree.model(), &QAbstractItemModel::rowsInserted);
+    tree.AddSortedChildren(parent, level(TLibraryTree::awayFromGuiRows + 1), false, 1);
+    setAwayFromGuiHook({});
+    EXPECT_EQ(away, 1);
+    EXPECT_EQ(inserted.count(), 1);
+    ASSERT_EQ(parent->childCount(), TLibraryTree::awayFromGuiRows + 1);
+    EXPECT_EQ(parent->child(0)->text(0), QStringLiteral("n000001"));
+    EXPECT_EQ(TQORTreeView::NodeRecordId(parent->child(0)), std::optional<quint32>(TLibraryTree::awayFromGuiRows));
+    EXPECT_EQ(parent->child(1)->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    EXPECT_FALSE(parent->child(1)->icon(0).isNull());
 }
 
 } // namespace

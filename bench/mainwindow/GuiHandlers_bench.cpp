@@ -17,7 +17,10 @@
 // - move: the move tool's release after a drag of the area in Prepare, then Edit > Undo
 //   and Edit > Redo of that move; each against a peer timed right after it in the same
 //   iteration, QRegion::translated of the area's region plus a copy of its rectangle
-//   array (vs_peer: the ratio of the whole waits).
+//   array (vs_peer: the ratio of the whole waits);
+// - in Prepare, the areas window's commands on the wall's area: "Merge Visible" with a
+//   small second area, "Delete Zonepic Area" of the wall (answered Yes) and
+//   "Properties..." closed with OK.
 
 #include "PeerTiming.h"
 #include "ImageViewer.h"
@@ -39,6 +42,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -93,6 +97,8 @@ public:
         return files().exported;
     }
     QStringList printerNames() override { return {QStringLiteral("Bench printer")}; }
+    // Deleting an area asks first.
+    int messageDlg(const QString &, TMsgDlgType, TMsgDlgButtons) override { return mrYes; }
 };
 
 void paintViewer()
@@ -425,6 +431,71 @@ void BM_MoveRedo(benchmark::State &state)
                 die("the move cannot be redone");
         },
         [] { window->EditRedo1->trigger(); });
+// The wall's area as the document opened with it, to make it again.
+struct WallShape
+{
+    TRectCollection rects;
+    QRegion region;
+};
+
+// The document in Prepare with the wall's area alone, or followed by a small area (a
+// door); the wall selected in the areas window.
+void prepareAreas(bool withDoor)
+{
+    static WallShape wall;
+    ensureDocument();
+    if (wall.rects.Count() == 0) {
+        wall.rects = window->FQORAreas->GetItem(0).GetRectangles();
+        wall.region = window->FQORAreas->GetItem(0).region();
+    }
+    window->SetEditMode(TPictureHost::emPrepare);
+    window->SelectArea(nullptr);
+    window->FQORAreas->Clear();
+    TQORArea &area = window->AddArea(nullptr);
+    area.SetChannelName(QStringLiteral("Wall"));
+    area.SetShape(wall.rects, wall.region);
+    if (withDoor) {
+        TQORArea &door = window->AddArea(nullptr);
+        door.SetChannelName(QStringLiteral("Door"));
+        door.BuildArea(QRegion(200, 200, 400, 800), true);
+    }
+    window->RefreshAreaList();
+    toolWndZonepic->ZonepicAreaList1->SetSelected(wallItem());
+    toolWndZonepic->UpdateActions();
+    QCoreApplication::processEvents();
+    settle();
+}
+
+void BM_MergeVisible(benchmark::State &state)
+{
+    handlerBench(state, [] { prepareAreas(true); }, [] { toolWndZonepic->MergeVisible1->trigger(); });
+    if (window->FQORAreas->Count() != 1)
+        die("Merge Visible left the areas");
+}
+
+void BM_DeleteArea(benchmark::State &state)
+{
+    handlerBench(state, [] { prepareAreas(true); }, [] { toolWndZonepic->DeleteZonepic1->trigger(); });
+    if (window->FQORAreas->Count() != 1 || window->FQORAreas->GetItem(0).GetChannelName() != QLatin1String("Door"))
+        die("the wall's area was not deleted");
+}
+
+void BM_AreaProperties(benchmark::State &state)
+{
+    handlerBench(
+        state, [] { prepareAreas(false); },
+        [] {
+            bool shown = false;
+            QTimer::singleShot(0, [&shown] {
+                if (QWidget *dialog = QApplication::activeModalWidget()) {
+                    shown = true;
+                    static_cast<QDialog *>(dialog)->accept();
+                }
+            });
+            toolWndZonepic->Properties1->trigger();
+            if (!shown)
+                die("the properties dialog did not show");
+        });
 }
 
 BENCHMARK(BM_Open)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -438,6 +509,9 @@ BENCHMARK(BM_ReportPreview)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_MoveRelease)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_MoveUndo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_MoveRedo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_MergeVisible)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeleteArea)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AreaProperties)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The wall opened zoomed to fit, the pixel under the viewer's centre given the wall's
 // colour; the wand clicked there in Prepare; the area coloured and the document saved.

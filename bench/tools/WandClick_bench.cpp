@@ -18,8 +18,9 @@
 // it or subtracted from it, from the release to the painted frame, against the same
 // union or difference of the area's region and the rectangle in plain QRegion arithmetic
 // just before in the same iteration (x_peer); gui_gap_ms: the longest gap between the
-// ticks of a 1 ms timer on the GUI thread over that time. load: the machine's load
-// average.
+// ticks of a 1 ms timer on the GUI thread over that time. undo_ms and redo_ms: the
+// step's undo and redo through the Edit menu to the painted frame, with their longest
+// gaps. load: the machine's load average.
 
 #include "PeerTiming.h"
 #include "ImageViewer.h"
@@ -316,11 +317,14 @@ double runAndPaint(QAction *command)
     window->UpdateActions();
     if (!command->isEnabled())
         die("the command is not offered");
+    tw::bench::StallProbe stalls;
     const auto t0 = Clock::now();
     command->trigger();
     const QPixmap painted = window->imgvMain->grab();
     benchmark::DoNotOptimize(painted.cacheKey());
-    return tw::bench::secondsSince(t0);
+    const double s = tw::bench::secondsSince(t0);
+    lastGuiGap = stalls.longestMs() / 1e3;
+    return s;
 }
 
 // range(0): the wall, as above; the view zoomed to fit.
@@ -414,6 +418,7 @@ void BM_RectangleOnWandArea(benchmark::State &state)
         die("the rectangle's area and the plain region arithmetic differ");
     putBack();
     double total = 0, peerTotal = 0, longestGap = 0, load = 0;
+    double undo = 0, undoGap = 0, redo = 0, redoGap = 0;
     for (auto _ : state) {
         load = std::max(load, tw::bench::loadAverage());
         const auto p0 = Clock::now();
@@ -423,6 +428,13 @@ void BM_RectangleOnWandArea(benchmark::State &state)
         state.SetIterationTime(s);
         total += s;
         longestGap = std::max(longestGap, lastGuiGap);
+        // The step's undo and redo through the Edit menu, each to the painted frame.
+        undo += runAndPaint(window->EditUndo2);
+        undoGap = std::max(undoGap, lastGuiGap);
+        redo += runAndPaint(window->EditRedo1);
+        redoGap = std::max(redoGap, lastGuiGap);
+        if (window->FQORAreas->GetItem(0).region() != peer())
+            die("the redo did not give the rectangle's area back");
         putBack();
     }
     toolWndTools->AllBtnClick(toolWndTools->ToolButton(tiMagicWand));
@@ -433,6 +445,10 @@ void BM_RectangleOnWandArea(benchmark::State &state)
     state.counters["peer_ms"] = peerTotal / double(state.iterations()) * 1e3;
     state.counters["rects"] = double(wandRects.Count());
     state.counters["gui_gap_ms"] = longestGap * 1e3;
+    state.counters["undo_ms"] = undo / double(state.iterations()) * 1e3;
+    state.counters["undo_gap_ms"] = undoGap * 1e3;
+    state.counters["redo_ms"] = redo / double(state.iterations()) * 1e3;
+    state.counters["redo_gap_ms"] = redoGap * 1e3;
     state.counters["load"] = load;
 }
 

@@ -95,6 +95,9 @@ public:
     // shows when it takes more than a moment. The main window also keeps the document
     // from being replaced or closed meanwhile. What `work` throws is thrown here.
     virtual void RunSelectionWork(const std::function<void()> &work);
+    // Combining areas' shapes of at most this many rectangles in all takes a few
+    // milliseconds: callers do it on the GUI thread instead of through RunSelectionWork.
+    static constexpr qsizetype kRectsCombinedAtOnce = 40000;
 
 protected:
     // How RunSelectionWork waits.

@@ -16,23 +16,6 @@ std::int32_t clampCoordinate(std::int32_t v) noexcept
     return std::clamp(v, -kRegionCoordinateLimit, kRegionCoordinateLimit);
 }
 
-// Pairwise unions up a balanced tree: each rectangle takes part in log2(n) unions of
-// regions of similar size, instead of n unions into one ever-growing region.
-QRegion balancedUnion(std::vector<QRegion> level)
-{
-    if (level.empty())
-        return {};
-    while (level.size() > 1) {
-        std::size_t out = 0;
-        for (std::size_t i = 0; i + 1 < level.size(); i += 2)
-            level[out++] = level[i].united(level[i + 1]);
-        if (level.size() % 2 == 1)
-            level[out++] = std::move(level.back());
-        level.resize(out);
-    }
-    return std::move(level.front());
-}
-
 // Cuts a y-sorted list into maximal runs of whole bands that are banded together, each
 // made a region in O(its length); a band that is not banded by itself (overlapping
 // rectangles with one top) gives one region per rectangle. The union then has as many
@@ -135,6 +118,21 @@ bool setFromRows(QRegion &region, std::span<const QRect> rects)
 }
 
 } // namespace
+
+QRegion balancedUnion(std::vector<QRegion> level)
+{
+    if (level.empty())
+        return {};
+    while (level.size() > 1) {
+        std::size_t out = 0;
+        for (std::size_t i = 0; i + 1 < level.size(); i += 2)
+            level[out++] = level[i].united(level[i + 1]);
+        if (level.size() % 2 == 1)
+            level[out++] = std::move(level.back());
+        level.resize(out);
+    }
+    return std::move(level.front());
+}
 
 bool setBanded(QRegion &region, std::span<const QRect> rects)
 {

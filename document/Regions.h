@@ -50,6 +50,11 @@ bool setBanded(QRegion &region, std::span<const QRect> rects);
 QRegion regionFromRects(std::span<const QRect> rects);
 QRegion regionFromRects(std::span<const ExclusiveRect> rects);
 
+// The union of the regions, pairwise up a balanced tree: each rectangle takes part in
+// log2(n) unions of regions of similar size, instead of n unions into one ever-growing
+// region.
+QRegion balancedUnion(std::vector<QRegion> regions);
+
 // The region's rectangles (non-overlapping, y-x banded) as files store them.
 std::vector<ExclusiveRect> rectsFromRegion(const QRegion &region);
 

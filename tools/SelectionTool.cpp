@@ -185,7 +185,7 @@ void TSelectionTool::RunAwayFromGui(const std::function<void()> &work)
 TCombinedSelection TSelectionTool::CombineForCommit(const QRegion &region, TSelectionTarget target, int mode)
 {
     const QRect picture = Viewer().pictureRect();
-    if (CombinedRects(region, target) <= kRectsCombinedAtOnce)
+    if (CombinedRects(region, target) <= TPictureHost::kRectsCombinedAtOnce)
         return Combine(region, picture, std::move(target), mode);
     std::optional<TCombinedSelection> combined;
     RunAwayFromGui([&] { combined = Combine(region, picture, std::move(target), mode); });

@@ -96,11 +96,9 @@ public:
     // all the work of a commit that grows with the shapes, for any thread.
     static TCombinedSelection Combine(const QRegion &region, const QRect &picture, TSelectionTarget target,
                                       int mode);
-    // A combination of at most this many rectangles (the selection's and, where the mode
-    // needs it, the area's) takes a few milliseconds: it is made on the GUI thread. A
-    // larger one runs away from it.
-    static constexpr qsizetype kRectsCombinedAtOnce = 40000;
-    // The rectangles the combination of `region` with `target` works through.
+    // The rectangles the combination of `region` with `target` works through (the
+    // selection's and, where the mode needs it, the area's): up to
+    // TPictureHost::kRectsCombinedAtOnce it is made on the GUI thread.
     static qsizetype CombinedRects(const QRegion &region, const TSelectionTarget &target) noexcept;
     // Commits a combined selection as CommitSelectionWithUndo does. When the selected
     // area is no longer the target as it was, the selection is combined again with the
@@ -113,7 +111,7 @@ protected:
     // areas ready ahead paused meanwhile: it would take the cores the work needs, for a
     // shape the work is about to change.
     void RunAwayFromGui(const std::function<void()> &work);
-    // Combine, away from the GUI thread unless it is small (kRectsCombinedAtOnce).
+    // Combine, away from the GUI thread unless it is small.
     TCombinedSelection CombineForCommit(const QRegion &region, TSelectionTarget target, int mode);
     // The cursor of the current combine mode: add for scmAdd, subtract for scmSubtract,
     // the plain one otherwise.

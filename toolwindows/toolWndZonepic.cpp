@@ -38,6 +38,10 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 TtoolWndZonepic *toolWndZonepic = nullptr;
 
 namespace {
@@ -699,26 +703,122 @@ void TtoolWndZonepic::MoveAreaDownExecute()
     moveSelected(1);
 }
 
+namespace {
+
+// What Merge Visible unites: the target area first, then every other visible area of
+// the rows from the last to the first, each with its rectangles and the region it had
+// built (none where it had none yet).
+struct TMergedAreas
+{
+    struct TShape
+    {
+        TQORArea::Id id = 0;
+        TRectCollection rects;
+        std::optional<QRegion> region;
+    };
+    std::vector<TShape> shapes;
+    QSize picture;
+
+    // The rectangles the union works through.
+    qsizetype rectCount() const noexcept
+    {
+        qsizetype count = 0;
+        for (const TShape &shape : shapes)
+            count += shape.region ? shape.region->rectCount() : shape.rects.Count();
+        return count;
+    }
+    // The same areas with the same rectangles.
+    bool operator==(const TMergedAreas &other) const noexcept
+    {
+        return std::equal(shapes.begin(), shapes.end(), other.shapes.begin(), other.shapes.end(),
+                          [](const TShape &a, const TShape &b) { return a.id == b.id && a.rects == b.rects; });
+    }
+};
+
+// The target is the selected row's area when it is visible, else the first visible one.
+TMergedAreas mergedAreas(TZonepicItems &items, const TZonepicItem *selected, const TQORAreas &areas)
+{
+    const TZonepicItem *target = selected && selected->GetQORArea() && selected->GetQORArea()->GetVisible()
+                                     ? selected
+                                     : nullptr;
+    for (qsizetype i = 0; i < items.Count() && !target; ++i) {
+        const TQORArea *area = items.GetItem(i).GetQORArea();
+        if (area && area->GetVisible())
+            target = &items.GetItem(i);
+    }
+    TMergedAreas merged;
+    if (!target)
+        return merged;
+    merged.picture = areas.PictureSize();
+    const auto take = [&merged](const TQORArea &area) {
+        TMergedAreas::TShape shape{area.id(), area.GetRectangles(), std::nullopt};
+        if (const QRegion *kept = area.keptRegion())
+            shape.region = *kept;
+        merged.shapes.push_back(std::move(shape));
+    };
+    take(*target->GetQORArea());
+    for (qsizetype i = items.Count() - 1; i >= 0; --i) {
+        const TZonepicItem &item = items.GetItem(i);
+        const TQORArea *area = item.GetQORArea();
+        if (&item != target && area && area->GetVisible())
+            take(*area);
+    }
+    return merged;
+}
+
+// The union of the merged areas and its rectangles: for any thread.
+struct TUnitedAreas
+{
+    QRegion region;
+    TRectCollection rects;
+};
+
+TUnitedAreas unite(const TMergedAreas &merged)
+{
+    // Regions of thousands of areas are united pairwise, not each into the growing
+    // whole; an area with millions of rectangles takes part as the region it keeps.
+    std::vector<QRegion> regions;
+    regions.reserve(merged.shapes.size());
+    for (const TMergedAreas::TShape &shape : merged.shapes)
+        regions.push_back(shape.region ? *shape.region : shape.rects.regionInside(merged.picture));
+    TUnitedAreas united;
+    united.region = tw::balancedUnion(std::move(regions));
+    united.rects.appendRegion(united.region);
+    return united;
+}
+
+} // namespace
+
 void TtoolWndZonepic::MergeVisible1Execute()
 {
     if (!FQORAreas)
         return;
     TZonepicItems &items = ZonepicAreaList1->Items();
-    TZonepicItem *target = selectedItem();
-    if (!target || !target->GetQORArea()->GetVisible()) {
-        target = nullptr;
-        for (qsizetype i = 0; i < items.Count() && !target; ++i) {
-            const TQORArea *area = items.GetItem(i).GetQORArea();
-            if (area && area->GetVisible())
-                target = &items.GetItem(i);
-        }
-    }
-    if (!target)
+    TMergedAreas merged = mergedAreas(items, selectedItem(), *FQORAreas);
+    if (merged.shapes.empty())
         return;
-    TQORArea *targetArea = target->GetQORArea();
-    // Every merged rectangle is gathered and united once: one union per area would cost
-    // the growing region again for each of thousands of areas.
-    std::vector<QRect> rects(targetArea->region().begin(), targetArea->region().end());
+    TUnitedAreas united;
+    for (;;) {
+        if (merged.rectCount() <= TPictureHost::kRectsCombinedAtOnce) {
+            united = unite(merged);
+            break;
+        }
+        {
+            // Making areas ready ahead would take the cores the union needs, for shapes
+            // about to change.
+            const TQORAreas::TAheadPause pause(FQORAreas);
+            m_host.RunSelectionWork([&] { united = unite(merged); });
+        }
+        // Areas changed, shown or hidden while the union was made: made again of the
+        // areas as they are now.
+        TMergedAreas now = mergedAreas(items, selectedItem(), *FQORAreas);
+        if (now == merged)
+            break;
+        merged = std::move(now);
+        if (merged.shapes.empty())
+            return;
+    }
+    TQORArea *targetArea = FQORAreas->FindById(merged.shapes.front().id);
     // The rows are laid out once, after the last deletion.
     items.BeginUpdate();
     {
@@ -728,18 +828,17 @@ void TtoolWndZonepic::MergeVisible1Execute()
             ~TEndUpdate() { items.EndUpdate(); }
         } endUpdate{items};
         for (qsizetype i = items.Count() - 1; i >= 0; --i) {
-            TZonepicItem &item = items.GetItem(i);
-            const TQORArea *area = item.GetQORArea();
-            if (&item == target || !area || !area->GetVisible())
+            const TQORArea *area = items.GetItem(i).GetQORArea();
+            if (!area || area == targetArea
+                || std::none_of(merged.shapes.begin(), merged.shapes.end(),
+                                [id = area->id()](const TMergedAreas::TShape &shape) { return shape.id == id; }))
                 continue;
-            rects.insert(rects.end(), area->region().begin(), area->region().end());
             const qsizetype areaIndex = FQORAreas->IndexOfId(area->id());
             items.Delete(i);
             FQORAreas->Delete(areaIndex);
         }
     }
-    const QRegion region = tw::regionFromRects(std::span<const QRect>(rects));
-    targetArea->BuildArea(region, true);
+    targetArea->SetShape(united.rects, united.region);
     targetArea->InvalidateArea();
     ZonepicAreaList1->Repaint();
     m_host.SetModified();

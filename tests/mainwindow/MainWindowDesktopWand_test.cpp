@@ -191,7 +191,7 @@ TEST_F(MainWindowDesktopWand, InputDuringAClickIsHandledInOrderOnceItsAreaIsMade
 TEST_F(MainWindowDesktopWand, InputDuringARectangleOnALargeAreaIsHandledInOrderOnceItIsMade)
 {
     ASSERT_TRUE(showWithWall()) << "the main window was never shown managed and active";
-    const QRegion board = checkerboardRegion(TSelectionTool::kRectsCombinedAtOnce);
+    const QRegion board = checkerboardRegion(TPictureHost::kRectsCombinedAtOnce);
     TQORArea &area = window->AddArea(nullptr);
     area.BuildArea(board, true);
     window->SelectArea(&area);

@@ -533,7 +533,7 @@ protected:
 
     static constexpr QPoint kFrom{50, 100};
     static constexpr QPoint kTo{150, 250};
-    const QRegion board = checkerboardRegion(TSelectionTool::kRectsCombinedAtOnce);
+    const QRegion board = checkerboardRegion(TPictureHost::kRectsCombinedAtOnce);
 };
 
 // The rectangle's combination with the large area runs away from the GUI thread: the

@@ -463,7 +463,7 @@ TEST_F(SelectionToolsTest, MarqueeIsDrawnAfterThePictureAndLeavesItUntouched)
 // An area of more rectangles than a commit combines on the GUI thread.
 QRegion checkerboard(int top = 0)
 {
-    return checkerboardRegion(TSelectionTool::kRectsCombinedAtOnce, top);
+    return checkerboardRegion(TPictureHost::kRectsCombinedAtOnce, top);
 }
 
 class LargeAreaCommit : public SelectionToolsTest, public ::testing::WithParamInterface<int>

@@ -2,12 +2,15 @@
 
 #include "FakePictureHost.h"
 
+#include "Checkerboard.h"
+
 #include "ClientDataSet.h"
 #include "ColorChipDlg.h"
 #include "ColorManager.h"
 #include "NullCurrentColor.h"
 #include "DragColorObject.h"
 #include "Exception.h"
+#include "HeldWork.h"
 #include "ImageViewer.h"
 #include "Options.h"
 #include "PictureHost.h"
@@ -26,6 +29,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QClipboard>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -345,6 +349,63 @@ TEST_F(ZonepicWindowTest, MergingUnitesTheVisibleAreasIntoTheSelectedOne)
     select(2);
     window->MergeVisible1->trigger();
     EXPECT_EQ(names(), (QStringList{"B", "Area 3"}));
+}
+
+// Merging an area of many rectangles unites the shapes away from the GUI thread: the
+// timers go on, the wait cursor shows and the rows and areas stay as they were until the
+// union is made; the target then holds exactly the plain union.
+TEST_F(ZonepicWindowTest, MergingALargeAreaWorksAwayFromTheGuiThread)
+{
+    const QRegion board = checkerboardRegion(TPictureHost::kRectsCombinedAtOnce);
+    TQORArea &wall = addArea(QStringLiteral("Wall"), QRect());
+    wall.BuildArea(board, true);
+    addArea(QStringLiteral("Door"), QRect(100, 100, 20, 40));
+    addArea(QStringLiteral("Hidden"), QRect(300, 300, 5, 5)).SetVisible(false);
+    select(0);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(0);
+    bool waitCursor = false;
+    QStringList namesDuring;
+    QRegion wallDuring;
+    THeldWork held([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }));
+        waitCursor = QTest::qWaitFor([] {
+            return QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        });
+        namesDuring = names();
+        wallDuring = wall.region();
+    });
+    window->MergeVisible1->trigger();
+    ASSERT_TRUE(held.ran);
+    EXPECT_TRUE(waitCursor);
+    EXPECT_EQ(namesDuring, (QStringList{"Wall", "Door", "Hidden"}));
+    EXPECT_EQ(wallDuring, board);
+    EXPECT_EQ(names(), (QStringList{"Wall", "Hidden"}));
+    ASSERT_EQ(host.areas()->Count(), 2);
+    const QRegion expected = board.united(QRegion(100, 100, 20, 40));
+    EXPECT_EQ(area(0).region(), expected);
+    TRectCollection rects;
+    rects.appendRegion(expected);
+    EXPECT_TRUE(area(0).GetRectangles() == rects);
+    EXPECT_EQ(host.modified, 1);
+}
+
+// An area changed while the union was made (by another window) is merged as it is then.
+TEST_F(ZonepicWindowTest, AnAreaChangedDuringALargeMergeIsMergedAsItIsThen)
+{
+    const QRegion board = checkerboardRegion(TPictureHost::kRectsCombinedAtOnce);
+    addArea(QStringLiteral("Wall"), QRect()).BuildArea(board, true);
+    TQORArea &door = addArea(QStringLiteral("Door"), QRect(100, 100, 20, 40));
+    select(0);
+    const QRegion moved(500, 300, 20, 40);
+    THeldWork held([&] { door.BuildArea(moved, true); });
+    window->MergeVisible1->trigger();
+    ASSERT_TRUE(held.ran);
+    EXPECT_EQ(names(), (QStringList{"Wall"}));
+    ASSERT_EQ(host.areas()->Count(), 1);
+    EXPECT_EQ(area(0).region(), board.united(moved));
 }
 
 TEST_F(ZonepicWindowTest, MovingAnAreaMovesItsRowWithIt)

@@ -431,6 +431,8 @@ void BM_MoveRedo(benchmark::State &state)
                 die("the move cannot be redone");
         },
         [] { window->EditRedo1->trigger(); });
+}
+
 // The wall's area as the document opened with it, to make it again.
 struct WallShape
 {

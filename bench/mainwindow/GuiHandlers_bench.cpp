@@ -558,17 +558,14 @@ void makeDocument(const QString &folder)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    tw::bench::usePrivateHome(home.path());
-    QApplication app(argc, argv);
-    tw::bench::setUpProgramGlobals(QStringLiteral(TW_BIN_DIR));
+    tw::bench::TMainWindowBenchProgram program(argc, argv);
     // Opening the document neither asks nor applies its colours: the first colour is
     // timed on its own. No backup copy: the save alone is timed.
     Options->ApplyOnOpen = 0;
     Options->CreateBackupFile = false;
     setUserInterface(std::make_unique<TBenchUserInterface>());
     const int code =
-        tw::bench::runBesideMainWindow(argc, argv, home.path(), window, [&] { makeDocument(home.path()); });
+        program.run(argc, argv, window, [&] { makeDocument(program.home()); });
     setUserInterface(nullptr);
     return code;
 }

@@ -212,13 +212,10 @@ BENCHMARK(Subject_ManyRectangles)->UseManualTime()->Unit(benchmark::kMillisecond
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    tw::bench::usePrivateHome(home.path());
-    QApplication app(argc, argv);
-    tw::bench::setUpProgramGlobals(QStringLiteral(TW_BIN_DIR));
+    tw::bench::TMainWindowBenchProgram program(argc, argv);
     Options->ApplyOnOpen = 0;
-    return tw::bench::runBesideMainWindow(argc, argv, home.path(), window, [&] {
-        writeFiles(home.path());
+    return program.run(argc, argv, window, [&] {
+        writeFiles(program.home());
         toolWndZonepic->resize(260, 600);
         toolWndZonepic->show();
     });

@@ -259,14 +259,11 @@ void writeFiles(const QString &folder)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    tw::bench::usePrivateHome(home.path());
-    QApplication app(argc, argv);
-    tw::bench::setUpProgramGlobals(QStringLiteral(TW_BIN_DIR));
+    tw::bench::TMainWindowBenchProgram program(argc, argv);
     // Opening a document with colours neither asks nor applies: the open alone is timed.
     Options->ApplyOnOpen = 0;
     const int code =
-        tw::bench::runBesideMainWindow(argc, argv, home.path(), window, [&] { writeFiles(home.path()); });
+        program.run(argc, argv, window, [&] { writeFiles(program.home()); });
     plainView.reset();
     return code;
 }

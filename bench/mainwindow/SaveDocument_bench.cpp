@@ -171,13 +171,10 @@ void writeFiles(const QString &folder)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    tw::bench::usePrivateHome(home.path());
-    QApplication app(argc, argv);
-    tw::bench::setUpProgramGlobals(QStringLiteral(TW_BIN_DIR));
+    tw::bench::TMainWindowBenchProgram program(argc, argv);
     // Opening the document neither asks nor applies its colours.
     Options->ApplyOnOpen = 0;
     // No backup copy: the save alone is timed.
     Options->CreateBackupFile = false;
-    return tw::bench::runBesideMainWindow(argc, argv, home.path(), window, [&] { writeFiles(home.path()); });
+    return program.run(argc, argv, window, [&] { writeFiles(program.home()); });
 }

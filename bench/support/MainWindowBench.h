@@ -7,11 +7,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -65,5 +67,30 @@ inline int runBesideMainWindow(int &argc, char **argv, const QString &home, Tfrm
     FreeGlobals();
     return code;
 }
+
+// What a benchmark's main sets up before the main window: a private home, the
+// application and the program's globals, in that order; they live as long as it does.
+class TMainWindowBenchProgram
+{
+public:
+    TMainWindowBenchProgram(int &argc, char **argv)
+        : m_homeSet((usePrivateHome(m_home.path()), true)), m_app(argc, argv)
+    {
+        setUpProgramGlobals(QStringLiteral(TW_BIN_DIR));
+    }
+
+    QString home() const { return m_home.path(); }
+
+    // runBesideMainWindow in this program's home.
+    int run(int &argc, char **argv, TfrmImage *&window, const std::function<void()> &ready)
+    {
+        return runBesideMainWindow(argc, argv, home(), window, ready);
+    }
+
+private:
+    QTemporaryDir m_home;
+    bool m_homeSet;
+    QApplication m_app;
+};
 
 } // namespace tw::bench

@@ -463,13 +463,10 @@ BENCHMARK(BM_RectangleOnWandArea)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    tw::bench::usePrivateHome(home.path());
-    QApplication app(argc, argv);
-    tw::bench::setUpProgramGlobals(QStringLiteral(TW_BIN_DIR));
-    return tw::bench::runBesideMainWindow(argc, argv, home.path(), window, [&] {
+    tw::bench::TMainWindowBenchProgram program(argc, argv);
+    return program.run(argc, argv, window, [&] {
         // Any picture of the wall's size gives the zoom and the pixel under the mouse.
-        openWall(tw::bench::kRoughWallClick, home.path());
+        openWall(tw::bench::kRoughWallClick, program.home());
         toolWndTools->AllBtnClick(toolWndTools->ToolButton(tiMagicWand));
     });
 }

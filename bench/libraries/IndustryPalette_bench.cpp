@@ -7,7 +7,10 @@
 // product selected, until the grid has painted its colours.
 // Counters: palette_ms and tool_ms per measure, and their ratio.
 #include "ColorManager.h"
+#include "PaintWatch.h"
+#include "PeerTiming.h"
 #include "ServiceModule.h"
+#include "SqlFill.h"
 #include "Sqlite3Tool.h"
 #include "QORTreeView.h"
 #include "dmCCSchemes.h"
@@ -30,6 +33,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using tw::bench::TPaintWatch;
 using tw::bench::sqlite3Tool;
 
 constexpr int kIndustries = 5;
@@ -41,7 +45,7 @@ constexpr int kBigColours = 5000;
 
 double msSince(Clock::time_point from)
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+    return tw::bench::secondsSince(from) * 1000;
 }
 
 void check(bool ok, const char *what)
@@ -55,27 +59,10 @@ void check(bool ok, const char *what)
 void fill(const QString &dbPath)
 {
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-        db.setDatabaseName(dbPath);
-        check(db.open() && db.transaction(), "fill: open");
-        const auto prepared = [&db](const char *sql) {
-            QSqlQuery q(db);
-            check(q.prepare(QLatin1String(sql)), sql);
-            return q;
-        };
-        const auto run = [](QSqlQuery &q, std::initializer_list<QVariant> values) {
-            int i = 0;
-            for (const QVariant &v : values)
-                q.bindValue(i++, v);
-            check(q.exec(), "fill: insert");
-        };
-        // Real codes, so that every row's colour is derived as in use.
-        QStringList codes;
-        for (int i = 0; i < 256; ++i) {
-            QString code;
-            TColorManager::RGBtoQOR(i, (i * 7) % 256, 255 - i, code, true);
-            codes << code;
-        }
+        tw::bench::TSqlFill db(dbPath);
+        const auto prepared = [&db](const char *sql) { return db.prepared(sql); };
+        const auto run = &tw::bench::TSqlFill::run;
+        const QStringList codes = tw::bench::sampleQorCodes();
         QSqlQuery category = prepared("INSERT INTO CoreCats VALUES (?, ?)");
         for (int c = 1; c <= kIndustries; ++c)
             run(category, {c, QStringLiteral("Industry %1").arg(c)});
@@ -101,11 +88,8 @@ void fill(const QString &dbPath)
         for (int i = 0; i < kBigColours; ++i, ++colourId)
             run(colour, {colourId, kBigLine, codes.at(i % 256), QStringLiteral("Big %1").arg(i),
                          QStringLiteral("S%1").arg(kBigColours - i, 5, 10, QLatin1Char('0')), i % 6});
-        check(db.commit(), "fill: commit");
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        db.close();
+        db.commit();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
 }
 
 tw::bench::ServiceModule &fixture()
@@ -113,35 +97,6 @@ tw::bench::ServiceModule &fixture()
     static tw::bench::ServiceModule f(fill);
     return f;
 }
-
-// Waits until `widget` has painted with `ready` true.
-class TPaintWatch : public QObject
-{
-public:
-    TPaintWatch(QWidget *widget, std::function<bool()> ready)
-        : m_ready(std::move(ready))
-    {
-        widget->installEventFilter(this);
-    }
-    void wait()
-    {
-        m_painted = false;
-        while (!m_painted)
-            QCoreApplication::processEvents();
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && m_ready())
-            m_painted = true;
-        return false;
-    }
-
-private:
-    std::function<bool()> m_ready;
-    bool m_painted = false;
-};
 
 QTreeWidgetItem *childNamed(QTreeWidget *tree, QTreeWidgetItem *parent, const QString &text)
 {

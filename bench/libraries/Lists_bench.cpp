@@ -21,7 +21,9 @@
 #include "PeerTiming.h"
 #include "QORTreeView.h"
 #include "Registry.h"
+#include "PaintWatch.h"
 #include "ServiceModule.h"
+#include "SqlFill.h"
 #include "StallProbe.h"
 #include "dmCCSchemes.h"
 #include "dmHarmoniesSchemes.h"
@@ -48,7 +50,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -56,6 +57,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using tw::bench::TPaintWatch;
 
 constexpr int kMany = 100000;    // industries; companies of one industry; products of one company
 constexpr int kLineA = 900001;   // 100,000 colours
@@ -75,40 +77,18 @@ void check(bool ok, const char *what)
 
 double msSince(Clock::time_point from)
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+    return tw::bench::secondsSince(from) * 1000;
 }
 
-double loadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    double load = 0;
-    in >> load;
-    return load;
-}
+using tw::bench::loadAverage;
 
 void fill(const QString &dbPath)
 {
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-        db.setDatabaseName(dbPath);
-        check(db.open() && db.transaction(), "fill: open");
-        const auto prepared = [&db](const char *sql) {
-            QSqlQuery q(db);
-            check(q.prepare(QLatin1String(sql)), sql);
-            return q;
-        };
-        const auto run = [](QSqlQuery &q, std::initializer_list<QVariant> values) {
-            int i = 0;
-            for (const QVariant &v : values)
-                q.bindValue(i++, v);
-            check(q.exec(), "fill: insert");
-        };
-        QStringList codes;
-        for (int i = 0; i < 256; ++i) {
-            QString code;
-            TColorManager::RGBtoQOR(i, (i * 7) % 256, 255 - i, code, true);
-            codes << code;
-        }
+        tw::bench::TSqlFill db(dbPath);
+        const auto prepared = [&db](const char *sql) { return db.prepared(sql); };
+        const auto run = &tw::bench::TSqlFill::run;
+        const QStringList codes = tw::bench::sampleQorCodes();
         // Colour charts: industry 1 holds company 1 (two long product lines) and company 2
         // (many products); industry 2 holds many companies; many more industries.
         QSqlQuery category = prepared("INSERT INTO CoreCats VALUES (?, ?)");
@@ -170,11 +150,8 @@ void fill(const QString &dbPath)
         for (int p = 1; p <= kSmallHarmonies; ++p)
             userHarmony(p, QStringLiteral("Project %1").arg(p, 5, 10, QLatin1Char('0')), 5);
         userHarmony(kBigProject, QStringLiteral("Big"), 100000);
-        check(db.commit(), "fill: commit");
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        db.close();
+        db.commit();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
 }
 
 tw::bench::ServiceModule &fixture()
@@ -182,31 +159,6 @@ tw::bench::ServiceModule &fixture()
     static tw::bench::ServiceModule f(fill);
     return f;
 }
-
-// Whether `widget` painted since the last reset with `ready` true.
-class TPaintWatch : public QObject
-{
-public:
-    TPaintWatch(QWidget *widget, std::function<bool()> ready)
-        : m_ready(std::move(ready))
-    {
-        widget->installEventFilter(this);
-    }
-    void reset() { m_painted = false; }
-    bool painted() const { return m_painted; }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && m_ready())
-            m_painted = true;
-        return false;
-    }
-
-private:
-    std::function<bool()> m_ready;
-    bool m_painted = false;
-};
 
 struct TMeasure
 {

@@ -1,6 +1,7 @@
 #include "XDesktop.h"
 
-#include <QAbstractNativeEventFilter>
+#include "XPropertyNotices.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -50,35 +51,6 @@ QList<long> readProperty(Display *display, Window window, const char *name, Atom
     }
     return values;
 }
-
-// Sees, in this process's own stream of events from the server, the change notices of
-// one property of one window.
-class PropertyNotices : public QAbstractNativeEventFilter
-{
-public:
-    PropertyNotices(unsigned long window, unsigned long property)
-        : m_window(window)
-        , m_property(property)
-    {
-    }
-    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
-    {
-        if (type != "xcb_generic_event_t")
-            return false;
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-            const auto *notice = static_cast<const xcb_property_notify_event_t *>(message);
-            if (notice->window == m_window && notice->atom == m_property)
-                seen = true;
-        }
-        return false;
-    }
-    bool seen = false;
-
-private:
-    unsigned long m_window;
-    unsigned long m_property;
-};
 
 int ignoreErrors(Display *, XErrorEvent *)
 {
@@ -599,7 +571,7 @@ bool XDesktop::waitForEventsHandled(unsigned long window, int timeoutMs) const
     QCoreApplication::processEvents();
     static long mark = 0;
     const Atom property = XInternAtom(m_display, "_TW_TEST_EVENTS_HANDLED", False);
-    PropertyNotices notices(window, property);
+    XPropertyNotices notices(window, property);
     QCoreApplication::instance()->installNativeEventFilter(&notices);
     ++mark;
     XChangeProperty(m_display, window, property, XA_CARDINAL, 32, PropModeReplace,

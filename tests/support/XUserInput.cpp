@@ -1,6 +1,7 @@
 #include "XUserInput.h"
 
-#include <QAbstractNativeEventFilter>
+#include "XPropertyNotices.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
@@ -8,39 +9,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <xcb/xcb.h>
-
-namespace {
-
-// Sees the notice of a change of one property of one window, as Qt reads it.
-class PropertyNotice : public QAbstractNativeEventFilter
-{
-public:
-    PropertyNotice(unsigned long window, unsigned long atom)
-        : m_window(window)
-        , m_atom(atom)
-    {
-    }
-    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
-    {
-        if (type != "xcb_generic_event_t")
-            return false;
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
-            const auto *notice = static_cast<const xcb_property_notify_event_t *>(message);
-            if (notice->window == m_window && notice->atom == m_atom)
-                seen = true;
-        }
-        return false;
-    }
-    bool seen = false;
-
-private:
-    unsigned long m_window;
-    unsigned long m_atom;
-};
-
-} // namespace
 
 XUserInput::XUserInput(const QByteArray &display)
     : m_display(XOpenDisplay(display.constData()))
@@ -86,7 +54,7 @@ void XUserInput::control(unsigned long key)
 bool XUserInput::waitUntilRead(unsigned long window)
 {
     const Atom property = XInternAtom(m_display, "_TW_TEST_INPUT_READ", False);
-    PropertyNotice notice(window, property);
+    XPropertyNotices notice(window, property);
     QCoreApplication::instance()->installNativeEventFilter(&notice);
     const long mark = ++m_mark;
     XChangeProperty(m_display, window, property, XA_CARDINAL, 32, PropModeReplace,

@@ -177,9 +177,11 @@ void report(benchmark::State &state, double total, double freeze)
 }
 
 template <typename Before, typename Handler>
-void handlerBench(benchmark::State &state, Before before, Handler handler)
+// `peer`, when given, runs after each timed handler and returns its own seconds.
+void handlerBench(benchmark::State &state, Before before, Handler handler,
+                  const std::function<double()> &peer = {})
 {
-    double total = 0, freeze = 0;
+    double total = 0, peerTotal = 0, freeze = 0;
     for (auto _ : state) {
         before();
         double f = 0;
@@ -187,8 +189,14 @@ void handlerBench(benchmark::State &state, Before before, Handler handler)
         state.SetIterationTime(s);
         total += s;
         freeze = std::max(freeze, f);
+        if (peer)
+            peerTotal += peer();
     }
     report(state, total, freeze);
+    if (peer) {
+        state.counters["peer_ms"] = peerTotal / double(state.iterations()) * 1e3;
+        state.counters["vs_peer"] = total / peerTotal;
+    }
 }
 
 void BM_Open(benchmark::State &state)
@@ -380,19 +388,7 @@ template <typename Before, typename Handler>
 void moveBench(benchmark::State &state, Before before, Handler handler)
 {
     TQORArea &area = ensureMoving();
-    double total = 0, peer = 0, freeze = 0;
-    for (auto _ : state) {
-        before();
-        double f = 0;
-        const double s = timed(handler, f);
-        state.SetIterationTime(s);
-        total += s;
-        freeze = std::max(freeze, f);
-        peer += peerOfMove(area);
-    }
-    report(state, total, freeze);
-    state.counters["peer_ms"] = peer / double(state.iterations()) * 1e3;
-    state.counters["vs_peer"] = total / peer;
+    handlerBench(state, std::move(before), std::move(handler), [&area] { return peerOfMove(area); });
     state.counters["rects"] = double(area.GetRectangles().Count());
 }
 

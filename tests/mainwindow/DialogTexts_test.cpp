@@ -91,6 +91,19 @@ TEST_F(DialogTextsTest, EveryDialogOpensWithItsLabelsWhole)
 {
     showMainWindow();
     TfrmImage &w = *window;
+    // A picture with a coloured area, for the report.
+    const auto colouredArea = [&] {
+        openPicture(filled(400, 300, qRgb(200, 200, 200)));
+        TQORArea &area = w.FQORAreas->Add();
+        area.BuildArea(QRegion(20, 20, 100, 80), true);
+        area.SetColor(TColor(0x00336699));
+        toolWndZonepic->RefreshAreaList();
+        w.SelectArea(&area);
+        w.tsEdit->setCurrentIndex(TfrmImage::emColorize);
+        QCoreApplication::sendPostedEvents();
+        // As when the program next waits for the user.
+        toolWndZonepic->UpdateActions();
+    };
 
     const tw::TReconcileError error{QStringLiteral("pvUserColors"), 17,
                                     QStringLiteral("The row was changed by another user since it was read; it "
@@ -127,7 +140,7 @@ TEST_F(DialogTextsTest, EveryDialogOpensWithItsLabelsWhole)
         {"TPurchaseDlg", [&] { w.PurchaseMaterials1->trigger(); }},
         {"TReportFormV2",
          [&] {
-             openPictureWithColouredArea();
+             colouredArea();
              // From the areas palette's tool bar.
              toolWndZonepic->GenerateReport1->trigger();
          }},

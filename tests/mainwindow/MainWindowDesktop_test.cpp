@@ -613,7 +613,14 @@ TEST_P(MainWindowDialogsDesktopTest, EveryDialogBelongsToTheMainWindowAboveThePa
             << desktop->netWmState(xid(modal)).join(QLatin1Char(' ')).toStdString();
     });
     TfrmImage &w = start();
-    openPictureWithColouredArea();
+    openPicture(filled(400, 300, qRgb(200, 200, 200)));
+    TQORArea &area = w.FQORAreas->Add();
+    area.BuildArea(QRegion(20, 20, 100, 80), true);
+    area.SetColor(TColor(0x00336699));
+    toolWndZonepic->RefreshAreaList();
+    w.SelectArea(&area);
+    w.tsEdit->setCurrentIndex(TfrmImage::emColorize);
+    QCoreApplication::sendPostedEvents();
     ASSERT_TRUE(toolWndZonepic->isVisible());
 
     // The report from its button on the main window's tool bar, as the user starts it.

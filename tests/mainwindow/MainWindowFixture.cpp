@@ -4,13 +4,9 @@
 #include "Exception.h"
 #include "Options.h"
 #include "Program.h"
-#include "QORArea.h"
-#include "QORAreas.h"
 #include "frmImage.h"
-#include "toolWndZonepic.h"
 
 #include <QGuiApplication>
-#include <QTabBar>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -46,20 +42,6 @@ void MainWindowFixture::showMainWindow()
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-}
-
-void MainWindowFixture::openPictureWithColouredArea()
-{
-    openPicture(filled(400, 300, qRgb(200, 200, 200)));
-    TQORArea &area = window->FQORAreas->Add();
-    area.BuildArea(QRegion(20, 20, 100, 80), true);
-    area.SetColor(TColor(0x00336699));
-    toolWndZonepic->RefreshAreaList();
-    window->SelectArea(&area);
-    window->tsEdit->setCurrentIndex(TfrmImage::emColorize);
-    QCoreApplication::sendPostedEvents();
-    // As when the program next waits for the user.
-    toolWndZonepic->UpdateActions();
 }
 
 QString MainWindowFixture::openPicture(const QImage &picture, const QString &name)

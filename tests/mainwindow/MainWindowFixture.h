@@ -25,9 +25,6 @@ protected:
     // Saves `picture` as a BMP file in the home and opens it as the user would a
     // photograph; returns the file's path.
     QString openPicture(const QImage &picture, const QString &name = QStringLiteral("photo.bmp"));
-    // Opens a 400 x 300 grey picture with one coloured area, selected in Colorize: what
-    // a report or a colour chip is made of.
-    void openPictureWithColouredArea();
 
     std::unique_ptr<TfrmImage> window;
 };
